@@ -24,9 +24,47 @@ function(tess_test name)
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE tess_options ${ARG_LINKS} GTest::gtest GTest::gmock)
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   gtest_discover_tests(${name}
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;TESSARINE_BIN=${CMAKE_BINARY_DIR}/bin"
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
 include(GoogleTest)
+
+# tess_folder(<folder> [LINKS ...] [UI_LINKS ...]): the usual folder. Every .cpp/.h in the folder is
+# logic (tess_<folder>) except windows, *_window.* and *_dialog.*, which go to tess_<folder>_ui.
+function(tess_folder folder)
+  cmake_parse_arguments(ARG "" "" "LINKS;UI_LINKS" ${ARGN})
+  file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  set(logic)
+  set(ui)
+  foreach(f ${all})
+    get_filename_component(n ${f} NAME)
+    if(n MATCHES "_(window|dialog)\\.(cpp|h)$")
+      list(APPEND ui ${f})
+    elseif(NOT n STREQUAL "main.cpp")
+      list(APPEND logic ${f})
+    endif()
+  endforeach()
+  if(NOT logic)
+    set(logic ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  tess_logic_library(${folder} SOURCES ${logic} LINKS ${ARG_LINKS})
+  if(NOT ui)
+    set(ui ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  tess_ui_library(${folder} SOURCES ${ui} LINKS ${ARG_UI_LINKS})
+endfunction()
+
+# tess_folder_tests(<folder> LINKS ...): every *_test.cpp in the folder is one test program
+# test_<folder>_<name>, run under the shared GoogleTest main with a QApplication.
+function(tess_folder_tests folder)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_fixture.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*_fixture.h)
+  foreach(t ${tests})
+    get_filename_component(n ${t} NAME_WE)
+    tess_test(test_${folder}_${n} SOURCES ${t} ${helpers} LINKS tess_test_support ${ARG_LINKS})
+  endforeach()
+endfunction()

@@ -1,0 +1,110 @@
+#include "data/data_functions.h"
+
+#include "data/sql.h"
+#include "data/tdm.h"
+#include "platform/paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+QString noActiveExamMessage() {
+    return QStringLiteral("请先在考试管理中创建考试名称或激活某次考试!");
+}
+
+QString gradeFolder(const QString &examName, const QString &gradeNumber) {
+    return paths::programFolder() + examName + QStringLiteral("/GRADE") + gradeNumber;
+}
+
+AdoinitResult Adoinit(const QString &gradeName) {
+    Tdm &dm = Tdm::instance();
+    const QString exam = GetActiveName();
+    if (exam.trimmed().isEmpty())
+        return AdoinitResult::NoActiveExam;
+
+    dm.disconnectGradeDatabase();
+    dm.NJZD->close();
+    dm.NJZD->open();
+    QString n;
+    if (dm.NJZD->locate(QStringLiteral("NJName"), gradeName)) {
+        n = QString::number(dm.NJZD->text(QStringLiteral("NJID")).trimmed().toInt());
+        const QString folder = gradeFolder(exam, n);
+        if (!QDir(folder).exists() && !QDir().mkpath(folder))
+            throw AppError(QStringLiteral("不能创建年级文件夹！"));
+        const QString file = folder + QStringLiteral("/gradedata.db");
+        if (!QFileInfo::exists(file)) {
+            if (!QFile::copy(Tdm::gradeTemplatePath(), file))
+                throw AppError(QStringLiteral("不能创建年级库！"));
+            // A copy of a read-only shipped template must still be writable by its owner.
+            QFile::setPermissions(file, QFile::permissions(file) | QFile::ReadOwner | QFile::WriteOwner);
+        }
+    }
+    // A name that names no grade leads to the path without a grade number, which fails to open.
+    dm.connectGradeDatabase(gradeFolder(exam, n) + QStringLiteral("/gradedata.db"));
+    return AdoinitResult::Connected;
+}
+
+namespace {
+bool hasTable(const QSqlDatabase &db, const QString &name) {
+    if (!db.isOpen())
+        return false;
+    const QStringList tables = db.tables(QSql::Tables) + db.tables(QSql::Views);
+    for (const QString &t : tables) {
+        if (t.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+bool TableExists(const QString &name) {
+    return hasTable(Tdm::instance().gradedb(), name);
+}
+
+bool SysTableExists(const QString &name) {
+    return hasTable(Tdm::instance().sysdb(), name);
+}
+
+QString GetComboNJID(const QString &gradeName) {
+    Tdm &dm = Tdm::instance();
+    if (!dm.NJZD->isOpen())
+        dm.NJZD->open();
+    if (!dm.NJZD->locate(QStringLiteral("NJName"), gradeName))
+        return {};
+    return QString::number(dm.NJZD->text(QStringLiteral("NJID")).trimmed().toInt());
+}
+
+bool CreateXMKTable(const QString &n) {
+    if (!sql::isCode(n))
+        return false;
+    const QString table = QStringLiteral("xmk") + n;
+    if (SysTableExists(table))
+        return true;
+    const QSqlDatabase db = Tdm::instance().sysdb();
+    try {
+        sql::exec(db, QStringLiteral("Create Table ") + table +
+                          QStringLiteral("(kh varchar(20) primary key not null,ksname varchar(20),BZ "
+                                         "varchar(50),xb varchar(4),mz varchar(10),zzmm varchar(10),kslb "
+                                         "varchar(6),csny varchar(16),lxdh varchar(20))"));
+        sql::exec(db, QStringLiteral("Create unique index ") + table + QStringLiteral("_kh on ") + table +
+                          QStringLiteral(" (kh)"));
+    } catch (const DbError &) {
+        return false;
+    }
+    return true;
+}
+
+QString GetActiveKSName() {
+    Tdm &dm = Tdm::instance();
+    if (!dm.KSGL->isOpen()) {
+        dm.KSGL->setSql(QStringLiteral("select * from ksgl order by ksID"));
+        dm.KSGL->open();
+    }
+    for (int r = 0; r < dm.KSGL->rowCount(); ++r) {
+        dm.KSGL->setCurrentRow(r);
+        if (dm.KSGL->value(QStringLiteral("TFactive")).toInt() != 0)
+            return dm.KSGL->text(QStringLiteral("ksname"));
+    }
+    return {};
+}

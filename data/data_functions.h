@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+// The data layer's free functions, working on the running data module alone.
+
+enum class AdoinitResult {
+    Connected,    // ADOConnection2 is connected to the chosen grade of the active exam
+    NoActiveExam, // nothing was changed; the caller shows the message below and clears its choice
+};
+
+// Message shown when a grade is chosen while no exam is active.
+QString noActiveExamMessage();
+
+// Points ADOConnection2 at the grade database of the grade named gradeName in the active exam,
+// copying the template there when missing. Raises AppError "不能创建年级文件夹！" or "不能创建年级库！"
+// when the folder or the copy cannot be made, and DbError when the database cannot be opened
+// (ADOConnection2 then stays disconnected).
+AdoinitResult Adoinit(const QString &gradeName);
+
+// Folder of grade n of exam e: program folder + e + "/GRADE" + n.
+QString gradeFolder(const QString &examName, const QString &gradeNumber);
+
+// True when the grade (resp. system) database has a table or view of that name, ignoring case.
+bool TableExists(const QString &name);
+bool SysTableExists(const QString &name);
+
+// The grade code of the grade named gradeName, as the decimal text of its integer value ("1" for
+// "01"); empty text when no grade has that name.
+QString GetComboNJID(const QString &gradeName);
+
+// Creates the name table "xmk" + n with its unique index when missing. True when it exists
+// afterwards; false when n is no code or creating failed.
+bool CreateXMKTable(const QString &n);
+
+// Name of the active exam, empty when none is active. GetActiveName is the same operation.
+QString GetActiveKSName();
+inline QString GetActiveName() {
+    return GetActiveKSName();
+}

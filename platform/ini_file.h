@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <utility>
+
+// A small INI file: "[section]" headers and "key=value" lines, UTF-8, kept in file order.
+// Section and key names are matched without regard to case, as the program's INI files always were.
+// QSettings is not used because it escapes non-ASCII keys ("背景", "常量") in ways other tools and
+// people editing the file would not expect.
+class IniFile {
+public:
+    explicit IniFile(QString path);
+
+    // Reads the file; a missing file reads as empty. False when it exists but cannot be read.
+    bool load();
+    // Writes the file through a temporary name; false on failure (errorString() says why).
+    bool save();
+
+    QString value(const QString &section, const QString &key, const QString &fallback = {}) const;
+    bool contains(const QString &section, const QString &key) const;
+    void setValue(const QString &section, const QString &key, const QString &value);
+    void remove(const QString &section, const QString &key);
+
+    const QString &path() const { return m_path; }
+    const QString &errorString() const { return m_error; }
+
+    // One-shot helpers.
+    static QString read(const QString &path, const QString &section, const QString &key,
+                        const QString &fallback = {});
+    static bool write(const QString &path, const QString &section, const QString &key, const QString &value);
+
+private:
+    struct Section {
+        QString name;
+        QList<std::pair<QString, QString>> entries;
+    };
+    Section *find(const QString &section);
+    const Section *find(const QString &section) const;
+
+    QString m_path;
+    QString m_error;
+    QList<Section> m_sections;
+};

@@ -1,0 +1,135 @@
+#include "tests/support/scripted_prompt.h"
+
+#include <gtest/gtest.h>
+
+ScriptedPrompt::ScriptedPrompt() {
+    m_previous = Prompt::install(this);
+}
+
+ScriptedPrompt::~ScriptedPrompt() {
+    Prompt::install(m_previous);
+}
+
+ScriptedPrompt &ScriptedPrompt::answer(Answer a) {
+    m_queue.append(std::move(a));
+    return *this;
+}
+
+QStringList ScriptedPrompt::texts() const {
+    QStringList out;
+    for (const Shown &s : m_shown) {
+        if (s.kind == QLatin1String("message"))
+            out << s.text;
+    }
+    return out;
+}
+
+const ScriptedPrompt::Shown &ScriptedPrompt::last() const {
+    static const Shown none;
+    if (m_shown.isEmpty()) {
+        ADD_FAILURE() << "no prompt was shown";
+        return none;
+    }
+    return m_shown.last();
+}
+
+bool ScriptedPrompt::take(Answer &out, const Shown &what) {
+    m_shown.append(what);
+    if (m_queue.isEmpty())
+        return false;
+    out = m_queue.takeFirst();
+    return true;
+}
+
+Prompt::Button ScriptedPrompt::message(const QString &title, const QString &text, Icon icon,
+                                       Buttons buttons) {
+    Answer a;
+    if (!take(a, {QStringLiteral("message"), title, text, icon, buttons, {}})) {
+        const bool single = buttons == Buttons(Ok) || buttons == Buttons(NoButton);
+        if (single || m_acceptAll)
+            return buttons.testFlag(Yes) && !buttons.testFlag(Ok) ? Yes : Ok;
+        ADD_FAILURE() << "unanswered question: " << title.toStdString() << ": " << text.toStdString();
+        return buttons.testFlag(Cancel) ? Cancel : No;
+    }
+    if (const Button *b = std::get_if<Button>(&a))
+        return *b;
+    ADD_FAILURE() << "answer for a message box is not a button: " << text.toStdString();
+    return Cancel;
+}
+
+std::optional<QString> ScriptedPrompt::inputText(const QString &title, const QString &label,
+                                                 const QString &) {
+    Answer a;
+    if (!take(a, {QStringLiteral("input"), title, label, Icon::None, {}, {}})) {
+        ADD_FAILURE() << "unanswered input: " << label.toStdString();
+        return std::nullopt;
+    }
+    if (const QString *s = std::get_if<QString>(&a))
+        return *s;
+    return std::nullopt;
+}
+
+namespace {
+QString textAnswer(const ScriptedPrompt::Answer &a) {
+    if (const QString *s = std::get_if<QString>(&a))
+        return *s;
+    return {};
+}
+} // namespace
+
+QString ScriptedPrompt::openFileName(const FileRequest &r) {
+    Answer a;
+    if (!take(a, {QStringLiteral("open"), r.title, r.filter, Icon::None, {}, {r.directory}})) {
+        ADD_FAILURE() << "unanswered open-file dialog: " << r.title.toStdString();
+        return {};
+    }
+    return textAnswer(a);
+}
+
+QStringList ScriptedPrompt::openFileNames(const FileRequest &r) {
+    Answer a;
+    if (!take(a, {QStringLiteral("openMany"), r.title, r.filter, Icon::None, {}, {r.directory}})) {
+        ADD_FAILURE() << "unanswered open-files dialog: " << r.title.toStdString();
+        return {};
+    }
+    if (const QStringList *l = std::get_if<QStringList>(&a))
+        return *l;
+    const QString one = textAnswer(a);
+    return one.isEmpty() ? QStringList() : QStringList{one};
+}
+
+QString ScriptedPrompt::saveFileName(const FileRequest &r) {
+    Answer a;
+    if (!take(a, {QStringLiteral("save"), r.title, r.filter, Icon::None, {}, {r.directory}})) {
+        ADD_FAILURE() << "unanswered save-file dialog: " << r.title.toStdString();
+        return {};
+    }
+    return textAnswer(a);
+}
+
+QString ScriptedPrompt::existingDirectory(const QString &title, const QString &directory) {
+    Answer a;
+    if (!take(a, {QStringLiteral("directory"), title, directory, Icon::None, {}, {}})) {
+        ADD_FAILURE() << "unanswered folder dialog: " << title.toStdString();
+        return {};
+    }
+    return textAnswer(a);
+}
+
+bool ScriptedPrompt::openDocument(const QString &pathOrUrl) {
+    Answer a;
+    if (!take(a, {QStringLiteral("document"), {}, pathOrUrl, Icon::None, {}, {}}))
+        return m_acceptAll || m_startResult;
+    if (const bool *b = std::get_if<bool>(&a))
+        return *b;
+    return false;
+}
+
+bool ScriptedPrompt::startProgram(const QString &program, const QStringList &arguments) {
+    Answer a;
+    if (!take(a, {QStringLiteral("program"), {}, program, Icon::None, {}, arguments}))
+        return m_acceptAll || m_startResult;
+    if (const bool *b = std::get_if<bool>(&a))
+        return *b;
+    return false;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/prompt.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <variant>
+
+// A Prompt for tests: answers come from a queue in order, and every prompt is recorded. A prompt
+// that nothing answers fails the test at once (and returns the most cautious answer) instead of
+// waiting for a person. Installs itself for its lifetime.
+class ScriptedPrompt final : public Prompt {
+public:
+    struct Shown {
+        QString kind; // "message", "input", "open", "openMany", "save", "directory", "document", "program"
+        QString title;
+        QString text; // message text, label, filter, path or program
+        Icon icon = Icon::None;
+        Buttons buttons;
+        QStringList arguments;
+    };
+
+    // An answer: a button for messages, text for input and file dialogs, a list for openMany, a
+    // bool for documents and programs, or nullopt-like Cancel (Button Cancel / empty text).
+    using Answer = std::variant<Button, QString, QStringList, bool>;
+
+    ScriptedPrompt();
+    ~ScriptedPrompt() override;
+
+    // Queue answers for the next prompts, in order.
+    ScriptedPrompt &answer(Answer a);
+    // Answer every message box that has no queued answer with its Ok (or only) button, and every
+    // document or program start with true. For tests that only read what was shown.
+    void setAcceptAll(bool on) { m_acceptAll = on; }
+    // Results for startProgram and openDocument when no answer is queued (default false: nothing started).
+    void setStartResult(bool started) { m_startResult = started; }
+
+    const QList<Shown> &shown() const { return m_shown; }
+    QStringList texts() const; // texts of all shown messages
+    const Shown &last() const; // the last prompt (fails if none)
+    int pendingAnswers() const { return int(m_queue.size()); }
+    void clear() { m_shown.clear(); }
+
+    Button message(const QString &title, const QString &text, Icon icon, Buttons buttons) override;
+    std::optional<QString> inputText(const QString &title, const QString &label,
+                                     const QString &initial) override;
+    QString openFileName(const FileRequest &request) override;
+    QStringList openFileNames(const FileRequest &request) override;
+    QString saveFileName(const FileRequest &request) override;
+    QString existingDirectory(const QString &title, const QString &directory) override;
+    bool openDocument(const QString &pathOrUrl) override;
+    bool startProgram(const QString &program, const QStringList &arguments) override;
+
+private:
+    bool take(Answer &out, const Shown &what);
+
+    Prompt *m_previous = nullptr;
+    QList<Answer> m_queue;
+    QList<Shown> m_shown;
+    bool m_acceptAll = false;
+    bool m_startResult = false;
+};
