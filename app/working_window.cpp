@@ -1,0 +1,28 @@
+#include "app/working_window.h"
+
+#include <QDialog>
+#include <QHash>
+
+#include <functional>
+
+namespace {
+using Factory = std::function<QDialog *(QWidget *)>;
+
+// Menu item object name to the window it opens. Each window's issue adds its line here.
+const QHash<QString, Factory> &factories() {
+    static const QHash<QString, Factory> table = {
+    };
+    return table;
+}
+} // namespace
+
+QDialog *createWorkingWindow(const QString &menuItem, QWidget *owner) {
+    const auto it = factories().constFind(menuItem);
+    if (it == factories().constEnd())
+        return nullptr;
+    QDialog *dialog = (*it)(owner);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    return dialog;
+}
+
+bool hasWorkingWindow(const QString &menuItem) { return factories().contains(menuItem); }
