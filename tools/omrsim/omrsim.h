@@ -8,6 +8,22 @@
 // commands, and injects faults on request. Every byte both ways is logged with its role and frame.
 //
 // All member functions are safe to call from any thread while the simulator runs.
+//
+// Using it from a test (CMake: link omrsim_lib, and scanlink or load libscanlink.so):
+//
+//     omrsim::Simulator reader;                       // one per test case
+//     reader.loadDeck({record1, record2});
+//     setenv("SCANLINK_COM1", reader.devicePath().c_str(), 1);
+//     setenv("SCANLINK_COM2", "/nonexistent/com2", 1); // never touch a real port
+//     setenv("SCANLINK_BYTE_MS", "100", 1);            // waits only happen when a byte is missing
+//     scanlink_reset_for_tests();                     // forget the previous case's port
+//     ... OmrS / OmrG ...
+//     reader.settle();                                // then look at frames(), wire(), formatLines()
+//     scanlink_reset_for_tests();                     // close the port before the reader goes away
+//
+// The link library reads its environment whenever it searches for the reader, that is on the first
+// command after scanlink_reset_for_tests() or after an exchange that ran out of tries; so several
+// cases in one process each set the variables and call the reset before their first command.
 #pragma once
 
 #include <chrono>
