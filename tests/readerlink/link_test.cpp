@@ -484,7 +484,7 @@ TEST_F(Link, ExportsAreFoundByNameAndReturnWhatCallersExpect) {
 }
 
 TEST_F(Link, DeckIsReadCardByCardUntilTheHopperIsEmpty) {
-    reader->loadDeck({"first", "second"});
+    reader->loadDeck({"first", "second card, longer than the read"});
     reader->setStatusScript({"03"});
     connect();
     std::vector<std::string> statuses;
@@ -499,7 +499,7 @@ TEST_F(Link, DeckIsReadCardByCardUntilTheHopperIsEmpty) {
             records.push_back(run("001  " + blanks(8) + "/"));
     }
     EXPECT_EQ(statuses, (std::vector<std::string>{"03", "OK", "OK", "16"}));
-    EXPECT_EQ(records, (std::vector<std::string>{"first" + blanks(9), "second" + blanks(8)}));
+    EXPECT_EQ(records, (std::vector<std::string>{"first" + blanks(9), "second card, l"}));
     EXPECT_EQ(reader->cardsFed(), 2);
 }
 
