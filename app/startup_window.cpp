@@ -2,7 +2,6 @@
 
 #include "app/main_window.h"
 #include "data/tdm.h"
-#include "platform/app_error.h"
 #include "platform/prompt.h"
 #include "platform/qt_prompt.h"
 #include "platform/single_instance.h"
@@ -10,6 +9,8 @@
 
 #include <QApplication>
 #include <QStyleFactory>
+
+#include <exception>
 
 Startup::Startup() = default;
 Startup::Startup(Startup &&) noexcept = default;
@@ -35,7 +36,7 @@ Startup startTessarine(const QString &lockName) {
     s.dm = std::make_unique<Tdm>();
     try {
         s.dm->openSystemDatabase();
-    } catch (const AppError &) {
+    } catch (const std::exception &) {
         Prompt::instance().error(QStringLiteral("数据库链接失败,请检查数据库文件是否丢失或已被破坏！"));
         s.dm.reset();
         s.mainWindow.reset();

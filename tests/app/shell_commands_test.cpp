@@ -5,6 +5,7 @@
 #include "platform/paths.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -113,6 +114,17 @@ TEST_F(BackgroundCommand, PictureThatCannotBeLoadedIsReportedAndNotStored) {
     EXPECT_EQ(iniValue(shell::backgroundIniPath(), "常量", "背景"), old);
 }
 
+TEST_F(BackgroundCommand, SettingThatCannotBeWrittenIsReported) {
+    const QString picture = writePicture(QStringLiteral("picture.png"));
+    window();
+    QDir().mkpath(shell::backgroundIniPath()); // a folder in the file's place: the write must fail
+    prompt.answer(picture);
+    window().command("B1")->trigger();
+    ASSERT_EQ(prompt.shown().size(), 2);
+    EXPECT_EQ(prompt.last().icon, Prompt::Icon::Error);
+    EXPECT_TRUE(prompt.last().text.contains("background.ini"));
+}
+
 using TestProgram = ShellTest;
 
 TEST_F(TestProgram, StartedHandsOverAndEndsWithoutAsking) {
@@ -135,6 +147,17 @@ TEST_F(TestProgram, NotStartedDoesNothing) {
     EXPECT_FALSE(QFile::exists(kvtestIni()));
     EXPECT_EQ(ended->count(), 0);
     EXPECT_TRUE(window().isVisible());
+}
+
+TEST_F(TestProgram, HandOverThatCannotBeWrittenIsReportedAndTheProgramStays) {
+    window();
+    QDir().mkpath(kvtestIni());
+    prompt.answer(true);
+    window().command("OMR1")->trigger();
+    ASSERT_EQ(prompt.shown().size(), 2);
+    EXPECT_EQ(prompt.last().icon, Prompt::Icon::Error);
+    EXPECT_TRUE(prompt.last().text.contains("KVtest.ini"));
+    EXPECT_EQ(ended->count(), 0);
 }
 
 struct DemoCase {
