@@ -1,8 +1,10 @@
 #include "reader_fixture.h"
 
-#include <QLibrary>
+#include <QFile>
 
 #include <stdexcept>
+
+#include <dlfcn.h>
 
 #include <gtest/gtest.h>
 
@@ -67,13 +69,15 @@ EnvironmentScope::~EnvironmentScope() {
 }
 
 FakeDriver::FakeDriver(const QString &folder, const QString &file) {
-    QLibrary library(folder + QLatin1Char('/') + file);
-    if (!library.load()) {
-        ADD_FAILURE() << "fake driver not loaded: " << library.errorString().toStdString();
+    // Held for the whole process, so the controls outlive the program's own unloading of a driver.
+    void *library = ::dlopen(QFile::encodeName(folder + QLatin1Char('/') + file).constData(),
+                             RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!library) {
+        ADD_FAILURE() << "fake driver not loaded: " << ::dlerror();
         return;
     }
-    m_script = reinterpret_cast<ScriptFn>(library.resolve("fakedriver_script"));
-    m_log = reinterpret_cast<LogFn>(library.resolve("fakedriver_log"));
+    m_script = reinterpret_cast<ScriptFn>(::dlsym(library, "fakedriver_script"));
+    m_log = reinterpret_cast<LogFn>(::dlsym(library, "fakedriver_log"));
     EXPECT_TRUE(m_script && m_log);
 }
 
