@@ -1,5 +1,7 @@
 #include "app/working_window.h"
 
+#include "reading/omr_setting_window.h"
+
 #include <QDialog>
 #include <QHash>
 
@@ -11,6 +13,7 @@ using Factory = std::function<QDialog *(QWidget *)>;
 // Menu item object name to the window it opens. Each window's issue adds its line here.
 const QHash<QString, Factory> &factories() {
     static const QHash<QString, Factory> table = {
+        {QStringLiteral("M1"), [](QWidget *owner) -> QDialog * { return new Tomr(owner); }},
     };
     return table;
 }
@@ -25,4 +28,6 @@ QDialog *createWorkingWindow(const QString &menuItem, QWidget *owner) {
     return dialog;
 }
 
-bool hasWorkingWindow(const QString &menuItem) { return factories().contains(menuItem); }
+bool hasWorkingWindow(const QString &menuItem) {
+    return factories().contains(menuItem);
+}
