@@ -1,0 +1,711 @@
+#include "reading/marking_window.h"
+
+#include "data/data_functions.h"
+#include "data/data_ui.h"
+#include "data/sql.h"
+#include "data/tdm.h"
+#include "platform/app_error.h"
+#include "platform/prompt.h"
+#include "reading/score_tables.h"
+#include "reading/scoring.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QScopeGuard>
+#include <QSqlQuery>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString InfoTitle = QStringLiteral("提示信息");
+const QString NoGrade = QStringLiteral("请选择要录入的年级!");
+const QString NoSubject = QStringLiteral("请选择要录入的科目!");
+const QString NoAnswers = QStringLiteral("请录入学生答案！");
+const QString NoDeleteNumber = QStringLiteral("请输入指定删除的考号！");
+
+QValidator *digits(QObject *parent, const char *pattern = "[0-9]*") {
+    return new QRegularExpressionValidator(QRegularExpression(QString::fromLatin1(pattern)), parent);
+}
+
+// Grid cells take digits only; the computed columns cannot be edited at all.
+class ScoreGridModel final : public DatasetModel {
+public:
+    using DatasetModel::DatasetModel;
+    Qt::ItemFlags flags(const QModelIndex &index) const override {
+        Qt::ItemFlags f = DatasetModel::flags(index);
+        const int column = datasetColumn(index.column());
+        const QString field = column >= 0 ? dataset()->fieldNames().value(column).toLower() : QString();
+        if (field != QLatin1String("kh") && field != QLatin1String("xm") && field != QLatin1String("zgf"))
+            f &= ~Qt::ItemIsEditable;
+        return f;
+    }
+};
+
+class DigitDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            line->setValidator(digits(line));
+        return editor;
+    }
+};
+
+// An option check box with its edit box: ticking enables and focuses the box, clearing disables
+// and empties it.
+void couple(QCheckBox *box, const QList<QLineEdit *> &edits) {
+    for (QLineEdit *e : edits)
+        e->setEnabled(false);
+    QObject::connect(box, &QCheckBox::toggled, box, [edits](bool on) {
+        for (QLineEdit *e : edits) {
+            e->setEnabled(on);
+            if (!on)
+                e->clear();
+        }
+        if (on && !edits.isEmpty())
+            edits.first()->setFocus();
+    });
+}
+
+QCheckBox *checkBox(QWidget *parent, const char *name, const QString &caption) {
+    auto *box = new QCheckBox(caption, parent);
+    box->setObjectName(QString::fromLatin1(name));
+    return box;
+}
+
+QLineEdit *lineEdit(QWidget *parent, const char *name) {
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    return edit;
+}
+
+// Whether the exam-number element of that name is placed on the card.
+bool elementPlaced(const QSqlDatabase &sysdb, const QString &name, int *length = nullptr) {
+    QSqlQuery q = sql::exec(
+        sysdb, QStringLiteral("select KHPosition, KHLength from KHDY where ysmc = ? order by khID"), {name});
+    if (!q.next())
+        return false;
+    if (length)
+        *length = q.value(1).toInt();
+    return !q.value(0).isNull();
+}
+
+} // namespace
+
+TFormyj::TFormyj(QWidget *parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("Formyj"));
+    setWindowTitle(QStringLiteral("机读阅卷"));
+    auto *layout = new QVBoxLayout(this);
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    auto *options = new QWidget(PageControl1);
+    auto *format = new QWidget(PageControl1);
+    auto *grid = new QWidget(PageControl1);
+    buildOptionsPage(options);
+    auto *picture = new QLabel(format);
+    picture->setObjectName(QStringLiteral("Image1"));
+    (new QVBoxLayout(format))->addWidget(picture);
+    buildGridPage(grid);
+    PageControl1->addTab(options, QStringLiteral("  选项设置  "));
+    PageControl1->addTab(format, QStringLiteral("  格式标记   "));
+    PageControl1->addTab(grid, QStringLiteral("  录入答题  "));
+    layout->addWidget(PageControl1);
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) { pageChanging(index); });
+
+    auto *bottom = new QHBoxLayout;
+    auto *BitBtn1 = new QPushButton(QStringLiteral("关闭(&X)"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    bottom->addStretch();
+    bottom->addWidget(BitBtn1);
+    layout->addLayout(bottom);
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
+
+    runGuarded([this] { FormShow(); });
+}
+
+TFormyj::~TFormyj() = default;
+
+void TFormyj::buildOptionsPage(QWidget *page) {
+    auto *layout = new QHBoxLayout(page);
+    auto *left = new QVBoxLayout;
+
+    auto *choose = new QGroupBox(QStringLiteral("选择录入年级及科目"), page);
+    auto *chooseLayout = new QFormLayout(choose);
+    ComboBoxNJ = new QComboBox(choose);
+    ComboBoxNJ->setObjectName(QStringLiteral("ComboBoxNJ"));
+    ComboBoxKM = new QComboBox(choose);
+    ComboBoxKM->setObjectName(QStringLiteral("ComboBoxKM"));
+    chooseLayout->addRow(QStringLiteral("选择年级："), ComboBoxNJ);
+    chooseLayout->addRow(QStringLiteral("选择科目："), ComboBoxKM);
+    connect(ComboBoxNJ, &QComboBox::activated, this, guarded([this] { ComboBoxNJChange(); }));
+    connect(ComboBoxKM, &QComboBox::activated, this, guarded([this] { ComboBoxKMChange(); }));
+    left->addWidget(choose);
+
+    auto *automatic = new QGroupBox(QStringLiteral("自动检测年级与科目"), page);
+    auto *autoLayout = new QVBoxLayout(automatic);
+    for (auto [name, caption] : {std::pair{"CheckAUjcnj", "使用自动方式检测年级"},
+                                 std::pair{"CheckAUjckm", "使用自动方式检测科目"}}) {
+        QCheckBox *box = checkBox(automatic, name, QString::fromUtf8(caption));
+        box->setEnabled(false);
+        autoLayout->addWidget(box);
+    }
+    left->addWidget(automatic);
+
+    auto *checks = new QGroupBox(QStringLiteral("检测选项"), page);
+    auto *checksLayout = new QGridLayout(checks);
+    Checkjcsz = checkBox(checks, "Checkjcsz", QStringLiteral("检测数值"));
+    EditSZ = lineEdit(checks, "EditSZ");
+    EditSZ->setValidator(digits(EditSZ));
+    couple(Checkjcsz, {EditSZ});
+    Checkjcbj = checkBox(checks, "Checkjcbj", QStringLiteral("检测班级"));
+    EditBJ = lineEdit(checks, "EditBJ");
+    EditBJ->setValidator(digits(EditBJ, "[0-9 ]*"));
+    couple(Checkjcbj, {EditBJ});
+    Checkjcsxh = checkBox(checks, "Checkjcsxh", QStringLiteral("按顺序号"));
+    editBEGIN = lineEdit(checks, "editBEGIN");
+    EditEND = lineEdit(checks, "EditEND");
+    editBEGIN->setValidator(digits(editBEGIN));
+    EditEND->setValidator(digits(EditEND));
+    couple(Checkjcsxh, {editBEGIN, EditEND});
+    connect(editBEGIN, &QLineEdit::returnPressed, EditEND, [this] { EditEND->setFocus(); });
+    CheckBox1 = checkBox(checks, "CheckBox1", QStringLiteral("使用增强型考号位或逻辑检测选项"));
+    checksLayout->addWidget(Checkjcsz, 0, 0);
+    checksLayout->addWidget(EditSZ, 0, 1, 1, 3);
+    checksLayout->addWidget(Checkjcbj, 1, 0);
+    checksLayout->addWidget(EditBJ, 1, 1, 1, 3);
+    checksLayout->addWidget(Checkjcsxh, 2, 0);
+    checksLayout->addWidget(editBEGIN, 2, 1);
+    checksLayout->addWidget(new QLabel(QStringLiteral("到"), checks), 2, 2);
+    checksLayout->addWidget(EditEND, 2, 3);
+    checksLayout->addWidget(CheckBox1, 3, 0, 1, 4);
+    left->addWidget(checks);
+
+    auto *reading = new QGroupBox(QStringLiteral("读卡选项"), page);
+    auto *readingLayout = new QGridLayout(reading);
+    CheckBoxGZDK = checkBox(reading, "CheckBoxGZDK", QStringLiteral("跟踪读卡"));
+    CheckBoxGZDK->setChecked(true);
+    Checkpdnj = checkBox(reading, "Checkpdnj", QStringLiteral("年级判断"));
+    checkpdkm = checkBox(reading, "checkpdkm", QStringLiteral("科目判断"));
+    CBqk = checkBox(reading, "CBqk", QStringLiteral("读缺考位"));
+    CheckXMK = checkBox(reading, "CheckXMK", QStringLiteral("校验姓名库"));
+    QCheckBox *CheckBox9 = checkBox(reading, "CheckBox9", QStringLiteral("读条形码"));
+    CheckBox9->setEnabled(false);
+    CheckBox9->hide();
+    readingLayout->addWidget(CheckBoxGZDK, 0, 0);
+    readingLayout->addWidget(Checkpdnj, 0, 1);
+    readingLayout->addWidget(checkpdkm, 0, 2);
+    readingLayout->addWidget(CBqk, 1, 0);
+    readingLayout->addWidget(CheckXMK, 1, 1);
+    left->addWidget(reading);
+    left->addStretch();
+    layout->addLayout(left, 1);
+
+    // The per-position checks: one row per exam-number position, shown while CheckBox1 is ticked.
+    positionPanel = new QFrame(page);
+    positionPanel->setObjectName(QStringLiteral("Panel2"));
+    positionPanel->setFrameShape(QFrame::Panel);
+    auto *panelLayout = new QGridLayout(positionPanel);
+    panelLayout->addWidget(new QLabel(QStringLiteral("选中      检测字符         位置"), positionPanel), 0, 0,
+                           1, 3);
+    for (int i = 1; i <= 15; ++i) {
+        auto *box = new QCheckBox(positionPanel);
+        box->setObjectName(QStringLiteral("bsSkinCheckRadioBox%1").arg(i));
+        box->setProperty("tag", i);
+        auto *edit = new QLineEdit(positionPanel);
+        edit->setObjectName(QStringLiteral("suiEdit%1").arg(i));
+        edit->setProperty("tag", i);
+        couple(box, {edit});
+        connect(edit, &QLineEdit::editingFinished, box, [box, edit] {
+            if (edit->text().trimmed().isEmpty())
+                box->setChecked(false);
+        });
+        panelLayout->addWidget(box, i, 0);
+        panelLayout->addWidget(edit, i, 1);
+        panelLayout->addWidget(
+            new QLabel(QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')), positionPanel), i, 2);
+        m_positionBoxes << box;
+        m_positionEdits << edit;
+    }
+    positionPanel->hide();
+    connect(CheckBox1, &QCheckBox::toggled, positionPanel, &QWidget::setVisible);
+    layout->addWidget(positionPanel);
+}
+
+void TFormyj::buildGridPage(QWidget *page) {
+    auto *layout = new QVBoxLayout(page);
+    DBGrid1 = new QTableView(page);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setItemDelegate(new DigitDelegate(DBGrid1));
+    DBGrid1->installEventFilter(this);
+    m_model = new ScoreGridModel(Tdm::instance().InsertCJB, this);
+    m_model->setColumns({{QStringLiteral("kh"), QStringLiteral("考号")},
+                         {QStringLiteral("XM"), QStringLiteral("姓名")},
+                         {QStringLiteral("bjdm"), QStringLiteral("班级代码")},
+                         {QStringLiteral("kgf"), QStringLiteral("客观分")},
+                         {QStringLiteral("zgf"), QStringLiteral("主观分")},
+                         {QStringLiteral("zcj"), QStringLiteral("总成绩")},
+                         {QStringLiteral("gsbz"), QStringLiteral("试卷类型")},
+                         {QStringLiteral("da"), QStringLiteral("答案")}});
+    m_model->setEditable(true);
+    connect(m_model, &DatasetModel::postFailed, this,
+            [](const QString &text) { Prompt::instance().error(text); });
+    DBGrid1->setModel(m_model);
+    layout->addWidget(DBGrid1, 1);
+
+    auto *row = new QHBoxLayout;
+    EditKH = lineEdit(page, "EditKH");
+    Editbcdk = lineEdit(page, "Editbcdk");
+    Editdkzs = lineEdit(page, "Editdkzs");
+    for (auto [edit, caption] :
+         {std::pair{EditKH, "本张考号"}, std::pair{Editbcdk, "本次读卡"}, std::pair{Editdkzs, "读卡总数"}}) {
+        edit->setReadOnly(true);
+        row->addWidget(new QLabel(QString::fromUtf8(caption), page));
+        row->addWidget(edit);
+    }
+    Label8 = new QLabel(page);
+    Label8->setObjectName(QStringLiteral("Label8"));
+    Label8->hide();
+    row->addWidget(Label8);
+    row->addStretch();
+    BitBtn2 = new QPushButton(QStringLiteral("读卡(&R).."), page);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn3 = new QPushButton(QStringLiteral("判分(&P).."), page);
+    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
+    Button1 = new QPushButton(QStringLiteral("删除记录选项(&D)"), page);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    row->addWidget(BitBtn2);
+    row->addWidget(BitBtn3);
+    row->addWidget(Button1);
+    layout->addLayout(row);
+    connect(BitBtn2, &QPushButton::clicked, this, guarded([this] { BitBtn2Click(); }));
+    connect(BitBtn3, &QPushButton::clicked, this, guarded([this] { BitBtn3Click(); }));
+    buildDeletePanel(page);
+    layout->addWidget(P);
+    connect(Button1, &QPushButton::clicked, P, &QWidget::show);
+}
+
+void TFormyj::buildDeletePanel(QWidget *page) {
+    P = new QFrame(page);
+    P->setObjectName(QStringLiteral("P"));
+    P->setFrameShape(QFrame::Panel);
+    auto *grid = new QGridLayout(P);
+    R1 = new QRadioButton(QStringLiteral("删除当前指定记录 (&P)"), P);
+    R1->setObjectName(QStringLiteral("R1"));
+    R1->setChecked(true);
+    R2 = new QRadioButton(QStringLiteral("使用通配符 * 进行删除(&T)"), P);
+    R2->setObjectName(QStringLiteral("R2"));
+    R3 = new QRadioButton(QStringLiteral("指定范围(&F)"), P);
+    R3->setObjectName(QStringLiteral("R3"));
+    R4 = new QRadioButton(QStringLiteral("删除全部数据(&A)   注意删除后将不能恢复！"), P);
+    R4->setObjectName(QStringLiteral("R4"));
+    E1 = lineEdit(P, "E1");
+    E1->setValidator(digits(E1, "[0-9*]*"));
+    E2 = lineEdit(P, "E2");
+    E2->setValidator(digits(E2));
+    E3 = lineEdit(P, "E3");
+    E3->setValidator(digits(E3));
+    auto *SpeedButton1 = new QPushButton(QStringLiteral("执行删除(&E)"), P);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    auto *SpeedButton2 = new QPushButton(QStringLiteral("取消(&C)"), P);
+    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+    grid->addWidget(R1, 0, 0, 1, 3);
+    grid->addWidget(R2, 1, 0);
+    grid->addWidget(E1, 1, 1, 1, 2);
+    grid->addWidget(R3, 2, 0);
+    grid->addWidget(E2, 2, 1);
+    grid->addWidget(E3, 2, 2);
+    grid->addWidget(R4, 3, 0, 1, 3);
+    grid->addWidget(SpeedButton1, 4, 1);
+    grid->addWidget(SpeedButton2, 4, 2);
+    P->hide();
+    connect(SpeedButton1, &QPushButton::clicked, this, guarded([this] { SpeedButton1Click(); }));
+    connect(SpeedButton2, &QPushButton::clicked, P, &QWidget::hide);
+}
+
+void TFormyj::FormShow() {
+    Tdm &dm = Tdm::instance();
+    const QSqlDatabase sys = dm.sysdb();
+    QSqlQuery grades = sql::exec(sys, QStringLiteral("select NJName from NJZD order by NJID"));
+    while (grades.next())
+        ComboBoxNJ->addItem(grades.value(0).toString());
+    QSqlQuery subjects = sql::exec(sys, QStringLiteral("select KMName from KMZD"));
+    while (subjects.next())
+        ComboBoxKM->addItem(subjects.value(0).toString());
+    ComboBoxNJ->setCurrentIndex(-1);
+    ComboBoxKM->setCurrentIndex(-1);
+
+    // A check of a segment runs only when its element is placed on the card.
+    Checkjcbj->setEnabled(elementPlaced(sys, ClassElement));
+    Checkpdnj->setEnabled(elementPlaced(sys, GradeElement));
+    int sequenceLength = 0;
+    Checkjcsxh->setEnabled(elementPlaced(sys, SequenceElement, &sequenceLength));
+    if (sequenceLength > 0) {
+        editBEGIN->setMaxLength(sequenceLength);
+        EditEND->setMaxLength(sequenceLength);
+    }
+    CBqk->setEnabled(false);
+    CheckXMK->setEnabled(false);
+
+    try {
+        m_elements = CreateElementArray(sys);
+    } catch (const DbError &) {
+        Prompt::instance().information(QStringLiteral("打开考号定义库失败！"));
+    }
+    if (m_elements.isEmpty())
+        Prompt::instance().information(marking_text::NoElements);
+    const int length = examNumberLength(m_elements);
+    if (length > 0)
+        EditSZ->setMaxLength(length);
+    m_reader = readReaderSetting();
+}
+
+void TFormyj::ComboBoxNJChange() {
+    if (ComboBoxNJ->currentIndex() >= 0) {
+        if (!Adoinit(ComboBoxNJ))
+            return;
+        ComboBoxKM->setCurrentIndex(-1);
+        m_subject.reset();
+        Tdm::instance().InsertCJB->close();
+        m_njid =
+            sql::scalar(Tdm::instance().sysdb(), QStringLiteral("select NJID from NJZD where NJName = ?"),
+                        {ComboBoxNJ->currentText()})
+                .toString()
+                .trimmed();
+        m_gradeNumber = GetComboNJID(ComboBoxNJ);
+    }
+    // The name check is offered when the grade's name table has examinees.
+    bool names = false;
+    if (sql::isCode(m_gradeNumber)) {
+        const QString table = QStringLiteral("xmk") + m_gradeNumber;
+        names = SysTableExists(table) &&
+                sql::scalar(Tdm::instance().sysdb(),
+                            QStringLiteral("select count(*) from ") + sql::quoteIdent(table))
+                        .toInt() > 0;
+    }
+    CheckXMK->setEnabled(names);
+    CheckXMK->setChecked(names);
+}
+
+void TFormyj::ComboBoxKMChange() {
+    if (ComboBoxNJ->currentIndex() < 0 || !Tdm::instance().gradeConnected()) {
+        ComboBoxKM->setCurrentIndex(-1);
+        Prompt::instance().information(NoGrade);
+        return;
+    }
+    if (ComboBoxKM->currentText().trimmed().isEmpty())
+        return;
+    m_subject.reset();
+    const QString kmid =
+        sql::scalar(Tdm::instance().sysdb(), QStringLiteral("select KMID from KMZD where KMName = ?"),
+                    {ComboBoxKM->currentText()})
+            .toString()
+            .trimmed();
+    SubjectChoice choice;
+    try {
+        choice = loadMarkingSubject(Tdm::instance().gradedb(), Tdm::instance().sysdb(), kmid);
+    } catch (const AppError &e) {
+        Prompt::instance().error(e.message());
+        return;
+    }
+    if (!choice.subject) {
+        Prompt::instance().information(choice.refusal);
+        ComboBoxKM->setCurrentIndex(-1);
+        return;
+    }
+    m_subject = choice.subject;
+    m_subject->njid = m_njid;
+    m_subject->gradeNumber = m_gradeNumber;
+    CBqk->setEnabled(m_subject->hasQk);
+    if (!m_subject->hasQk)
+        CBqk->setChecked(false);
+    openGrid();
+}
+
+void TFormyj::openGrid() {
+    Dataset &ds = *Tdm::instance().InsertCJB;
+    ds.setSql(QStringLiteral("select * from ") +
+              sql::quoteIdent(sql::codeTable(QStringLiteral("cj"), m_subject->kmid)));
+    ds.open();
+    showTableRows();
+    m_lastRefresh.start();
+}
+
+void TFormyj::showTableRows() {
+    if (!m_subject)
+        return;
+    Editdkzs->setText(sql::scalar(Tdm::instance().gradedb(),
+                                  QStringLiteral("select count(*) from ") +
+                                      sql::quoteIdent(sql::codeTable(QStringLiteral("cj"), m_subject->kmid)))
+                          .toString());
+}
+
+QString TFormyj::pageRefusal() const {
+    if (ComboBoxNJ->currentIndex() < 0)
+        return NoGrade;
+    if (ComboBoxKM->currentIndex() < 0 || !m_subject)
+        return NoSubject;
+    if (Checkjcsz->isChecked() && EditSZ->text().trimmed().isEmpty())
+        return QStringLiteral("请输入要检测的数值!");
+    if (Checkjcbj->isChecked() && EditBJ->text().trimmed().isEmpty())
+        return QStringLiteral("请输入要检测的班级代码!");
+    if (Checkjcsxh->isChecked()) {
+        if (editBEGIN->text().trimmed().isEmpty() || EditEND->text().trimmed().isEmpty())
+            return QStringLiteral("请输入完整要检测的顺序号!");
+        if (EditEND->text().toInt() < editBEGIN->text().toInt())
+            return QStringLiteral("顺序号设置错误，请查证!");
+    }
+    return {};
+}
+
+void TFormyj::pageChanging(int index) {
+    if (index == m_page)
+        return;
+    const QString refusal = pageRefusal();
+    if (!refusal.isEmpty()) {
+        const QSignalBlocker block(PageControl1);
+        PageControl1->setCurrentIndex(m_page);
+        Prompt::instance().information(refusal);
+        return;
+    }
+    m_page = index;
+}
+
+MarkingOptions TFormyj::options() const {
+    MarkingOptions o;
+    o.valueCheck = Checkjcsz->isChecked();
+    o.value = EditSZ->text();
+    o.classCode = Checkjcbj->isEnabled();
+    o.classCheck = Checkjcbj->isEnabled() && Checkjcbj->isChecked();
+    o.classes = EditBJ->text();
+    o.sequenceCheck = Checkjcsxh->isEnabled() && Checkjcsxh->isChecked();
+    o.sequenceBegin = editBEGIN->text();
+    o.sequenceEnd = EditEND->text();
+    o.positionCheck = CheckBox1->isChecked();
+    for (int i = 0; i < m_positionEdits.size(); ++i)
+        o.allowed[i] = m_positionBoxes[i]->isChecked() ? m_positionEdits[i]->text() : QString();
+    o.gradeCheck = Checkpdnj->isEnabled() && Checkpdnj->isChecked();
+    o.subjectCheck = checkpdkm->isEnabled() && checkpdkm->isChecked();
+    o.readAbsence = CBqk->isEnabled() && CBqk->isChecked();
+    o.nameCheck = CheckXMK->isEnabled() && CheckXMK->isChecked();
+    return o;
+}
+
+void TFormyj::BitBtn2Click() {
+    if (m_reading)
+        return;
+    if (!m_subject) {
+        Prompt::instance().information(NoSubject);
+        return;
+    }
+    MarkingIntake intake(Tdm::instance().gradedb(), Tdm::instance().sysdb(), *m_subject, m_elements, *this);
+    intake.setOptions(options());
+    PromptReaderEvents events;
+    // While cards are read, window messages may run: the buttons that start other work on the
+    // score table wait for the run to end.
+    m_reading = true;
+    for (QPushButton *b : {BitBtn2, BitBtn3, Button1})
+        b->setEnabled(false);
+    const auto restore = qScopeGuard([this] {
+        m_reading = false;
+        for (QPushButton *b : {BitBtn2, BitBtn3, Button1})
+            b->setEnabled(true);
+        runGuarded([this] {
+            Tdm::instance().InsertCJB->open();
+            showTableRows();
+        });
+    });
+    intake.read(m_reader.omrDllName, m_reader.speed, events);
+}
+
+void TFormyj::message(const QString &title, const QString &text, Icon icon) {
+    Prompt::instance().message(
+        title, text, icon == Icon::Error ? Prompt::Icon::Error : Prompt::Icon::Information, Prompt::Ok);
+}
+
+MarkingEvents::Answer TFormyj::askOverwrite(const QString &text) {
+    const Prompt::Button b = Prompt::instance().message(InfoTitle, text, Prompt::Icon::Question,
+                                                        Prompt::Yes | Prompt::No | Prompt::Cancel);
+    QApplication::processEvents();
+    return b == Prompt::Yes ? Answer::Yes : b == Prompt::No ? Answer::No : Answer::Cancel;
+}
+
+void TFormyj::examNumberRead(const QString &kh) {
+    EditKH->setText(kh);
+    EditKH->repaint();
+}
+
+void TFormyj::cardStored(int sessionCards, int tableRows) {
+    Editbcdk->setText(QString::number(sessionCards));
+    Editdkzs->setText(QString::number(tableRows));
+    Editbcdk->repaint();
+    Editdkzs->repaint();
+    if (CheckBoxGZDK->isChecked()) {
+        // The grid follows the stored rows, at most a few times a second so that it never holds up
+        // the reader.
+        if (!m_lastRefresh.isValid() || m_lastRefresh.hasExpired(250)) {
+            Tdm::instance().InsertCJB->open();
+            DBGrid1->scrollToBottom();
+            m_lastRefresh.start();
+        }
+        QApplication::processEvents();
+    }
+}
+
+void TFormyj::BitBtn3Click() {
+    if (m_reading)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    Dataset &ds = *Tdm::instance().InsertCJB;
+    if (ds.state() == Dataset::State::Edit || ds.state() == Dataset::State::Insert) {
+        try {
+            ds.post();
+        } catch (const AppError &) {
+            ds.cancel();
+        }
+    }
+    if (!m_subject) {
+        Prompt::instance().information(NoSubject);
+        return;
+    }
+    const QString table = sql::quoteIdent(sql::codeTable(QStringLiteral("cj"), m_subject->kmid));
+    if (sql::scalar(Tdm::instance().gradedb(), QStringLiteral("select count(*) from ") + table).toInt() ==
+        0) {
+        Prompt::instance().information(NoAnswers);
+        return;
+    }
+    Label8->setText(QStringLiteral("正在计算分数..."));
+    Label8->show();
+    QApplication::processEvents();
+    try {
+        InsertCJBdate(Tdm::instance().gradedb(), {m_subject->kmid, m_subject->TF, m_subject->TF6},
+                      m_elements);
+    } catch (const AppError &e) {
+        Label8->hide();
+        Prompt::instance().information(e.message());
+        return;
+    }
+    ds.open();
+    Label8->hide();
+    Prompt::instance().message(QStringLiteral("提示"), QStringLiteral("判分完毕！"),
+                               Prompt::Icon::Information, Prompt::Ok);
+}
+
+void TFormyj::deleteCurrentRow() {
+    Dataset &ds = *Tdm::instance().InsertCJB;
+    const QModelIndex current = DBGrid1->currentIndex();
+    if (!ds.isOpen() || ds.rowCount() == 0)
+        return;
+    ds.setCurrentRow(current.isValid() ? current.row() : 0);
+    if (Prompt::instance().message(InfoTitle,
+                                   QStringLiteral("确定要删除考号:") +
+                                       ds.text(QStringLiteral("kh")).trimmed() +
+                                       QStringLiteral(" 的记录吗？"),
+                                   Prompt::Icon::Question, Prompt::Ok | Prompt::Cancel) != Prompt::Ok)
+        return;
+    ds.remove();
+}
+
+void TFormyj::SpeedButton1Click() {
+    if (!m_subject) {
+        Prompt::instance().information(NoSubject);
+        return;
+    }
+    const QSqlDatabase db = Tdm::instance().gradedb();
+    const QString table = sql::quoteIdent(sql::codeTable(QStringLiteral("cj"), m_subject->kmid));
+    if (sql::scalar(db, QStringLiteral("select count(*) from ") + table).toInt() == 0) {
+        Prompt::instance().information(NoAnswers);
+        return;
+    }
+    const auto confirmed = [](const QString &text) {
+        return Prompt::instance().message(InfoTitle, text, Prompt::Icon::Question,
+                                          Prompt::Ok | Prompt::Cancel) == Prompt::Ok;
+    };
+    QString statement;
+    QVariantList values;
+    if (R1->isChecked()) {
+        try {
+            deleteCurrentRow();
+        } catch (const DbError &) {
+            Prompt::instance().information(QStringLiteral("删除记录失败！"));
+        }
+    } else {
+        if (R2->isChecked()) {
+            const QString pattern = E1->text().trimmed();
+            if (pattern.isEmpty()) {
+                Prompt::instance().information(NoDeleteNumber);
+                return;
+            }
+            if (!confirmed(QStringLiteral("确定要删除记录吗？")))
+                return;
+            // Each "*" stands for exactly one character; the pattern covers the whole number.
+            statement = QStringLiteral(" where kh like ? escape '\\'");
+            values << sql::likeEscape(pattern).replace(QLatin1Char('*'), QLatin1Char('_'));
+        } else if (R3->isChecked()) {
+            if (E2->text().trimmed().isEmpty() || E3->text().trimmed().isEmpty()) {
+                Prompt::instance().information(NoDeleteNumber);
+                return;
+            }
+            if (!confirmed(QStringLiteral("确定要删除记录吗？")))
+                return;
+            statement = QStringLiteral(" where kh between ? and ?");
+            values << E2->text().trimmed() << E3->text().trimmed();
+        } else {
+            if (!confirmed(QStringLiteral("确定要删除全部记录吗？")))
+                return;
+        }
+        try {
+            sql::exec(db, QStringLiteral("delete from ") + table + statement, values);
+        } catch (const DbError &) {
+            Prompt::instance().information(QStringLiteral("删除记录失败！"));
+        }
+        Tdm::instance().InsertCJB->open();
+    }
+    showTableRows();
+    P->hide();
+}
+
+bool TFormyj::eventFilter(QObject *watched, QEvent *event) {
+    // Ctrl+Delete in the grid deletes the current row after asking.
+    if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Delete && key->modifiers() & Qt::ControlModifier) {
+            if (!m_reading) {
+                runGuarded([this] {
+                    deleteCurrentRow();
+                    showTableRows();
+                });
+            }
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFormyj::done(int result) {
+    if (m_reading)
+        return; // a run in progress ends on its own
+    if (Tdm::exists()) {
+        Tdm &dm = Tdm::instance();
+        for (Dataset *ds : {dm.NJZD, dm.InsertCJB, dm.DKYJ, dm.KMZD, dm.ReadCard, dm.Omrlx})
+            ds->close();
+    }
+    QDialog::done(result);
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "reading/exam_number.h"
+#include "reading/marking_intake.h"
+#include "reading/omr_setting.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QList>
+
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTableView;
+class QFrame;
+class DatasetModel;
+
+// "机读阅卷": choose grade and subject, read answer cards into the subject's score table, score and
+// rank it, and delete stored rows.
+class TFormyj final : public QDialog, private MarkingEvents {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TFormyj)
+public:
+    explicit TFormyj(QWidget *parent = nullptr);
+    ~TFormyj() override;
+
+    void done(int result) override;
+
+    // The subject chosen and accepted for marking, if any.
+    const std::optional<MarkingSubject> &subject() const { return m_subject; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildOptionsPage(QWidget *page);
+    void buildGridPage(QWidget *page);
+    void buildDeletePanel(QWidget *page);
+    void FormShow();
+    void ComboBoxNJChange();
+    void ComboBoxKMChange();
+    void BitBtn2Click();
+    void BitBtn3Click();
+    void SpeedButton1Click();
+    void pageChanging(int index);
+    QString pageRefusal() const;
+    MarkingOptions options() const;
+    void openGrid();
+    void showTableRows();
+    void deleteCurrentRow();
+
+    // MarkingEvents: the intake's boxes and question go through the prompt seam.
+    void message(const QString &title, const QString &text, Icon icon) override;
+    Answer askOverwrite(const QString &text) override;
+    void examNumberRead(const QString &kh) override;
+    void cardStored(int sessionCards, int tableRows) override;
+
+    QTabWidget *PageControl1;
+    QComboBox *ComboBoxNJ, *ComboBoxKM;
+    QCheckBox *Checkjcsz, *Checkjcbj, *Checkjcsxh, *CheckBox1, *CheckBoxGZDK, *Checkpdnj, *checkpdkm, *CBqk,
+        *CheckXMK;
+    QLineEdit *EditSZ, *EditBJ, *editBEGIN, *EditEND;
+    QFrame *positionPanel;
+    QList<QCheckBox *> m_positionBoxes; // bsSkinCheckRadioBox1 .. 15
+    QList<QLineEdit *> m_positionEdits; // suiEdit1 .. 15
+    QTableView *DBGrid1;
+    DatasetModel *m_model = nullptr;
+    QLineEdit *EditKH, *Editbcdk, *Editdkzs;
+    QPushButton *BitBtn2, *BitBtn3, *Button1;
+    QLabel *Label8;
+    QFrame *P;
+    QRadioButton *R1, *R2, *R3, *R4;
+    QLineEdit *E1, *E2, *E3;
+
+    QVector<TElement> m_elements;
+    ReaderSetting m_reader;
+    QString m_njid, m_gradeNumber;
+    std::optional<MarkingSubject> m_subject;
+    int m_page = 0;
+    bool m_reading = false;
+    QElapsedTimer m_lastRefresh;
+};

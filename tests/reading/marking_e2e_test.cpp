@@ -1,0 +1,132 @@
+// The main road of marking, end to end: a deck of answer cards read through the real link library
+// from the simulated reader into the marking window, scored and ranked, every stored row compared
+// with the expected table.
+#include "marking_fixture.h"
+
+#include "data/sql.h"
+#include "reading/marking_window.h"
+#include "tests/support/scripted_prompt.h"
+#include "tools/omrsim/omrsim.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <stdlib.h>
+
+#include <memory>
+
+namespace {
+
+using namespace marking_fixture;
+
+// Sets an environment variable for the test's lifetime.
+class Env {
+public:
+    Env(const char *name, const std::string &value) : m_name(name) {
+        if (const char *old = ::getenv(name))
+            m_old = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~Env() {
+        if (m_old)
+            ::setenv(m_name, m_old->c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+    Env(const Env &) = delete;
+    Env &operator=(const Env &) = delete;
+
+private:
+    const char *m_name;
+    std::optional<std::string> m_old;
+};
+
+std::string deckCard(const QString &record) {
+    return record.leftJustified(254, QLatin1Char(' ')).toStdString();
+}
+
+class MarkingEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        world.home.writeFile("formatfile/mark.txt", "\"B/\"\n\"K 1 03 05 A/\"\n");
+        sql::exec(world.sysdb(), "update OMRLX set omrlx = 'scanlink.dll', omrID = 2, speed = 1");
+        link = ::dlopen(TESS_BIN_DIR "/libscanlink.so", RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(link, nullptr) << ::dlerror();
+        resetLink = reinterpret_cast<void (*)()>(::dlsym(link, "scanlink_reset_for_tests"));
+        ASSERT_NE(resetLink, nullptr);
+        resetLink();
+    }
+    void TearDown() override {
+        if (resetLink)
+            resetLink(); // the port closes before the pseudo-terminal goes
+        reader.reset();
+    }
+    void choose(TFormyj &w, const char *comboName, const QString &text) {
+        auto *combo = w.findChild<QComboBox *>(QString::fromLatin1(comboName));
+        const int i = combo->findText(text);
+        combo->setCurrentIndex(i);
+        emit combo->activated(i);
+    }
+
+    World world;
+    ScriptedPrompt prompt;
+    std::unique_ptr<omrsim::Simulator> reader = std::make_unique<omrsim::Simulator>();
+    Env com1{"SCANLINK_COM1", reader->devicePath()};
+    Env com2{"SCANLINK_COM2", "/nonexistent/marking-test-port"};
+    Env budget{"SCANLINK_BYTE_MS", "50"};
+    Env libdir{"TESSARINE_LIBDIR", TESS_BIN_DIR};
+    void *link = nullptr;
+    void (*resetLink)() = nullptr;
+};
+
+TEST_F(MarkingEndToEnd, ReadScoreAndRankADeck) {
+    reader->loadDeck({
+        deckCard(card('A', "0101001", '1', "012", '.', "ABCDHABCDK")), // all right: 20
+        deckCard(card('B', "0101002", '1', "005", '.', "DCBAKDCBAH")), // paper B, all right: 20
+        deckCard(card('A', "0102001", '1', "010", '.', "ABCDA")),      // 4 right, A of AB partial: 9
+        deckCard(card('A', "0102002", '1', "...", 'T', "ABCDHABCDK")), // absent
+        deckCard(card('A', "01>2003", '1', "000", '.', "ABCDHABCDK")), // unreadable exam number
+        deckCard(card('B', "0101002", '1', "...", '.', "DCBA")),       // repeated: replaces, 8
+        deckCard(card('B', "0102003", '1', "020", '.', "DCBAKDCBA>")), // 18
+        deckCard(card('.', "0102004", '1', "000", '.', "ABCDHABCDK")), // no paper letter
+    });
+    // A double sheet after the fifth card.
+    reader->setStatusScript({"OK", "OK", "OK", "OK", "OK", "03"});
+
+    TFormyj window;
+    choose(window, "ComboBoxNJ", QStringLiteral("初一"));
+    choose(window, "ComboBoxKM", QStringLiteral("数学"));
+    window.findChild<QCheckBox *>("CBqk")->setChecked(true);
+    ASSERT_TRUE(window.findChild<QCheckBox *>("CheckXMK")->isChecked());
+    prompt.answer(Prompt::Ok).answer(Prompt::Ok).answer(Prompt::Yes);
+    window.findChild<QPushButton *>("BitBtn2")->click();
+    ASSERT_TRUE(reader->settle());
+
+    EXPECT_EQ(prompt.texts(), (QStringList{marking_text::BadExamNumber, QStringLiteral("双张错,确定!"),
+                                           marking_text::repeated(2), marking_text::BadPaper}));
+    EXPECT_EQ(prompt.shown()[2].buttons, Prompt::Yes | Prompt::No | Prompt::Cancel);
+    EXPECT_EQ(window.findChild<QLineEdit *>("Editbcdk")->text(), QStringLiteral("5"));
+    EXPECT_EQ(window.findChild<QLineEdit *>("Editdkzs")->text(), QStringLiteral("5"));
+    EXPECT_EQ(window.findChild<QLineEdit *>("EditKH")->text(), QStringLiteral("0102004"));
+
+    prompt.clear();
+    window.findChild<QPushButton *>("BitBtn3")->click();
+    EXPECT_EQ(prompt.texts(), QStringList{"判分完毕！"});
+
+    // kh | name | class | objective | subjective | total | class rank | grade rank | paper | absent | answers
+    EXPECT_EQ(world.rows("select kh, xm, bjdm, kgf, zgf, zcj, bjmc, njmc, gsbz, qk, da from cj1 order by kh"),
+              (QStringList{
+                  "0101001|学生01-1|01|20|12|32|1|2|A卷|~|ABCDHABCDK",
+                  "0101002|学生01-2|01|8|0|8|2|4|B卷|~|DCBA",
+                  "0102001|学生02-1|02|9|10|19|2|3|A卷|~|ABCDA",
+                  "0102002|学生02-2|02|0|0|0|3|5|缺考|缺考|",
+                  "0102003|学生02-3|02|18|20|38|1|1|B卷|~|DCBAKDCBA>",
+              }));
+}
+
+} // namespace

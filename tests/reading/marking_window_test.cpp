@@ -1,0 +1,219 @@
+// The machine-marking window driven through its widgets, with the prompts answered by script.
+#include "marking_fixture.h"
+
+#include "data/sql.h"
+#include "reading/marking_window.h"
+#include "tests/support/scripted_prompt.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using namespace marking_fixture;
+
+class MarkingWindow : public ::testing::Test {
+protected:
+    void SetUp() override { window = std::make_unique<TFormyj>(); }
+    template <typename T> T *w(const char *name) {
+        T *widget = window->findChild<T *>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    void choose(const char *comboName, const QString &text) {
+        auto *combo = w<QComboBox>(comboName);
+        const int i = combo->findText(text);
+        ASSERT_GE(i, 0) << text.toStdString();
+        combo->setCurrentIndex(i);
+        emit combo->activated(i);
+    }
+    void chooseMaths() {
+        choose("ComboBoxNJ", QStringLiteral("初一"));
+        choose("ComboBoxKM", QStringLiteral("数学"));
+    }
+    void addRows(const QStringList &numbers) {
+        for (const QString &kh : numbers)
+            sql::exec(world.gradedb(),
+                      "insert into cj1 (kh, gsbz, da, zgf) values (?, 'A卷', 'ABCDHABCDK', 1)", {kh});
+        Tdm::instance().InsertCJB->open();
+    }
+    QStringList numbers() { return world.rows("select kh from cj1 order by kh"); }
+
+    World world;
+    ScriptedPrompt prompt;
+    std::unique_ptr<TFormyj> window;
+};
+
+TEST_F(MarkingWindow, ShowsGradesSubjectsAndTheChecksOfPlacedElements) {
+    EXPECT_EQ(w<QComboBox>("ComboBoxNJ")->count(), 1);
+    EXPECT_EQ(w<QComboBox>("ComboBoxKM")->itemText(2), QStringLiteral("理综"));
+    EXPECT_TRUE(w<QCheckBox>("Checkjcbj")->isEnabled());
+    EXPECT_TRUE(w<QCheckBox>("Checkpdnj")->isEnabled());
+    EXPECT_TRUE(w<QCheckBox>("Checkjcsxh")->isEnabled());
+    EXPECT_EQ(w<QLineEdit>("editBEGIN")->maxLength(), 3);
+    EXPECT_EQ(w<QLineEdit>("EditSZ")->maxLength(), 7);
+    EXPECT_FALSE(w<QCheckBox>("CBqk")->isEnabled());
+    EXPECT_FALSE(w<QCheckBox>("CheckAUjcnj")->isEnabled());
+    EXPECT_TRUE(w<QCheckBox>("CheckBoxGZDK")->isChecked());
+    EXPECT_EQ(prompt.texts(), QStringList{});
+}
+
+TEST_F(MarkingWindow, PlacedElementsOnlyOfferTheirChecks) {
+    sql::exec(world.sysdb(), "update KHDY set KHPosition = null where ysmc = '班级代码'");
+    sql::exec(world.sysdb(), "update KHDY set KHPosition = 1 where ysmc = '顺序号'");
+    TFormyj other;
+    EXPECT_FALSE(other.findChild<QCheckBox *>("Checkjcbj")->isEnabled());
+    EXPECT_TRUE(other.findChild<QCheckBox *>("Checkjcsxh")->isEnabled());
+}
+
+TEST_F(MarkingWindow, SubjectNeedsAGradeAndASettingsRow) {
+    choose("ComboBoxKM", QStringLiteral("数学"));
+    EXPECT_EQ(prompt.texts(), QStringList{"请选择要录入的年级!"});
+    EXPECT_EQ(w<QComboBox>("ComboBoxKM")->currentIndex(), -1);
+
+    choose("ComboBoxNJ", QStringLiteral("初一"));
+    EXPECT_TRUE(w<QCheckBox>("CheckXMK")->isEnabled());
+    EXPECT_TRUE(w<QCheckBox>("CheckXMK")->isChecked());
+    choose("ComboBoxKM", QStringLiteral("物理"));
+    EXPECT_EQ(prompt.texts().last(), NoCardForSubject);
+    EXPECT_EQ(w<QComboBox>("ComboBoxKM")->currentIndex(), -1);
+    EXPECT_FALSE(window->subject());
+
+    choose("ComboBoxKM", QStringLiteral("数学"));
+    ASSERT_TRUE(window->subject());
+    EXPECT_EQ(window->subject()->cardFormatName, QStringLiteral("mark"));
+    EXPECT_TRUE(w<QCheckBox>("CBqk")->isEnabled());
+    EXPECT_EQ(w<QLineEdit>("Editdkzs")->text(), QStringLiteral("0"));
+    EXPECT_EQ(w<QTableView>("DBGrid1")->model()->headerData(6, Qt::Horizontal).toString(),
+              QStringLiteral("试卷类型"));
+}
+
+TEST_F(MarkingWindow, PageChangeIsRefusedUntilTheOptionsAreComplete) {
+    auto *pages = w<QTabWidget>("PageControl1");
+    pages->setCurrentIndex(2);
+    EXPECT_EQ(pages->currentIndex(), 0);
+    choose("ComboBoxNJ", QStringLiteral("初一"));
+    pages->setCurrentIndex(2);
+    EXPECT_EQ(pages->currentIndex(), 0);
+    choose("ComboBoxKM", QStringLiteral("数学"));
+    w<QCheckBox>("Checkjcsz")->setChecked(true);
+    pages->setCurrentIndex(2);
+    w<QLineEdit>("EditSZ")->setText("01");
+    w<QCheckBox>("Checkjcsxh")->setChecked(true);
+    w<QLineEdit>("editBEGIN")->setText("5");
+    pages->setCurrentIndex(2);
+    w<QLineEdit>("EditEND")->setText("4");
+    pages->setCurrentIndex(2);
+    EXPECT_EQ(pages->currentIndex(), 0);
+    w<QLineEdit>("EditEND")->setText("5");
+    pages->setCurrentIndex(2);
+    EXPECT_EQ(pages->currentIndex(), 2);
+    EXPECT_EQ(prompt.texts(),
+              (QStringList{"请选择要录入的年级!", "请选择要录入的科目!", "请输入要检测的数值!",
+                           "请输入完整要检测的顺序号!", "顺序号设置错误，请查证!"}));
+    // Clearing a check empties its box.
+    w<QCheckBox>("Checkjcsz")->setChecked(false);
+    EXPECT_TRUE(w<QLineEdit>("EditSZ")->text().isEmpty());
+    EXPECT_FALSE(w<QLineEdit>("EditSZ")->isEnabled());
+}
+
+TEST_F(MarkingWindow, ReadingWithoutAReaderModelSaysSo) {
+    chooseMaths();
+    w<QPushButton>("BitBtn2")->click();
+    EXPECT_EQ(prompt.texts(), QStringList{"请先选择阅读机类型，再进行读卡"});
+}
+
+TEST_F(MarkingWindow, ScoringAnEmptyTableAsksForAnswers) {
+    chooseMaths();
+    w<QPushButton>("BitBtn3")->click();
+    EXPECT_EQ(prompt.texts(), QStringList{"请录入学生答案！"});
+}
+
+TEST_F(MarkingWindow, ScoringScoresAndRanks) {
+    chooseMaths();
+    addRows({"0101001", "0102001"});
+    w<QPushButton>("BitBtn3")->click();
+    EXPECT_EQ(prompt.texts(), QStringList{"判分完毕！"});
+    EXPECT_EQ(prompt.last().title, QStringLiteral("提示"));
+    EXPECT_TRUE(w<QLabel>("Label8")->isHidden());
+    EXPECT_EQ(world.rows("select kh, bjdm, kgf, zcj, bjmc, njmc from cj1 order by kh"),
+              (QStringList{"0101001|01|20|21|1|1", "0102001|02|20|21|1|1"}));
+}
+
+TEST_F(MarkingWindow, ScoringWithoutTheKeyOfAPaperReportsIt) {
+    chooseMaths();
+    addRows({"0101001"});
+    sql::exec(world.gradedb(), "delete from \"1A\"");
+    w<QPushButton>("BitBtn3")->click();
+    EXPECT_EQ(prompt.texts(), QStringList{"请设置标准答案！"});
+    EXPECT_EQ(world.rows("select kgf from cj1"), QStringList{"~"});
+}
+
+TEST_F(MarkingWindow, DeletingRows) {
+    chooseMaths();
+    addRows({"0101001", "0101002", "0101011", "0102001", "0102002", "0102003"});
+    w<QPushButton>("Button1")->click();
+    EXPECT_FALSE(w<QWidget>("P")->isHidden());
+
+    // A pattern: each "*" one character, covering the whole number.
+    w<QRadioButton>("R2")->setChecked(true);
+    w<QPushButton>("SpeedButton1")->click();
+    EXPECT_EQ(prompt.texts().last(), QStringLiteral("请输入指定删除的考号！"));
+    EXPECT_FALSE(w<QWidget>("P")->isHidden());
+    w<QLineEdit>("E1")->setText("0101*01");
+    prompt.answer(Prompt::Ok);
+    w<QPushButton>("SpeedButton1")->click();
+    EXPECT_EQ(numbers(), (QStringList{"0101002", "0101011", "0102001", "0102002", "0102003"}));
+    EXPECT_TRUE(w<QWidget>("P")->isHidden());
+    EXPECT_EQ(w<QLineEdit>("Editdkzs")->text(), QStringLiteral("5"));
+
+    // A range, compared as text; Cancel deletes nothing.
+    w<QRadioButton>("R3")->setChecked(true);
+    w<QLineEdit>("E2")->setText("0101011");
+    w<QLineEdit>("E3")->setText("0102002");
+    prompt.answer(Prompt::Cancel);
+    w<QPushButton>("SpeedButton1")->click();
+    EXPECT_EQ(numbers().size(), 5);
+    prompt.answer(Prompt::Ok);
+    w<QPushButton>("SpeedButton1")->click();
+    EXPECT_EQ(numbers(), (QStringList{"0101002", "0102003"}));
+
+    // The current row.
+    w<QRadioButton>("R1")->setChecked(true);
+    auto *grid = w<QTableView>("DBGrid1");
+    grid->setCurrentIndex(grid->model()->index(1, 0));
+    prompt.answer(Prompt::Ok);
+    w<QPushButton>("SpeedButton1")->click();
+    EXPECT_EQ(prompt.shown().last().text, QStringLiteral("确定要删除考号:0102003 的记录吗？"));
+    EXPECT_EQ(numbers(), (QStringList{"0101002"}));
+
+    // Everything.
+    w<QRadioButton>("R4")->setChecked(true);
+    prompt.answer(Prompt::Ok);
+    w<QPushButton>("SpeedButton1")->click();
+    EXPECT_EQ(prompt.shown().last().text, QStringLiteral("确定要删除全部记录吗？"));
+    EXPECT_EQ(numbers(), QStringList{});
+    w<QPushButton>("SpeedButton1")->click();
+    EXPECT_EQ(prompt.texts().last(), QStringLiteral("请录入学生答案！"));
+}
+
+TEST_F(MarkingWindow, GridEditsOnlyTheTypedColumns) {
+    chooseMaths();
+    addRows({"0101001"});
+    QAbstractItemModel *model = w<QTableView>("DBGrid1")->model();
+    EXPECT_TRUE(model->flags(model->index(0, 4)) & Qt::ItemIsEditable) << "主观分";
+    EXPECT_FALSE(model->flags(model->index(0, 5)) & Qt::ItemIsEditable) << "总成绩";
+    EXPECT_FALSE(model->flags(model->index(0, 7)) & Qt::ItemIsEditable) << "答案";
+}
+
+} // namespace
