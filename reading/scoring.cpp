@@ -141,6 +141,13 @@ QVector<Tbzdadk> subSubjectList(const QSqlDatabase &db, const QString &kmid) {
     return list;
 }
 
+std::optional<ScoringSubject> findScoringSubject(const QSqlDatabase &db, const QString &kmid) {
+    const std::optional<SubjectSettings> settings = findSubjectSettingsByCode(db, kmid);
+    if (!settings)
+        return std::nullopt;
+    return ScoringSubject{kmid.trimmed(), settings->TF, settings->TF6};
+}
+
 QString splitMark(const QString &kmid) {
     return QStringLiteral("多科") + kmid;
 }

@@ -311,3 +311,17 @@ TEST_F(Scoring, RanksAgreeWithTheRankOperations) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Scoring, SubjectSettingsFoundByCode) {
+    EXPECT_FALSE(findScoringSubject(g.db(), "0"));
+    g.exec("insert into csk (kmmc, kmid, TF, TF6) values ('理综', ' 0 ', 1, 1), ('理综2', '0', 0, 0)");
+    const std::optional<ScoringSubject> s = findScoringSubject(g.db(), "0");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->kmid, "0");
+    EXPECT_TRUE(s->TF);
+    EXPECT_TRUE(s->TF6);
+}
+
+} // namespace
