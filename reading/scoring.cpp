@@ -32,14 +32,20 @@ const CellIndex &cellIndex() {
     return table;
 }
 
-// A score row read into memory before any write.
+// A row of the score table read into memory before any write.
 struct Row {
     qint64 rowid = 0;
     QString kh;
     QString da;
     double zgf = 0;
     QString zgfzc;
+    bool scored = false; // an "A卷" or "B卷" row
     bool paperB = false;
+    double kgf = 0;
+    double zcj = 0;      // the total ranks compare (a row without one counts 0)
+    QVariant bjdm;       // class code (scored rows: the class segment of kh)
+    QVariant njmc, bjmc; // ranks as read, then as they are to be written
+    bool ranksChanged = false;
 };
 
 // The two-digit part `part` (from 1) of a three-part subjective field; 0 when blank or absent.
@@ -135,6 +141,13 @@ QVector<Tbzdadk> subSubjectList(const QSqlDatabase &db, const QString &kmid) {
     return list;
 }
 
+std::optional<ScoringSubject> findScoringSubject(const QSqlDatabase &db, const QString &kmid) {
+    const std::optional<SubjectSettings> settings = findSubjectSettingsByCode(db, kmid);
+    if (!settings)
+        return std::nullopt;
+    return ScoringSubject{kmid.trimmed(), settings->TF, settings->TF6};
+}
+
 QString splitMark(const QString &kmid) {
     return QStringLiteral("多科") + kmid;
 }
@@ -153,23 +166,24 @@ public:
             throw AppError(CreateScoreTableFailed);
         readRows();
         bool anyA = false, anyB = false;
-        for (const Row &row : m_rows)
-            (row.paperB ? anyB : anyA) = true;
+        for (const Row &row : std::as_const(m_rows)) {
+            if (row.scored)
+                (row.paperB ? anyB : anyA) = true;
+        }
         // Both keys are loaded before anything is written, so a missing key leaves every row as
         // it was.
         if (anyA)
             m_keyA = CreateBZDAArray(m_db, m_subject.kmid, QLatin1Char('A'));
         if (anyB)
             m_keyB = CreateBZDAArray(m_db, m_subject.kmid, QLatin1Char('B'));
-        if (m_subject.TF && !m_rows.isEmpty())
+        if (m_subject.TF && (anyA || anyB))
             prepareSubSubjects();
 
         scoreRows();
-        TJNJMC(m_db, m_subject.kmid);
-        TJBJMC(m_db, m_subject.kmid);
+        rankRows();
+        writeRows();
         for (const Tbzdadk &sub : std::as_const(m_subs)) {
-            TJNJMC(m_db, sub.code);
-            TJBJMC(m_db, sub.code);
+            rankScoreTable(m_db, sub.code);
             m_report.subSubjects.append(sub.code);
         }
         return m_report;
@@ -179,17 +193,27 @@ private:
     void readRows() {
         QSqlQuery q(m_db);
         q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("select rowid, kh, da, zgf, zgfzc, gsbz from ") + m_table +
-                    QStringLiteral(" where gsbz in ('A卷', 'B卷')")))
+        if (!q.exec(QStringLiteral("select rowid, kh, da, zgf, zgfzc, gsbz, zcj, bjdm, njmc, bjmc from ") +
+                    m_table))
             throw DbError(q.lastError().text());
+        const QString paperA = QStringLiteral("A卷"), paperB = QStringLiteral("B卷");
         while (q.next()) {
             Row row;
             row.rowid = q.value(0).toLongLong();
-            row.kh = q.value(1).toString();
-            row.da = q.value(2).toString();
-            row.zgf = q.value(3).toDouble();
-            row.zgfzc = q.value(4).toString();
-            row.paperB = q.value(5).toString() == QStringLiteral("B卷");
+            const QString gsbz = q.value(5).toString();
+            row.paperB = gsbz == paperB;
+            row.scored = row.paperB || gsbz == paperA;
+            if (row.scored) {
+                row.kh = q.value(1).toString();
+                row.da = q.value(2).toString();
+                row.zgf = q.value(3).toDouble();
+                row.zgfzc = q.value(4).toString();
+            } else {
+                row.zcj = q.value(6).toDouble();
+                row.bjdm = q.value(7);
+            }
+            row.njmc = q.value(8);
+            row.bjmc = q.value(9);
             m_rows.append(std::move(row));
         }
     }
@@ -202,30 +226,36 @@ private:
             if (!CreatCjkTablb(m_db, sub.code))
                 throw AppError(CreateScoreTableFailed);
             const QString table = sql::quoteIdent(QStringLiteral("cj") + sub.code);
-            sql::exec(m_db, QStringLiteral("delete from ") + table + QStringLiteral(" where gsbz = ?"),
+            // Rows this paper wrote for examinees it no longer scores go; the others are
+            // overwritten in place below.
+            sql::exec(m_db,
+                      QStringLiteral("delete from ") + table +
+                          QStringLiteral(" where gsbz = ? and kh not in (select kh from ") + m_table +
+                          QStringLiteral(" where gsbz in ('A卷', 'B卷'))"),
                       {splitMark(m_subject.kmid)});
-            // An examinee who already has a row of the sub-subject's own keeps it: the insert
-            // leaves an existing exam number alone.
-            m_inserts.append(sql::prepare(m_db, QStringLiteral("insert or ignore into ") + table +
-                                                    QStringLiteral(" (kh, bjdm, kgf, da, zgf, zcj, gsbz) "
-                                                                   "values (?, ?, ?, ?, ?, ?, ?)")));
+            // An examinee who has a row of the sub-subject's own keeps it: only a row carrying this
+            // paper's mark is overwritten.
+            m_inserts.append(sql::prepare(
+                m_db,
+                QStringLiteral("insert into ") + table +
+                    QStringLiteral(" (kh, bjdm, kgf, da, zgf, zcj, gsbz) values (?, ?, ?, ?, ?, ?, ?) "
+                                   "on conflict (kh) do update set bjdm = excluded.bjdm, kgf = excluded.kgf, "
+                                   "da = excluded.da, zgf = excluded.zgf, zcj = excluded.zcj, xm = null, "
+                                   "zgfzc = null, qk = null where gsbz = excluded.gsbz")));
         }
     }
 
+    // Objective scores and totals of the scored rows, and their sub-subject rows.
     void scoreRows() {
-        QSqlQuery update =
-            sql::prepare(m_db, QStringLiteral("update ") + m_table +
-                                   QStringLiteral(" set kgf = ?, bjdm = ?, zcj = ? where rowid = ?"));
         const QString mark = splitMark(m_subject.kmid);
-        for (const Row &row : std::as_const(m_rows)) {
+        for (Row &row : m_rows) {
+            if (!row.scored)
+                continue;
             const ScoreKey &key = row.paperB ? m_keyB : m_keyA;
-            const double kgf = key.AccountScore(1, row.da, key.count());
+            row.kgf = key.AccountScore(1, row.da, key.count());
+            row.zcj = row.kgf + row.zgf;
             const QString bjdm = getyzcbf(m_elements, row.kh, ClassElement);
-            update.bindValue(0, kgf);
-            update.bindValue(1, bjdm);
-            update.bindValue(2, kgf + row.zgf);
-            update.bindValue(3, row.rowid);
-            sql::exec(update);
+            row.bjdm = bjdm;
             ++(row.paperB ? m_report.rowsB : m_report.rowsA);
 
             for (qsizetype s = 0; s < m_subs.size(); ++s) {
@@ -257,6 +287,65 @@ private:
                 sql::exec(insert);
                 if (insert.numRowsAffected() == 0)
                     ++m_report.keptOwnRows;
+            }
+        }
+    }
+
+    // Grade ranks over every row and class ranks per non-blank class code, by the rank helper:
+    // the same ranks TJNJMC and TJBJMC give, computed here so that each row is written once.
+    void rankRows() {
+        QVector<double> totals;
+        totals.reserve(m_rows.size());
+        QHash<QString, QVector<qsizetype>> classes;
+        for (qsizetype i = 0; i < m_rows.size(); ++i) {
+            totals.append(m_rows[i].zcj);
+            const QString bjdm = m_rows[i].bjdm.toString();
+            if (!bjdm.trimmed().isEmpty())
+                classes[bjdm].append(i);
+        }
+        const QVector<int> grade = competitionRanks(totals);
+        for (qsizetype i = 0; i < m_rows.size(); ++i)
+            setRank(m_rows[i], m_rows[i].njmc, grade[i]);
+        for (const QVector<qsizetype> &members : std::as_const(classes)) {
+            QVector<double> classTotals;
+            classTotals.reserve(members.size());
+            for (qsizetype i : members)
+                classTotals.append(totals[i]);
+            const QVector<int> ranks = competitionRanks(classTotals);
+            for (qsizetype j = 0; j < members.size(); ++j)
+                setRank(m_rows[members[j]], m_rows[members[j]].bjmc, ranks[j]);
+        }
+    }
+
+    static void setRank(Row &row, QVariant &stored, int rank) {
+        if (stored.isNull() || stored.toInt() != rank) {
+            stored = rank;
+            row.ranksChanged = true;
+        }
+    }
+
+    // Scored rows get their scores, class code and ranks; other rows (absentees) only ranks that
+    // changed.
+    void writeRows() {
+        QSqlQuery scored = sql::prepare(
+            m_db, QStringLiteral("update ") + m_table +
+                      QStringLiteral(" set kgf = ?, bjdm = ?, zcj = ?, njmc = ?, bjmc = ? where rowid = ?"));
+        QSqlQuery ranked = sql::prepare(m_db, QStringLiteral("update ") + m_table +
+                                                  QStringLiteral(" set njmc = ?, bjmc = ? where rowid = ?"));
+        for (const Row &row : std::as_const(m_rows)) {
+            if (row.scored) {
+                scored.bindValue(0, row.kgf);
+                scored.bindValue(1, row.bjdm);
+                scored.bindValue(2, row.zcj);
+                scored.bindValue(3, row.njmc);
+                scored.bindValue(4, row.bjmc);
+                scored.bindValue(5, row.rowid);
+                sql::exec(scored);
+            } else if (row.ranksChanged) {
+                ranked.bindValue(0, row.njmc);
+                ranked.bindValue(1, row.bjmc);
+                ranked.bindValue(2, row.rowid);
+                sql::exec(ranked);
             }
         }
     }

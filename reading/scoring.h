@@ -10,6 +10,7 @@
 #include <QVector>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 // One row of an answer key as scoring reads it: the question number, the key letters and the
@@ -82,6 +83,10 @@ struct ScoringSubject {
     bool TF = false;  // combined paper: split into sub-subject tables
     bool TF6 = false; // three-part subjective field: each sub-subject gets its part as zgf
 };
+
+// The scoring settings of subject kmid from its settings row (the first with that code); nothing
+// when the subject has none.
+std::optional<ScoringSubject> findScoringSubject(const QSqlDatabase &db, const QString &kmid);
 
 struct ScoringReport {
     int rowsA = 0;

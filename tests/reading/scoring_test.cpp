@@ -4,7 +4,10 @@
 #include "grade_db_fixture.h"
 #include "platform/app_error.h"
 #include "reading/answer_key.h"
+#include "reading/ranks.h"
 #include "reading/score_tables.h"
+
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -271,6 +274,54 @@ TEST(ScoreTable, FailedIndexLeavesNoTable) {
     EXPECT_FALSE(CreatCjkTablb(g.db(), "4"));
     t.commit();
     EXPECT_FALSE(hasTable(g.db(), "cj4"));
+}
+
+} // namespace
+
+namespace {
+
+// Scoring writes the ranks itself; they are exactly the ranks the rank operations give.
+TEST_F(Scoring, RanksAgreeWithTheRankOperations) {
+    makeKey(g, "0", 'A', {{"A", 1.5}, {"BC", 2, 0.25}, {"D", 0.1}, {"E", 0.2}});
+    makeKey(g, "0", 'B', {{"B", 1}, {"AC", 2, 0.5}, {"D", 0.3}, {"E", 0.7}});
+    QRandomGenerator random(11);
+    const QString codes = QStringLiteral("ABCDEFP.>");
+    for (int i = 0; i < 300; ++i) {
+        QString da;
+        for (int q = 0; q < 4; ++q)
+            da += codes[random.bounded(int(codes.size()))];
+        // Class codes 01 to 05, and a blank class segment now and then.
+        const QString kh = i % 50 == 0 ? QStringLiteral("01  %1").arg(i, 3, 10, QLatin1Char('0'))
+                                       : QStringLiteral("01%1%2")
+                                             .arg(i % 5 + 1, 2, 10, QLatin1Char('0'))
+                                             .arg(i, 3, 10, QLatin1Char('0'));
+        add(kh,
+            i % 23 == 0 ? QStringLiteral("缺考")
+            : i % 2     ? QStringLiteral("B卷")
+                        : QStringLiteral("A卷"),
+            da, random.bounded(3) * 0.1);
+    }
+    InsertCJBdate(g.db(), {"0", false, false}, kElements);
+    const QStringList scored = scores();
+    EXPECT_GT(g.value("select count(distinct njmc) from cj0").toInt(), 20);
+    g.exec("update cj0 set njmc = null, bjmc = null");
+    TJNJMC(g.db(), "0");
+    TJBJMC(g.db(), "0");
+    EXPECT_EQ(scores(), scored);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Scoring, SubjectSettingsFoundByCode) {
+    EXPECT_FALSE(findScoringSubject(g.db(), "0"));
+    g.exec("insert into csk (kmmc, kmid, TF, TF6) values ('理综', ' 0 ', 1, 1), ('理综2', '0', 0, 0)");
+    const std::optional<ScoringSubject> s = findScoringSubject(g.db(), "0");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->kmid, "0");
+    EXPECT_TRUE(s->TF);
+    EXPECT_TRUE(s->TF6);
 }
 
 } // namespace
