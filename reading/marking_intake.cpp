@@ -336,30 +336,6 @@ bool MarkingIntake::inserCJB(const QString &record) {
         }
     }
 
-    beginBatch();
-    bool replacing = false;
-    m_find.bindValue(0, card.kh);
-    sql::exec(m_find);
-    if (m_find.next()) {
-        const qint64 rowid = m_find.value(0).toLongLong();
-        m_find.finish();
-        m_recordNumber.bindValue(0, rowid);
-        sql::exec(m_recordNumber);
-        const int number = m_recordNumber.next() ? m_recordNumber.value(0).toInt() : 0;
-        m_recordNumber.finish();
-        switch (m_events.askOverwrite(marking_text::repeated(number))) {
-        case MarkingEvents::Answer::Yes:
-            replacing = true;
-            break;
-        case MarkingEvents::Answer::No:
-            return false;
-        case MarkingEvents::Answer::Cancel:
-            return true;
-        }
-    } else {
-        m_find.finish();
-    }
-
     const QString absent = QStringLiteral("缺考");
     QVariantList values;
     if (card.absent) {
@@ -371,15 +347,48 @@ bool MarkingIntake::inserCJB(const QString &record) {
                   zgf,     QVariant(), card.answers, QString(card.paper) + QStringLiteral("卷"),
                   zgfzc,   QVariant()};
     }
-    if (!store(values, replacing, card.kh)) {
-        m_events.message(InfoTitle, marking_text::SaveFailed, MarkingEvents::Icon::Error);
-        return true;
+    for (int i = 0; i < values.size(); ++i)
+        m_insert.bindValue(i, values[i]);
+
+    beginBatch();
+    // A new exam number goes straight in. The key refuses a number that is there already; only
+    // then is the table searched for it (a refusal without such a row is a failed save).
+    bool replacing = false;
+    if (!m_insert.exec()) {
+        m_find.bindValue(0, card.kh);
+        sql::exec(m_find);
+        const std::optional<qint64> rowid =
+            m_find.next() ? std::optional<qint64>(m_find.value(0).toLongLong()) : std::nullopt;
+        m_find.finish();
+        if (!rowid) {
+            m_events.message(InfoTitle, marking_text::SaveFailed, MarkingEvents::Icon::Error);
+            return true;
+        }
+        m_recordNumber.bindValue(0, *rowid);
+        sql::exec(m_recordNumber);
+        const int number = m_recordNumber.next() ? m_recordNumber.value(0).toInt() : 0;
+        m_recordNumber.finish();
+        switch (m_events.askOverwrite(marking_text::repeated(number))) {
+        case MarkingEvents::Answer::Yes:
+            break;
+        case MarkingEvents::Answer::No:
+            return false;
+        case MarkingEvents::Answer::Cancel:
+            return true;
+        }
+        replacing = true;
+        for (int i = 0; i < values.size(); ++i)
+            m_insert.bindValue(i, values[i]);
+        if (!replace(card.kh)) {
+            m_events.message(InfoTitle, marking_text::SaveFailed, MarkingEvents::Icon::Error);
+            return true;
+        }
     }
     if (!replacing) {
         ++m_tableRows;
         ++m_sessionCards;
     }
-    if (m_commitInterval.count() <= 0 || m_batchAge.hasExpired(m_commitInterval.count()))
+    if (commitDue())
         endRun();
     m_events.cardStored(m_sessionCards, m_tableRows);
     return true;
@@ -393,17 +402,7 @@ void MarkingIntake::beginBatch() {
     m_batchAge.start();
 }
 
-bool MarkingIntake::store(const QVariantList &values, bool replacing, const QString &kh) {
-    for (int i = 0; i < values.size(); ++i)
-        m_insert.bindValue(i, values[i]);
-    if (!replacing) {
-        try {
-            sql::exec(m_insert);
-            return true;
-        } catch (const DbError &) {
-            return false;
-        }
-    }
+bool MarkingIntake::replace(const QString &kh) {
     // The old row goes only together with the new one's arrival.
     sql::exec(m_db, QStringLiteral("SAVEPOINT marking_card"));
     try {
@@ -420,12 +419,25 @@ bool MarkingIntake::store(const QVariantList &values, bool replacing, const QStr
     return true;
 }
 
+bool MarkingIntake::commitDue() const {
+    if (m_commitInterval.count() <= 0)
+        return true;
+    // A commit waits for the disk; on a slow disk the batches grow so that committing never takes
+    // more than a fiftieth of the reading time.
+    const qint64 due = std::max<qint64>(m_commitInterval.count(), 50 * m_lastCommitMs);
+    return m_batchAge.hasExpired(due);
+}
+
 void MarkingIntake::endRun() {
     if (!m_batchOpen)
         return;
     m_batchOpen = false;
+    QElapsedTimer took;
+    took.start();
     QSqlQuery commit(m_db);
-    if (!commit.exec(QStringLiteral("COMMIT"))) {
+    const bool committed = commit.exec(QStringLiteral("COMMIT"));
+    m_lastCommitMs = took.elapsed();
+    if (!committed) {
         const QString reason = commit.lastError().text();
         QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
         throw AppError(marking_text::SaveFailed + QLatin1Char('\n') + reason);

@@ -146,7 +146,8 @@ public:
     }
     const MarkingOptions &options() const { return m_options; }
     const MarkingSubject &subject() const { return m_subject; }
-    // Longest time stored cards wait for their commit (500 ms at start).
+    // How long stored cards wait for their commit (500 ms at start; longer on a disk so slow that
+    // committing would take more than a fiftieth of the time). 0: every card at once.
     void setCommitInterval(std::chrono::milliseconds interval) { m_commitInterval = interval; }
 
     // One reading run over the reader the setting names: the cards go to inserCJB, and every card
@@ -175,7 +176,9 @@ private:
     Step checkOptions(const MarkingCard &card, QVariant &bjdm);
     void prepare();
     void beginBatch();
-    bool store(const QVariantList &values, bool replacing, const QString &kh);
+    bool commitDue() const;
+    // Deletes the row of exam number kh and inserts the bound new row, both or neither.
+    bool replace(const QString &kh);
 
     QSqlDatabase m_db;
     QSqlDatabase m_sysdb;
@@ -191,6 +194,7 @@ private:
     bool m_batchOpen = false;
     QElapsedTimer m_batchAge;
     std::chrono::milliseconds m_commitInterval{500};
+    qint64 m_lastCommitMs = 0;
     int m_sessionCards = 0;
     int m_tableRows = 0;
 };

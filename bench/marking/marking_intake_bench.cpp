@@ -1,0 +1,210 @@
+// Marking intake of cards from the simulated reader through the link library, next to the time the
+// link alone takes per card: the same card exchanges (status, record, acknowledgement) without the
+// reading loop or the marking handler.
+//
+// bench_marking_intake [cards] [commit ms]   (default 10000 cards, the intake's own commit interval); exits 1
+// when marking adds more than 20 % per card.
+#include "data/sql.h"
+#include "reading/driver_transport.h"
+#include "reading/marking_intake.h"
+#include "reading/reader_session.h"
+#include "reading/score_tables.h"
+#include "tools/omrsim/omrsim.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <dlfcn.h>
+
+namespace {
+
+// Card i: paper A or B, a distinct seven-digit exam number, subject 1, a subjective score, the
+// absence slot and 100 answers.
+std::string cardRecord(int i) {
+    static const char codes[] = "ABCDEHKP.>";
+    std::string kh = "01" + std::to_string(100000 + i).substr(1);
+    std::string record(1, i % 2 ? 'B' : 'A');
+    record += std::string(18 - kh.size(), '.') + kh + "1" + "0" + std::to_string(10 + i % 20) + ".";
+    for (int q = 0; q < 100; ++q)
+        record += codes[(i * 7 + q * 3) % 10];
+    record.resize(254, ' ');
+    return record;
+}
+
+class NoEvents final : public MarkingEvents, public ReaderEvents {
+public:
+    void message(const QString &, const QString &text, Icon) override { failures << text; }
+    Answer askOverwrite(const QString &text) override {
+        failures << text;
+        return Answer::Cancel;
+    }
+    void show(const ReaderMessage &m) override { failures << m.text; }
+    QStringList failures;
+};
+
+class CountingHandler final : public RecordHandler {
+public:
+    bool takeRecord(const QString &record) override {
+        records += record.isEmpty() ? 0 : 1;
+        return true;
+    }
+    int records = 0;
+};
+
+double perCardUs(const QElapsedTimer &t, int cards) {
+    return double(t.nsecsElapsed()) / 1e3 / cards;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const int cards = argc > 1 ? std::atoi(argv[1]) : 10000;
+    if (cards <= 0 || cards > 99999) {
+        std::fprintf(stderr, "usage: bench_marking_intake [cards <= 99999]\n");
+        return 2;
+    }
+    QTemporaryDir home;
+    QDir(home.path()).mkpath(QStringLiteral("formatfile"));
+    QFile format(home.filePath(QStringLiteral("formatfile/mark.txt")));
+    format.open(QIODevice::WriteOnly);
+    format.write("\"B/\"\n");
+    format.close();
+    qputenv("TESSARINE_HOME", (home.path() + QStringLiteral("/")).toUtf8());
+
+    omrsim::Simulator reader;
+    std::vector<std::string> deck;
+    for (int i = 0; i < cards; ++i)
+        deck.push_back(cardRecord(i));
+    setenv("SCANLINK_COM1", reader.devicePath().c_str(), 1);
+    setenv("SCANLINK_COM2", "/nonexistent/bench-com2", 1);
+    void *lib = ::dlopen(
+        (QCoreApplication::applicationDirPath() + QStringLiteral("/libscanlink.so")).toUtf8().constData(),
+        RTLD_NOW | RTLD_LOCAL);
+    auto reset = lib ? reinterpret_cast<void (*)()>(::dlsym(lib, "scanlink_reset_for_tests")) : nullptr;
+    const std::optional<DriverFunctions> functions = bindScanlink();
+    if (!reset || !functions) {
+        std::fprintf(stderr, "bench_marking_intake: libscanlink.so not found beside the program\n");
+        return 2;
+    }
+    reset();
+    LibraryTransport transport(*functions);
+    // Connect first, so the search for the reader is not part of any timing.
+    transport.send("-/");
+    if (transport.get() != "OK") {
+        std::fprintf(stderr, "bench_marking_intake: no connection to the simulated reader\n");
+        return 2;
+    }
+
+    const QByteArray fetch = fetchCommand(254);
+    int wrong = 0;
+    // 1. The link alone: the exchanges of each card.
+    const auto linkOnly = [&] {
+        reader.loadDeck(deck);
+        reader.clearLog();
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < cards; ++i) {
+            transport.send("/ ");
+            wrong += transport.get() == "OK" ? 0 : 1;
+            transport.send(fetch);
+            wrong += transport.get().isEmpty() ? 1 : 0;
+            transport.send("-/");
+        }
+        const double us = perCardUs(timer, cards);
+        reader.settle();
+        return us;
+    };
+
+    NoEvents events;
+    // 2. The reading loop with a handler that only counts.
+    CountingHandler counter;
+    const auto loopOnly = [&] {
+        reader.loadDeck(deck);
+        reader.clearLog();
+        counter.records = 0;
+        ReaderSession session(transport, events);
+        QElapsedTimer timer;
+        timer.start();
+        session.run({CardWindow::Marking, ReaderDriver::Scanlink, QStringLiteral("mark"), 1}, counter);
+        const double us = perCardUs(timer, cards);
+        reader.settle();
+        return us;
+    };
+
+    // 3. The reading loop storing every card through the marking intake, into an empty table.
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
+    db.setDatabaseName(home.filePath(QStringLiteral("gradedata.db")));
+    db.open();
+    CreatCjkTablb(db, QStringLiteral("1"));
+    MarkingSubject subject;
+    subject.njid = QStringLiteral("01");
+    subject.gradeNumber = QStringLiteral("1");
+    subject.kmid = QStringLiteral("1");
+    subject.cardFormatName = QStringLiteral("mark");
+    subject.hasQk = true;
+    subject.subjective = true;
+    subject.subjectiveMax = 30;
+    const QVector<TElement> elements = {
+        {QStringLiteral("年级代码"), 2}, {QStringLiteral("班级代码"), 2}, {QStringLiteral("顺序号"), 3}};
+    MarkingOptions options;
+    options.classCode = true;
+    options.readAbsence = true;
+    options.gradeCheck = true;
+    options.subjectCheck = true;
+    int stored = 0;
+    const auto marking = [&] {
+        sql::exec(db, QStringLiteral("delete from cj1"));
+        reader.loadDeck(deck);
+        reader.clearLog();
+        MarkingIntake intake(db, db, subject, elements, events);
+        intake.setOptions(options);
+        if (argc > 2)
+            intake.setCommitInterval(std::chrono::milliseconds(std::atoi(argv[2])));
+        QElapsedTimer timer;
+        timer.start();
+        ReaderSession(transport, events)
+            .run({CardWindow::Marking, ReaderDriver::Scanlink, QStringLiteral("mark"), 1}, intake);
+        intake.endRun();
+        const double us = perCardUs(timer, cards);
+        reader.settle();
+        stored = sql::scalar(db, QStringLiteral("select count(*) from cj1")).toInt();
+        return us;
+    };
+
+    // Best of three of each, interleaved, so that a busy moment of the machine hits all alike.
+    double linkUs = 1e300, loopUs = 1e300, markingUs = 1e300;
+    try {
+        for (int round = 0; round < 3; ++round) {
+            linkUs = std::min(linkUs, linkOnly());
+            loopUs = std::min(loopUs, loopOnly());
+            markingUs = std::min(markingUs, marking());
+        }
+    } catch (const AppError &e) {
+        std::fprintf(stderr, "bench_marking_intake: %s\n", e.what());
+        return 2;
+    }
+    reset();
+
+    const double added = 100.0 * (markingUs - linkUs) / linkUs;
+    std::printf(
+        "cards                    %d, best of 3 (%d wrong replies, %d counted, %d stored, %lld refused)\n",
+        cards, wrong, counter.records, stored, static_cast<long long>(events.failures.size()));
+    std::printf("link only                %.1f us per card\n", linkUs);
+    std::printf("reading loop, no storing %.1f us per card\n", loopUs);
+    std::printf("marking intake           %.1f us per card\n", markingUs);
+    std::printf("added by marking         %.1f %% (limit 20 %%)\n", added);
+    const bool complete =
+        wrong == 0 && counter.records == cards && stored == cards && events.failures.isEmpty();
+    return complete && added <= 20.0 ? 0 : 1;
+}
