@@ -591,12 +591,18 @@ void TFormyj::BitBtn3Click() {
         Prompt::instance().information(NoAnswers);
         return;
     }
+    // The flags are read again: scoring follows the settings row as it is now.
+    const std::optional<ScoringSubject> scoring =
+        findScoringSubject(Tdm::instance().gradedb(), m_subject->kmid);
+    if (!scoring) {
+        Prompt::instance().information(NoCardForSubject);
+        return;
+    }
     Label8->setText(QStringLiteral("正在计算分数..."));
     Label8->show();
     QApplication::processEvents();
     try {
-        InsertCJBdate(Tdm::instance().gradedb(), {m_subject->kmid, m_subject->TF, m_subject->TF6},
-                      m_elements);
+        InsertCJBdate(Tdm::instance().gradedb(), *scoring, m_elements);
     } catch (const AppError &e) {
         Label8->hide();
         Prompt::instance().information(e.message());

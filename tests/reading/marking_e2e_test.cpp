@@ -54,6 +54,7 @@ class MarkingEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         world.home.writeFile("formatfile/mark.txt", "\"B/\"\n\"K 1 03 05 A/\"\n");
+        world.home.writeFile("formatfile/mark6.txt", "\"B/\"\n");
         sql::exec(world.sysdb(), "update OMRLX set omrlx = 'scanlink.dll', omrID = 2, speed = 1");
         link = ::dlopen(TESS_BIN_DIR "/libscanlink.so", RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(link, nullptr) << ::dlerror();
@@ -127,6 +128,35 @@ TEST_F(MarkingEndToEnd, ReadScoreAndRankADeck) {
                   "0102002|学生02-2|02|0|0|0|3|5|缺考|缺考|",
                   "0102003|学生02-3|02|18|20|38|1|1|B卷|~|DCBAKDCBA>",
               }));
+}
+
+TEST_F(MarkingEndToEnd, CombinedPaperFillsItsSubSubjects) {
+    // Questions 1-2 belong to subject 3, 3-4 to 4, 5-6 to 5; each has its two-digit subjective part.
+    reader->loadDeck({
+        deckCard(card6('A', "0101001", '2', "102030", '.', "ABCDAB")), // all right: 12
+        deckCard(card6('B', "0102001", '2', "05..15", '.', "BAD")),    // three right: 6
+        deckCard(card6('A', "0101002", '2', "000000", 'T', "")),       // absent
+    });
+    TFormyj window;
+    choose(window, "ComboBoxNJ", QStringLiteral("初一"));
+    choose(window, "ComboBoxKM", QStringLiteral("理综"));
+    window.findChild<QCheckBox *>("CBqk")->setChecked(true);
+    window.findChild<QPushButton *>("BitBtn2")->click();
+    ASSERT_TRUE(reader->settle());
+    EXPECT_EQ(prompt.texts(), QStringList{});
+    window.findChild<QPushButton *>("BitBtn3")->click();
+    EXPECT_EQ(prompt.texts(), QStringList{"判分完毕！"});
+
+    const QString columns = QStringLiteral("select kh, bjdm, kgf, zgf, zcj, bjmc, njmc, zgfzc from ");
+    EXPECT_EQ(world.rows(columns + "cj2 order by kh"),
+              (QStringList{"0101001|01|12|60|72|1|1|102030", "0101002|01|0|0|0|2|3|",
+                           "0102001|02|6|20|26|1|2|050015"}));
+    EXPECT_EQ(world.rows(columns + "cj3 order by kh"),
+              (QStringList{"0101001|01|4|10|14|1|1|~", "0102001|02|4|5|9|1|2|~"}));
+    EXPECT_EQ(world.rows(columns + "cj4 order by kh"),
+              (QStringList{"0101001|01|4|20|24|1|1|~", "0102001|02|2|0|2|1|2|~"}));
+    EXPECT_EQ(world.rows(columns + "cj5 order by kh"),
+              (QStringList{"0101001|01|4|30|34|1|1|~", "0102001|02|0|15|15|1|2|~"}));
 }
 
 } // namespace
