@@ -517,15 +517,17 @@ void TFormyj::BitBtn2Click() {
     MarkingIntake intake(Tdm::instance().gradedb(), Tdm::instance().sysdb(), *m_subject, m_elements, *this);
     intake.setOptions(options());
     PromptReaderEvents events;
-    // While cards are read, window messages may run: the buttons that start other work on the
-    // score table wait for the run to end.
+    // While cards are read, window messages may run: what starts other work on the score table
+    // waits for the run to end.
+    // The grade and subject stay as they are: the run holds the grade database and the table.
+    const QList<QWidget *> held = {BitBtn2, BitBtn3, Button1, P, ComboBoxNJ, ComboBoxKM};
     m_reading = true;
-    for (QPushButton *b : {BitBtn2, BitBtn3, Button1})
-        b->setEnabled(false);
-    const auto restore = qScopeGuard([this] {
+    for (QWidget *w : held)
+        w->setEnabled(false);
+    const auto restore = qScopeGuard([this, held] {
         m_reading = false;
-        for (QPushButton *b : {BitBtn2, BitBtn3, Button1})
-            b->setEnabled(true);
+        for (QWidget *w : held)
+            w->setEnabled(true);
         runGuarded([this] {
             Tdm::instance().InsertCJB->open();
             showTableRows();

@@ -130,6 +130,43 @@ TEST_F(MarkingEndToEnd, ReadScoreAndRankADeck) {
               }));
 }
 
+TEST_F(MarkingEndToEnd, TheWindowsChecksRefuseCardsInTheirOrder) {
+    reader->loadDeck({
+        deckCard(card('A', "0101001", '1', "000", '.', "ABCD")), // passes every check
+        deckCard(card('A', "0102001", '1', "000", '.', "ABCD")), // class 02 not typed
+        deckCard(card('A', "0101500", '1', "000", '.', "ABCD")), // sequence outside 1 to 100
+        deckCard(card('A', "0201001", '1', "000", '.', "ABCD")), // grade 02
+        deckCard(card('A', "0101002", '2', "000", '.', "ABCD")), // subject 2
+        deckCard(card('A', "0101003", '1', "000", '.', "ABCD")), // 7th position neither 1 nor 2
+    });
+    TFormyj window;
+    choose(window, "ComboBoxNJ", QStringLiteral("初一"));
+    choose(window, "ComboBoxKM", QStringLiteral("数学"));
+    const auto tick = [&](const char *name) { window.findChild<QCheckBox *>(name)->setChecked(true); };
+    const auto type = [&](const char *name, const char *text) {
+        window.findChild<QLineEdit *>(name)->setText(QString::fromLatin1(text));
+    };
+    tick("Checkjcbj");
+    type("EditBJ", "01 03");
+    tick("Checkjcsxh");
+    type("editBEGIN", "1");
+    type("EditEND", "100");
+    tick("Checkpdnj");
+    tick("checkpdkm");
+    tick("CheckBox1");
+    tick("bsSkinCheckRadioBox7");
+    type("suiEdit7", "12");
+    window.findChild<QPushButton *>("BitBtn2")->click();
+    ASSERT_TRUE(reader->settle());
+
+    EXPECT_EQ(prompt.texts(),
+              (QStringList{marking_text::BadClass, marking_text::BadSequence, marking_text::BadGrade,
+                           marking_text::BadSubject, marking_text::badPositions("7、")}));
+    EXPECT_EQ(prompt.shown().last().title, QStringLiteral("提示新息"));
+    EXPECT_EQ(world.rows("select kh, xm, bjdm from cj1"), QStringList{"0101001|学生01-1|01"});
+    EXPECT_EQ(window.findChild<QLineEdit *>("Editbcdk")->text(), QStringLiteral("1"));
+}
+
 TEST_F(MarkingEndToEnd, CombinedPaperFillsItsSubSubjects) {
     // Questions 1-2 belong to subject 3, 3-4 to 4, 5-6 to 5; each has its two-digit subjective part.
     reader->loadDeck({
