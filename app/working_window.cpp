@@ -1,5 +1,7 @@
 #include "app/working_window.h"
 
+#include "reading/answer_key_window.h"
+
 #include <QDialog>
 #include <QHash>
 
@@ -11,6 +13,7 @@ using Factory = std::function<QDialog *(QWidget *)>;
 // Menu item object name to the window it opens. Each window's issue adds its line here.
 const QHash<QString, Factory> &factories() {
     static const QHash<QString, Factory> table = {
+        {QStringLiteral("N3"), [](QWidget *owner) -> QDialog * { return new Tbzda(owner); }},
     };
     return table;
 }
