@@ -141,6 +141,26 @@ QVector<Tbzdadk> subSubjectList(const QSqlDatabase &db, const QString &kmid) {
     return list;
 }
 
+QVector<double> subjectiveMaxima(const QSqlDatabase &db, const QString &kmid) {
+    QSqlQuery q = sql::exec(db, QStringLiteral("select trim(coalesce(dxkmid, '')), coalesce(zgf6, 0) from ") +
+                                    sql::quoteIdent(keyTableName(kmid, QLatin1Char('A'))) +
+                                    QStringLiteral(" order by th"));
+    QVector<double> maxima;
+    QHash<QString, qsizetype> at; // group -> place in maxima
+    while (q.next()) {
+        const QString group = q.value(0).toString();
+        const double zgf6 = q.value(1).toDouble();
+        const auto it = at.constFind(group);
+        if (it == at.constEnd()) {
+            at.insert(group, maxima.size());
+            maxima.append(zgf6);
+        } else {
+            maxima[*it] = std::min(maxima[*it], zgf6);
+        }
+    }
+    return maxima;
+}
+
 std::optional<ScoringSubject> findScoringSubject(const QSqlDatabase &db, const QString &kmid) {
     const std::optional<SubjectSettings> settings = findSubjectSettingsByCode(db, kmid);
     if (!settings)

@@ -72,6 +72,13 @@ struct Tbzdadk {
 // no rows or no question carries a sub-subject.
 QVector<Tbzdadk> subSubjectList(const QSqlDatabase &db, const QString &kmid);
 
+// The subjective maxima of the question groups of key A of subject kmid, for a three-part subjective
+// field: one entry per group of questions with the same sub-subject (the questions without one form
+// a group too), in the order of each group's first question, holding the group's smallest zgf6
+// (null reads 0). Part i of the field belongs to entry i, the same place Tbzdadk::part gives. Empty
+// when key A has no rows.
+QVector<double> subjectiveMaxima(const QSqlDatabase &db, const QString &kmid);
+
 // The paper-version mark of the rows that scoring combined paper kmid wrote into a sub-subject's
 // score table. Scoring the combined paper again replaces exactly these rows; the sub-subject's
 // own rows ("A卷", "B卷", "缺考") are never touched.

@@ -241,6 +241,14 @@ TEST_F(CombinedPaper, SubSubjectThatNamesNoOtherTableIsRefused) {
     }
 }
 
+TEST_F(CombinedPaper, SubjectiveMaximaFollowTheSameGroups) {
+    g.exec("update \"0A\" set zgf6 = case th when 1 then 20 when 2 then 15 when 4 then 40 end");
+    EXPECT_EQ(subjectiveMaxima(g.db(), "0"),
+              (QVector<double>{15, 0, 0})); // 5: min(20, 15); none: null; 6: min(40, null)
+    makeKey(g, "0", 'A', {});
+    EXPECT_TRUE(subjectiveMaxima(g.db(), "0").isEmpty());
+}
+
 TEST_F(CombinedPaper, SubSubjectListFollowsTheFirstQuestions) {
     const QVector<Tbzdadk> list = subSubjectList(g.db(), "0");
     ASSERT_EQ(list.size(), 2);
