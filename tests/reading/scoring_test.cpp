@@ -74,7 +74,7 @@ const ScoreCase kScores[] = {
     {"count_two", 1, "AKC_", 2, 4},
     {"from_row_two", 2, "K", 1, 2},
     {"past_the_last_row", 4, "__", 2, 2},
-    {"three_partials_of_half", 2, "H", 1, 0.5},
+    {"one_partial_of_half", 2, "H", 1, 0.5},
 };
 
 class AccountScoreCase : public ::testing::TestWithParam<ScoreCase> {
@@ -99,6 +99,13 @@ INSTANTIATE_TEST_SUITE_P(Golden, AccountScoreCase, ::testing::ValuesIn(kScores),
                          [](const ::testing::TestParamInfo<ScoreCase> &info) {
                              return std::string(info.param.name);
                          });
+
+TEST(AccountScore, ThreePartiallyRightAnswers) {
+    QVector<TScore> rows;
+    for (int i = 1; i <= 3; ++i)
+        rows.append({i, QStringLiteral("ABC"), keyRowScores(QStringLiteral("ABC"), 3, 0.5)});
+    EXPECT_DOUBLE_EQ(ScoreKey(rows).AccountScore(1, u"AFh", 3), 1.5);
+}
 
 TEST(AccountScore, RoundsTheSumToThreeDecimals) {
     QVector<TScore> rows;
@@ -169,6 +176,8 @@ TEST_F(Scoring, KeyErrors) {
             }
         },
         AppError);
+    // No rows at all: no key is needed.
+    EXPECT_NO_THROW(InsertCJBdate(g.db(), {"0", false, false}, kElements));
     add("0101001", "B卷", "A", 0);
     makeKey(g, "0", 'A', {}); // paper A has no rows, so its empty key does not matter
     makeKey(g, "0", 'B', {{"A"}});
