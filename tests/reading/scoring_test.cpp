@@ -226,7 +226,9 @@ TEST_F(CombinedPaper, RescoringReplacesOnlyTheRowsItWrote) {
     const QStringList first = split("cj6");
     g.exec("delete from cj0 where kh = '0101002'");
     g.exec("update cj0 set da = 'B' where kh = '0101001'");
+    g.exec("update cj5 set xm = '某', qk = 'x' where kh = '0101001'");
     InsertCJBdate(g.db(), {"0", true, false}, kElements);
+    EXPECT_EQ(g.rows("select xm, qk from cj5 where kh = '0101001'"), QStringList{"~|~"}); // rewritten whole
     EXPECT_EQ(split("cj5"), (QStringList{"0101001|01|0|B|~|0|多科0|3|1", "0102003|~|2|BB|~|2|A卷|2|~",
                                          "0103009|~|4|AB|~|4|A卷|1|~"}));
     EXPECT_EQ(split("cj6"), (QStringList{"0101001|01|0||~|0|多科0|1|1", "0102003|02|0||~|0|多科0|1|1"}));
