@@ -107,7 +107,9 @@ inline const QString ScoreWriteFailed = QStringLiteral("不能将统计数据插
 // Scores score table "cj" + kmid: every "A卷" and "B卷" row gets kgf (against the key of its
 // paper), bjdm (the class segment of kh) and zcj = kgf + zgf; other rows (absentees) stay as they
 // are. A combined paper also fills the score tables of its sub-subjects with one row per scored
-// row. Then the subject's table (and every filled sub-subject table) is ranked. All in one
+// row, marked with splitMark(kmid); an examinee who has a row of the sub-subject's own keeps it.
+// Every row of the subject's table and of each filled sub-subject table gets its grade rank, and
+// its class rank when its class code is not blank. Each row is written once, all in one
 // transaction: on any failure nothing is written and AppError carries the message.
 ScoringReport InsertCJBdate(const QSqlDatabase &db, const ScoringSubject &subject,
                             const QVector<TElement> &elements);
