@@ -1,5 +1,6 @@
 #include "app/working_window.h"
 
+#include "reading/answer_key_window.h"
 #include "reading/marking_window.h"
 #include "reading/omr_setting_window.h"
 
@@ -16,6 +17,7 @@ const QHash<QString, Factory> &factories() {
     static const QHash<QString, Factory> table = {
         {QStringLiteral("M1"), [](QWidget *owner) -> QDialog * { return new Tomr(owner); }},
         {QStringLiteral("M2"), [](QWidget *owner) -> QDialog * { return new TFormyj(owner); }},
+        {QStringLiteral("N3"), [](QWidget *owner) -> QDialog * { return new Tbzda(owner); }},
     };
     return table;
 }

@@ -186,6 +186,46 @@ RangeRefusal rangeRefusal(const RangeInput &in) {
     return {};
 }
 
+LeftBox leaveScoreBox(ScoreBox box, const QString &text) {
+    const bool count = box == ScoreBox::Editdx || box == ScoreBox::Edit5 || box == ScoreBox::Edit6;
+    bool valid = false;
+    if (count)
+        text.trimmed().toInt(&valid);
+    else
+        text.trimmed().toDouble(&valid);
+    if (!valid) {
+        const QString normalised = count ? QStringLiteral("0") : QStringLiteral("0.0");
+        if (box == ScoreBox::Editdx)
+            return {normalised, {}};
+        return leaveScoreBox(box, normalised);
+    }
+    const bool zero = count ? text.trimmed().toInt() == 0 : text.trimmed().toDouble() == 0;
+    QString refusal;
+    if (zero) {
+        switch (box) {
+        case ScoreBox::Editdx:
+            refusal = QStringLiteral("试题总数不能为0！");
+            break;
+        case ScoreBox::Editkgzf:
+            refusal = QStringLiteral("客观总分不能为0!");
+            break;
+        case ScoreBox::Edit5:
+            refusal = QStringLiteral("起始题号不能为0!");
+            break;
+        case ScoreBox::Edit6:
+            refusal = QStringLiteral("终止题号不能为0!");
+            break;
+        case ScoreBox::Edit7:
+            refusal = QStringLiteral("每题得分不能为0!");
+            break;
+        case ScoreBox::Editzgzf:
+        case ScoreBox::Edit8:
+            break;
+        }
+    }
+    return {text, refusal};
+}
+
 double ObjectiveTotal::add(int first, int last, double df) {
     if (first == 1)
         m_sum = 0;

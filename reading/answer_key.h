@@ -106,6 +106,19 @@ struct RangeRefusal {
 // "请输入完整分数设置！".
 RangeRefusal rangeRefusal(const RangeInput &input);
 
+// The numeric boxes of the score setting, for what leaving them does.
+enum class ScoreBox { Editdx, Editkgzf, Editzgzf, Edit5, Edit6, Edit7, Edit8 };
+
+struct LeftBox {
+    QString text;    // the text the box keeps (an invalid text normalised)
+    QString refusal; // message when the value is refused (focus goes back), else empty
+};
+
+// Leaving a box: a text that is no number becomes "0" (counts) or "0.0" (scores; the subjective
+// maximum also when blank), then a zero count or score where one is required is refused. The
+// question count is normalised without a message.
+LeftBox leaveScoreBox(ScoreBox box, const QString &text);
+
 // The running total of the objective points given out by the ranges saved so far. A range that
 // starts at question 1 starts the total again.
 class ObjectiveTotal {

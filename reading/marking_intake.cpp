@@ -6,6 +6,7 @@
 #include "platform/paths.h"
 #include "reading/answer_key.h"
 #include "reading/score_tables.h"
+#include "reading/scoring.h"
 
 #include <QLocale>
 #include <QSqlError>
@@ -49,21 +50,6 @@ QString badPositions(const QString &list) {
 }
 } // namespace marking_text
 
-std::optional<QVector<double>> subjectivePartMaxima(const QSqlDatabase &gradedb, const QString &kmid) {
-    const QString table = keyTableName(kmid, QLatin1Char('A'));
-    if (!hasTable(gradedb, table))
-        return std::nullopt;
-    QSqlQuery q =
-        sql::exec(gradedb, QStringLiteral("select min(coalesce(zgf6, 0)) from ") + sql::quoteIdent(table) +
-                               QStringLiteral(" group by trim(coalesce(dxkmid, '')) order by min(th)"));
-    QVector<double> maxima;
-    while (q.next())
-        maxima.append(q.value(0).toDouble());
-    if (maxima.isEmpty())
-        return std::nullopt;
-    return maxima;
-}
-
 SubjectChoice loadMarkingSubject(const QSqlDatabase &gradedb, const QSqlDatabase &sysdb,
                                  const QString &kmid) {
     SubjectChoice choice;
@@ -97,9 +83,8 @@ SubjectChoice loadMarkingSubject(const QSqlDatabase &gradedb, const QSqlDatabase
             throw AppError(QStringLiteral("此科目的主观分满分“%1”不是数字，请在标答设置中更正！")
                                .arg(settings->zgfs.trimmed()));
         if (s.TF6) {
-            if (const auto maxima = subjectivePartMaxima(gradedb, s.kmid))
-                s.partMaxima = *maxima;
-            else
+            s.partMaxima = subjectiveMaxima(gradedb, s.kmid);
+            if (s.partMaxima.isEmpty())
                 s.subjective = false; // no key to take the parts' maxima from
         }
     }

@@ -48,11 +48,6 @@ inline const QString NoCardForSubject = QStringLiteral("请在标答设置中选
 // CreateScoreTableFailed when it cannot). Raises DbError when a table cannot be read.
 SubjectChoice loadMarkingSubject(const QSqlDatabase &gradedb, const QSqlDatabase &sysdb, const QString &kmid);
 
-// The subjective maximum of every question group of key A of subject kmid: questions with the same
-// sub-subject form a group, those without one a group of their own; in the order of each group's
-// first question; the group's smallest zgf6 (null reads 0). nullopt when key A is missing or empty.
-std::optional<QVector<double>> subjectivePartMaxima(const QSqlDatabase &gradedb, const QString &kmid);
-
 // Whether the exam number is filled in left-aligned in its field on the card: "Position.ini" in
 // the program folder, section "Location", key "key" holds "LEFT"; anything else (or no file) is
 // right-aligned.

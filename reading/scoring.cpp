@@ -48,6 +48,61 @@ struct Row {
     bool ranksChanged = false;
 };
 
+// A row of a sub-subject's score table: one this paper writes (pending), or one already there.
+struct SubRow {
+    qint64 rowid = 0;
+    QString kh;
+    bool ours = false;    // carries this paper's mark
+    bool pending = false; // to be written by this run
+    double kgf = 0;
+    QString da;
+    QVariant zgf;
+    double zcj = 0;
+    QVariant bjdm;
+    QVariant njmc, bjmc;
+    bool ranksChanged = false;
+};
+
+// A sub-subject's score table as this run sees it.
+struct SubTable {
+    QString table; // quoted name
+    QVector<SubRow> rows;
+    QHash<QString, qsizetype> byKh;
+};
+
+void setRank(bool &changed, QVariant &stored, int rank) {
+    if (stored.isNull() || stored.toInt() != rank) {
+        stored = rank;
+        changed = true;
+    }
+}
+
+// Grade ranks over every row and class ranks per non-blank class code, by the rank helper: the
+// ranks TJNJMC and TJBJMC give, computed in memory so that each row is written once.
+template <typename R> void rankAll(QVector<R> &rows) {
+    QVector<double> totals;
+    totals.reserve(rows.size());
+    QHash<QString, QVector<qsizetype>> classes;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        totals.append(rows[i].zcj);
+        const QString bjdm = rows[i].bjdm.toString();
+        if (!bjdm.trimmed().isEmpty())
+            classes[bjdm].append(i);
+    }
+    const QVector<int> grade = competitionRanks(totals);
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        setRank(rows[i].ranksChanged, rows[i].njmc, grade[i]);
+    for (const QVector<qsizetype> &members : std::as_const(classes)) {
+        QVector<double> classTotals;
+        classTotals.reserve(members.size());
+        for (qsizetype i : members)
+            classTotals.append(totals[i]);
+        const QVector<int> ranks = competitionRanks(classTotals);
+        for (qsizetype j = 0; j < members.size(); ++j)
+            setRank(rows[members[j]].ranksChanged, rows[members[j]].bjmc, ranks[j]);
+    }
+}
+
 // The two-digit part `part` (from 1) of a three-part subjective field; 0 when blank or absent.
 double subjectivePart(const QString &zgfzc, int part) {
     const QString digits = zgfzc.mid(2 * (part - 1), 2).trimmed();
@@ -141,6 +196,26 @@ QVector<Tbzdadk> subSubjectList(const QSqlDatabase &db, const QString &kmid) {
     return list;
 }
 
+QVector<double> subjectiveMaxima(const QSqlDatabase &db, const QString &kmid) {
+    QSqlQuery q = sql::exec(db, QStringLiteral("select trim(coalesce(dxkmid, '')), coalesce(zgf6, 0) from ") +
+                                    sql::quoteIdent(keyTableName(kmid, QLatin1Char('A'))) +
+                                    QStringLiteral(" order by th"));
+    QVector<double> maxima;
+    QHash<QString, qsizetype> at; // group -> place in maxima
+    while (q.next()) {
+        const QString group = q.value(0).toString();
+        const double zgf6 = q.value(1).toDouble();
+        const auto it = at.constFind(group);
+        if (it == at.constEnd()) {
+            at.insert(group, maxima.size());
+            maxima.append(zgf6);
+        } else {
+            maxima[*it] = std::min(maxima[*it], zgf6);
+        }
+    }
+    return maxima;
+}
+
 std::optional<ScoringSubject> findScoringSubject(const QSqlDatabase &db, const QString &kmid) {
     const std::optional<SubjectSettings> settings = findSubjectSettingsByCode(db, kmid);
     if (!settings)
@@ -180,11 +255,12 @@ public:
             prepareSubSubjects();
 
         scoreRows();
-        rankRows();
+        rankAll(m_rows);
         writeRows();
-        for (const Tbzdadk &sub : std::as_const(m_subs)) {
-            rankScoreTable(m_db, sub.code);
-            m_report.subSubjects.append(sub.code);
+        for (qsizetype s = 0; s < m_subs.size(); ++s) {
+            rankAll(m_subTables[s].rows);
+            writeSubTable(m_subTables[s]);
+            m_report.subSubjects.append(m_subs[s].code);
         }
         return m_report;
     }
@@ -233,21 +309,31 @@ private:
                           QStringLiteral(" where gsbz = ? and kh not in (select kh from ") + m_table +
                           QStringLiteral(" where gsbz in ('A卷', 'B卷'))"),
                       {splitMark(m_subject.kmid)});
-            // An examinee who has a row of the sub-subject's own keeps it: only a row carrying this
-            // paper's mark is overwritten.
-            m_inserts.append(sql::prepare(
-                m_db,
-                QStringLiteral("insert into ") + table +
-                    QStringLiteral(" (kh, bjdm, kgf, da, zgf, zcj, gsbz) values (?, ?, ?, ?, ?, ?, ?) "
-                                   "on conflict (kh) do update set bjdm = excluded.bjdm, kgf = excluded.kgf, "
-                                   "da = excluded.da, zgf = excluded.zgf, zcj = excluded.zcj, xm = null, "
-                                   "zgfzc = null, qk = null where gsbz = excluded.gsbz")));
+            SubTable loaded;
+            loaded.table = table;
+            QSqlQuery q(m_db);
+            q.setForwardOnly(true);
+            if (!q.exec(QStringLiteral("select rowid, kh, zcj, bjdm, njmc, bjmc, gsbz from ") + table))
+                throw DbError(q.lastError().text());
+            const QString mark = splitMark(m_subject.kmid);
+            while (q.next()) {
+                SubRow row;
+                row.rowid = q.value(0).toLongLong();
+                row.kh = q.value(1).toString();
+                row.zcj = q.value(2).toDouble();
+                row.bjdm = q.value(3);
+                row.njmc = q.value(4);
+                row.bjmc = q.value(5);
+                row.ours = q.value(6).toString() == mark;
+                loaded.byKh.insert(row.kh, loaded.rows.size());
+                loaded.rows.append(std::move(row));
+            }
+            m_subTables.append(std::move(loaded));
         }
     }
 
     // Objective scores and totals of the scored rows, and their sub-subject rows.
     void scoreRows() {
-        const QString mark = splitMark(m_subject.kmid);
         for (Row &row : m_rows) {
             if (!row.scored)
                 continue;
@@ -276,51 +362,26 @@ private:
                     zgf = subjectivePart(row.zgfzc, sub.part);
                     subZgf = zgf;
                 }
-                QSqlQuery &insert = m_inserts[s];
-                insert.bindValue(0, row.kh);
-                insert.bindValue(1, bjdm);
-                insert.bindValue(2, subKgf);
-                insert.bindValue(3, subDa);
-                insert.bindValue(4, subZgf);
-                insert.bindValue(5, subKgf + zgf);
-                insert.bindValue(6, mark);
-                sql::exec(insert);
-                if (insert.numRowsAffected() == 0)
+                SubTable &table = m_subTables[s];
+                const auto found = table.byKh.constFind(row.kh);
+                // An examinee who has a row of the sub-subject's own keeps it.
+                if (found != table.byKh.constEnd() && !table.rows[*found].ours) {
                     ++m_report.keptOwnRows;
+                    continue;
+                }
+                if (found == table.byKh.constEnd()) {
+                    table.byKh.insert(row.kh, table.rows.size());
+                    table.rows.append(SubRow{});
+                }
+                SubRow &out = table.rows[found == table.byKh.constEnd() ? table.rows.size() - 1 : *found];
+                out.kh = row.kh;
+                out.ours = out.pending = true;
+                out.kgf = subKgf;
+                out.da = subDa;
+                out.zgf = subZgf;
+                out.zcj = subKgf + zgf;
+                out.bjdm = bjdm;
             }
-        }
-    }
-
-    // Grade ranks over every row and class ranks per non-blank class code, by the rank helper:
-    // the same ranks TJNJMC and TJBJMC give, computed here so that each row is written once.
-    void rankRows() {
-        QVector<double> totals;
-        totals.reserve(m_rows.size());
-        QHash<QString, QVector<qsizetype>> classes;
-        for (qsizetype i = 0; i < m_rows.size(); ++i) {
-            totals.append(m_rows[i].zcj);
-            const QString bjdm = m_rows[i].bjdm.toString();
-            if (!bjdm.trimmed().isEmpty())
-                classes[bjdm].append(i);
-        }
-        const QVector<int> grade = competitionRanks(totals);
-        for (qsizetype i = 0; i < m_rows.size(); ++i)
-            setRank(m_rows[i], m_rows[i].njmc, grade[i]);
-        for (const QVector<qsizetype> &members : std::as_const(classes)) {
-            QVector<double> classTotals;
-            classTotals.reserve(members.size());
-            for (qsizetype i : members)
-                classTotals.append(totals[i]);
-            const QVector<int> ranks = competitionRanks(classTotals);
-            for (qsizetype j = 0; j < members.size(); ++j)
-                setRank(m_rows[members[j]], m_rows[members[j]].bjmc, ranks[j]);
-        }
-    }
-
-    static void setRank(Row &row, QVariant &stored, int rank) {
-        if (stored.isNull() || stored.toInt() != rank) {
-            stored = rank;
-            row.ranksChanged = true;
         }
     }
 
@@ -350,6 +411,44 @@ private:
         }
     }
 
+    // Rows of this paper are written whole with their ranks (inserted, or overwritten when they
+    // carry this paper's mark); the sub-subject's own rows get only ranks that changed.
+    void writeSubTable(const SubTable &table) {
+        QSqlQuery insert =
+            sql::prepare(m_db, QStringLiteral("insert into ") + table.table +
+                                   QStringLiteral(" (kh, bjdm, kgf, da, zgf, zcj, njmc, bjmc, gsbz) "
+                                                  "values (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        // A row this paper wrote before is overwritten whole, as a fresh row would be.
+        QSqlQuery rewrite = sql::prepare(
+            m_db, QStringLiteral("update ") + table.table +
+                      QStringLiteral(" set bjdm = ?, kgf = ?, da = ?, zgf = ?, zcj = ?, njmc = ?, bjmc = ?, "
+                                     "gsbz = ?, xm = null, zgfzc = null, qk = null where rowid = ?"));
+        QSqlQuery ranked = sql::prepare(m_db, QStringLiteral("update ") + table.table +
+                                                  QStringLiteral(" set njmc = ?, bjmc = ? where rowid = ?"));
+        const QString mark = splitMark(m_subject.kmid);
+        for (const SubRow &row : table.rows) {
+            if (row.pending) {
+                // The same values in the same order for both; the insert starts with kh, the rewrite
+                // ends with the rowid.
+                QSqlQuery &q = row.rowid == 0 ? insert : rewrite;
+                int at = 0;
+                if (row.rowid == 0)
+                    q.bindValue(at++, row.kh);
+                for (const QVariant &v : {QVariant(row.bjdm), QVariant(row.kgf), QVariant(row.da), row.zgf,
+                                          QVariant(row.zcj), row.njmc, row.bjmc, QVariant(mark)})
+                    q.bindValue(at++, v);
+                if (row.rowid != 0)
+                    q.bindValue(at, row.rowid);
+                sql::exec(q);
+            } else if (row.ranksChanged) {
+                ranked.bindValue(0, row.njmc);
+                ranked.bindValue(1, row.bjmc);
+                ranked.bindValue(2, row.rowid);
+                sql::exec(ranked);
+            }
+        }
+    }
+
     QSqlDatabase m_db;
     const ScoringSubject &m_subject;
     const QVector<TElement> &m_elements;
@@ -357,7 +456,7 @@ private:
     QVector<Row> m_rows;
     ScoreKey m_keyA, m_keyB;
     QVector<Tbzdadk> m_subs;
-    QVector<QSqlQuery> m_inserts;
+    QVector<SubTable> m_subTables;
     ScoringReport m_report;
 };
 

@@ -258,3 +258,33 @@ TEST(ObjectiveTotal, RangesAddUpAndARangeFromOneStartsAgain) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(LeaveScoreBox, NormalisesThenRefusesZeros) {
+    struct Case {
+        ScoreBox box;
+        const char *typed, *kept, *refusal;
+    } cases[] = {
+        {ScoreBox::Editdx, "", "0", ""},
+        {ScoreBox::Editdx, "0", "0", "试题总数不能为0！"},
+        {ScoreBox::Editdx, "25", "25", ""},
+        {ScoreBox::Editkgzf, "1.2.3", "0.0", "客观总分不能为0!"},
+        {ScoreBox::Editkgzf, "0", "0", "客观总分不能为0!"},
+        {ScoreBox::Editkgzf, "60.5", "60.5", ""},
+        {ScoreBox::Editzgzf, "", "0.0", ""},
+        {ScoreBox::Editzgzf, "0", "0", ""},
+        {ScoreBox::Edit5, "", "0", "起始题号不能为0!"},
+        {ScoreBox::Edit6, "0", "0", "终止题号不能为0!"},
+        {ScoreBox::Edit7, ".", "0.0", "每题得分不能为0!"},
+        {ScoreBox::Edit7, "0.5", "0.5", ""},
+        {ScoreBox::Edit8, "", "0.0", ""},
+    };
+    for (const Case &c : cases) {
+        const LeftBox left = leaveScoreBox(c.box, QString::fromUtf8(c.typed));
+        EXPECT_EQ(left.text, QString::fromUtf8(c.kept)) << c.typed;
+        EXPECT_EQ(left.refusal, QString::fromUtf8(c.refusal)) << c.typed;
+    }
+}
+
+} // namespace

@@ -236,9 +236,8 @@ TEST_F(Intake, ThreePartSubjectiveField) {
 TEST_F(Intake, PartMaximaGroupQuestionsWithoutSubSubjectToo) {
     sql::exec(world.gradedb(), "update \"2A\" set dxkmid = null, zgf6 = 7 where th = 3");
     sql::exec(world.gradedb(), "update \"2A\" set dxkmid = null, zgf6 = null where th = 6");
-    EXPECT_EQ(subjectivePartMaxima(world.gradedb(), "2"), (QVector<double>{20, 0, 30, 40}));
+    EXPECT_EQ(world.subject("2").partMaxima, (QVector<double>{20, 0, 30, 40}));
     sql::exec(world.gradedb(), "delete from \"2A\"");
-    EXPECT_EQ(subjectivePartMaxima(world.gradedb(), "2"), std::nullopt);
     EXPECT_FALSE(world.subject("2").subjective) << "no key: no subjective part";
 }
 

@@ -74,7 +74,7 @@ const ScoreCase kScores[] = {
     {"count_two", 1, "AKC_", 2, 4},
     {"from_row_two", 2, "K", 1, 2},
     {"past_the_last_row", 4, "__", 2, 2},
-    {"three_partials_of_half", 2, "H", 1, 0.5},
+    {"one_partial_of_half", 2, "H", 1, 0.5},
 };
 
 class AccountScoreCase : public ::testing::TestWithParam<ScoreCase> {
@@ -99,6 +99,13 @@ INSTANTIATE_TEST_SUITE_P(Golden, AccountScoreCase, ::testing::ValuesIn(kScores),
                          [](const ::testing::TestParamInfo<ScoreCase> &info) {
                              return std::string(info.param.name);
                          });
+
+TEST(AccountScore, ThreePartiallyRightAnswers) {
+    QVector<TScore> rows;
+    for (int i = 1; i <= 3; ++i)
+        rows.append({i, QStringLiteral("ABC"), keyRowScores(QStringLiteral("ABC"), 3, 0.5)});
+    EXPECT_DOUBLE_EQ(ScoreKey(rows).AccountScore(1, u"AFh", 3), 1.5);
+}
 
 TEST(AccountScore, RoundsTheSumToThreeDecimals) {
     QVector<TScore> rows;
@@ -169,6 +176,8 @@ TEST_F(Scoring, KeyErrors) {
             }
         },
         AppError);
+    // No rows at all: no key is needed.
+    EXPECT_NO_THROW(InsertCJBdate(g.db(), {"0", false, false}, kElements));
     add("0101001", "B卷", "A", 0);
     makeKey(g, "0", 'A', {}); // paper A has no rows, so its empty key does not matter
     makeKey(g, "0", 'B', {{"A"}});
@@ -217,7 +226,9 @@ TEST_F(CombinedPaper, RescoringReplacesOnlyTheRowsItWrote) {
     const QStringList first = split("cj6");
     g.exec("delete from cj0 where kh = '0101002'");
     g.exec("update cj0 set da = 'B' where kh = '0101001'");
+    g.exec("update cj5 set xm = '某', qk = 'x' where kh = '0101001'");
     InsertCJBdate(g.db(), {"0", true, false}, kElements);
+    EXPECT_EQ(g.rows("select xm, qk from cj5 where kh = '0101001'"), QStringList{"~|~"}); // rewritten whole
     EXPECT_EQ(split("cj5"), (QStringList{"0101001|01|0|B|~|0|多科0|3|1", "0102003|~|2|BB|~|2|A卷|2|~",
                                          "0103009|~|4|AB|~|4|A卷|1|~"}));
     EXPECT_EQ(split("cj6"), (QStringList{"0101001|01|0||~|0|多科0|1|1", "0102003|02|0||~|0|多科0|1|1"}));
@@ -239,6 +250,14 @@ TEST_F(CombinedPaper, SubSubjectThatNamesNoOtherTableIsRefused) {
         EXPECT_THROW(InsertCJBdate(g.db(), {"0", true, true}, kElements), AppError) << bad;
         EXPECT_EQ(g.value("select count(*) from cj0 where kgf is not null and gsbz <> '缺考'").toInt(), 0);
     }
+}
+
+TEST_F(CombinedPaper, SubjectiveMaximaFollowTheSameGroups) {
+    g.exec("update \"0A\" set zgf6 = case th when 1 then 20 when 2 then 15 when 4 then 40 end");
+    EXPECT_EQ(subjectiveMaxima(g.db(), "0"),
+              (QVector<double>{15, 0, 0})); // 5: min(20, 15); none: null; 6: min(40, null)
+    makeKey(g, "0", 'A', {});
+    EXPECT_TRUE(subjectiveMaxima(g.db(), "0").isEmpty());
 }
 
 TEST_F(CombinedPaper, SubSubjectListFollowsTheFirstQuestions) {
