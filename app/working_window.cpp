@@ -1,5 +1,8 @@
 #include "app/working_window.h"
 
+#include "admin/basic_info_window.h"
+#include "admin/exams_window.h"
+
 #include <QDialog>
 #include <QHash>
 
@@ -11,6 +14,8 @@ using Factory = std::function<QDialog *(QWidget *)>;
 // Menu item object name to the window it opens. Each window's issue adds its line here.
 const QHash<QString, Factory> &factories() {
     static const QHash<QString, Factory> table = {
+        {QStringLiteral("G1"), [](QWidget *owner) -> QDialog * { return new TFormKSGL(owner); }},
+        {QStringLiteral("H1"), [](QWidget *owner) -> QDialog * { return new Tjbxx(owner); }},
     };
     return table;
 }
@@ -25,4 +30,6 @@ QDialog *createWorkingWindow(const QString &menuItem, QWidget *owner) {
     return dialog;
 }
 
-bool hasWorkingWindow(const QString &menuItem) { return factories().contains(menuItem); }
+bool hasWorkingWindow(const QString &menuItem) {
+    return factories().contains(menuItem);
+}
