@@ -2,8 +2,11 @@
 
 #include "data/sql.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTimer>
+#include <QWidget>
 
 AdminWorld::AdminWorld() {
     m_hadDataHome = qEnvironmentVariableIsSet("XDG_DATA_HOME");
@@ -38,4 +41,17 @@ QString AdminWorld::makeGradeFolder(const QString &exam, int n) {
     QFile::copy(home.templatePath(), folder + QStringLiteral("/gradedata.db"));
     QFile::setPermissions(folder + QStringLiteral("/gradedata.db"), QFile::ReadOwner | QFile::WriteOwner);
     return folder;
+}
+
+void whenModal(std::function<void(QWidget *)> action) {
+    auto *timer = new QTimer;
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            action(w);
+        }
+    });
+    timer->start();
 }

@@ -6,6 +6,14 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
+#include <ostream>
+
+// Readable QStrings in test failures.
+inline void PrintTo(const QString &s, std::ostream *os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
 #include <gtest/gtest.h>
 
 // A fresh program folder with the shipped databases, a scripted prompt, the data module on them,
@@ -33,3 +41,7 @@ private:
     QByteArray m_oldDataHome;
     bool m_hadDataHome = false;
 };
+
+class QWidget;
+// Runs action on the next modal window once it is shown (for windows opened with exec()).
+void whenModal(std::function<void(QWidget *)> action);
