@@ -334,3 +334,19 @@ TEST_F(BasicInfoWindow, ChecksBeforePostingLastOnlyWhileTheWindowIsOpen) {
 }
 
 } // namespace
+
+namespace {
+TEST_F(BasicInfoWindow, SaveTheDatabaseRefusesSaysSoAndKeepsTheRow) {
+    exec(QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE INSERT ON NJZD BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    press(Tjbxx::Grades, Tjbxx::Edit);
+    addGrade(QStringLiteral("初一"));
+    press(Tjbxx::Grades, Tjbxx::Save);
+    EXPECT_EQ(prompt.last().icon, Prompt::Icon::Error);
+    EXPECT_TRUE(prompt.last().text.contains(QStringLiteral("disk full")));
+    EXPECT_EQ(model(Tjbxx::Grades)->pendingRow(), 0);
+    EXPECT_EQ(model(Tjbxx::Grades)->data(model(Tjbxx::Grades)->index(0, 1)).toString(),
+              QStringLiteral("初一"));
+    EXPECT_TRUE(window->toolButton(Tjbxx::Grades, Tjbxx::Save)->isEnabled());
+}
+} // namespace

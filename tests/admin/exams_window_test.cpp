@@ -196,3 +196,23 @@ TEST_F(NewExamWindow, ReplacingAnExistingExamKeepsItsNumber) {
 }
 
 } // namespace
+
+namespace {
+TEST_F(ExamsWindow, DoubleClickActivatesAnInactiveExamOrOpensNewExam) {
+    addExam(1, QStringLiteral("A"), true);
+    addExam(2, QStringLiteral("B"));
+    window.Drawlistview();
+    select(1);
+    window.listDoubleClicked();
+    EXPECT_EQ(GetActiveName(), QStringLiteral("B"));
+    list()->clearSelection();
+    bool opened = false;
+    whenModal([&opened](QWidget *w) {
+        opened = w->windowTitle() == QStringLiteral("新建考试");
+        w->close();
+    });
+    window.listDoubleClicked();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(list()->count(), 2);
+}
+} // namespace
