@@ -331,7 +331,8 @@ bool Tjbxx::savePage(Page page) {
         } catch (const AppError &e) {
             Prompt::instance().information(e.message());
         }
-        m_pages[Grades].dataset->open();
+        if (m_pages[Grades].model->pendingRow() < 0) // a grade being typed is not thrown away
+            m_pages[Grades].dataset->open();
         m_order.reconcile(db); // keeps the order the user arranged
         refreshLists();
         recomputeTotal();

@@ -350,3 +350,17 @@ TEST_F(BasicInfoWindow, SaveTheDatabaseRefusesSaysSoAndKeepsTheRow) {
     EXPECT_TRUE(window->toolButton(Tjbxx::Grades, Tjbxx::Save)->isEnabled());
 }
 } // namespace
+
+namespace {
+TEST_F(BasicInfoWindow, ClosingWithAnEditedPageAsksFirst) {
+    window->show();
+    press(Tjbxx::Subjects, Tjbxx::Edit);
+    press(Tjbxx::Subjects, Tjbxx::Add);
+    type(Tjbxx::Subjects, 0, 1, QStringLiteral("语文"));
+    prompt.answer(Prompt::Ok);
+    window->findChild<QPushButton *>(QStringLiteral("BitBtn5"))->click();
+    EXPECT_EQ(prompt.last().text, QStringLiteral("科目信息未进行保存，请确定是否保存?"));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT KMID || KMName FROM KMZD")).toString(), QStringLiteral("0语文"));
+}
+} // namespace
