@@ -1,5 +1,7 @@
 #include "app/working_window.h"
 
+#include "admin/basic_info_window.h"
+#include "admin/exams_window.h"
 #include "reading/omr_setting_window.h"
 
 #include <QDialog>
@@ -14,6 +16,8 @@ using Factory = std::function<QDialog *(QWidget *)>;
 const QHash<QString, Factory> &factories() {
     static const QHash<QString, Factory> table = {
         {QStringLiteral("M1"), [](QWidget *owner) -> QDialog * { return new Tomr(owner); }},
+        {QStringLiteral("G1"), [](QWidget *owner) -> QDialog * { return new TFormKSGL(owner); }},
+        {QStringLiteral("H1"), [](QWidget *owner) -> QDialog * { return new Tjbxx(owner); }},
     };
     return table;
 }
