@@ -1,5 +1,6 @@
 #include "app/working_window.h"
 
+#include "admin/registration_entry_window.h"
 #include "reading/omr_setting_window.h"
 
 #include <QDialog>
@@ -14,6 +15,7 @@ using Factory = std::function<QDialog *(QWidget *)>;
 const QHash<QString, Factory> &factories() {
     static const QHash<QString, Factory> table = {
         {QStringLiteral("M1"), [](QWidget *owner) -> QDialog * { return new Tomr(owner); }},
+        {QStringLiteral("N2"), [](QWidget *owner) -> QDialog * { return new TBMLR(owner); }},
     };
     return table;
 }
