@@ -316,18 +316,21 @@ void TBMLR::Tab2init() {
 }
 
 void TBMLR::pageChanged(int index) {
+    auto stay = [this] {
+        const QSignalBlocker block(PageControl1);
+        PageControl1->setCurrentIndex(m_lastPage);
+    };
     if (m_gradeNumber.isEmpty() && index != m_lastPage) {
-        {
-            const QSignalBlocker block(PageControl1);
-            PageControl1->setCurrentIndex(m_lastPage);
-        }
+        stay();
         Prompt::instance().information(QStringLiteral("请选择要录入的年级!"));
         return;
     }
-    const int left = m_lastPage;
+    // Leaving the grid while editing saves what was typed; a refused row keeps the page open.
+    if (m_lastPage == 1 && index != 1 && m_tools[0]->isEnabled() && !save()) {
+        stay();
+        return;
+    }
     m_lastPage = index;
-    if (left == 1 && m_tools[0]->isEnabled())
-        ToolButton1_1Click();
     if (index == 1) {
         Tab2init();
     } else if (Tdm::instance().xmk->isOpen()) {
@@ -351,6 +354,10 @@ void TBMLR::ToolButton1_6Click() {
 }
 
 void TBMLR::ToolButton1_1Click() {
+    save();
+}
+
+bool TBMLR::save() {
     // A cell editor still open hands its text to the row when it loses the focus.
     if (QWidget *focus = QApplication::focusWidget(); focus && within(focus, DBGrid1->viewport()))
         DBGrid1->setFocus();
@@ -359,10 +366,11 @@ void TBMLR::ToolButton1_1Click() {
     } catch (const AppError &e) {
         // The typed row stays, so the user can put it right and save again.
         Prompt::instance().information(e.message());
-        return;
+        return false;
     }
     setEditing(false);
     Tab2init();
+    return true;
 }
 
 void TBMLR::ToolButton1_2Click() {
@@ -410,10 +418,17 @@ void TBMLR::gridFocusChanged(QWidget *old, QWidget *now) {
     if (!old || !now || !m_tools[0]->isEnabled())
         return;
     if (within(old, DBGrid1) && !within(now, DBGrid1) && within(now, this))
-        ToolButton1_1Click();
+        save();
 }
 
 void TBMLR::done(int result) {
+    // A typed row that cannot be saved keeps the window open; "取消" gives it up.
+    if (m_model->pendingRow() >= 0 && m_tools[0]->isEnabled()) {
+        bool saved = false;
+        runGuarded([&] { saved = save(); });
+        if (!saved)
+            return;
+    }
     if (Tdm::exists() && Tdm::instance().xmk->isOpen())
         Tdm::instance().xmk->close();
     QDialog::done(result);

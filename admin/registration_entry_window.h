@@ -46,6 +46,7 @@ private:
     void pageChanged(int index);
     void setEditing(bool editing);
     void ToolButton1_1Click(); // save
+    bool save();               // false when the typed row was refused and stays
     void ToolButton1_2Click(); // refresh
     void ToolButton1_3Click(); // add
     void ToolButton1_4Click(); // delete

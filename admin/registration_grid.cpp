@@ -96,7 +96,7 @@ QVariant RegistrationGridModel::headerData(int section, Qt::Orientation orientat
 
 Qt::ItemFlags RegistrationGridModel::flags(const QModelIndex &index) const {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (m_editable)
+    if (m_editable && index.isValid())
         f |= Qt::ItemIsEditable;
     return f;
 }

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -282,6 +283,56 @@ TEST_F(TBMLRTest, EmptyingTheTableAsksFirst) {
     empty->click();
     EXPECT_TRUE(tableRows(QStringLiteral("xmk1")).isEmpty());
     EXPECT_EQ(model()->rowCount(), 0);
+}
+
+TEST_F(TBMLRTest, EmptyingThatFailsSaysSoAndKeepsTheRows) {
+    insertRow(QStringLiteral("xmk1"), named(QStringLiteral("01010001"), QStringLiteral("甲")));
+    sql::exec(world.dm().sysdb(), QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON xmk1 "
+                                                 "BEGIN SELECT RAISE(ABORT, 'locked'); END"));
+    open();
+    choose(QStringLiteral("初一"));
+    pages()->setCurrentIndex(1);
+    prompt.answer(Prompt::Ok);
+    child<QPushButton>("BitBtn1")->click();
+    EXPECT_EQ(prompt.texts().value(1), QStringLiteral("系统不能正常清空数据！"));
+    EXPECT_EQ(tableRows(QStringLiteral("xmk1")).size(), 1);
+    EXPECT_EQ(model()->rowCount(), 1);
+}
+
+TEST_F(TBMLRTest, LeavingTheGridSavesTheTypedRow) {
+    open();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    editGrid();
+    tool(3)->click();
+    type(0, 0, QStringLiteral("01010007"));
+    type(0, 1, QStringLiteral("张三"));
+    grid()->setFocus();
+    child<QPushButton>("Button3")->setFocus();
+    EXPECT_TRUE(prompt.shown().isEmpty());
+    EXPECT_EQ(tableRows(QStringLiteral("xmk1")).size(), 1);
+    EXPECT_FALSE(tool(1)->isEnabled());
+}
+
+TEST_F(TBMLRTest, ARefusedRowKeepsThePageAndTheWindowOpenUntilCancelled) {
+    open();
+    window->show();
+    editGrid();
+    tool(3)->click();
+    type(0, 1, QStringLiteral("无考号"));
+
+    pages()->setCurrentIndex(0);
+    EXPECT_EQ(pages()->currentIndex(), 1);
+    EXPECT_EQ(prompt.texts(), QStringList{QStringLiteral("考号不能为空，此行未保存！")});
+
+    window->close();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(prompt.texts().size(), 2);
+
+    tool(5)->click(); // cancel
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(tableRows(QStringLiteral("xmk1")).isEmpty());
 }
 
 } // namespace
