@@ -370,6 +370,8 @@ TEST(RegistrationName, GroupsDecodeAsCodePage936) {
     EXPECT_EQ(strtoname(QStringLiteral("................")), QStringLiteral("    "));
     EXPECT_EQ(strtoname(QStringLiteral("5337520441914436")), QStringLiteral("张预甥棠"));
     EXPECT_EQ(codepage936::encode(QStringLiteral("啊")), QByteArray("\xB0\xA1"));
+    EXPECT_EQ(codepage936::decode(QByteArray("\xB0")), std::nullopt) << "a character cut in half";
+    EXPECT_EQ(codepage936::encode(QString(QChar(0xD800))), std::nullopt) << "a lone surrogate";
     EXPECT_EQ(strtoname(QStringLiteral("1601 ...........")), std::nullopt);
     EXPECT_EQ(strtoname(QStringLiteral("16011")), std::nullopt) << "a group cut short";
 }
