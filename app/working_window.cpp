@@ -2,6 +2,7 @@
 
 #include "admin/basic_info_window.h"
 #include "admin/exams_window.h"
+#include "admin/registration_entry_window.h"
 #include "reading/omr_setting_window.h"
 
 #include <QDialog>
@@ -18,6 +19,7 @@ const QHash<QString, Factory> &factories() {
         {QStringLiteral("M1"), [](QWidget *owner) -> QDialog * { return new Tomr(owner); }},
         {QStringLiteral("G1"), [](QWidget *owner) -> QDialog * { return new TFormKSGL(owner); }},
         {QStringLiteral("H1"), [](QWidget *owner) -> QDialog * { return new Tjbxx(owner); }},
+        {QStringLiteral("N2"), [](QWidget *owner) -> QDialog * { return new TBMLR(owner); }},
     };
     return table;
 }
