@@ -1,1 +1,5 @@
-int main() { return 0; }
+#include "app/startup_window.h"
+
+int main(int argc, char **argv) {
+    return runTessarine(argc, argv);
+}

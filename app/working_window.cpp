@@ -1,6 +1,10 @@
 #include "app/working_window.h"
 
+#include "admin/basic_info_window.h"
+#include "admin/exams_window.h"
+#include "admin/registration_entry_window.h"
 #include "reading/answer_key_window.h"
+#include "reading/omr_setting_window.h"
 
 #include <QDialog>
 #include <QHash>
@@ -13,6 +17,10 @@ using Factory = std::function<QDialog *(QWidget *)>;
 // Menu item object name to the window it opens. Each window's issue adds its line here.
 const QHash<QString, Factory> &factories() {
     static const QHash<QString, Factory> table = {
+        {QStringLiteral("M1"), [](QWidget *owner) -> QDialog * { return new Tomr(owner); }},
+        {QStringLiteral("G1"), [](QWidget *owner) -> QDialog * { return new TFormKSGL(owner); }},
+        {QStringLiteral("H1"), [](QWidget *owner) -> QDialog * { return new Tjbxx(owner); }},
+        {QStringLiteral("N2"), [](QWidget *owner) -> QDialog * { return new TBMLR(owner); }},
         {QStringLiteral("N3"), [](QWidget *owner) -> QDialog * { return new Tbzda(owner); }},
     };
     return table;
@@ -28,4 +36,6 @@ QDialog *createWorkingWindow(const QString &menuItem, QWidget *owner) {
     return dialog;
 }
 
-bool hasWorkingWindow(const QString &menuItem) { return factories().contains(menuItem); }
+bool hasWorkingWindow(const QString &menuItem) {
+    return factories().contains(menuItem);
+}

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv) {
+    // The build lists each program's tests by running it, outside CTest's environment.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

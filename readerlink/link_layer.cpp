@@ -1,0 +1,293 @@
+#include "readerlink/link_layer.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace scanlink {
+
+namespace {
+
+constexpr unsigned char kWakeFrame[] = {'Z', '/', 0x75};
+constexpr long kWriteBudgetMs = 5000; // the longest one byte may take to leave
+
+timespec now() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t;
+}
+
+timespec addMs(timespec t, double ms) {
+    const long long total = t.tv_nsec + static_cast<long long>(ms * 1e6);
+    t.tv_sec += static_cast<time_t>(total / 1000000000LL);
+    t.tv_nsec = static_cast<long>(total % 1000000000LL);
+    return t;
+}
+
+// Time left until `deadline`; false when none is left.
+bool remaining(const timespec &deadline, timespec *left) {
+    const timespec t = now();
+    long long ns = (deadline.tv_sec - t.tv_sec) * 1000000000LL + (deadline.tv_nsec - t.tv_nsec);
+    if (ns <= 0)
+        return false;
+    left->tv_sec = static_cast<time_t>(ns / 1000000000LL);
+    left->tv_nsec = static_cast<long>(ns % 1000000000LL);
+    return true;
+}
+
+bool waitFor(int fd, short events, const timespec &deadline) {
+    timespec left{};
+    if (!remaining(deadline, &left))
+        return false;
+    pollfd p{fd, events, 0};
+    return ppoll(&p, 1, &left, nullptr) > 0;
+}
+
+const char *portPath(int n) {
+    const char *name = n == 1 ? "SCANLINK_COM1" : "SCANLINK_COM2";
+    const char *value = std::getenv(name);
+    if (value != nullptr && *value != '\0')
+        return value;
+    return n == 1 ? "/dev/ttyS0" : "/dev/ttyS1";
+}
+
+double byteBudgetFromEnvironment() {
+    const char *value = std::getenv("SCANLINK_BYTE_MS");
+    if (value == nullptr || *value == '\0')
+        return 20.0;
+    char *end = nullptr;
+    const double ms = std::strtod(value, &end);
+    if (end == value || *end != '\0' || !(ms >= 0.0) || ms > 60000.0)
+        return 20.0;
+    return ms;
+}
+
+void alertWithPort(const char *format, int n) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, n);
+    showAlert("错误信息", text);
+}
+
+// 115200 baud, 8 data bits, mark parity, one stop bit, fully raw, no flow control.
+bool configureLine(int fd) {
+    termios tio{};
+    if (tcgetattr(fd, &tio) != 0)
+        return false;
+    cfmakeraw(&tio);
+    tio.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK);
+    tio.c_cflag &= ~(CSIZE | CSTOPB | CRTSCTS);
+    tio.c_cflag |= CS8 | PARENB | PARODD | CMSPAR | CLOCAL | CREAD;
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    if (cfsetispeed(&tio, B115200) != 0 || cfsetospeed(&tio, B115200) != 0)
+        return false;
+    if (tcsetattr(fd, TCSANOW, &tio) == 0)
+        return true;
+    // Some drivers take every setting but parity (pseudo-terminals, some USB adapters), and the C
+    // library reports that as a failure. Such a line still carries the protocol's bytes.
+    termios applied{};
+    if (tcgetattr(fd, &applied) != 0)
+        return false;
+    return (applied.c_cflag & CSIZE) == CS8 && cfgetospeed(&applied) == B115200 &&
+           (applied.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)) == 0 &&
+           (applied.c_iflag & (IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP)) == 0 &&
+           (applied.c_oflag & OPOST) == 0;
+}
+
+} // namespace
+
+LinkState &linkState() {
+    static LinkState state;
+    return state;
+}
+
+void showAlert(const char *title, const char *text) {
+    const scanlink_alert_handler handler = linkState().alertHandler;
+    if (handler != nullptr)
+        handler(title, text);
+    else
+        std::fprintf(stderr, "scanlink: %s%s%s\n", title, *title != '\0' ? ": " : "", text);
+}
+
+void omrClosePort() {
+    LinkState &s = linkState();
+    if (s.omrPortHandle >= 0) {
+        ioctl(s.omrPortHandle, TIOCNXCL);
+        close(s.omrPortHandle);
+    }
+    s.omrPortHandle = -1;
+    s.inputPos = s.inputLen = 0;
+}
+
+bool omrOpenPort(int n) {
+    LinkState &s = linkState();
+    omrClosePort();
+    const int fd = open(portPath(n), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        alertWithPort("打开串口%d失败", n);
+        return false;
+    }
+    // Not shared: later opens of the device fail while the library holds it.
+    ioctl(fd, TIOCEXCL);
+    if (!configureLine(fd)) {
+        ioctl(fd, TIOCNXCL);
+        close(fd);
+        alertWithPort("设置串口%d失败", n);
+        return false;
+    }
+    tcflush(fd, TCIOFLUSH);
+    s.omrPortHandle = fd;
+    return true;
+}
+
+void omrPutByte(unsigned char byte) {
+    const int fd = linkState().omrPortHandle;
+    if (fd < 0)
+        return;
+    timespec deadline{};
+    bool haveDeadline = false;
+    for (int attempt = 0; attempt < kByteWriteAttempts; ++attempt) {
+        const ssize_t n = write(fd, &byte, 1);
+        if (n == 1)
+            break;
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            break; // the device is gone; the missing byte shows up as a missing answer
+        if (!haveDeadline) {
+            deadline = addMs(now(), kWriteBudgetMs);
+            haveDeadline = true;
+        }
+        timespec left{};
+        if (!waitFor(fd, POLLOUT, deadline) && !remaining(deadline, &left))
+            break;
+    }
+    tcdrain(fd);
+}
+
+int omrGetByte() {
+    LinkState &s = linkState();
+    if (s.inputPos < s.inputLen)
+        return s.input[s.inputPos++];
+    const int fd = s.omrPortHandle;
+    if (fd < 0)
+        return kNoByte;
+    timespec deadline{};
+    bool haveDeadline = false;
+    for (int attempt = 0; attempt < kByteReadAttempts; ++attempt) {
+        const ssize_t n = read(fd, s.input, sizeof s.input);
+        if (n > 0) {
+            s.inputLen = static_cast<std::size_t>(n);
+            s.inputPos = 1;
+            return s.input[0];
+        }
+        if (s.byteBudgetMs <= 0.0)
+            continue; // no budget: attempts that never wait
+        if (!haveDeadline) {
+            deadline = addMs(now(), s.byteBudgetMs);
+            haveDeadline = true;
+        }
+        timespec left{};
+        if (!remaining(deadline, &left))
+            break;
+        pollfd p{fd, POLLIN, 0};
+        ppoll(&p, 1, &left, nullptr);
+    }
+    return kNoByte;
+}
+
+bool omrCallReader() {
+    if (linkState().omrPortHandle < 0)
+        return false;
+    for (int attempt = 0; attempt < kHandshakeAttempts; ++attempt) {
+        omrPutByte(omrPoll);
+        if (omrGetByte() == omrReady)
+            return true;
+    }
+    return false;
+}
+
+bool omrAnswerReader() {
+    if (omrGetByte() != omrPoll)
+        return false;
+    omrPutByte(omrReady);
+    return true;
+}
+
+bool omrConnect() {
+    LinkState &s = linkState();
+    s.omrConnected = 0;
+    s.byteBudgetMs = byteBudgetFromEnvironment();
+    for (s.omrTries = 0; s.omrTries < kSearchPasses; ++s.omrTries) {
+        for (int port = 1; port <= 2; ++port) {
+            // A port that failed to open has no handle, so its handshake fails at once.
+            omrOpenPort(port);
+            if (omrCallReader()) {
+                for (unsigned char byte : kWakeFrame)
+                    omrPutByte(byte);
+                s.omrConnected = 1;
+                return true;
+            }
+        }
+    }
+    showAlert("错误信息", "未联机!");
+    return false;
+}
+
+bool omrSendFrame(std::string_view frame, int tries) {
+    LinkState &s = linkState();
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        if (!omrCallReader())
+            continue;
+        s.omrChecksum = 0;
+        for (char c : frame) {
+            const auto byte = static_cast<unsigned char>(c);
+            omrPutByte(byte);
+            s.omrChecksum ^= byte;
+        }
+        omrPutByte(s.omrChecksum);
+        if (omrGetByte() == omrAck)
+            return true;
+    }
+    return false;
+}
+
+bool omrReceiveFrame(int n, int tries) {
+    LinkState &s = linkState();
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        if (!omrAnswerReader())
+            continue;
+        s.omrChecksum = 0;
+        bool complete = true;
+        for (int i = 0; i <= n; ++i) {
+            const int byte = omrGetByte();
+            if (byte == kNoByte) {
+                // A byte that never came must not pass as data: the try is lost, and the reader
+                // is asked to send the frame again.
+                complete = false;
+                break;
+            }
+            s.omrWork[i] = static_cast<char>(byte);
+            s.omrChecksum ^= static_cast<unsigned char>(byte);
+        }
+        if (!complete) {
+            omrPutByte(omrNak);
+            continue;
+        }
+        s.omrWork[n] = '\0';
+        const int checksum = omrGetByte();
+        if (checksum != kNoByte && static_cast<unsigned char>(checksum) == s.omrChecksum) {
+            omrPutByte(omrAck);
+            return true;
+        }
+        omrPutByte(omrNak);
+    }
+    return false;
+}
+
+} // namespace scanlink

@@ -1,0 +1,64 @@
+// The serial link to the reader: the port search over COM1 and COM2, single-byte moves with
+// bounded waits, and the two frame shapes (host frame, reader frame) with their handshakes, XOR
+// checksums, answer bytes and try limits. One connection per process, kept in global state.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "readerlink/scanlink.h"
+
+namespace scanlink {
+
+inline constexpr unsigned char omrPoll = 0xAA;  // the sender wants to send a frame
+inline constexpr unsigned char omrReady = 0x55; // answer to omrPoll: go ahead
+inline constexpr unsigned char omrAck = 0xFF;   // frame accepted
+inline constexpr unsigned char omrNak = 0xFD;   // host only: the reader frame's checksum was wrong
+inline constexpr int kNoByte = -1;              // what a byte read yields when nothing arrived
+
+inline constexpr int kByteReadAttempts = 1001;
+inline constexpr int kByteWriteAttempts = 8001;
+inline constexpr int kHandshakeAttempts = 101;
+inline constexpr int kSearchPasses = 11;
+inline constexpr int kPlainTries = 300;
+inline constexpr int kReadTries = 500;
+inline constexpr int kUploadLineTries = 301;
+
+inline constexpr std::size_t kWorkSize = 2001; // the longest command with an appended "/" and its end
+inline constexpr std::size_t kInputQueue = 1024;
+
+struct LinkState {
+    int omrPortHandle = -1; // the open port, -1 for none
+    int omrConnected = 0;   // 1 after a successful port search until an exchange runs out of tries
+    int omrTries = 0;
+    unsigned char omrChecksum = 0;
+    char omrWork[kWorkSize] = {};  // the command being run; a reader frame is received into it
+    char omrReply[kWorkSize] = {}; // the last reply
+    // Bytes already taken from the port but not yet consumed, so a frame is read with a few
+    // system calls instead of one per byte. Emptied whenever the port is opened or closed.
+    unsigned char input[kInputQueue] = {};
+    std::size_t inputPos = 0;
+    std::size_t inputLen = 0;
+    double byteBudgetMs = 20.0;
+    scanlink_alert_handler alertHandler = nullptr;
+};
+
+LinkState &linkState();
+
+// Shows one of the library's message boxes through the installed handler or on standard error.
+void showAlert(const char *title, const char *text);
+
+bool omrOpenPort(int n);
+void omrClosePort();
+void omrPutByte(unsigned char byte);
+int omrGetByte(); // the byte, or kNoByte when none arrived within the byte budget
+bool omrCallReader();
+bool omrAnswerReader();
+bool omrConnect();
+// Sends `frame` (its bytes up to and including the terminator) as a host frame.
+bool omrSendFrame(std::string_view frame, int tries);
+// Receives a reader frame of n + 1 data bytes into omrWork; on success omrWork holds the n reply
+// bytes followed by a string end.
+bool omrReceiveFrame(int n, int tries);
+
+} // namespace scanlink

@@ -1,0 +1,226 @@
+#include "reading/reader_session.h"
+
+#include "platform/app_error.h"
+#include "platform/paths.h"
+#include "platform/prompt.h"
+#include "reading/reader_status.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <thread>
+
+namespace {
+
+const QString infoTitle = QStringLiteral("提示信息");
+
+ReaderMessage information(const QString &text) {
+    return {ReaderMessage::Icon::Information, infoTitle, text};
+}
+
+// A record as the window takes it: at most `size` characters of the reply, one per byte, with the
+// trailing blanks and control characters cut. The leading ones stay: positions on the card are
+// counted from the record's first character.
+QString recordText(const QByteArray &reply, int size) {
+    QString text = QString::fromLatin1(reply.left(size));
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1).unicode() <= 0x20)
+        --end;
+    text.truncate(end);
+    return text;
+}
+
+AppError notANumber(const ReaderStatus &status) {
+    return AppError(QStringLiteral("阅读机状态“%1”不是有效的数字").arg(status.text()));
+}
+
+} // namespace
+
+ReadingVariant readingVariant(CardWindow window, ReaderDriver driver) {
+    switch (window) {
+    case CardWindow::Registration:
+        // The serial model reads the short registration record and feeds without pausing.
+        if (driver == ReaderDriver::Scanlink)
+            return {206, 251, false, false};
+        return {256, 251, true, false};
+    case CardWindow::AnswerKey:
+        return {256, 251, false, true};
+    case CardWindow::Marking:
+        return {driver == ReaderDriver::Scanlink ? 254 : 256, 251, true, false};
+    case CardWindow::SubjectiveScore:
+        return {driver == ReaderDriver::Scanusb ? 256 : 254, 256, true, false};
+    }
+    return {};
+}
+
+QByteArray fetchCommand(int length) {
+    return QByteArray("001") + QByteArray(qMax(0, length - 4), ' ') + QByteArray("/");
+}
+
+std::chrono::milliseconds readingPause(int speed) {
+    switch (speed) {
+    case 2:
+        return std::chrono::milliseconds(100);
+    case 3:
+        return std::chrono::milliseconds(150);
+    default:
+        return std::chrono::milliseconds(0);
+    }
+}
+
+void PromptReaderEvents::show(const ReaderMessage &message) {
+    Prompt::Icon icon = Prompt::Icon::None;
+    if (message.icon == ReaderMessage::Icon::Information)
+        icon = Prompt::Icon::Information;
+    else if (message.icon == ReaderMessage::Icon::Error)
+        icon = Prompt::Icon::Error;
+    Prompt::instance().message(message.title.isEmpty() ? Prompt::defaultTitle() : message.title, message.text,
+                               icon, Prompt::Ok);
+}
+
+ReaderSession::ReaderSession(DriverTransport &transport, ReaderEvents &events)
+    : m_transport(transport), m_events(events),
+      m_sleep([](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); }) {}
+
+bool ReaderSession::isPlainFormatName(const QString &name) {
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (const QChar c : name) {
+        // "/" would also end the reader command that names the file.
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20)
+            return false;
+    }
+    return true;
+}
+
+QString ReaderSession::formatFilePath(const QString &formatName) {
+    return paths::programFolder() + QStringLiteral("formatfile/") + formatName + QStringLiteral(".txt");
+}
+
+QString ReaderSession::kvp12CopyPath(const QString &formatName) {
+    return paths::programFolder() + formatName + QStringLiteral(".txt");
+}
+
+QByteArray ReaderSession::uploadCommand(const ReadingRun &run) const {
+    if (run.driver == ReaderDriver::Kvp12)
+        return "S " + (run.formatName + QStringLiteral(".txt")).toUtf8() + "/";
+    // The reader command language separates folders with "\"; "/" ends the command.
+    QString path = formatFilePath(run.formatName);
+    path.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return "S " + path.toUtf8() + "/";
+}
+
+bool ReaderSession::copyForKvp12(const QString &formatName) const {
+    // A format file that cannot be read leaves an older copy in place.
+    QFile source(formatFilePath(formatName));
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray content = source.readAll();
+    if (source.error() != QFileDevice::NoError)
+        return false;
+    QSaveFile copy(kvp12CopyPath(formatName));
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(content) != content.size())
+        return false;
+    return copy.commit();
+}
+
+ReadingOutcome ReaderSession::run(const ReadingRun &run, RecordHandler &handler) {
+    ReadingOutcome outcome;
+    if (!isPlainFormatName(run.formatName)) {
+        m_events.show(information(QStringLiteral("卡格式文件名“%1”不正确，不能读卡").arg(run.formatName)));
+        outcome.end = ReadingOutcome::End::BadFormatName;
+        return outcome;
+    }
+    // The link library's own boxes (a missing format file, the port search) appear in the run.
+    LinkAlertScope alerts([this](const QString &title, const QString &text) {
+        m_events.show({ReaderMessage::Icon::None, title, text});
+    });
+    const ReadingVariant variant = readingVariant(run.window, run.driver);
+    const bool kvp12 = run.driver == ReaderDriver::Kvp12;
+
+    if (run.driver == ReaderDriver::Scanusb) {
+        m_transport.send("USBINIT");
+        if (!m_transport.get().startsWith("OK")) {
+            m_events.show(information(QStringLiteral("USB 设备初始化失败！")));
+            outcome.end = ReadingOutcome::End::UsbInitFailed;
+            return outcome;
+        }
+    }
+
+    if (kvp12)
+        copyForKvp12(run.formatName);
+    m_transport.send(uploadCommand(run));
+    if (kvp12)
+        m_transport.get(); // not examined
+    handler.runStarted();
+
+    for (;;) {
+        if (m_events.cancelRequested()) {
+            outcome.end = ReadingOutcome::End::Cancelled;
+            return outcome;
+        }
+        if (variant.pauses) {
+            const auto pause = readingPause(run.speed);
+            if (pause.count() > 0)
+                m_sleep(pause);
+        }
+
+        QByteArray reply;
+        try {
+            m_transport.send("/ ");
+            if (kvp12)
+                reply = m_transport.get();
+        } catch (...) {
+            m_events.show(
+                {ReaderMessage::Icon::Error, QStringLiteral("错误："), QStringLiteral("串口通讯异常")});
+            outcome.end = ReadingOutcome::End::RequestFailed;
+            return outcome;
+        }
+        if (!kvp12)
+            reply = m_transport.get();
+        const ReaderStatus status = ReaderStatus::fromReply(reply);
+
+        if (status.kind() == ReaderStatus::Kind::Ok) {
+            m_transport.send(fetchCommand(variant.fetchLength));
+            const QByteArray record = m_transport.get();
+            m_transport.send("-/");
+            ++outcome.records;
+            const bool goOn = handler.takeRecord(recordText(record, variant.recordSize));
+            if (variant.oneCard) {
+                outcome.end = ReadingOutcome::End::OneCard;
+                return outcome;
+            }
+            if (!goOn) {
+                outcome.end = ReadingOutcome::End::HandlerStopped;
+                return outcome;
+            }
+            continue;
+        }
+
+        m_transport.send("-/");
+        switch (status.kind()) {
+        case ReaderStatus::Kind::HopperEmpty:
+            if (kvp12)
+                QFile::remove(kvp12CopyPath(run.formatName));
+            outcome.end = ReadingOutcome::End::HopperEmpty;
+            return outcome;
+        case ReaderStatus::Kind::NotANumber:
+            throw notANumber(status);
+        case ReaderStatus::Kind::Empty:
+            // Over Kvp12dll an empty status is no error and reading goes on.
+            if (!kvp12)
+                throw notANumber(status);
+            break;
+        case ReaderStatus::Kind::Number:
+            if (const QString text = status.message(); !text.isEmpty())
+                m_events.show({ReaderMessage::Icon::None, infoTitle, text});
+            break;
+        case ReaderStatus::Kind::Ok:
+            break;
+        }
+        if (variant.oneCard || (status.kind() == ReaderStatus::Kind::Number && status.endsRun())) {
+            outcome.end = ReadingOutcome::End::StatusEnded;
+            return outcome;
+        }
+    }
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "reading/driver_transport.h"
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+
+// The one loop by which the program feeds cards through a reader: it uploads the card format file,
+// then per card pauses by the reading speed, requests the card, reads the reader's status, fetches
+// the record, acknowledges it and hands the record to the window's handler. Every reading window
+// runs it over whichever driver the reader setting names.
+
+// The reading windows, which differ in the lengths they ask for and in how many cards they read.
+enum class CardWindow { Registration, AnswerKey, Marking, SubjectiveScore };
+// The drivers a run can go through.
+enum class ReaderDriver { Scanlink, Kvp12, Scanusb };
+
+// How one window reads over one driver.
+struct ReadingVariant {
+    int fetchLength = 256; // length of the fetch command, "/" included: what the reader is asked for
+    int recordSize = 251;  // characters of the reply handed on at most
+    bool pauses = true;    // pause before every card request by the reading speed
+    bool oneCard = false;  // the run ends after the first card request
+};
+ReadingVariant readingVariant(CardWindow window, ReaderDriver driver);
+
+// "001" followed by blanks and "/", length characters in all.
+QByteArray fetchCommand(int length);
+// The pause before a card request at a reading speed: none at 1, 100 ms at 2, 150 ms at 3.
+std::chrono::milliseconds readingPause(int speed);
+
+// The window's routine that stores each card. Errors it raises end the run and reach the caller.
+class RecordHandler {
+public:
+    virtual ~RecordHandler() = default;
+    // A run has uploaded its format and is about to request its first card: the windows that count
+    // the cards of a run start again at 0.
+    virtual void runStarted() {}
+    // One card record: the reply's first characters (as many as the window takes), one character
+    // per byte, with trailing blanks and control characters cut. Leading ones are kept, so every
+    // field stays at its position. Returns whether to read on (ignored by the answer key).
+    virtual bool takeRecord(const QString &record) = 0;
+};
+
+// A box the loop shows. The window shows it and returns when the user has closed it.
+struct ReaderMessage {
+    enum class Icon { None, Information, Error };
+    Icon icon = Icon::None;
+    QString title;
+    QString text;
+    friend bool operator==(const ReaderMessage &, const ReaderMessage &) = default;
+};
+
+// What a run tells the window, and how the window can stop it between cards.
+class ReaderEvents {
+public:
+    virtual ~ReaderEvents() = default;
+    virtual void show(const ReaderMessage &message) = 0;
+    // Asked before every card; true ends the run there (the card in hand has been stored).
+    virtual bool cancelRequested() { return false; }
+};
+
+// ReaderEvents that shows every box through the prompt seam; the link library's own boxes without
+// a caption get the system's usual title.
+class PromptReaderEvents : public ReaderEvents {
+public:
+    void show(const ReaderMessage &message) override;
+};
+
+// What one run of cards comes to.
+struct ReadingOutcome {
+    enum class End {
+        BadFormatName,  // the card format name is no plain file name; nothing was sent
+        UsbInitFailed,  // scanusb refused "USBINIT"
+        RequestFailed,  // the card request raised an error
+        HopperEmpty,    // "16"
+        StatusEnded,    // a status that ends the run (01, 06, 08), or any status of the answer key
+        HandlerStopped, // the handler refused a card
+        OneCard,        // the answer key took its one card
+        Cancelled,      // the window asked to stop
+    };
+    End end = End::HopperEmpty;
+    int records = 0; // records handed to the handler
+};
+
+// One run's parameters.
+struct ReadingRun {
+    CardWindow window = CardWindow::Marking;
+    ReaderDriver driver = ReaderDriver::Scanlink;
+    QString formatName; // card format name: formatfile/<name>.txt beside the program
+    int speed = 1;      // OmrSpeed
+};
+
+class ReaderSession {
+public:
+    using Sleep = std::function<void(std::chrono::milliseconds)>;
+
+    ReaderSession(DriverTransport &transport, ReaderEvents &events);
+
+    // Replaces the pause (a plain sleep of the calling thread) for tests.
+    void setSleep(Sleep sleep) { m_sleep = std::move(sleep); }
+
+    // Runs the cards of one read-button click. A status that is not a number ends the run with an
+    // AppError, after it was acknowledged; so does an empty status except over Kvp12dll. Errors
+    // raised by the fetch, the acknowledgement or the handler pass through unchanged.
+    ReadingOutcome run(const ReadingRun &run, RecordHandler &handler);
+
+    // Whether a card format name may be used: a plain file name without folder parts.
+    static bool isPlainFormatName(const QString &name);
+    // The copy of a format file that Kvp12dll reads: <name>.txt in the program folder.
+    static QString kvp12CopyPath(const QString &formatName);
+    // The format file of a card type: formatfile/<name>.txt in the program folder.
+    static QString formatFilePath(const QString &formatName);
+
+private:
+    QByteArray uploadCommand(const ReadingRun &run) const;
+    bool copyForKvp12(const QString &formatName) const;
+
+    DriverTransport &m_transport;
+    ReaderEvents &m_events;
+    Sleep m_sleep;
+};

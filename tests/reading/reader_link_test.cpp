@@ -1,0 +1,162 @@
+// Reading runs over the real link library against the simulated reader on a pseudo-terminal.
+#include "reader_fixture.h"
+
+#include "reading/reader_dispatch.h"
+#include "tests/support/scripted_prompt.h"
+#include "tests/support/test_home.h"
+#include "tools/omrsim/omrsim.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using omrsim::Direction;
+
+std::string cardOf(const char *head) {
+    return cardRecord(head, 254).toStdString();
+}
+
+class ReaderLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home.writeFile(QStringLiteral("formatfile/mark.txt"), "\"B/\"\n\"K 1 03 05 A/\"\n");
+        home.writeFile(QStringLiteral("formatfile/xmk.txt"), "\"B/\"\n");
+        reader = std::make_unique<omrsim::Simulator>();
+        com1 = std::make_unique<EnvironmentScope>("SCANLINK_COM1",
+                                                  QByteArray::fromStdString(reader->devicePath()));
+        // The link library's own functions for tests, from the copy the program loads.
+        link = ::dlopen(TESS_BIN_DIR "/libscanlink.so", RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(link, nullptr) << ::dlerror();
+        resetLink = reinterpret_cast<void (*)()>(::dlsym(link, "scanlink_reset_for_tests"));
+        ASSERT_NE(resetLink, nullptr);
+        resetLink();
+        reader->setFrameObserver([this](const omrsim::Frame &frame) {
+            if (frame.direction == Direction::HostToReader && frame.data == "/") {
+                std::lock_guard lock(mutex);
+                requestTimes.push_back(Clock::now());
+            }
+        });
+    }
+    void TearDown() override {
+        // The port closes before the pseudo-terminal goes away.
+        if (resetLink)
+            resetLink();
+        reader.reset();
+    }
+
+    std::optional<ReadingOutcome> read(CardWindow window, const QString &format, int speed) {
+        PromptReaderEvents events;
+        return readCards({window, QStringLiteral("scanlink.dll"), speed, format}, handler, events);
+    }
+
+    // The data of the host's frames after the connection's wake frame.
+    std::vector<std::string> hostFrames() const {
+        std::vector<std::string> out;
+        for (const omrsim::Frame &f : reader->frames()) {
+            if (f.direction == Direction::HostToReader && f.data != "Z/")
+                out.push_back(f.data);
+        }
+        return out;
+    }
+    int wakeFrames() const {
+        int n = 0;
+        for (const omrsim::Frame &f : reader->frames())
+            n += f.direction == Direction::HostToReader && f.data == "Z/" ? 1 : 0;
+        return n;
+    }
+
+    TestHome home;
+    ScriptedPrompt prompt;
+    EnvironmentScope libdir{"TESSARINE_LIBDIR", TESS_BIN_DIR};
+    EnvironmentScope com2{"SCANLINK_COM2", "/nonexistent/reader-test-port"};
+    EnvironmentScope budget{"SCANLINK_BYTE_MS", "50"};
+    std::unique_ptr<omrsim::Simulator> reader;
+    std::unique_ptr<EnvironmentScope> com1;
+    void *link = nullptr;
+    void (*resetLink)() = nullptr;
+    RecordingHandler handler;
+    std::mutex mutex;
+    std::vector<Clock::time_point> requestTimes;
+};
+
+TEST_F(ReaderLinkTest, MarkingRunAtNormalSpeed) {
+    reader->loadDeck({cardOf("0101001A"), cardOf("0101002B")});
+    reader->setStatusScript({"OK", "03", "OK"});
+
+    const auto outcome = read(CardWindow::Marking, QStringLiteral("mark"), 2);
+    ASSERT_TRUE(outcome);
+    ASSERT_TRUE(reader->settle());
+    EXPECT_EQ(outcome->end, ReadingOutcome::End::HopperEmpty);
+
+    // One upload, then per card the request, the 254-character read and the acknowledgement.
+    const std::string fetch = "001 254/";
+    EXPECT_EQ(hostFrames(), (std::vector<std::string>{"B/", "K 1 03 05 A/", // upload
+                                                      "/", fetch, "-/",     // card 1
+                                                      "/", "-/",            // double sheet
+                                                      "/", fetch, "-/",     // card 2
+                                                      "/", "-/"}))          // empty hopper
+        << reader->describe();
+    EXPECT_EQ(reader->formatLines(), (std::vector<std::string>{"B/", "K 1 03 05 A/"}));
+    for (const omrsim::Frame &f : reader->frames()) {
+        if (f.direction == Direction::ReaderToHost && f.data.size() > 3) {
+            EXPECT_EQ(f.data.size(), 255u) << "254 characters and the reader's trailer";
+        }
+    }
+
+    // The double sheet's box, without icon; the empty hopper ends silently.
+    ASSERT_EQ(prompt.shown().size(), 1);
+    EXPECT_EQ(prompt.shown()[0].text, QStringLiteral("双张错,确定!"));
+    EXPECT_EQ(prompt.shown()[0].title, QStringLiteral("提示信息"));
+    EXPECT_EQ(prompt.shown()[0].icon, Prompt::Icon::None);
+
+    // Two records of 251 characters each.
+    ASSERT_EQ(handler.records.size(), 2);
+    EXPECT_EQ(handler.records[0], QString::fromStdString(cardOf("0101001A").substr(0, 251)));
+    EXPECT_EQ(handler.records[1], QString::fromStdString(cardOf("0101002B").substr(0, 251)));
+
+    // Each request at least 100 ms after the one before.
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(requestTimes.size(), 4u);
+    for (std::size_t i = 1; i < requestTimes.size(); ++i)
+        EXPECT_GE(requestTimes[i] - requestTimes[i - 1], std::chrono::milliseconds(100)) << "request " << i;
+}
+
+TEST_F(ReaderLinkTest, RegistrationAsksForItsShortRecordWithoutPausing) {
+    reader->loadDeck({cardRecord("0101001", 206).toStdString()});
+    const auto started = Clock::now();
+    read(CardWindow::Registration, QStringLiteral("xmk"), 3);
+    ASSERT_TRUE(reader->settle());
+    EXPECT_EQ(hostFrames(), (std::vector<std::string>{"B/", "/", "001 206/", "-/", "/", "-/"}));
+    EXPECT_EQ(handler.records, QStringList{QString::fromLatin1(cardRecord("0101001", 206))});
+    EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(2000));
+}
+
+TEST_F(ReaderLinkTest, MissingFormatFileIsReportedByTheLinkAndReadingGoesOn) {
+    QFile::remove(home.path(QStringLiteral("formatfile/mark.txt")));
+    reader->loadDeck({cardOf("0101001A")});
+    read(CardWindow::Marking, QStringLiteral("mark"), 1);
+    EXPECT_EQ(prompt.texts(), QStringList{QStringLiteral("格式文件不存在！")});
+    EXPECT_EQ(handler.records.size(), 1);
+}
+
+TEST_F(ReaderLinkTest, SecondRunKeepsTheConnection) {
+    reader->loadDeck({cardOf("0101001A")});
+    read(CardWindow::Marking, QStringLiteral("mark"), 1);
+    reader->loadDeck({cardOf("0101002B")});
+    read(CardWindow::Marking, QStringLiteral("mark"), 1);
+    ASSERT_TRUE(reader->settle());
+    EXPECT_EQ(wakeFrames(), 1) << "the port was searched once";
+    EXPECT_EQ(handler.records.size(), 2);
+    EXPECT_EQ(handler.starts, 2);
+}
+
+} // namespace

@@ -1,0 +1,368 @@
+#include "reader_fixture.h"
+
+#include "platform/app_error.h"
+#include "reading/reader_status.h"
+#include "tests/support/test_home.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using End = ReadingOutcome::End;
+
+const QByteArray rec1 = cardRecord("0101001", 254);
+const QByteArray rec2 = cardRecord("0101002", 254);
+
+// --- Reader statuses: message and whether reading goes on --------------------------------------
+
+struct StatusCase {
+    const char *name;
+    QByteArray status;
+    QString message; // empty: no box
+    bool goesOn;
+    bool conversionError;
+};
+
+void PrintTo(const StatusCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class StatusTable : public ::testing::TestWithParam<StatusCase> {};
+
+// A marking run meets the status, then one good card, then an empty hopper.
+TEST_P(StatusTable, MessageAndWhetherReadingGoesOn) {
+    const StatusCase &c = GetParam();
+    TestHome home;
+    ScriptedTransport transport({c.status, "OK " + rec1});
+    RecordingEvents events;
+    RecordedPauses pauses;
+    RecordingHandler handler;
+    ReaderSession session(transport, events);
+    session.setSleep(pauses.sleep());
+    const ReadingRun run{CardWindow::Marking, ReaderDriver::Scanlink, QStringLiteral("sx"), 2};
+
+    if (c.conversionError) {
+        EXPECT_THROW(session.run(run, handler), AppError);
+        EXPECT_EQ(transport.sent().last(), "-/") << "the status is acknowledged before the error";
+        EXPECT_TRUE(events.messages.isEmpty());
+        EXPECT_TRUE(handler.records.isEmpty());
+        return;
+    }
+    const ReadingOutcome outcome = session.run(run, handler);
+    if (c.message.isEmpty()) {
+        EXPECT_TRUE(events.messages.isEmpty()) << events.texts().join(QLatin1Char('|')).toStdString();
+    } else {
+        ASSERT_EQ(events.messages.size(), 1);
+        EXPECT_EQ(events.messages[0],
+                  (ReaderMessage{ReaderMessage::Icon::None, QStringLiteral("提示信息"), c.message}));
+    }
+    const bool ok = c.status.startsWith("OK");
+    if (c.goesOn) {
+        EXPECT_EQ(handler.records.size(), ok ? 2 : 1);
+        EXPECT_EQ(transport.requests(), 3);
+        EXPECT_EQ(outcome.end, End::HopperEmpty);
+    } else {
+        EXPECT_TRUE(handler.records.isEmpty());
+        EXPECT_EQ(transport.requests(), 1);
+        EXPECT_EQ(outcome.end, c.status == "16" ? End::HopperEmpty : End::StatusEnded);
+    }
+    // Any status but OK is acknowledged at once; that card is never fetched.
+    if (!ok) {
+        EXPECT_EQ(transport.sent().mid(1, 2), (QList<QByteArray>{"/ ", "-/"}));
+    }
+}
+
+const StatusCase statusCases[] = {
+    {"OK", "OK " + rec2, {}, true, false},
+    {"s16", "16", {}, false, false},
+    {"s01", "01", QStringLiteral("格式文件效验错误，请查证!"), false, false},
+    {"s03", "03", QStringLiteral("双张错,确定!"), true, false},
+    {"s04", "04", QStringLiteral("格式标志错,确定!"), true, false},
+    {"s05", "05", QStringLiteral("检测点线错,确定!"), true, false},
+    {"s06", "06", QStringLiteral("命令参数错,确定!"), false, false},
+    {"s07", "07", QStringLiteral("卡纸同步错,确定!"), true, false},
+    {"s08", "08", QStringLiteral("通讯错，未联机，请检查串口线及电源线！"), false, false},
+    {"s8_one_digit", "8", QStringLiteral("通讯错，未联机，请检查串口线及电源线！"), false, false},
+    {"s00", "00", {}, true, false},
+    {"s02", "02", {}, true, false},
+    {"s09", "09", {}, true, false},
+    {"s42_unknown", "42", {}, true, false},
+    {"not_a_number", "X1", {}, false, true},
+    {"empty_over_the_link", "", {}, false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Statuses, StatusTable, ::testing::ValuesIn(statusCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ReaderStatusTest, OnlyTheFirstTwoCharactersBeforeTheStringEndCount) {
+    EXPECT_EQ(ReaderStatus::fromReply("OKAY").kind(), ReaderStatus::Kind::Ok);
+    EXPECT_EQ(ReaderStatus::fromReply("163").kind(), ReaderStatus::Kind::HopperEmpty);
+    const ReaderStatus three = ReaderStatus::fromReply(QByteArray("3\0"
+                                                                  "9",
+                                                                  3));
+    EXPECT_EQ(three.kind(), ReaderStatus::Kind::Number);
+    EXPECT_EQ(three.message(), QStringLiteral("双张错,确定!"));
+    EXPECT_EQ(ReaderStatus::fromReply(QByteArray("\0"
+                                                 "OK",
+                                                 3))
+                  .kind(),
+              ReaderStatus::Kind::Empty);
+    EXPECT_EQ(ReaderStatus::fromReply("ok").kind(), ReaderStatus::Kind::NotANumber);
+}
+
+TEST(ReaderSessionTest, EmptyStatusOverKvp12ReadsOn) {
+    TestHome home;
+    ScriptedTransport transport({"", "OK " + rec1});
+    RecordingEvents events;
+    RecordingHandler handler;
+    ReaderSession session(transport, events);
+    session.setSleep([](auto) {});
+    const auto outcome =
+        session.run({CardWindow::Marking, ReaderDriver::Kvp12, QStringLiteral("sx"), 1}, handler);
+    EXPECT_EQ(outcome.end, End::HopperEmpty);
+    EXPECT_EQ(handler.records.size(), 1);
+    EXPECT_TRUE(events.messages.isEmpty());
+}
+
+// --- The variants: lengths asked for and handed on, pauses, cards ------------------------------
+
+struct VariantCase {
+    const char *name;
+    CardWindow window;
+    ReaderDriver driver;
+    int fetchLength;
+    int recordSize;
+    bool pauses;
+    bool oneCard;
+};
+
+void PrintTo(const VariantCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class VariantTable : public ::testing::TestWithParam<VariantCase> {};
+
+// Two cards whose records are as long as the reader was asked for, at speed 3.
+TEST_P(VariantTable, AsksForItsLengthAndHandsOnItsRecordSize) {
+    const VariantCase &c = GetParam();
+    TestHome home;
+    home.writeFile(QStringLiteral("formatfile/card.txt"), "\"B/\"\n");
+    ScriptedTransport transport(
+        {"OK " + cardRecord("A", c.fetchLength), "OK " + cardRecord("B", c.fetchLength)});
+    RecordingEvents events;
+    RecordedPauses pauses;
+    RecordingHandler handler;
+    ReaderSession session(transport, events);
+    session.setSleep(pauses.sleep());
+    const auto outcome = session.run({c.window, c.driver, QStringLiteral("card"), 3}, handler);
+
+    const QByteArray fetch = "001" + QByteArray(c.fetchLength - 4, ' ') + "/";
+    const int cards = c.oneCard ? 1 : 2;
+    EXPECT_EQ(transport.fetches(), QList<QByteArray>(cards, fetch));
+    ASSERT_EQ(handler.records.size(), cards);
+    EXPECT_EQ(handler.records[0], QString::fromLatin1(cardRecord("A", qMin(c.fetchLength, c.recordSize))));
+    // Requests: the cards, plus the one that found the hopper empty.
+    const int requests = c.oneCard ? 1 : 3;
+    EXPECT_EQ(transport.requests(), requests);
+    EXPECT_EQ(pauses.pauses, c.pauses ? QList<int>(requests, 150) : QList<int>());
+    EXPECT_EQ(outcome.end, c.oneCard ? End::OneCard : End::HopperEmpty);
+    EXPECT_EQ(outcome.records, cards);
+    EXPECT_EQ(handler.starts, 1);
+}
+
+const VariantCase variantCases[] = {
+    {"registration_scanlink", CardWindow::Registration, ReaderDriver::Scanlink, 206, 251, false, false},
+    {"registration_scanusb", CardWindow::Registration, ReaderDriver::Scanusb, 256, 251, true, false},
+    {"registration_kvp12", CardWindow::Registration, ReaderDriver::Kvp12, 256, 251, true, false},
+    {"key_scanlink", CardWindow::AnswerKey, ReaderDriver::Scanlink, 256, 251, false, true},
+    {"key_kvp12", CardWindow::AnswerKey, ReaderDriver::Kvp12, 256, 251, false, true},
+    {"key_scanusb", CardWindow::AnswerKey, ReaderDriver::Scanusb, 256, 251, false, true},
+    {"marking_scanlink", CardWindow::Marking, ReaderDriver::Scanlink, 254, 251, true, false},
+    {"marking_kvp12", CardWindow::Marking, ReaderDriver::Kvp12, 256, 251, true, false},
+    {"marking_scanusb", CardWindow::Marking, ReaderDriver::Scanusb, 256, 251, true, false},
+    {"subjective_scanlink", CardWindow::SubjectiveScore, ReaderDriver::Scanlink, 254, 256, true, false},
+    {"subjective_kvp12", CardWindow::SubjectiveScore, ReaderDriver::Kvp12, 254, 256, true, false},
+    {"subjective_scanusb", CardWindow::SubjectiveScore, ReaderDriver::Scanusb, 256, 256, true, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Variants, VariantTable, ::testing::ValuesIn(variantCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ReaderSessionTest, PauseBySpeed) {
+    EXPECT_EQ(readingPause(1).count(), 0);
+    EXPECT_EQ(readingPause(2).count(), 100);
+    EXPECT_EQ(readingPause(3).count(), 150);
+    EXPECT_EQ(readingPause(0).count(), 0);
+    EXPECT_EQ(readingPause(4).count(), 0);
+}
+
+// --- The run's course ---------------------------------------------------------------------------
+
+class ReaderRunTest : public ::testing::Test {
+protected:
+    ReadingOutcome read(CardWindow window, ReaderDriver driver, const QString &format = QStringLiteral("sx"),
+                        int speed = 2) {
+        ReaderSession session(transport, events);
+        session.setSleep(pauses.sleep());
+        return session.run({window, driver, format, speed}, handler);
+    }
+
+    TestHome home;
+    ScriptedTransport transport;
+    RecordingEvents events;
+    RecordedPauses pauses;
+    RecordingHandler handler;
+};
+
+TEST_F(ReaderRunTest, CommandsOfAMarkingRunOverTheLink) {
+    transport = ScriptedTransport({"OK " + rec1, "03", "OK " + rec2});
+    const auto outcome = read(CardWindow::Marking, ReaderDriver::Scanlink);
+    QString path = home.home() + QStringLiteral("formatfile/sx.txt");
+    path.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    const QByteArray fetch = fetchCommand(254);
+    EXPECT_EQ(transport.sent(), (QList<QByteArray>{"S " + path.toUtf8() + "/", "/ ", fetch, "-/", "/ ", "-/",
+                                                   "/ ", fetch, "-/", "/ ", "-/"}));
+    EXPECT_EQ(events.texts(), QStringList{QStringLiteral("双张错,确定!")});
+    EXPECT_EQ(handler.records.size(), 2);
+    EXPECT_EQ(outcome.end, End::HopperEmpty);
+    EXPECT_EQ(pauses.pauses, (QList<int>{100, 100, 100, 100}));
+}
+
+TEST_F(ReaderRunTest, RecordsKeepLeadingBlanksAndLoseTrailingOnes) {
+    transport = ScriptedTransport({"OK  0101\t 9 A  \r\n\t "});
+    read(CardWindow::Marking, ReaderDriver::Scanlink);
+    EXPECT_EQ(handler.records, QStringList{QStringLiteral(" 0101\t 9 A")});
+}
+
+TEST_F(ReaderRunTest, RecordEndsAtItsFirstNulByte) {
+    transport = ScriptedTransport({"OK " + QByteArray("0102\0"
+                                                      "999",
+                                                      8)});
+    read(CardWindow::Marking, ReaderDriver::Scanlink);
+    EXPECT_EQ(handler.records, QStringList{QStringLiteral("0102")});
+}
+
+TEST_F(ReaderRunTest, HandlerRefusingACardStopsTheRunAfterItsAcknowledgement) {
+    transport = ScriptedTransport({"OK " + rec1, "OK " + rec2});
+    handler.answers = {false};
+    const auto outcome = read(CardWindow::Marking, ReaderDriver::Scanusb);
+    EXPECT_EQ(outcome.end, End::HandlerStopped);
+    EXPECT_EQ(transport.requests(), 1);
+    EXPECT_EQ(transport.sent().last(), "-/");
+}
+
+TEST_F(ReaderRunTest, HandlerErrorEndsTheRunAndReachesTheCaller) {
+    transport = ScriptedTransport({"OK " + rec1, "OK " + rec2});
+    handler.onRecord = [](const QString &) { throw AppError(QStringLiteral("磁盘已满")); };
+    EXPECT_THROW(read(CardWindow::Marking, ReaderDriver::Scanlink), AppError);
+    EXPECT_EQ(transport.requests(), 1);
+}
+
+TEST_F(ReaderRunTest, AnswerKeyEndsAfterADoubleSheetWithoutARecord) {
+    transport = ScriptedTransport({"03", "OK " + rec1});
+    const auto outcome = read(CardWindow::AnswerKey, ReaderDriver::Kvp12);
+    EXPECT_EQ(outcome.end, End::StatusEnded);
+    EXPECT_EQ(transport.requests(), 1);
+    EXPECT_TRUE(handler.records.isEmpty());
+    EXPECT_EQ(events.texts(), QStringList{QStringLiteral("双张错,确定!")});
+}
+
+TEST_F(ReaderRunTest, AnswerKeyTakesOneCardWhateverTheHandlerSays) {
+    transport = ScriptedTransport({"OK " + rec1, "OK " + rec2});
+    handler.answers = {true};
+    EXPECT_EQ(read(CardWindow::AnswerKey, ReaderDriver::Scanlink).end, End::OneCard);
+    EXPECT_EQ(transport.requests(), 1);
+    EXPECT_TRUE(pauses.pauses.isEmpty());
+}
+
+TEST_F(ReaderRunTest, FailingRequestShowsTheLineErrorAndEnds) {
+    transport = ScriptedTransport({"OK " + rec1, "OK " + rec2});
+    transport.failRequestsFrom(2);
+    const auto outcome = read(CardWindow::Marking, ReaderDriver::Kvp12);
+    EXPECT_EQ(outcome.end, End::RequestFailed);
+    EXPECT_EQ(handler.records.size(), 1);
+    ASSERT_EQ(events.messages.size(), 1);
+    EXPECT_EQ(events.messages[0], (ReaderMessage{ReaderMessage::Icon::Error, QStringLiteral("错误："),
+                                                 QStringLiteral("串口通讯异常")}));
+}
+
+TEST_F(ReaderRunTest, UsbInitRefusedEndsBeforeTheUpload) {
+    transport.setInitReply("NO");
+    const auto outcome = read(CardWindow::Marking, ReaderDriver::Scanusb);
+    EXPECT_EQ(outcome.end, End::UsbInitFailed);
+    EXPECT_EQ(transport.sent(), QList<QByteArray>{"USBINIT"});
+    ASSERT_EQ(events.messages.size(), 1);
+    EXPECT_EQ(events.messages[0], (ReaderMessage{ReaderMessage::Icon::Information, QStringLiteral("提示信息"),
+                                                 QStringLiteral("USB 设备初始化失败！")}));
+    EXPECT_EQ(handler.starts, 0);
+}
+
+TEST_F(ReaderRunTest, Kvp12UploadsACopyBesideTheProgramAndDeletesItOnAnEmptyHopper) {
+    home.writeFile(QStringLiteral("formatfile/sx.txt"), "\"B/\"\n\"F 01/\"\n");
+    transport = ScriptedTransport({"OK " + rec1});
+    bool copyDuringRun = false;
+    handler.onRecord = [&](const QString &) {
+        copyDuringRun = QFile::exists(home.path(QStringLiteral("sx.txt")));
+    };
+    read(CardWindow::Marking, ReaderDriver::Kvp12);
+    EXPECT_EQ(transport.sent().first(), "S sx.txt/");
+    EXPECT_TRUE(copyDuringRun);
+    EXPECT_FALSE(QFile::exists(home.path(QStringLiteral("sx.txt"))));
+}
+
+TEST_F(ReaderRunTest, Kvp12CopyStaysWhenTheRunEndsOtherwise) {
+    home.writeFile(QStringLiteral("formatfile/sx.txt"), "\"B/\"\n");
+    transport = ScriptedTransport({"06"});
+    read(CardWindow::Marking, ReaderDriver::Kvp12);
+    QFile copy(home.path(QStringLiteral("sx.txt")));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), "\"B/\"\n");
+}
+
+TEST_F(ReaderRunTest, Kvp12MissingFormatFileLeavesTheOlderCopy) {
+    home.writeFile(QStringLiteral("sx.txt"), "older");
+    transport = ScriptedTransport({"06"});
+    read(CardWindow::Marking, ReaderDriver::Kvp12);
+    QFile copy(home.path(QStringLiteral("sx.txt")));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), "older");
+}
+
+TEST_F(ReaderRunTest, FormatNamesThatAreNoPlainFileNameAreRefusedBeforeAnythingIsSent) {
+    for (const QString &name : {QString(), QStringLiteral(".."), QStringLiteral("../sysdata/x"),
+                                QStringLiteral("a/b"), QStringLiteral("a\\b"), QStringLiteral("a\nb")}) {
+        ScriptedTransport t({"OK " + rec1});
+        RecordingEvents e;
+        ReaderSession session(t, e);
+        session.setSleep([](auto) {});
+        EXPECT_EQ(session.run({CardWindow::Marking, ReaderDriver::Kvp12, name, 1}, handler).end,
+                  End::BadFormatName)
+            << name.toStdString();
+        EXPECT_TRUE(t.sent().isEmpty());
+        ASSERT_EQ(e.messages.size(), 1);
+        EXPECT_EQ(e.messages[0].icon, ReaderMessage::Icon::Information);
+    }
+    EXPECT_TRUE(handler.records.isEmpty());
+    EXPECT_TRUE(ReaderSession::isPlainFormatName(QStringLiteral("数学 A卷")));
+}
+
+TEST_F(ReaderRunTest, WindowCanStopBetweenCards) {
+    transport = ScriptedTransport({"OK " + rec1, "OK " + rec2, "OK " + rec1});
+    events.cancelAfter = 1;
+    const auto outcome = read(CardWindow::Marking, ReaderDriver::Scanlink);
+    EXPECT_EQ(outcome.end, End::Cancelled);
+    EXPECT_EQ(handler.records.size(), 1);
+    EXPECT_EQ(transport.requests(), 1);
+}
+
+TEST_F(ReaderRunTest, EachRunStartsTheWindowsCountAgain) {
+    transport = ScriptedTransport({"OK " + rec1, "16", "OK " + rec2});
+    read(CardWindow::Registration, ReaderDriver::Scanusb);
+    read(CardWindow::Registration, ReaderDriver::Scanusb);
+    EXPECT_EQ(handler.starts, 2);
+    EXPECT_EQ(handler.records.size(), 2);
+}
+
+} // namespace
