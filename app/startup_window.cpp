@@ -1,5 +1,8 @@
 #include "app/startup_window.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "app/main_window.h"
 #include "data/tdm.h"
 #include "platform/prompt.h"
@@ -44,6 +47,10 @@ Startup startTessarine(const QString &lockName) {
         return s;
     }
     s.driverHolder = std::make_unique<TFormCKOMR>();
+    // Without a window manager (kiosk sessions, plain X servers) "maximized" means nothing, so the
+    // window starts as large as the screen's free area either way.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        s.mainWindow->setGeometry(screen->availableGeometry());
     s.mainWindow->showMaximized();
     return s;
 }

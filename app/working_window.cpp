@@ -1,5 +1,8 @@
 #include "app/working_window.h"
 
+#include "admin/basic_info_window.h"
+#include "admin/exams_window.h"
+#include "admin/registration_entry_window.h"
 #include "reading/answer_key_window.h"
 #include "reading/marking_window.h"
 #include "reading/omr_setting_window.h"
@@ -17,6 +20,9 @@ const QHash<QString, Factory> &factories() {
     static const QHash<QString, Factory> table = {
         {QStringLiteral("M1"), [](QWidget *owner) -> QDialog * { return new Tomr(owner); }},
         {QStringLiteral("M2"), [](QWidget *owner) -> QDialog * { return new TFormyj(owner); }},
+        {QStringLiteral("G1"), [](QWidget *owner) -> QDialog * { return new TFormKSGL(owner); }},
+        {QStringLiteral("H1"), [](QWidget *owner) -> QDialog * { return new Tjbxx(owner); }},
+        {QStringLiteral("N2"), [](QWidget *owner) -> QDialog * { return new TBMLR(owner); }},
         {QStringLiteral("N3"), [](QWidget *owner) -> QDialog * { return new Tbzda(owner); }},
     };
     return table;

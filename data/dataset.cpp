@@ -224,8 +224,12 @@ void Dataset::append() {
     requireOpen();
     if (m_table.isEmpty())
         throw DbError(objectName() + QStringLiteral(": 数据集只读"));
-    if (m_state != State::Browse)
+    if (m_state != State::Browse) {
         post();
+        // A row the check before posting refused stays in editing; a new row must not replace it.
+        if (m_state != State::Browse)
+            return;
+    }
     m_buffer = QVariantList(m_fields.size());
     m_state = State::Insert;
 }

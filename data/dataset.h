@@ -69,6 +69,8 @@ public:
     // Editing. post() raises DbError when the database refuses the row; the dataset then stays in
     // its editing state with the typed values, so nothing typed is lost.
     void edit();
+    // Starts a new row; a row in editing is posted first, and when the check before posting
+    // refuses it, it stays in editing and no new row is started.
     void append();
     void setValue(const QString &field, const QVariant &value);
     void post();

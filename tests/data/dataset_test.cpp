@@ -89,6 +89,17 @@ TEST_F(DatasetTest, CheckBeforePostCancelsSilently) {
     EXPECT_EQ(sysScalar(QStringLiteral("SELECT count(*) FROM NJZD")).toInt(), 0);
 }
 
+TEST_F(DatasetTest, AppendAfterARefusedRowKeepsThatRow) {
+    Dataset &d = *dm->NJZD;
+    d.setBeforePost([](Dataset &ds) { return !ds.text(QStringLiteral("NJName")).isEmpty(); });
+    d.open();
+    d.append();
+    d.setValue(QStringLiteral("NJID"), QStringLiteral("07"));
+    d.append();
+    EXPECT_EQ(d.state(), Dataset::State::Insert);
+    EXPECT_EQ(d.text(QStringLiteral("NJID")), QStringLiteral("07"));
+}
+
 TEST_F(DatasetTest, JoinedQueriesAreReadOnly) {
     Dataset &d = *dm->CreateSYSTable;
     d.setSql(QStringLiteral("select a.ksname, b.njmc from ksgl a, BAK b"));

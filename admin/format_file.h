@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Card format files: text files of reader commands in "formatfile" beside the program, one per
+// answer-card type. Their text is ASCII reader commands; they are shown and saved keeping the
+// bytes as given (encoding and line ends), and read with CR-LF or LF line ends alike.
+namespace formatfile {
+
+// The folder of the format files: program folder + "formatfile".
+QString folder();
+// The file of a card type: folder + "/" + name + ".txt". Raises AppError when name is not a plain
+// file name, so nothing outside the folder is ever reached.
+QString pathFor(const QString &wjPath);
+
+// The text of a file as the editor shows it, with what is needed to write it back unchanged.
+struct Text {
+    QString text;             // lines joined with "\n"
+    bool utf8 = true;         // else Latin-1
+    QByteArray eol = "\r\n";  // line end of the file
+    bool finalNewline = true; // the file ended with a line end
+
+    static Text decode(const QByteArray &bytes);
+    QByteArray encode() const;
+    // Same encoding and line ends, other text.
+    Text withText(const QString &newText) const;
+};
+
+// True when the first line of the text is exactly "B/" in double quotes.
+bool isFormatText(const QString &text);
+QString firstLineRequirement(); // the quoted line itself
+
+// True when the file's extension is one of .txt, .TXT, .fom, .FOM exactly.
+bool hasImportExtension(const QString &file);
+
+enum class ImportResult { Ok, BadExtension, NotFormat };
+// Reads a file to import: checks the extension and the first line. Raises AppError when the file
+// cannot be read.
+ImportResult importFile(const QString &file, Text &out);
+
+// Reads a file; raises AppError when it cannot be read.
+Text load(const QString &file);
+// Writes the text to file (inside the format-file folder, which is created when missing) through
+// a temporary name. Raises AppError ("不能创建 formatfile/" when the folder cannot be made).
+void save(const QString &file, const Text &text);
+
+} // namespace formatfile

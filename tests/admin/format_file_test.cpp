@@ -1,0 +1,112 @@
+#include "admin/format_file.h"
+
+#include "platform/app_error.h"
+#include "tests/support/test_home.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace formatfile;
+
+namespace {
+
+QByteArray readAll(const QString &path) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+}
+
+struct RoundTrip {
+    const char *name;
+    QByteArray bytes;
+};
+class FormatBytes : public ::testing::TestWithParam<RoundTrip> {};
+
+// Saving a file unchanged writes back exactly the bytes it was read from.
+TEST_P(FormatBytes, ReadAndWrittenUnchanged) {
+    const Text t = Text::decode(GetParam().bytes);
+    EXPECT_EQ(t.encode(), GetParam().bytes);
+    EXPECT_FALSE(t.text.contains(QLatin1Char('\r')));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FormatBytes,
+                         ::testing::Values(RoundTrip{"crlf", "\"B/\"\r\nS 1,2\r\n"},
+                                           RoundTrip{"lf", "\"B/\"\nS 1,2\n"},
+                                           RoundTrip{"noFinalNewline", "\"B/\"\r\nS 1,2"},
+                                           RoundTrip{"latin1", "\"B/\"\r\n\xe9\xff\r\n"},
+                                           RoundTrip{"utf8", "\"B/\"\n\xe5\x8d\xa1\n"},
+                                           RoundTrip{"empty", ""}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct FirstLineCase {
+    const char *text;
+    bool ok;
+};
+class FirstLine : public ::testing::TestWithParam<FirstLineCase> {};
+TEST_P(FirstLine, MustBeQuotedBSlash) {
+    EXPECT_EQ(isFormatText(Text::decode(GetParam().text).text), GetParam().ok) << GetParam().text;
+}
+INSTANTIATE_TEST_SUITE_P(Table, FirstLine,
+                         ::testing::Values(FirstLineCase{"\"B/\"\r\nX", true},
+                                           FirstLineCase{"\"B/\"\nX", true}, FirstLineCase{"\"B/\"", true},
+                                           FirstLineCase{"B/\r\nX", false}, FirstLineCase{"\"b/\"\nX", false},
+                                           FirstLineCase{" \"B/\"\n", false}, FirstLineCase{"", false},
+                                           FirstLineCase{"\"B/\" \n", false}));
+
+TEST(FormatFileExtensions, OnlyTheFourSpellings) {
+    for (const char *ok : {"a.txt", "a.TXT", "a.fom", "a.FOM"})
+        EXPECT_TRUE(hasImportExtension(QString::fromLatin1(ok))) << ok;
+    for (const char *bad : {"a.Txt", "a.tXt", "a.Fom", "a.doc", "a", "txt"})
+        EXPECT_FALSE(hasImportExtension(QString::fromLatin1(bad))) << bad;
+}
+
+TEST(FormatFiles, PathStaysInsideTheFolder) {
+    TestHome home;
+    EXPECT_EQ(pathFor(QStringLiteral("card")), home.path(QStringLiteral("formatfile/card.txt")));
+    EXPECT_THROW(pathFor(QStringLiteral("../sysdata/sysdata")), AppError);
+    EXPECT_THROW(pathFor(QStringLiteral("")), AppError);
+}
+
+TEST(FormatFiles, SaveCreatesTheFolderAndTheFile) {
+    TestHome home;
+    QDir(home.path(QStringLiteral("formatfile"))).removeRecursively();
+    const QString file = pathFor(QStringLiteral("card"));
+    save(file, Text::decode("\"B/\"\r\n").withText(QStringLiteral("\"B/\"\nS 1")));
+    EXPECT_EQ(readAll(file), QByteArray("\"B/\"\r\nS 1\r\n"));
+}
+
+TEST(FormatFiles, SaveWithoutAFolderRaisesAndWritesNothing) {
+    TestHome home;
+    QDir(home.path(QStringLiteral("formatfile"))).removeRecursively();
+    home.writeFile(QStringLiteral("formatfile"), "not a folder"); // the folder cannot be made
+    const QString file = pathFor(QStringLiteral("card"));
+    try {
+        save(file, Text::decode("\"B/\"\r\n"));
+        ADD_FAILURE() << "no error";
+    } catch (const AppError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("不能创建 formatfile/"));
+    }
+    EXPECT_EQ(readAll(home.path(QStringLiteral("formatfile"))), QByteArray("not a folder"));
+}
+
+TEST(FormatFiles, SaveOntoAFolderRaisesAndLeavesIt) {
+    TestHome home;
+    QDir().mkpath(home.path(QStringLiteral("formatfile/card.txt/inside")));
+    EXPECT_THROW(save(pathFor(QStringLiteral("card")), Text::decode("\"B/\"\r\n")), AppError);
+    EXPECT_TRUE(QDir(home.path(QStringLiteral("formatfile/card.txt/inside"))).exists());
+}
+
+TEST(FormatFiles, ImportChecksExtensionThenFirstLine) {
+    TestHome home;
+    Text t;
+    EXPECT_EQ(importFile(home.writeFile(QStringLiteral("x.Txt"), "\"B/\"\n"), t), ImportResult::BadExtension);
+    EXPECT_EQ(importFile(home.writeFile(QStringLiteral("x.fom"), "B/\nS\n"), t), ImportResult::NotFormat);
+    EXPECT_EQ(importFile(home.writeFile(QStringLiteral("y.FOM"), "\"B/\"\r\nS 9\r\n"), t), ImportResult::Ok);
+    EXPECT_EQ(t.text, QStringLiteral("\"B/\"\nS 9"));
+    EXPECT_EQ(t.eol, QByteArray("\r\n"));
+    EXPECT_THROW(importFile(home.path(QStringLiteral("missing.txt")), t), AppError);
+}
+
+} // namespace

@@ -1,0 +1,126 @@
+// A registration run from the window's read button over the real link library against the
+// simulated reader on a pseudo-terminal.
+#include "registration_fixture.h"
+
+#include "admin/registration_entry_window.h"
+#include "data/sql.h"
+#include "data/tdm.h"
+#include "tests/support/scripted_prompt.h"
+#include "tests/support/test_home.h"
+#include "tools/omrsim/omrsim.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <memory>
+
+using namespace registration_fixture;
+
+namespace {
+
+class RegistrationReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        world.home().writeFile(QStringLiteral("formatfile/xmk.txt"), "\"B/\"\n\"K 1 03 05 A/\"\n");
+        sql::exec(world.dm().sysdb(),
+                  QStringLiteral("UPDATE OMRLX SET omrlx = 'scanlink.dll', omrID = 2, speed = 1"));
+        reader = std::make_unique<omrsim::Simulator>();
+        com1 = std::make_unique<EnvironmentScope>("SCANLINK_COM1",
+                                                  QByteArray::fromStdString(reader->devicePath()));
+        link = ::dlopen(TESS_BIN_DIR "/libscanlink.so", RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(link, nullptr) << ::dlerror();
+        resetLink = reinterpret_cast<void (*)()>(::dlsym(link, "scanlink_reset_for_tests"));
+        ASSERT_NE(resetLink, nullptr);
+        resetLink();
+    }
+    void TearDown() override {
+        // The port closes before the pseudo-terminal goes away.
+        if (resetLink)
+            resetLink();
+        reader.reset();
+    }
+    QString edit(const char *name) {
+        return window->findChild<QLineEdit *>(QString::fromLatin1(name))->text();
+    }
+
+    World world;
+    ScriptedPrompt prompt;
+    EnvironmentScope libdir{"TESSARINE_LIBDIR", TESS_BIN_DIR};
+    EnvironmentScope com2{"SCANLINK_COM2", "/nonexistent/registration-test-port"};
+    EnvironmentScope budget{"SCANLINK_BYTE_MS", "50"};
+    std::unique_ptr<omrsim::Simulator> reader;
+    std::unique_ptr<EnvironmentScope> com1;
+    void *link = nullptr;
+    void (*resetLink)() = nullptr;
+    std::unique_ptr<TBMLR> window;
+};
+
+TEST_F(RegistrationReaderTest, CardsAreStoredCheckedAndCounted) {
+    Row old = named(QStringLiteral("01010002"), QStringLiteral("旧"), QStringLiteral("留级"));
+    insertRow(QStringLiteral("xmk1"), old);
+
+    Card unclear = cardFor(QStringLiteral("01010003"));
+    unclear.sex = QStringLiteral(".");
+    reader->loadDeck({cardFor(QStringLiteral("01010001")).record().toStdString(),
+                      unclear.record().toStdString(),
+                      cardFor(QStringLiteral("01010002")).record().toStdString()});
+    reader->setStatusScript({"OK", "OK", "03", "OK"});
+
+    prompt.answer(Prompt::Ok).answer(Prompt::Ok).answer(Prompt::Ok);
+    window = std::make_unique<TBMLR>();
+    auto *grades = window->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+    grades->setCurrentIndex(grades->findText(QStringLiteral("初一")));
+    window->findChild<QPushButton *>(QStringLiteral("Button2"))->click();
+    ASSERT_TRUE(reader->settle());
+
+    // The refused card, the double sheet, then the overwrite question; the empty hopper is silent.
+    EXPECT_EQ(prompt.texts(),
+              (QStringList{QStringLiteral("性别涂写不清或未涂，请查证！"), QStringLiteral("双张错,确定!"),
+                           QStringLiteral("姓名库中已有此考号，是否覆盖？")}));
+    EXPECT_EQ(reader->formatLines(), (std::vector<std::string>{"B/", "K 1 03 05 A/"}));
+    EXPECT_EQ(reader->cardsFed(), 3);
+
+    const QList<Row> rows = tableRows(QStringLiteral("xmk1"));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].kh, QStringLiteral("01010001"));
+    EXPECT_EQ(rows[0].ksname, QStringLiteral("啊 阿埃"));
+    EXPECT_EQ(rows[0].csny, QStringLiteral("99-05-21"));
+    EXPECT_EQ(rows[1].kh, QStringLiteral("01010002"));
+    EXPECT_EQ(rows[1].ksname, QStringLiteral("啊 阿埃"));
+    EXPECT_EQ(rows[1].BZ, QStringLiteral("留级")) << "the remark is never read from a card";
+
+    EXPECT_EQ(edit("Edit1"), QStringLiteral("01010002"));
+    EXPECT_EQ(edit("Edit2"), QStringLiteral("2"));
+    EXPECT_EQ(edit("Edit3"), QStringLiteral("2"));
+    EXPECT_EQ(window->sessionCardCount(), 2);
+
+    // The next run counts from 0 again.
+    prompt.clear();
+    reader->loadDeck({cardFor(QStringLiteral("01010004")).record().toStdString()});
+    window->findChild<QPushButton *>(QStringLiteral("Button2"))->click();
+    ASSERT_TRUE(reader->settle());
+    EXPECT_TRUE(prompt.shown().isEmpty());
+    EXPECT_EQ(edit("Edit2"), QStringLiteral("1"));
+    EXPECT_EQ(edit("Edit3"), QStringLiteral("3"));
+}
+
+TEST_F(RegistrationReaderTest, ALeftFilledExamNumberIsReadWhenPositionIniSaysSo) {
+    world.home().writeFile(QStringLiteral("Position.ini"), "[Location]\nkey=LEFT\n");
+    Card card;
+    card.field = QStringLiteral("01010009") + QString(10, QLatin1Char('.'));
+    reader->loadDeck({card.record().toStdString()});
+    window = std::make_unique<TBMLR>();
+    auto *grades = window->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+    grades->setCurrentIndex(grades->findText(QStringLiteral("初一")));
+    window->findChild<QPushButton *>(QStringLiteral("Button2"))->click();
+    ASSERT_TRUE(reader->settle());
+    EXPECT_TRUE(prompt.shown().isEmpty()) << prompt.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(tableRows(QStringLiteral("xmk1")).value(0).kh, QStringLiteral("01010009"));
+}
+
+} // namespace
