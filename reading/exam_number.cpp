@@ -1,0 +1,30 @@
+#include "reading/exam_number.h"
+
+#include "data/sql.h"
+
+QVector<TElement> CreateElementArray(const QSqlDatabase &sysdb) {
+    QSqlQuery q =
+        sql::exec(sysdb, QStringLiteral("select ysmc, KHLength from KHDY where KHPosition is not null "
+                                        "order by KHPosition"));
+    QVector<TElement> elements;
+    while (q.next())
+        elements.append({q.value(0).toString().trimmed(), q.value(1).toInt()});
+    return elements;
+}
+
+int examNumberLength(const QVector<TElement> &elements) {
+    int length = 0;
+    for (const TElement &e : elements)
+        length += e.khLength;
+    return length;
+}
+
+QString getyzcbf(const QVector<TElement> &elements, const QString &kh, const QString &name) {
+    int start = 0;
+    for (const TElement &e : elements) {
+        if (e.ysmc == name)
+            return kh.mid(start, std::max(0, e.khLength));
+        start += std::max(0, e.khLength);
+    }
+    return {};
+}

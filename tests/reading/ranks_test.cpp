@@ -1,0 +1,99 @@
+#include "reading/ranks.h"
+
+#include "grade_db_fixture.h"
+#include "platform/app_error.h"
+#include "reading/score_tables.h"
+
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Ranks : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(CreatCjkTablb(g.db(), QStringLiteral("3"))); }
+    void add(const QString &kh, const QVariant &zcj, const QVariant &bjdm = QString(),
+             const QVariant &bjmc = {}) {
+        g.exec(QStringLiteral("insert into cj3 (kh, zcj, bjdm, bjmc) values (?, ?, ?, ?)"),
+               {kh, zcj, bjdm, bjmc});
+    }
+    QStringList ranks() { return g.rows(QStringLiteral("select kh, njmc, bjmc from cj3 order by kh")); }
+    TempGradeDb g;
+};
+
+// Equal totals share a rank, the next lower total gets its position; absentees (0) and rows
+// without a total rank together at the bottom.
+TEST_F(Ranks, GradeRanksAreCompetitionRanksOverEveryRow) {
+    add("1", 98.0);
+    add("2", 95.0);
+    add("3", 95.0);
+    add("4", 90.0);
+    add("5", 0.0);
+    add("6", QVariant());
+    TJNJMC(g.db(), QStringLiteral("3"));
+    EXPECT_EQ(ranks(), (QStringList{"1|1|~", "2|2|~", "3|2|~", "4|4|~", "5|5|~", "6|5|~"}));
+}
+
+TEST_F(Ranks, TotalsThatPrintAlikeShareARank) {
+    add("1", 0.1 + 0.2);
+    add("2", 0.3);
+    add("3", 0.30004);
+    add("4", 0.30006);
+    TJNJMC(g.db(), QStringLiteral("3"));
+    EXPECT_EQ(ranks(), (QStringList{"1|2|~", "2|2|~", "3|2|~", "4|1|~"}));
+}
+
+TEST_F(Ranks, ClassRanksEachClassApartAndLeaveRowsWithoutAClass) {
+    add("1", 50.0, "01");
+    add("2", 70.0, "02");
+    add("3", 60.0, "01");
+    add("4", 60.0, "01");
+    add("5", 99.0, "  ", 7);
+    add("6", 10.0, QVariant(), 8);
+    add("7", 20.0, "02");
+    TJBJMC(g.db(), QStringLiteral("3"));
+    EXPECT_EQ(ranks(), (QStringList{"1|~|3", "2|~|1", "3|~|1", "4|~|1", "5|~|7", "6|~|8", "7|~|2"}));
+}
+
+TEST_F(Ranks, BadSuffixIsRefusedWithTheRankMessage) {
+    try {
+        TJNJMC(g.db(), QStringLiteral("3 or 1=1"));
+        FAIL() << "no error";
+    } catch (const AppError &e) {
+        EXPECT_TRUE(e.message().startsWith(GradeRankFailed));
+    }
+    try {
+        TJBJMC(g.db(), QStringLiteral("9")); // no such table
+        FAIL() << "no error";
+    } catch (const AppError &e) {
+        EXPECT_TRUE(e.message().startsWith(ClassRankFailed));
+    }
+}
+
+// The table ranks agree with the one rank helper on many totals with ties.
+TEST_F(Ranks, TableRanksAgreeWithTheRankHelper) {
+    QRandomGenerator random(7);
+    QVector<double> totals;
+    for (int i = 0; i < 300; ++i) {
+        const double total = random.bounded(40) * 0.25;
+        totals.append(total);
+        add(QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')), total, QStringLiteral("01"));
+    }
+    TJNJMC(g.db(), QStringLiteral("3"));
+    TJBJMC(g.db(), QStringLiteral("3"));
+    const QVector<int> expected = competitionRanks(totals);
+    const QStringList rows = ranks();
+    ASSERT_EQ(rows.size(), expected.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i], QStringLiteral("%1|%2|%2").arg(i, 4, 10, QLatin1Char('0')).arg(expected[i])) << i;
+    }
+}
+
+TEST(CompetitionRanks, Helper) {
+    EXPECT_EQ(competitionRanks({98, 95, 95, 90, 0, 0}), (QVector<int>{1, 2, 2, 4, 5, 5}));
+    EXPECT_EQ(competitionRanks({}), QVector<int>{});
+    EXPECT_EQ(competitionRanks({1.00001, 1.0}), (QVector<int>{1, 1}));
+}
+
+} // namespace

@@ -1,0 +1,276 @@
+#include "reading/scoring.h"
+
+#include "data/sql.h"
+#include "grade_db_fixture.h"
+#include "platform/app_error.h"
+#include "reading/answer_key.h"
+#include "reading/score_tables.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// One key question: its letters, full and partial mark and sub-subject.
+struct Q {
+    QString letters;
+    double df = 2;
+    double bff = 0;
+    QString dxkmid = {};
+};
+
+// Writes key table kmid + paper with the given questions, th 1, 2, ...
+void makeKey(const TempGradeDb &g, const QString &kmid, QChar paper, const QVector<Q> &questions) {
+    const QString table = keyTableName(kmid, paper);
+    if (!hasTable(g.db(), table)) {
+        ASSERT_TRUE(creatTable(g.db(), table));
+    }
+    g.exec(QStringLiteral("delete from \"%1\"").arg(table));
+    QString cols = QStringLiteral("th, da, df, bff, dxkmid");
+    QString marks = QStringLiteral("?, ?, ?, ?, ?");
+    for (const QString &name : AnswerComboNames()) {
+        cols += QStringLiteral(", \"%1\"").arg(name);
+        marks += QStringLiteral(", ?");
+    }
+    for (int i = 0; i < questions.size(); ++i) {
+        const Q &q = questions[i];
+        QVariantList values{i + 1, q.letters, q.df, q.bff,
+                            q.dxkmid.isEmpty() ? QVariant() : QVariant(q.dxkmid)};
+        for (double s : keyRowScores(q.letters, q.df, q.bff))
+            values.append(s);
+        g.exec(QStringLiteral("insert into \"%1\" (%2) values (%3)").arg(table, cols, marks), values);
+    }
+}
+
+// A number column in its shortest form, NULL kept.
+QString num(const char *column) {
+    return QStringLiteral("case when %1 is null then null else printf('%g', %1) end")
+        .arg(QLatin1String(column));
+}
+
+const QVector<TElement> kElements = {
+    {QStringLiteral("年级代码"), 2}, {QStringLiteral("班级代码"), 2}, {QStringLiteral("顺序号"), 3}};
+
+struct ScoreCase {
+    const char *name;
+    int first;
+    const char *codes;
+    int count;
+    double expected;
+};
+
+// Key: A; ABD (partial 0.5); C; ABCDE (partial 0.5); all full marks 2.
+const ScoreCase kScores[] = {
+    {"all_right", 1, "AKC_", -1, 8}, // count -1: the key's row count
+    {"all_right_lower_case", 1, "akc_", -1, 8},
+    {"partial_and_wrong", 1, "BHC.", -1, 2.5},
+    {"blank_unreadable_and_no_codes", 1, ".> 1", -1, 0},
+    {"not_a_code_brace", 1, "A{", -1, 2},
+    {"fewer_codes", 1, "A", -1, 2},
+    {"extra_codes_ignored", 1, "AKC_AAAA", -1, 8},
+    {"count_zero", 1, "AKC_", 0, 0},
+    {"count_two", 1, "AKC_", 2, 4},
+    {"from_row_two", 2, "K", 1, 2},
+    {"past_the_last_row", 4, "__", 2, 2},
+    {"three_partials_of_half", 2, "H", 1, 0.5},
+};
+
+class AccountScoreCase : public ::testing::TestWithParam<ScoreCase> {
+protected:
+    static ScoreKey key() {
+        QVector<TScore> rows;
+        const QVector<Q> qs = {{"A", 2, 0}, {"ABD", 2, 0.5}, {"C", 2, 0}, {"ABCDE", 2, 0.5}};
+        for (int i = 0; i < qs.size(); ++i)
+            rows.append({i + 1, qs[i].letters, keyRowScores(qs[i].letters, qs[i].df, qs[i].bff)});
+        return ScoreKey(rows);
+    }
+};
+
+TEST_P(AccountScoreCase, ScoresCodesAgainstTheKey) {
+    const ScoreCase &c = GetParam();
+    const ScoreKey k = key();
+    const QString codes = QString::fromLatin1(c.codes);
+    EXPECT_DOUBLE_EQ(AccountScore(k, c.first, codes, c.count < 0 ? k.count() : c.count), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Golden, AccountScoreCase, ::testing::ValuesIn(kScores),
+                         [](const ::testing::TestParamInfo<ScoreCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(AccountScore, RoundsTheSumToThreeDecimals) {
+    QVector<TScore> rows;
+    for (int i = 1; i <= 3; ++i)
+        rows.append({i, QStringLiteral("AB"), keyRowScores(QStringLiteral("AB"), 1, 0.3333)});
+    const ScoreKey key(rows);
+    EXPECT_DOUBLE_EQ(key.AccountScore(1, u"AAA", 3), 1.0); // 0.9999
+    EXPECT_DOUBLE_EQ(key.AccountScore(1, u"A..", 3), 0.333);
+    EXPECT_DOUBLE_EQ(roundScore(1.2345), 1.235);
+    EXPECT_DOUBLE_EQ(roundScore(2.0004), 2.0);
+}
+
+class Scoring : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(CreatCjkTablb(g.db(), QStringLiteral("0"))); }
+    void add(const QString &kh, const QString &gsbz, const QString &da, const QVariant &zgf,
+             const QVariant &zgfzc = {}) {
+        const bool absent = gsbz == QStringLiteral("缺考");
+        g.exec(QStringLiteral(
+                   "insert into cj0 (kh, gsbz, da, zgf, zgfzc, qk, kgf, zcj) values (?,?,?,?,?,?,?,?)"),
+               {kh, gsbz, da, zgf, zgfzc, absent ? QVariant(QStringLiteral("缺考")) : QVariant(),
+                absent ? QVariant(0.0) : QVariant(), absent ? QVariant(0.0) : QVariant()});
+    }
+    QStringList scores(const QString &table = QStringLiteral("cj0")) {
+        return g.rows(QStringLiteral("select kh, bjdm, ") + num("kgf") + ", " + num("zcj") +
+                      " , njmc, bjmc from " + table + QStringLiteral(" order by kh"));
+    }
+    TempGradeDb g;
+};
+
+TEST_F(Scoring, ScoresEachPaperAgainstItsKeyAndRanks) {
+    makeKey(g, "0", 'A', {{"A"}, {"B"}, {"CD", 2, 1}});
+    makeKey(g, "0", 'B', {{"C"}, {"D"}, {"AB", 2, 1}});
+    add("0101001", "A卷", "ABL", 10.5);      // 2 + 2 + 2
+    add("0101002", "B卷", "CDA", QString()); // 2 + 2 + 1, no subjective score
+    add("0102003", "A卷", "ab", 3);          // lower case, missing third
+    add("0102004", "缺考", QString(), 0);
+    add("0102005", "C卷", "ABL", 1); // no such paper: untouched
+    const ScoringReport r = InsertCJBdate(g.db(), {"0", false, false}, kElements);
+    EXPECT_EQ(r.rowsA, 2);
+    EXPECT_EQ(r.rowsB, 1);
+    EXPECT_EQ(scores(), (QStringList{"0101001|01|6|16.5|1|1", "0101002|01|5|5|3|2", "0102003|02|4|7|2|1",
+                                     "0102004|~|0|0|4|~", "0102005|~|~|~|4|~"}));
+}
+
+TEST_F(Scoring, MissingKeyOfAPaperWithRowsWritesNothing) {
+    makeKey(g, "0", 'A', {{"A"}});
+    ASSERT_TRUE(creatTable(g.db(), QStringLiteral("0B")));
+    add("0101001", "A卷", "A", 0);
+    add("0101002", "B卷", "A", 0);
+    try {
+        InsertCJBdate(g.db(), {"0", false, false}, kElements);
+        FAIL() << "no error";
+    } catch (const AppError &e) {
+        EXPECT_EQ(e.message(), KeyMissing);
+    }
+    EXPECT_EQ(scores(), (QStringList{"0101001|~|~|~|~|~", "0101002|~|~|~|~|~"}));
+}
+
+TEST_F(Scoring, KeyErrors) {
+    EXPECT_THROW(
+        {
+            try {
+                CreateBZDAArray(g.db(), "7", 'A');
+            } catch (const AppError &e) {
+                EXPECT_EQ(e.message(), KeyOpenFailed);
+                throw;
+            }
+        },
+        AppError);
+    add("0101001", "B卷", "A", 0);
+    makeKey(g, "0", 'A', {}); // paper A has no rows, so its empty key does not matter
+    makeKey(g, "0", 'B', {{"A"}});
+    EXPECT_NO_THROW(InsertCJBdate(g.db(), {"0", false, false}, kElements));
+    EXPECT_EQ(scores(), QStringList{"0101001|01|2|2|1|1"});
+}
+
+// A combined paper: questions 1-2 belong to subject 5, question 3 to none, questions 4-5 to
+// subject 6; the three-part subjective field gives each group its two digits.
+class CombinedPaper : public Scoring {
+protected:
+    void SetUp() override {
+        Scoring::SetUp();
+        makeKey(g, "0", 'A', {{"A", 2, 0, "5"}, {"B", 2, 0, "5"}, {"C"}, {"D", 3, 0, "6"}, {"E", 3, 0, "6"}});
+        makeKey(g, "0", 'B', {{"E", 2, 0, "5"}, {"D", 2, 0, "5"}, {"C"}, {"B", 3, 0, "6"}, {"A", 3, 0, "6"}});
+        add("0101001", "A卷", "ABCDE", 60, "102030");
+        add("0101002", "B卷", "EDCBa", 6, "010203");
+        add("0102003", "A卷", "A.C", 0, "");
+        add("0102004", "缺考", QString(), 0);
+        ASSERT_TRUE(CreatCjkTablb(g.db(), "5"));
+        // Rows subject 5 got by its own marking: one examinee who sat only subject 5, one who
+        // also sat the combined paper.
+        g.exec("insert into cj5 (kh, gsbz, da, kgf, zcj) values ('0103009', 'A卷', 'AB', 4, 4)");
+        g.exec("insert into cj5 (kh, gsbz, da, kgf, zcj) values ('0102003', 'A卷', 'BB', 2, 2)");
+    }
+    QStringList split(const QString &table) {
+        return g.rows(QStringLiteral("select kh, bjdm, ") + num("kgf") + ", da, zgf, " + num("zcj") +
+                      ", gsbz, njmc, bjmc from " + table + QStringLiteral(" order by kh"));
+    }
+};
+
+TEST_F(CombinedPaper, FillsAndRanksEachSubSubjectTable) {
+    const ScoringReport r = InsertCJBdate(g.db(), {"0", true, true}, kElements);
+    EXPECT_EQ(r.subSubjects, (QStringList{"5", "6"}));
+    EXPECT_EQ(r.keptOwnRows, 1);
+    EXPECT_EQ(split("cj5"), (QStringList{"0101001|01|4|AB|10|14|多科0|1|1", "0101002|01|4|ED|1|5|多科0|2|2",
+                                         "0102003|~|2|BB|~|2|A卷|4|~", "0103009|~|4|AB|~|4|A卷|3|~"}));
+    EXPECT_EQ(split("cj6"), (QStringList{"0101001|01|6|DE|30|36|多科0|1|1", "0101002|01|6|Ba|3|9|多科0|2|2",
+                                         "0102003|02|0||0|0|多科0|3|1"}));
+    EXPECT_EQ(scores(), (QStringList{"0101001|01|12|72|1|1", "0101002|01|12|18|2|2", "0102003|02|4|4|3|1",
+                                     "0102004|~|0|0|4|~"}));
+}
+
+TEST_F(CombinedPaper, RescoringReplacesOnlyTheRowsItWrote) {
+    InsertCJBdate(g.db(), {"0", true, true}, kElements);
+    const QStringList first = split("cj6");
+    g.exec("delete from cj0 where kh = '0101002'");
+    g.exec("update cj0 set da = 'B' where kh = '0101001'");
+    InsertCJBdate(g.db(), {"0", true, false}, kElements);
+    EXPECT_EQ(split("cj5"), (QStringList{"0101001|01|0|B|~|0|多科0|3|1", "0102003|~|2|BB|~|2|A卷|2|~",
+                                         "0103009|~|4|AB|~|4|A卷|1|~"}));
+    EXPECT_EQ(split("cj6"), (QStringList{"0101001|01|0||~|0|多科0|1|1", "0102003|02|0||~|0|多科0|1|1"}));
+    EXPECT_NE(split("cj6"), first);
+}
+
+TEST_F(CombinedPaper, ScoringTwiceGivesTheSameTables) {
+    InsertCJBdate(g.db(), {"0", true, true}, kElements);
+    const QStringList five = split("cj5"), six = split("cj6"), own = scores();
+    InsertCJBdate(g.db(), {"0", true, true}, kElements);
+    EXPECT_EQ(split("cj5"), five);
+    EXPECT_EQ(split("cj6"), six);
+    EXPECT_EQ(scores(), own);
+}
+
+TEST_F(CombinedPaper, SubSubjectThatNamesNoOtherTableIsRefused) {
+    for (const char *bad : {"0", "5;x"}) {
+        makeKey(g, "0", 'A', {{"A", 2, 0, bad}});
+        EXPECT_THROW(InsertCJBdate(g.db(), {"0", true, true}, kElements), AppError) << bad;
+        EXPECT_EQ(g.value("select count(*) from cj0 where kgf is not null and gsbz <> '缺考'").toInt(), 0);
+    }
+}
+
+TEST_F(CombinedPaper, SubSubjectListFollowsTheFirstQuestions) {
+    const QVector<Tbzdadk> list = subSubjectList(g.db(), "0");
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[0].code, "5");
+    EXPECT_EQ(list[0].questions, (QVector<int>{1, 2}));
+    EXPECT_EQ(list[0].part, 1);
+    EXPECT_EQ(list[1].code, "6");
+    EXPECT_EQ(list[1].questions, (QVector<int>{4, 5}));
+    EXPECT_EQ(list[1].part, 3); // the questions without a sub-subject hold part 2
+}
+
+TEST(ScoreTable, CreatedWithTheScoreLayoutOnce) {
+    TempGradeDb g;
+    ASSERT_TRUE(CreatCjkTablb(g.db(), "12"));
+    ASSERT_TRUE(CreatCjkTablb(g.db(), "12"));
+    EXPECT_EQ(g.rows("select name from pragma_table_info('cj12') order by cid").join(','),
+              "kh,xm,bjdm,kgf,zgf,zcj,bjmc,njmc,da,gsbz,zgfzc,qk");
+    EXPECT_EQ(g.rows("select name from pragma_index_list('cj12') where origin = 'c'"),
+              QStringList{"cj12_zcj"});
+    QString error;
+    EXPECT_FALSE(CreatCjkTablb(g.db(), "1 x", &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+// Inside a transaction a failed index leaves no table behind.
+TEST(ScoreTable, FailedIndexLeavesNoTable) {
+    TempGradeDb g;
+    g.exec("create table other (x)");
+    g.exec("create index cj4_zcj on other (x)");
+    sql::Transaction t(g.db());
+    EXPECT_FALSE(CreatCjkTablb(g.db(), "4"));
+    t.commit();
+    EXPECT_FALSE(hasTable(g.db(), "cj4"));
+}
+
+} // namespace
