@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+// Helpers of the subjective-score and merge tests.
+namespace subjective_fixture {
+
+// A database file opened under a connection of its own for the test's checks; closed when it goes.
+class FileDb {
+public:
+    explicit FileDb(const QString &file);
+    ~FileDb();
+    FileDb(const FileDb &) = delete;
+    FileDb &operator=(const FileDb &) = delete;
+
+    QSqlDatabase db() const;
+    void exec(const QString &sql, const QVariantList &values = {}) const;
+    // Every row, columns joined by "|" (NULL as "~").
+    QStringList rows(const QString &sql, const QVariantList &values = {}) const;
+
+private:
+    QString m_connection;
+};
+
+// A score card record: an unused first character, the 18-character exam-number field ending in
+// base (dots before it), then the seats and a closing "...".
+QString scoreCard(const QString &base, const QStringList &seats);
+
+// Creates score table "cj" + kmid and adds rows "kh|bjdm|kgf|zgf|zcj" ("~" for NULL); a sixth
+// field "缺考" makes the row an absentee's.
+void addScoreRows(const QSqlDatabase &db, const QString &kmid, const QStringList &rows);
+
+} // namespace subjective_fixture
