@@ -1,6 +1,8 @@
 #include "app/working_window.h"
 
+#include "reading/grade_merge_window.h"
 #include "reading/omr_setting_window.h"
+#include "reading/subjective_window.h"
 
 #include <QDialog>
 #include <QHash>
@@ -14,6 +16,8 @@ using Factory = std::function<QDialog *(QWidget *)>;
 const QHash<QString, Factory> &factories() {
     static const QHash<QString, Factory> table = {
         {QStringLiteral("M1"), [](QWidget *owner) -> QDialog * { return new Tomr(owner); }},
+        {QStringLiteral("N9"), [](QWidget *owner) -> QDialog * { return new TFormZGFDL(owner); }},
+        {QStringLiteral("H4"), [](QWidget *owner) -> QDialog * { return new TFormCJHC(owner); }},
     };
     return table;
 }

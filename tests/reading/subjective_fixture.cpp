@@ -1,5 +1,7 @@
 #include "subjective_fixture.h"
 
+#include "data/data_functions.h"
+#include "data/sql.h"
 #include "reading/score_tables.h"
 
 #include <QSqlError>
@@ -76,6 +78,57 @@ void addScoreRows(const QSqlDatabase &db, const QString &kmid, const QStringList
              absent ? QVariant(QStringLiteral("缺考")) : QVariant(QStringLiteral("A卷")),
              absent ? QVariant(QStringLiteral("缺考")) : QVariant()});
     }
+}
+
+WindowWorld::WindowWorld() {
+    dm = std::make_unique<Tdm>();
+    dm->openSystemDatabase();
+    const QSqlDatabase sys = dm->sysdb();
+    run(sys, QStringLiteral("delete from ksgl"), {});
+    run(sys,
+        QStringLiteral("insert into ksgl (ksID, ksname, ksdate, ksman, TFactive) values (1, '期中考试', "
+                       "'2026-11-01', '', 1)"),
+        {});
+    run(sys, QStringLiteral("delete from NJZD"), {});
+    run(sys, QStringLiteral("insert into NJZD (NJID, NJName) values ('01', '一年级')"), {});
+    run(sys, QStringLiteral("delete from KMZD"), {});
+    run(sys,
+        QStringLiteral(
+            "insert into KMZD (KMID, KMName, TFKM) values (0, '语文', 0), (1, '数学', 0), (2, '英语', 0)"),
+        {});
+}
+
+WindowWorld::~WindowWorld() {
+    dm.reset();
+}
+
+QSqlDatabase WindowWorld::grade() {
+    if (!dm->gradeConnected()) {
+        EXPECT_EQ(Adoinit(QStringLiteral("一年级")), AdoinitResult::Connected);
+    }
+    return dm->gradedb();
+}
+
+namespace {
+QStringList rowsOf(const QSqlDatabase &db, const QString &sql, const QVariantList &values) {
+    QSqlQuery q = run(db, sql, values);
+    QStringList out;
+    while (q.next()) {
+        QStringList cols;
+        for (int i = 0; i < q.record().count(); ++i)
+            cols << (q.value(i).isNull() ? QStringLiteral("~") : q.value(i).toString());
+        out << cols.join(QLatin1Char('|'));
+    }
+    return out;
+}
+} // namespace
+
+QStringList WindowWorld::gradeRows(const QString &sql, const QVariantList &values) {
+    return rowsOf(grade(), sql, values);
+}
+
+QStringList WindowWorld::sysRows(const QString &sql, const QVariantList &values) {
+    return rowsOf(dm->sysdb(), sql, values);
 }
 
 } // namespace subjective_fixture
