@@ -1,5 +1,6 @@
 #include "app/working_window.h"
 
+#include "reading/answer_key_window.h"
 #include "reading/grade_merge_window.h"
 #include "reading/omr_setting_window.h"
 #include "reading/subjective_window.h"
@@ -16,6 +17,7 @@ using Factory = std::function<QDialog *(QWidget *)>;
 const QHash<QString, Factory> &factories() {
     static const QHash<QString, Factory> table = {
         {QStringLiteral("M1"), [](QWidget *owner) -> QDialog * { return new Tomr(owner); }},
+        {QStringLiteral("N3"), [](QWidget *owner) -> QDialog * { return new Tbzda(owner); }},
         {QStringLiteral("N9"), [](QWidget *owner) -> QDialog * { return new TFormZGFDL(owner); }},
         {QStringLiteral("H4"), [](QWidget *owner) -> QDialog * { return new TFormCJHC(owner); }},
     };
