@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -333,6 +334,7 @@ TFormZGFDL::TFormZGFDL(QWidget *parent) : QDialog(parent) {
     connect(RadioButton2, &QRadioButton::clicked, this, [this] { showClassClicked(); });
     connect(SpeedButton1, &QPushButton::clicked, this, guarded([this] { SpeedButton1Click(); }));
     connect(Edit2, &QLineEdit::returnPressed, this, guarded([this] { SpeedButton1Click(); }));
+    DBGridEh1->installEventFilter(this);
     for (ZgfColumnModel *model : {m_cardModel, m_scoreModel})
         connect(model, &DatasetModel::postFailed, this,
                 [](const QString &text) { Prompt::instance().error(text); });
@@ -620,6 +622,16 @@ void TFormZGFDL::ToolButton1_4Click() {
         d.setCurrentRow(row);
         d.remove();
     }
+}
+
+bool TFormZGFDL::eventFilter(QObject *watched, QEvent *event) {
+    // Leaving the typing grid (not for its own cell editor) while editing saves what was typed.
+    if (watched == DBGridEh1 && event->type() == QEvent::FocusOut && ToolButton1_1->isEnabled()) {
+        const QWidget *now = QApplication::focusWidget();
+        if (!now || !DBGridEh1->isAncestorOf(now))
+            runGuarded([this] { ToolButton1_1Click(); });
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TFormZGFDL::done(int result) {

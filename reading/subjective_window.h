@@ -29,6 +29,9 @@ public:
     const QString &KMID() const { return m_kmid; }
     int KhTotal() const { return m_khTotal; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void FormShow();
     void ComboBoxNJChange();

@@ -10,6 +10,7 @@
 #include "reading/subjective_window.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProcess>
@@ -17,6 +18,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -279,6 +281,25 @@ TEST_F(SubjectiveWindowTest, TypingPageStoresScoresAndSavesOneClass) {
     EXPECT_FALSE(child<QToolButton>("ToolButton1_1")->isEnabled());
     EXPECT_EQ(world.gradeRows(QStringLiteral("select kh, zgf, zcj, njmc, bjmc from cj1 order by kh")),
               (QStringList{"0101001|20|60|1|1", "0101002|~|50|2|2", "0102001|5|35|4|2", "0102002|5|50|2|1"}));
+}
+
+TEST_F(SubjectiveWindowTest, LeavingTheTypingGridWhileEditingSaves) {
+    scoreRows();
+    sql::exec(world.grade(), QStringLiteral("update cj1 set zgf = 10"));
+    open();
+    chooseMaths();
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    child<QTabWidget>("PageControl1")->setCurrentIndex(2);
+    click("ToolButton1_6");
+    QTableView *grid = child<QTableView>("DBGridEh1");
+    grid->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus(); }, 2000));
+    child<QLineEdit>("Edit2")->setEnabled(true);
+    child<QLineEdit>("Edit2")->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !child<QToolButton>("ToolButton1_1")->isEnabled(); }, 2000));
+    EXPECT_EQ(world.gradeRows(QStringLiteral("select zcj from cj1 order by kh")),
+              (QStringList{"50", "60", "40", "55"}));
 }
 
 } // namespace
