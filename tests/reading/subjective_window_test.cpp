@@ -106,6 +106,12 @@ TEST_F(SubjectiveWindowTest, SubjectsNeedAGradeAndScoreRows) {
     EXPECT_TRUE(hasTable(world.grade(), QStringLiteral("cjzgf1")));
     EXPECT_EQ(child<QTableView>("DBGridEh1")->model()->rowCount(), 4);
     EXPECT_EQ(count(), QStringLiteral("0"));
+
+    // Choosing the grade again lets go of the subject and its grids.
+    choose("ComboBoxNJ", QStringLiteral("一年级"));
+    EXPECT_TRUE(window->KMID().isEmpty());
+    EXPECT_EQ(child<QComboBox>("ComboBoxKM")->currentIndex(), -1);
+    EXPECT_EQ(child<QTableView>("DBGridEh1")->model()->rowCount(), 0);
 }
 
 // The link library and the simulated reader program, for reading cards as the window does.
