@@ -4,8 +4,11 @@
 #include "reading/score_tables.h"
 
 #include <QLocale>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <cmath>
 
 namespace {
 
@@ -162,6 +165,73 @@ void saveSplit(const QSqlDatabase &db, const QString &kmmc, const QString &kmid,
     } catch (const DbError &e) {
         throw AppError(KeyTableBroken + QLatin1Char('\n') + e.message());
     }
+}
+
+RangeRefusal rangeRefusal(const RangeInput &in) {
+    if (in.multi && !in.subChosen)
+        return {QStringLiteral("请选择科目!")};
+    const double kg = number(in.kgzf), zg = number(in.zgzf);
+    if (kg + zg == 0 || kg == 0)
+        return {QStringLiteral("题数与客观分数不能为零！")};
+    if (in.last.trimmed().toInt() > in.dx.trimmed().toInt())
+        return {QStringLiteral("题号超界,请查证！"), true};
+    if (in.cardHasTF6 && zg > 0 && !(number(in.zgf6) > 0))
+        return {QStringLiteral("请设置部分主观分数！")};
+    if (in.last.trimmed().toInt() < in.first.trimmed().toInt())
+        return {QStringLiteral("题号设置错误！")};
+    if (!(number(in.df) > 0))
+        return {QStringLiteral("每题得分不能为零！")};
+    if (in.dx.trimmed().isEmpty() || in.kgzf.trimmed().isEmpty() || in.zgzf.trimmed().isEmpty())
+        return {QStringLiteral("请输入完整分数设置！")};
+    return {};
+}
+
+LeftBox leaveScoreBox(ScoreBox box, const QString &text) {
+    const bool count = box == ScoreBox::Editdx || box == ScoreBox::Edit5 || box == ScoreBox::Edit6;
+    bool valid = false;
+    if (count)
+        text.trimmed().toInt(&valid);
+    else
+        text.trimmed().toDouble(&valid);
+    if (!valid) {
+        const QString normalised = count ? QStringLiteral("0") : QStringLiteral("0.0");
+        if (box == ScoreBox::Editdx)
+            return {normalised, {}};
+        return leaveScoreBox(box, normalised);
+    }
+    const bool zero = count ? text.trimmed().toInt() == 0 : text.trimmed().toDouble() == 0;
+    QString refusal;
+    if (zero) {
+        switch (box) {
+        case ScoreBox::Editdx:
+            refusal = QStringLiteral("试题总数不能为0！");
+            break;
+        case ScoreBox::Editkgzf:
+            refusal = QStringLiteral("客观总分不能为0!");
+            break;
+        case ScoreBox::Edit5:
+            refusal = QStringLiteral("起始题号不能为0!");
+            break;
+        case ScoreBox::Edit6:
+            refusal = QStringLiteral("终止题号不能为0!");
+            break;
+        case ScoreBox::Edit7:
+            refusal = QStringLiteral("每题得分不能为0!");
+            break;
+        case ScoreBox::Editzgzf:
+        case ScoreBox::Edit8:
+            break;
+        }
+    }
+    return {text, refusal};
+}
+
+double ObjectiveTotal::add(int first, int last, double df) {
+    if (first == 1)
+        m_sum = 0;
+    for (int q = first; q <= last; ++q)
+        m_sum += df;
+    return std::round(m_sum * 1000.0) / 1000.0;
 }
 
 void saveRange(const QSqlDatabase &db, const QString &kmid, const RangeSetting &range) {

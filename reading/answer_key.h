@@ -85,6 +85,54 @@ struct RangeSetting {
     std::optional<double> zgf6;    // the sub-subject's subjective maximum
 };
 
+// What the score setting of one question range was typed with, for its checks.
+struct RangeInput {
+    QString dx, kgzf, zgzf;  // the split boxes
+    QString first, last;     // question range
+    QString df;              // per-question score
+    QString zgf6;            // the sub-subject's subjective maximum (shown for three-part fields)
+    bool multi = false;      // the subject's card holds several sub-subjects
+    bool subChosen = false;  // a sub-subject is chosen
+    bool cardHasTF6 = false; // three-part subjective field
+};
+
+struct RangeRefusal {
+    QString message;        // empty: the range can be saved
+    bool errorIcon = false; // shown with the error icon
+};
+
+// Why a question range cannot be saved, checks in order: "请选择科目!", "题数与客观分数不能为零！",
+// "题号超界,请查证！" (error icon), "请设置部分主观分数！", "题号设置错误！", "每题得分不能为零！",
+// "请输入完整分数设置！".
+RangeRefusal rangeRefusal(const RangeInput &input);
+
+// The numeric boxes of the score setting, for what leaving them does.
+enum class ScoreBox { Editdx, Editkgzf, Editzgzf, Edit5, Edit6, Edit7, Edit8 };
+
+struct LeftBox {
+    QString text;    // the text the box keeps (an invalid text normalised)
+    QString refusal; // message when the value is refused (focus goes back), else empty
+};
+
+// Leaving a box: a text that is no number becomes "0" (counts) or "0.0" (scores; the subjective
+// maximum also when blank), then a zero count or score where one is required is refused. The
+// question count is normalised without a message.
+LeftBox leaveScoreBox(ScoreBox box, const QString &text);
+
+// The running total of the objective points given out by the ranges saved so far. A range that
+// starts at question 1 starts the total again.
+class ObjectiveTotal {
+public:
+    // Adds the range's points and returns the new total as compared with the objective maximum:
+    // rounded to three decimals.
+    double add(int first, int last, double df);
+    double value() const { return m_sum; }
+    void reset() { m_sum = 0; }
+
+private:
+    double m_sum = 0;
+};
+
 // Writes df, bff, dxkmid, bf and zgf6 of the questions first..last into both key tables (values not
 // given become null). Raises AppError KeyRangeFailed with the database's reason; nothing written.
 void saveRange(const QSqlDatabase &db, const QString &kmid, const RangeSetting &range);

@@ -3,30 +3,50 @@
 #include "data/sql.h"
 #include "data/tdm.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-// The rank key of a row: its total rounded to four decimals, no total counting as 0.
-const QString RankKey = QStringLiteral("round(coalesce(zcj, 0), 4)");
+// The rank key of a row: its total in ten-thousandths, halves away from zero, no total counting
+// as 0. The same arithmetic as rankKey() below, so the table ranks and the rank helper agree to the
+// last bit.
+const QString RankKey =
+    QStringLiteral("(case when coalesce(zcj, 0) >= 0 then cast(coalesce(zcj, 0) * 10000 + 0.5 "
+                   "as integer) else -cast(0.5 - coalesce(zcj, 0) * 10000 as integer) end)");
 
-// Sets column to the rank of each row among its partition (all rows when partition is empty) by a
-// window function over the table, joined back by rowid: one pass, whatever the number of rows.
-void writeRanks(const QSqlDatabase &db, const QString &suffix, const QString &column,
-                const QString &partition, const QString &where) {
+enum RankKinds { GradeRanks = 1, ClassRanks = 2 };
+
+// Writes the ranks of the given kinds from window functions over the table, joined back by rowid:
+// one statement, whatever the number of rows. The ranks come out in rowid order, so the rows are
+// visited in storage order, and a row whose ranks already stand is not rewritten.
+void writeRanks(const QSqlDatabase &db, const QString &suffix, int kinds) {
     const QString table = sql::quoteIdent(sql::codeTable(QStringLiteral("cj"), suffix));
-    sql::exec(db, QStringLiteral("update ") + table + QStringLiteral(" set ") + column +
-                      QStringLiteral(" = r.mc from (select rowid as id, rank() over (") + partition +
-                      QStringLiteral("order by ") + RankKey + QStringLiteral(" desc) as mc from ") + table +
-                      where + QStringLiteral(") as r where ") + table + QStringLiteral(".rowid = r.id"));
+    QStringList ranks, sets, changed;
+    if (kinds & GradeRanks) {
+        ranks << QStringLiteral("rank() over (order by %1 desc) as nj").arg(RankKey);
+        sets << QStringLiteral("njmc = r.nj");
+        changed << QStringLiteral("njmc is not r.nj");
+    }
+    if (kinds & ClassRanks) {
+        ranks << QStringLiteral("trim(coalesce(bjdm, '')) <> '' as classed")
+              << QStringLiteral("rank() over (partition by bjdm order by %1 desc) as bj").arg(RankKey);
+        sets << QStringLiteral("bjmc = case when r.classed then r.bj else bjmc end");
+        changed << QStringLiteral("(r.classed and bjmc is not r.bj)");
+    }
+    sql::exec(db, QStringLiteral("update %1 set %2 from (select rowid as id, %3 from %1 order by rowid) as r "
+                                 "where %1.rowid = r.id and (%4)")
+                      .arg(table, sets.join(QStringLiteral(", ")), ranks.join(QStringLiteral(", ")),
+                           changed.join(QStringLiteral(" or "))));
 }
 
 } // namespace
 
 void TJNJMC(const QSqlDatabase &db, const QString &suffix) {
     try {
-        writeRanks(db, suffix, QStringLiteral("njmc"), {}, {});
+        writeRanks(db, suffix, GradeRanks);
     } catch (const DbError &e) {
         throw AppError(GradeRankFailed + QLatin1Char('\n') + e.message());
     }
@@ -34,10 +54,17 @@ void TJNJMC(const QSqlDatabase &db, const QString &suffix) {
 
 void TJBJMC(const QSqlDatabase &db, const QString &suffix) {
     try {
-        writeRanks(db, suffix, QStringLiteral("bjmc"), QStringLiteral("partition by bjdm "),
-                   QStringLiteral(" where trim(coalesce(bjdm, '')) <> ''"));
+        writeRanks(db, suffix, ClassRanks);
     } catch (const DbError &e) {
         throw AppError(ClassRankFailed + QLatin1Char('\n') + e.message());
+    }
+}
+
+void rankScoreTable(const QSqlDatabase &db, const QString &suffix) {
+    try {
+        writeRanks(db, suffix, GradeRanks | ClassRanks);
+    } catch (const DbError &e) {
+        throw AppError(GradeRankFailed + QLatin1Char('\n') + e.message());
     }
 }
 
@@ -49,21 +76,23 @@ void TJBJMC(const QString &suffix) {
     TJBJMC(Tdm::instance().gradedb(), suffix);
 }
 
-double rankValue(double total) {
-    return std::isfinite(total) ? std::round(total * 10000.0) / 10000.0 : 0.0;
+qint64 rankKey(double total) {
+    if (!std::isfinite(total) || std::fabs(total) > 1e14)
+        return 0;
+    return total >= 0 ? qint64(total * 10000 + 0.5) : -qint64(0.5 - total * 10000);
 }
 
 QVector<int> competitionRanks(const QVector<double> &totals) {
-    QVector<double> keys;
+    QVector<qint64> keys;
     keys.reserve(totals.size());
     for (double t : totals)
-        keys.append(rankValue(t));
-    QVector<double> sorted = keys;
+        keys.append(rankKey(t));
+    QVector<qint64> sorted = keys;
     std::sort(sorted.begin(), sorted.end(), std::greater<>());
     QVector<int> ranks;
     ranks.reserve(keys.size());
-    for (double k : keys) {
-        // Rows with a strictly higher key come first in the descending order.
+    for (qint64 k : keys) {
+        // The rows with a strictly higher key come first in the descending order.
         const auto higher =
             std::lower_bound(sorted.begin(), sorted.end(), k, std::greater<>()) - sorted.begin();
         ranks.append(int(higher) + 1);

@@ -6,8 +6,9 @@
 
 // Ranks of a score table "cj" + suffix over its totals zcj: competition ranks (one plus the number
 // of rows with a strictly higher total), a row without a total counting as 0, totals compared after
-// rounding to four decimals so that totals that print alike share a rank. Each is one statement,
-// so it happens whole or not at all; it works inside a running transaction.
+// rounding to four decimals so that totals that print alike share a rank; the table ranks and
+// competitionRanks() below agree exactly. Each is one statement, so it happens whole or not at
+// all; it works inside a running transaction.
 
 inline const QString GradeRankFailed = QStringLiteral("总成绩库中统计年级名次失败!");
 inline const QString ClassRankFailed = QStringLiteral("不能统计班级名次！");
@@ -19,12 +20,17 @@ void TJNJMC(const QSqlDatabase &db, const QString &suffix);
 // their bjmc. Raises AppError ClassRankFailed (with the database's reason).
 void TJBJMC(const QSqlDatabase &db, const QString &suffix);
 
+// Both ranks in one pass over the table: what TJNJMC and then TJBJMC write. Raises AppError
+// GradeRankFailed (with the database's reason).
+void rankScoreTable(const QSqlDatabase &db, const QString &suffix);
+
 // The same on the data module's grade connection.
 void TJNJMC(const QString &suffix);
 void TJBJMC(const QString &suffix);
 
-// A total as ranks compare it: rounded to four decimals, a missing total counting as 0.
-double rankValue(double total);
+// A total as ranks compare it: in ten-thousandths (rounded to four decimals, halves away from
+// zero); a missing total reads 0.
+qint64 rankKey(double total);
 
-// Competition ranks of a list of totals, compared by rankValue: {98, 95, 95, 90} gives {1, 2, 2, 4}.
+// Competition ranks of a list of totals, compared by rankKey: {98, 95, 95, 90} gives {1, 2, 2, 4}.
 QVector<int> competitionRanks(const QVector<double> &totals);

@@ -32,15 +32,76 @@ const CellIndex &cellIndex() {
     return table;
 }
 
-// A score row read into memory before any write.
+// A row of the score table read into memory before any write.
 struct Row {
     qint64 rowid = 0;
     QString kh;
     QString da;
     double zgf = 0;
     QString zgfzc;
+    bool scored = false; // an "A卷" or "B卷" row
     bool paperB = false;
+    double kgf = 0;
+    double zcj = 0;      // the total ranks compare (a row without one counts 0)
+    QVariant bjdm;       // class code (scored rows: the class segment of kh)
+    QVariant njmc, bjmc; // ranks as read, then as they are to be written
+    bool ranksChanged = false;
 };
+
+// A row of a sub-subject's score table: one this paper writes (pending), or one already there.
+struct SubRow {
+    qint64 rowid = 0;
+    QString kh;
+    bool ours = false;    // carries this paper's mark
+    bool pending = false; // to be written by this run
+    double kgf = 0;
+    QString da;
+    QVariant zgf;
+    double zcj = 0;
+    QVariant bjdm;
+    QVariant njmc, bjmc;
+    bool ranksChanged = false;
+};
+
+// A sub-subject's score table as this run sees it.
+struct SubTable {
+    QString table; // quoted name
+    QVector<SubRow> rows;
+    QHash<QString, qsizetype> byKh;
+};
+
+void setRank(bool &changed, QVariant &stored, int rank) {
+    if (stored.isNull() || stored.toInt() != rank) {
+        stored = rank;
+        changed = true;
+    }
+}
+
+// Grade ranks over every row and class ranks per non-blank class code, by the rank helper: the
+// ranks TJNJMC and TJBJMC give, computed in memory so that each row is written once.
+template <typename R> void rankAll(QVector<R> &rows) {
+    QVector<double> totals;
+    totals.reserve(rows.size());
+    QHash<QString, QVector<qsizetype>> classes;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        totals.append(rows[i].zcj);
+        const QString bjdm = rows[i].bjdm.toString();
+        if (!bjdm.trimmed().isEmpty())
+            classes[bjdm].append(i);
+    }
+    const QVector<int> grade = competitionRanks(totals);
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        setRank(rows[i].ranksChanged, rows[i].njmc, grade[i]);
+    for (const QVector<qsizetype> &members : std::as_const(classes)) {
+        QVector<double> classTotals;
+        classTotals.reserve(members.size());
+        for (qsizetype i : members)
+            classTotals.append(totals[i]);
+        const QVector<int> ranks = competitionRanks(classTotals);
+        for (qsizetype j = 0; j < members.size(); ++j)
+            setRank(rows[members[j]].ranksChanged, rows[members[j]].bjmc, ranks[j]);
+    }
+}
 
 // The two-digit part `part` (from 1) of a three-part subjective field; 0 when blank or absent.
 double subjectivePart(const QString &zgfzc, int part) {
@@ -135,6 +196,33 @@ QVector<Tbzdadk> subSubjectList(const QSqlDatabase &db, const QString &kmid) {
     return list;
 }
 
+QVector<double> subjectiveMaxima(const QSqlDatabase &db, const QString &kmid) {
+    QSqlQuery q = sql::exec(db, QStringLiteral("select trim(coalesce(dxkmid, '')), coalesce(zgf6, 0) from ") +
+                                    sql::quoteIdent(keyTableName(kmid, QLatin1Char('A'))) +
+                                    QStringLiteral(" order by th"));
+    QVector<double> maxima;
+    QHash<QString, qsizetype> at; // group -> place in maxima
+    while (q.next()) {
+        const QString group = q.value(0).toString();
+        const double zgf6 = q.value(1).toDouble();
+        const auto it = at.constFind(group);
+        if (it == at.constEnd()) {
+            at.insert(group, maxima.size());
+            maxima.append(zgf6);
+        } else {
+            maxima[*it] = std::min(maxima[*it], zgf6);
+        }
+    }
+    return maxima;
+}
+
+std::optional<ScoringSubject> findScoringSubject(const QSqlDatabase &db, const QString &kmid) {
+    const std::optional<SubjectSettings> settings = findSubjectSettingsByCode(db, kmid);
+    if (!settings)
+        return std::nullopt;
+    return ScoringSubject{kmid.trimmed(), settings->TF, settings->TF6};
+}
+
 QString splitMark(const QString &kmid) {
     return QStringLiteral("多科") + kmid;
 }
@@ -153,24 +241,26 @@ public:
             throw AppError(CreateScoreTableFailed);
         readRows();
         bool anyA = false, anyB = false;
-        for (const Row &row : m_rows)
-            (row.paperB ? anyB : anyA) = true;
+        for (const Row &row : std::as_const(m_rows)) {
+            if (row.scored)
+                (row.paperB ? anyB : anyA) = true;
+        }
         // Both keys are loaded before anything is written, so a missing key leaves every row as
         // it was.
         if (anyA)
             m_keyA = CreateBZDAArray(m_db, m_subject.kmid, QLatin1Char('A'));
         if (anyB)
             m_keyB = CreateBZDAArray(m_db, m_subject.kmid, QLatin1Char('B'));
-        if (m_subject.TF && !m_rows.isEmpty())
+        if (m_subject.TF && (anyA || anyB))
             prepareSubSubjects();
 
         scoreRows();
-        TJNJMC(m_db, m_subject.kmid);
-        TJBJMC(m_db, m_subject.kmid);
-        for (const Tbzdadk &sub : std::as_const(m_subs)) {
-            TJNJMC(m_db, sub.code);
-            TJBJMC(m_db, sub.code);
-            m_report.subSubjects.append(sub.code);
+        rankAll(m_rows);
+        writeRows();
+        for (qsizetype s = 0; s < m_subs.size(); ++s) {
+            rankAll(m_subTables[s].rows);
+            writeSubTable(m_subTables[s]);
+            m_report.subSubjects.append(m_subs[s].code);
         }
         return m_report;
     }
@@ -179,17 +269,27 @@ private:
     void readRows() {
         QSqlQuery q(m_db);
         q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("select rowid, kh, da, zgf, zgfzc, gsbz from ") + m_table +
-                    QStringLiteral(" where gsbz in ('A卷', 'B卷')")))
+        if (!q.exec(QStringLiteral("select rowid, kh, da, zgf, zgfzc, gsbz, zcj, bjdm, njmc, bjmc from ") +
+                    m_table))
             throw DbError(q.lastError().text());
+        const QString paperA = QStringLiteral("A卷"), paperB = QStringLiteral("B卷");
         while (q.next()) {
             Row row;
             row.rowid = q.value(0).toLongLong();
-            row.kh = q.value(1).toString();
-            row.da = q.value(2).toString();
-            row.zgf = q.value(3).toDouble();
-            row.zgfzc = q.value(4).toString();
-            row.paperB = q.value(5).toString() == QStringLiteral("B卷");
+            const QString gsbz = q.value(5).toString();
+            row.paperB = gsbz == paperB;
+            row.scored = row.paperB || gsbz == paperA;
+            if (row.scored) {
+                row.kh = q.value(1).toString();
+                row.da = q.value(2).toString();
+                row.zgf = q.value(3).toDouble();
+                row.zgfzc = q.value(4).toString();
+            } else {
+                row.zcj = q.value(6).toDouble();
+                row.bjdm = q.value(7);
+            }
+            row.njmc = q.value(8);
+            row.bjmc = q.value(9);
             m_rows.append(std::move(row));
         }
     }
@@ -202,30 +302,46 @@ private:
             if (!CreatCjkTablb(m_db, sub.code))
                 throw AppError(CreateScoreTableFailed);
             const QString table = sql::quoteIdent(QStringLiteral("cj") + sub.code);
-            sql::exec(m_db, QStringLiteral("delete from ") + table + QStringLiteral(" where gsbz = ?"),
+            // Rows this paper wrote for examinees it no longer scores go; the others are
+            // overwritten in place below.
+            sql::exec(m_db,
+                      QStringLiteral("delete from ") + table +
+                          QStringLiteral(" where gsbz = ? and kh not in (select kh from ") + m_table +
+                          QStringLiteral(" where gsbz in ('A卷', 'B卷'))"),
                       {splitMark(m_subject.kmid)});
-            // An examinee who already has a row of the sub-subject's own keeps it: the insert
-            // leaves an existing exam number alone.
-            m_inserts.append(sql::prepare(m_db, QStringLiteral("insert or ignore into ") + table +
-                                                    QStringLiteral(" (kh, bjdm, kgf, da, zgf, zcj, gsbz) "
-                                                                   "values (?, ?, ?, ?, ?, ?, ?)")));
+            SubTable loaded;
+            loaded.table = table;
+            QSqlQuery q(m_db);
+            q.setForwardOnly(true);
+            if (!q.exec(QStringLiteral("select rowid, kh, zcj, bjdm, njmc, bjmc, gsbz from ") + table))
+                throw DbError(q.lastError().text());
+            const QString mark = splitMark(m_subject.kmid);
+            while (q.next()) {
+                SubRow row;
+                row.rowid = q.value(0).toLongLong();
+                row.kh = q.value(1).toString();
+                row.zcj = q.value(2).toDouble();
+                row.bjdm = q.value(3);
+                row.njmc = q.value(4);
+                row.bjmc = q.value(5);
+                row.ours = q.value(6).toString() == mark;
+                loaded.byKh.insert(row.kh, loaded.rows.size());
+                loaded.rows.append(std::move(row));
+            }
+            m_subTables.append(std::move(loaded));
         }
     }
 
+    // Objective scores and totals of the scored rows, and their sub-subject rows.
     void scoreRows() {
-        QSqlQuery update =
-            sql::prepare(m_db, QStringLiteral("update ") + m_table +
-                                   QStringLiteral(" set kgf = ?, bjdm = ?, zcj = ? where rowid = ?"));
-        const QString mark = splitMark(m_subject.kmid);
-        for (const Row &row : std::as_const(m_rows)) {
+        for (Row &row : m_rows) {
+            if (!row.scored)
+                continue;
             const ScoreKey &key = row.paperB ? m_keyB : m_keyA;
-            const double kgf = key.AccountScore(1, row.da, key.count());
+            row.kgf = key.AccountScore(1, row.da, key.count());
+            row.zcj = row.kgf + row.zgf;
             const QString bjdm = getyzcbf(m_elements, row.kh, ClassElement);
-            update.bindValue(0, kgf);
-            update.bindValue(1, bjdm);
-            update.bindValue(2, kgf + row.zgf);
-            update.bindValue(3, row.rowid);
-            sql::exec(update);
+            row.bjdm = bjdm;
             ++(row.paperB ? m_report.rowsB : m_report.rowsA);
 
             for (qsizetype s = 0; s < m_subs.size(); ++s) {
@@ -246,17 +362,89 @@ private:
                     zgf = subjectivePart(row.zgfzc, sub.part);
                     subZgf = zgf;
                 }
-                QSqlQuery &insert = m_inserts[s];
-                insert.bindValue(0, row.kh);
-                insert.bindValue(1, bjdm);
-                insert.bindValue(2, subKgf);
-                insert.bindValue(3, subDa);
-                insert.bindValue(4, subZgf);
-                insert.bindValue(5, subKgf + zgf);
-                insert.bindValue(6, mark);
-                sql::exec(insert);
-                if (insert.numRowsAffected() == 0)
+                SubTable &table = m_subTables[s];
+                const auto found = table.byKh.constFind(row.kh);
+                // An examinee who has a row of the sub-subject's own keeps it.
+                if (found != table.byKh.constEnd() && !table.rows[*found].ours) {
                     ++m_report.keptOwnRows;
+                    continue;
+                }
+                if (found == table.byKh.constEnd()) {
+                    table.byKh.insert(row.kh, table.rows.size());
+                    table.rows.append(SubRow{});
+                }
+                SubRow &out = table.rows[found == table.byKh.constEnd() ? table.rows.size() - 1 : *found];
+                out.kh = row.kh;
+                out.ours = out.pending = true;
+                out.kgf = subKgf;
+                out.da = subDa;
+                out.zgf = subZgf;
+                out.zcj = subKgf + zgf;
+                out.bjdm = bjdm;
+            }
+        }
+    }
+
+    // Scored rows get their scores, class code and ranks; other rows (absentees) only ranks that
+    // changed.
+    void writeRows() {
+        QSqlQuery scored = sql::prepare(
+            m_db, QStringLiteral("update ") + m_table +
+                      QStringLiteral(" set kgf = ?, bjdm = ?, zcj = ?, njmc = ?, bjmc = ? where rowid = ?"));
+        QSqlQuery ranked = sql::prepare(m_db, QStringLiteral("update ") + m_table +
+                                                  QStringLiteral(" set njmc = ?, bjmc = ? where rowid = ?"));
+        for (const Row &row : std::as_const(m_rows)) {
+            if (row.scored) {
+                scored.bindValue(0, row.kgf);
+                scored.bindValue(1, row.bjdm);
+                scored.bindValue(2, row.zcj);
+                scored.bindValue(3, row.njmc);
+                scored.bindValue(4, row.bjmc);
+                scored.bindValue(5, row.rowid);
+                sql::exec(scored);
+            } else if (row.ranksChanged) {
+                ranked.bindValue(0, row.njmc);
+                ranked.bindValue(1, row.bjmc);
+                ranked.bindValue(2, row.rowid);
+                sql::exec(ranked);
+            }
+        }
+    }
+
+    // Rows of this paper are written whole with their ranks (inserted, or overwritten when they
+    // carry this paper's mark); the sub-subject's own rows get only ranks that changed.
+    void writeSubTable(const SubTable &table) {
+        QSqlQuery insert =
+            sql::prepare(m_db, QStringLiteral("insert into ") + table.table +
+                                   QStringLiteral(" (kh, bjdm, kgf, da, zgf, zcj, njmc, bjmc, gsbz) "
+                                                  "values (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        // A row this paper wrote before is overwritten whole, as a fresh row would be.
+        QSqlQuery rewrite = sql::prepare(
+            m_db, QStringLiteral("update ") + table.table +
+                      QStringLiteral(" set bjdm = ?, kgf = ?, da = ?, zgf = ?, zcj = ?, njmc = ?, bjmc = ?, "
+                                     "gsbz = ?, xm = null, zgfzc = null, qk = null where rowid = ?"));
+        QSqlQuery ranked = sql::prepare(m_db, QStringLiteral("update ") + table.table +
+                                                  QStringLiteral(" set njmc = ?, bjmc = ? where rowid = ?"));
+        const QString mark = splitMark(m_subject.kmid);
+        for (const SubRow &row : table.rows) {
+            if (row.pending) {
+                // The same values in the same order for both; the insert starts with kh, the rewrite
+                // ends with the rowid.
+                QSqlQuery &q = row.rowid == 0 ? insert : rewrite;
+                int at = 0;
+                if (row.rowid == 0)
+                    q.bindValue(at++, row.kh);
+                for (const QVariant &v : {QVariant(row.bjdm), QVariant(row.kgf), QVariant(row.da), row.zgf,
+                                          QVariant(row.zcj), row.njmc, row.bjmc, QVariant(mark)})
+                    q.bindValue(at++, v);
+                if (row.rowid != 0)
+                    q.bindValue(at, row.rowid);
+                sql::exec(q);
+            } else if (row.ranksChanged) {
+                ranked.bindValue(0, row.njmc);
+                ranked.bindValue(1, row.bjmc);
+                ranked.bindValue(2, row.rowid);
+                sql::exec(ranked);
             }
         }
     }
@@ -268,7 +456,7 @@ private:
     QVector<Row> m_rows;
     ScoreKey m_keyA, m_keyB;
     QVector<Tbzdadk> m_subs;
-    QVector<QSqlQuery> m_inserts;
+    QVector<SubTable> m_subTables;
     ScoringReport m_report;
 };
 

@@ -10,6 +10,7 @@
 #include <QVector>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 // One row of an answer key as scoring reads it: the question number, the key letters and the
@@ -71,6 +72,13 @@ struct Tbzdadk {
 // no rows or no question carries a sub-subject.
 QVector<Tbzdadk> subSubjectList(const QSqlDatabase &db, const QString &kmid);
 
+// The subjective maxima of the question groups of key A of subject kmid, for a three-part subjective
+// field: one entry per group of questions with the same sub-subject (the questions without one form
+// a group too), in the order of each group's first question, holding the group's smallest zgf6
+// (null reads 0). Part i of the field belongs to entry i, the same place Tbzdadk::part gives. Empty
+// when key A has no rows.
+QVector<double> subjectiveMaxima(const QSqlDatabase &db, const QString &kmid);
+
 // The paper-version mark of the rows that scoring combined paper kmid wrote into a sub-subject's
 // score table. Scoring the combined paper again replaces exactly these rows; the sub-subject's
 // own rows ("A卷", "B卷", "缺考") are never touched.
@@ -82,6 +90,10 @@ struct ScoringSubject {
     bool TF = false;  // combined paper: split into sub-subject tables
     bool TF6 = false; // three-part subjective field: each sub-subject gets its part as zgf
 };
+
+// The scoring settings of subject kmid from its settings row (the first with that code); nothing
+// when the subject has none.
+std::optional<ScoringSubject> findScoringSubject(const QSqlDatabase &db, const QString &kmid);
 
 struct ScoringReport {
     int rowsA = 0;
@@ -95,7 +107,9 @@ inline const QString ScoreWriteFailed = QStringLiteral("不能将统计数据插
 // Scores score table "cj" + kmid: every "A卷" and "B卷" row gets kgf (against the key of its
 // paper), bjdm (the class segment of kh) and zcj = kgf + zgf; other rows (absentees) stay as they
 // are. A combined paper also fills the score tables of its sub-subjects with one row per scored
-// row. Then the subject's table (and every filled sub-subject table) is ranked. All in one
+// row, marked with splitMark(kmid); an examinee who has a row of the sub-subject's own keeps it.
+// Every row of the subject's table and of each filled sub-subject table gets its grade rank, and
+// its class rank when its class code is not blank. Each row is written once, all in one
 // transaction: on any failure nothing is written and AppError carries the message.
 ScoringReport InsertCJBdate(const QSqlDatabase &db, const ScoringSubject &subject,
                             const QVector<TElement> &elements);

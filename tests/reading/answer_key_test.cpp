@@ -4,6 +4,8 @@
 #include "grade_db_fixture.h"
 #include "reading/score_tables.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -207,6 +209,81 @@ TEST(KeyCardLayout, AnswersStartAfterTheFieldsOfTheCardType) {
         EXPECT_EQ(rows[1].th, 5);
         EXPECT_EQ(rows[1].da, QStringLiteral("CE"));
         EXPECT_EQ(rows[2].da, QStringLiteral("."));
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(RangeRefusal, ChecksInOrder) {
+    RangeInput ok{"10", "20", "0", "1", "10", "2", "", false, false, false};
+    EXPECT_TRUE(rangeRefusal(ok).message.isEmpty());
+    struct Case {
+        std::function<void(RangeInput &)> change;
+        const char *message;
+        bool errorIcon;
+    };
+    const Case cases[] = {
+        {[](RangeInput &r) { r.multi = true; }, "请选择科目!", false},
+        {[](RangeInput &r) { r.kgzf = "0"; }, "题数与客观分数不能为零！", false},
+        {[](RangeInput &r) { r.last = "11"; }, "题号超界,请查证！", true},
+        {[](RangeInput &r) {
+             r.cardHasTF6 = true;
+             r.zgzf = "30";
+         },
+         "请设置部分主观分数！", false},
+        {[](RangeInput &r) { r.first = "5", r.last = "4"; }, "题号设置错误！", false},
+        {[](RangeInput &r) { r.df = "0.0"; }, "每题得分不能为零！", false},
+        {[](RangeInput &r) { r.zgzf = " "; }, "请输入完整分数设置！", false},
+        // The earlier check decides when two fail.
+        {[](RangeInput &r) { r.last = "11", r.df = "0"; }, "题号超界,请查证！", true},
+    };
+    for (const Case &c : cases) {
+        RangeInput input = ok;
+        c.change(input);
+        const RangeRefusal r = rangeRefusal(input);
+        EXPECT_EQ(r.message, QString::fromUtf8(c.message));
+        EXPECT_EQ(r.errorIcon, c.errorIcon) << c.message;
+    }
+}
+
+TEST(ObjectiveTotal, RangesAddUpAndARangeFromOneStartsAgain) {
+    ObjectiveTotal total;
+    EXPECT_DOUBLE_EQ(total.add(1, 3, 0.333), 0.999); // still short of 1
+    EXPECT_DOUBLE_EQ(total.add(4, 4, 0.001), 1.0);
+    EXPECT_DOUBLE_EQ(total.add(4, 4, 0.001), 1.001); // saved twice: counted twice
+    EXPECT_DOUBLE_EQ(total.add(1, 10, 2), 20.0);
+    EXPECT_DOUBLE_EQ(total.add(11, 20, 0.1), 21.0); // ten times 0.1, read to three decimals
+}
+
+} // namespace
+
+namespace {
+
+TEST(LeaveScoreBox, NormalisesThenRefusesZeros) {
+    struct Case {
+        ScoreBox box;
+        const char *typed, *kept, *refusal;
+    } cases[] = {
+        {ScoreBox::Editdx, "", "0", ""},
+        {ScoreBox::Editdx, "0", "0", "试题总数不能为0！"},
+        {ScoreBox::Editdx, "25", "25", ""},
+        {ScoreBox::Editkgzf, "1.2.3", "0.0", "客观总分不能为0!"},
+        {ScoreBox::Editkgzf, "0", "0", "客观总分不能为0!"},
+        {ScoreBox::Editkgzf, "60.5", "60.5", ""},
+        {ScoreBox::Editzgzf, "", "0.0", ""},
+        {ScoreBox::Editzgzf, "0", "0", ""},
+        {ScoreBox::Edit5, "", "0", "起始题号不能为0!"},
+        {ScoreBox::Edit6, "0", "0", "终止题号不能为0!"},
+        {ScoreBox::Edit7, ".", "0.0", "每题得分不能为0!"},
+        {ScoreBox::Edit7, "0.5", "0.5", ""},
+        {ScoreBox::Edit8, "", "0.0", ""},
+    };
+    for (const Case &c : cases) {
+        const LeftBox left = leaveScoreBox(c.box, QString::fromUtf8(c.typed));
+        EXPECT_EQ(left.text, QString::fromUtf8(c.kept)) << c.typed;
+        EXPECT_EQ(left.refusal, QString::fromUtf8(c.refusal)) << c.typed;
     }
 }
 

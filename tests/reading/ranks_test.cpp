@@ -97,3 +97,23 @@ TEST(CompetitionRanks, Helper) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Ranks, OnePassGivesTheSameRanksAsBothOperations) {
+    QRandomGenerator random(5);
+    for (int i = 0; i < 200; ++i) {
+        const QVariant total = i % 17 == 0 ? QVariant() : QVariant(random.bounded(30) * 0.5);
+        const QVariant bjdm = i % 13 == 0 ? QVariant(QStringLiteral(" ")) : QVariant(QString::number(i % 4));
+        add(QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')), total, bjdm,
+            i % 13 == 0 ? QVariant(99) : QVariant());
+    }
+    TJNJMC(g.db(), QStringLiteral("3"));
+    TJBJMC(g.db(), QStringLiteral("3"));
+    const QStringList expected = ranks();
+    g.exec(QStringLiteral("update cj3 set njmc = null, bjmc = case when bjmc = 99 then 99 end"));
+    rankScoreTable(g.db(), QStringLiteral("3"));
+    EXPECT_EQ(ranks(), expected);
+}
+
+} // namespace

@@ -4,7 +4,10 @@
 #include "grade_db_fixture.h"
 #include "platform/app_error.h"
 #include "reading/answer_key.h"
+#include "reading/ranks.h"
 #include "reading/score_tables.h"
+
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -71,7 +74,7 @@ const ScoreCase kScores[] = {
     {"count_two", 1, "AKC_", 2, 4},
     {"from_row_two", 2, "K", 1, 2},
     {"past_the_last_row", 4, "__", 2, 2},
-    {"three_partials_of_half", 2, "H", 1, 0.5},
+    {"one_partial_of_half", 2, "H", 1, 0.5},
 };
 
 class AccountScoreCase : public ::testing::TestWithParam<ScoreCase> {
@@ -96,6 +99,13 @@ INSTANTIATE_TEST_SUITE_P(Golden, AccountScoreCase, ::testing::ValuesIn(kScores),
                          [](const ::testing::TestParamInfo<ScoreCase> &info) {
                              return std::string(info.param.name);
                          });
+
+TEST(AccountScore, ThreePartiallyRightAnswers) {
+    QVector<TScore> rows;
+    for (int i = 1; i <= 3; ++i)
+        rows.append({i, QStringLiteral("ABC"), keyRowScores(QStringLiteral("ABC"), 3, 0.5)});
+    EXPECT_DOUBLE_EQ(ScoreKey(rows).AccountScore(1, u"AFh", 3), 1.5);
+}
 
 TEST(AccountScore, RoundsTheSumToThreeDecimals) {
     QVector<TScore> rows;
@@ -166,6 +176,8 @@ TEST_F(Scoring, KeyErrors) {
             }
         },
         AppError);
+    // No rows at all: no key is needed.
+    EXPECT_NO_THROW(InsertCJBdate(g.db(), {"0", false, false}, kElements));
     add("0101001", "B卷", "A", 0);
     makeKey(g, "0", 'A', {}); // paper A has no rows, so its empty key does not matter
     makeKey(g, "0", 'B', {{"A"}});
@@ -214,7 +226,9 @@ TEST_F(CombinedPaper, RescoringReplacesOnlyTheRowsItWrote) {
     const QStringList first = split("cj6");
     g.exec("delete from cj0 where kh = '0101002'");
     g.exec("update cj0 set da = 'B' where kh = '0101001'");
+    g.exec("update cj5 set xm = '某', qk = 'x' where kh = '0101001'");
     InsertCJBdate(g.db(), {"0", true, false}, kElements);
+    EXPECT_EQ(g.rows("select xm, qk from cj5 where kh = '0101001'"), QStringList{"~|~"}); // rewritten whole
     EXPECT_EQ(split("cj5"), (QStringList{"0101001|01|0|B|~|0|多科0|3|1", "0102003|~|2|BB|~|2|A卷|2|~",
                                          "0103009|~|4|AB|~|4|A卷|1|~"}));
     EXPECT_EQ(split("cj6"), (QStringList{"0101001|01|0||~|0|多科0|1|1", "0102003|02|0||~|0|多科0|1|1"}));
@@ -236,6 +250,14 @@ TEST_F(CombinedPaper, SubSubjectThatNamesNoOtherTableIsRefused) {
         EXPECT_THROW(InsertCJBdate(g.db(), {"0", true, true}, kElements), AppError) << bad;
         EXPECT_EQ(g.value("select count(*) from cj0 where kgf is not null and gsbz <> '缺考'").toInt(), 0);
     }
+}
+
+TEST_F(CombinedPaper, SubjectiveMaximaFollowTheSameGroups) {
+    g.exec("update \"0A\" set zgf6 = case th when 1 then 20 when 2 then 15 when 4 then 40 end");
+    EXPECT_EQ(subjectiveMaxima(g.db(), "0"),
+              (QVector<double>{15, 0, 0})); // 5: min(20, 15); none: null; 6: min(40, null)
+    makeKey(g, "0", 'A', {});
+    EXPECT_TRUE(subjectiveMaxima(g.db(), "0").isEmpty());
 }
 
 TEST_F(CombinedPaper, SubSubjectListFollowsTheFirstQuestions) {
@@ -271,6 +293,54 @@ TEST(ScoreTable, FailedIndexLeavesNoTable) {
     EXPECT_FALSE(CreatCjkTablb(g.db(), "4"));
     t.commit();
     EXPECT_FALSE(hasTable(g.db(), "cj4"));
+}
+
+} // namespace
+
+namespace {
+
+// Scoring writes the ranks itself; they are exactly the ranks the rank operations give.
+TEST_F(Scoring, RanksAgreeWithTheRankOperations) {
+    makeKey(g, "0", 'A', {{"A", 1.5}, {"BC", 2, 0.25}, {"D", 0.1}, {"E", 0.2}});
+    makeKey(g, "0", 'B', {{"B", 1}, {"AC", 2, 0.5}, {"D", 0.3}, {"E", 0.7}});
+    QRandomGenerator random(11);
+    const QString codes = QStringLiteral("ABCDEFP.>");
+    for (int i = 0; i < 300; ++i) {
+        QString da;
+        for (int q = 0; q < 4; ++q)
+            da += codes[random.bounded(int(codes.size()))];
+        // Class codes 01 to 05, and a blank class segment now and then.
+        const QString kh = i % 50 == 0 ? QStringLiteral("01  %1").arg(i, 3, 10, QLatin1Char('0'))
+                                       : QStringLiteral("01%1%2")
+                                             .arg(i % 5 + 1, 2, 10, QLatin1Char('0'))
+                                             .arg(i, 3, 10, QLatin1Char('0'));
+        add(kh,
+            i % 23 == 0 ? QStringLiteral("缺考")
+            : i % 2     ? QStringLiteral("B卷")
+                        : QStringLiteral("A卷"),
+            da, random.bounded(3) * 0.1);
+    }
+    InsertCJBdate(g.db(), {"0", false, false}, kElements);
+    const QStringList scored = scores();
+    EXPECT_GT(g.value("select count(distinct njmc) from cj0").toInt(), 20);
+    g.exec("update cj0 set njmc = null, bjmc = null");
+    TJNJMC(g.db(), "0");
+    TJBJMC(g.db(), "0");
+    EXPECT_EQ(scores(), scored);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Scoring, SubjectSettingsFoundByCode) {
+    EXPECT_FALSE(findScoringSubject(g.db(), "0"));
+    g.exec("insert into csk (kmmc, kmid, TF, TF6) values ('理综', ' 0 ', 1, 1), ('理综2', '0', 0, 0)");
+    const std::optional<ScoringSubject> s = findScoringSubject(g.db(), "0");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->kmid, "0");
+    EXPECT_TRUE(s->TF);
+    EXPECT_TRUE(s->TF6);
 }
 
 } // namespace

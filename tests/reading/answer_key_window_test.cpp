@@ -1,0 +1,223 @@
+#include "reading/answer_key_window.h"
+
+#include "data/sql.h"
+#include "data/tdm.h"
+#include "grade_db_fixture.h"
+#include "tests/support/scripted_prompt.h"
+#include "tests/support/test_home.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTabWidget>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// A program folder with an active exam, one grade, three subjects (物理 plain, 理综 combined,
+// 化学 plain) and two card types (卡1 plain, 卡6 with the six-digit field and an absence slot).
+class AnswerKeyWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dm.openSystemDatabase();
+        const QSqlDatabase sys = dm.sysdb();
+        sql::exec(sys, "insert into ksgl (ksID, ksname, TFactive) values (1, '期中', 1)");
+        sql::exec(sys, "insert into NJZD (NJID, NJName) values ('01', '高一')");
+        sql::exec(
+            sys,
+            "insert into KMZD (KMID, KMName, TFKM) values (0, '物理', 0), (1, '理综', 1), (2, '化学', 0)");
+        sql::exec(sys, "insert into GSWJ (WJID, WJName, WJPath, TF6, qk) values (1, '卡1', 'card1', 0, 0), "
+                       "(2, '卡6', 'card6', 1, 1)");
+        sql::exec(sys, "update OMRLX set omrlx = 'scanlink.dll'");
+        window = std::make_unique<Tbzda>();
+    }
+    void TearDown() override { Tbzda::setKeyCardReader({}); }
+
+    template <typename T> T *w(const char *name) {
+        T *widget = window->findChild<T *>(QLatin1String(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    void choose(const char *combo, const QString &text) {
+        QComboBox *c = w<QComboBox>(combo);
+        c->setCurrentIndex(c->findText(text));
+    }
+    void type(const char *box, const QString &text) { w<QLineEdit>(box)->setText(text); }
+    void click(const char *button) { w<QAbstractButton>(button)->click(); }
+    QStringList grade(const QString &sql) {
+        QStringList out;
+        QSqlQuery q = sql::exec(dm.gradedb(), sql);
+        while (q.next()) {
+            QStringList cols;
+            for (int i = 0; i < q.record().count(); ++i)
+                cols.append(q.value(i).isNull() ? QStringLiteral("~") : q.value(i).toString());
+            out.append(cols.join('|'));
+        }
+        return out;
+    }
+    // Grade, subject, card type, split of n questions with objective maximum kg.
+    void setUpSubject(const QString &subject, const QString &card, const QString &n, const QString &kg) {
+        choose("ComboBox1", "高一");
+        choose("ComboBoxkm", subject);
+        choose("ComboBoxkp", card);
+        type("Editdx", n);
+        type("Editkgzf", kg);
+        type("Editzgzf", "0");
+        click("BitBtn3");
+    }
+    void range(const QString &first, const QString &last, const QString &df, const QString &bff = "0") {
+        type("Edit5", first);
+        type("Edit6", last);
+        type("Edit7", df);
+        type("Edit8", bff);
+        click("BitBtn4");
+    }
+
+    TestHome home;
+    Tdm dm;
+    ScriptedPrompt prompt;
+    std::unique_ptr<Tbzda> window;
+};
+
+TEST_F(AnswerKeyWindow, NamedWidgetsAndLists) {
+    EXPECT_EQ(window->windowTitle(), "标准答案录入");
+    EXPECT_EQ(w<QComboBox>("ComboBox1")->count(), 1);
+    EXPECT_EQ(w<QComboBox>("ComboBoxkm")->count(), 3);
+    EXPECT_EQ(w<QComboBox>("ComboBoxduoke")->count(), 2); // the subjects that are no combined paper
+    EXPECT_EQ(w<QComboBox>("ComboBox2")->count(), 9);
+    EXPECT_TRUE(w<QCheckBox>("CBdaxt")->isChecked());
+    EXPECT_FALSE(w<QRadioButton>("B")->isEnabled());
+    EXPECT_FALSE(w<QRadioButton>("C")->isEnabled());
+    for (const char *name : {"BitBtn1", "BitBtn2", "BitBtn3", "BitBtn4", "BitBtn5", "DBGridEh1", "Editzgf",
+                             "Labelzgf", "duokelable", "CheckBox1", "CheckBox2", "PageControl1"})
+        EXPECT_NE(window->findChild<QWidget *>(QLatin1String(name)), nullptr) << name;
+}
+
+TEST_F(AnswerKeyWindow, PagesNeedGradeSubjectAndCardType) {
+    w<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    EXPECT_EQ(w<QTabWidget>("PageControl1")->currentIndex(), 0);
+    EXPECT_EQ(prompt.last().text, "请选择完整要录入的年级、科目及答题卡类型！");
+    choose("ComboBoxkm", "物理");
+    EXPECT_EQ(prompt.last().text, "请选择要录入的年级!");
+    EXPECT_EQ(w<QComboBox>("ComboBoxkm")->currentIndex(), -1);
+}
+
+TEST_F(AnswerKeyWindow, SplitRangesAndKeyCard) {
+    setUpSubject("物理", "卡1", "4", "8");
+    EXPECT_EQ(grade("select kmmc, kmid, gswjname, dxts, kgfs, zgfs, zfs, TF from csk"),
+              QStringList{"物理|0|卡1|4|8|0|8|0"});
+    range("1", "2", "2");
+    EXPECT_EQ(w<QLineEdit>("Edit5")->text(), "3");
+    EXPECT_DOUBLE_EQ(window->objectiveSum(), 4.0);
+    range("3", "4", "2", "1");
+    EXPECT_EQ(w<QTabWidget>("PageControl1")->currentIndex(), 2); // the maximum is given out
+    EXPECT_EQ(grade("select th, df, bff from \"0B\" order by th"),
+              (QStringList{"1|2|0", "2|2|0", "3|2|1", "4|2|1"}));
+
+    // A key card of paper B goes to key A while the papers share a key.
+    ASSERT_TRUE(window->insertdaandbff(QStringLiteral("B") + QString(22, '0') + "APL."));
+    EXPECT_EQ(
+        grade("select th, da, DXDX, A, AC, C, CD from \"0A\" order by th"),
+        (QStringList{"1|A|单选|2|0|0|0", "2|AC|多选|0|2|0|0", "3|CD|多选|0|0|1|2", "4|.|单选|0|0|0|0"}));
+    EXPECT_EQ(w<QTableView>("DBGridEh1")->model()->rowCount(), 4);
+    EXPECT_EQ(grade("select count(*) from \"0B\" where da is not null"), QStringList{"0"});
+}
+
+TEST_F(AnswerKeyWindow, RangeBeyondTheObjectiveMaximumIsRefused) {
+    setUpSubject("物理", "卡1", "4", "5");
+    range("1", "3", "2");
+    EXPECT_EQ(prompt.last().text, "分数设置超界,请重新设置!");
+    EXPECT_EQ(w<QLineEdit>("Edit5")->text(), "1");
+    EXPECT_EQ(grade("select count(*) from \"0A\" where df is not null"), QStringList{"0"});
+    range("1", "5", "1");
+    EXPECT_EQ(prompt.last().text, "题号超界,请查证！");
+    EXPECT_EQ(prompt.last().icon, Prompt::Icon::Error);
+}
+
+// The A/B-equal flag is stored when it changes, so a key typed by hand for paper A alone is used
+// for every card.
+TEST_F(AnswerKeyWindow, PapersEqualFlagStoredWhenChanged) {
+    setUpSubject("物理", "卡1", "2", "4");
+    click("CBdaxt");
+    EXPECT_EQ(grade("select TFdaxt from csk"), QStringList{"0"});
+    EXPECT_TRUE(w<QRadioButton>("B")->isEnabled());
+    click("CBdaxt");
+    EXPECT_EQ(grade("select TFdaxt from csk"), QStringList{"1"});
+    EXPECT_FALSE(w<QRadioButton>("B")->isEnabled());
+}
+
+TEST_F(AnswerKeyWindow, ReadButtonHandsTheCardToTheReadingLoop) {
+    setUpSubject("化学", "卡6", "2", "4");
+    range("1", "2", "2");
+    click("CBdaxt"); // papers differ
+    Tbzda::KeyCardRead asked;
+    Tbzda::setKeyCardReader([&](Tbzda &window, const Tbzda::KeyCardRead &read) {
+        asked = read;
+        // Six-digit field and absence slot: the answers start at the 28th character.
+        window.insertdaandbff(QStringLiteral("B") + QString(26, '0') + "EF");
+    });
+    click("BitBtn5");
+    EXPECT_EQ(asked.omrDllName, "scanlink.dll");
+    EXPECT_TRUE(asked.formatFile.endsWith("/formatfile/card6.txt"));
+    EXPECT_EQ(grade("select da from \"2B\" order by th"), (QStringList{"E", "BC"}));
+    EXPECT_TRUE(w<QRadioButton>("B")->isChecked());
+
+    ASSERT_FALSE(window->insertdaandbff(QStringLiteral("C") + QString(26, '0') + "EF"));
+    EXPECT_EQ(prompt.last().text, KeyCardBadPaper);
+}
+
+TEST_F(AnswerKeyWindow, CombinedPaperWithSixDigitFieldAsksForTheSubSubject) {
+    setUpSubject("理综", "卡6", "4", "8");
+    EXPECT_FALSE(w<QLineEdit>("Editzgf")->isHidden());
+    EXPECT_TRUE(w<QComboBox>("ComboBoxduoke")->isEnabled());
+    range("1", "2", "2");
+    EXPECT_EQ(prompt.last().text, "请选择科目!");
+    choose("ComboBoxduoke", "化学");
+    type("Editzgf", "30");
+    click("CheckBox2");
+    range("1", "2", "2");
+    EXPECT_EQ(w<QComboBox>("ComboBox2")->currentText(), "2"); // next range gets the next part
+    EXPECT_EQ(grade("select th, dxkmid, bf, zgf6 from \"1A\" order by th"),
+              (QStringList{"1|2|1|30", "2|2|1|30", "3|~|~|~", "4|~|~|~"}));
+    EXPECT_EQ(grade("select TF, TF6 from csk"), QStringList{"1|1"});
+}
+
+} // namespace
+
+namespace {
+
+// Typing a key by hand: the detailed grid writes each value as typed.
+TEST_F(AnswerKeyWindow, DetailedGridIsEditableThePlainOneIsNot) {
+    setUpSubject("物理", "卡1", "2", "4");
+    range("1", "2", "2");
+    QTableView *grid = w<QTableView>("DBGridEh1");
+    EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    click("CheckBox1");
+    EXPECT_NE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QAbstractItemModel *model = grid->model();
+    int da = -1, ab = -1;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QString title = model->headerData(c, Qt::Horizontal).toString();
+        if (title == "答案")
+            da = c;
+        if (title == "AB")
+            ab = c;
+    }
+    ASSERT_GE(da, 0);
+    ASSERT_GE(ab, 0);
+    EXPECT_EQ(grid->horizontalHeader()->visualIndex(da), 1);
+    ASSERT_TRUE(model->setData(model->index(1, da), "AB"));
+    ASSERT_TRUE(model->setData(model->index(1, ab), 2.0));
+    EXPECT_EQ(grade("select th, da, AB from \"0A\" order by th"), (QStringList{"1|~|0", "2|AB|2"}));
+}
+
+} // namespace
