@@ -87,7 +87,8 @@ Tbzda::Tbzda(QWidget *parent) : QDialog(parent) {
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::close);
     connect(PageControl1, &QTabWidget::currentChanged, this,
             guarded([this](int index) { pageChanged(index); }));
-    runGuarded([this] { fillLists(); });
+    // Without the data module the window cannot open: the error reaches the opener.
+    fillLists();
 }
 
 Tbzda::~Tbzda() {

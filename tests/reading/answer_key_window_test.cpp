@@ -3,6 +3,7 @@
 #include "data/sql.h"
 #include "data/tdm.h"
 #include "grade_db_fixture.h"
+#include "platform/app_error.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/test_home.h"
 
@@ -218,6 +219,17 @@ TEST_F(AnswerKeyWindow, DetailedGridIsEditableThePlainOneIsNot) {
     ASSERT_TRUE(model->setData(model->index(1, da), "AB"));
     ASSERT_TRUE(model->setData(model->index(1, ab), 2.0));
     EXPECT_EQ(grade("select th, da, AB from \"0A\" order by th"), (QStringList{"1|~|0", "2|AB|2"}));
+}
+
+} // namespace
+
+namespace {
+
+// Opened without the data module, the window does not come up; the opener reports the error.
+TEST(AnswerKeyWindowAlone, NeedsTheDataModule) {
+    TestHome home;
+    ASSERT_FALSE(Tdm::exists());
+    EXPECT_THROW(Tbzda window, AppError);
 }
 
 } // namespace
