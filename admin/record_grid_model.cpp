@@ -61,6 +61,18 @@ void RecordGridModel::cancelPending() {
     endResetModel();
 }
 
+void RecordGridModel::removeRow(int row) {
+    if (m_dataset->state() == Dataset::State::Insert && row == m_dataset->rowCount()) {
+        cancelPending();
+        return;
+    }
+    cancelPending();
+    if (row < 0 || row >= m_dataset->rowCount())
+        return;
+    m_dataset->setCurrentRow(row);
+    m_dataset->remove(); // emits rowsChanged
+}
+
 void RecordGridModel::setCurrent(int row) {
     if (row >= 0 && row < m_dataset->rowCount() && pendingRow() < 0)
         m_dataset->setCurrentRow(row);
@@ -131,6 +143,8 @@ bool RecordGridModel::setData(const QModelIndex &index, const QVariant &value, i
         v = value.toInt() == Qt::Checked ? 1 : 0;
     } else if (role != Qt::EditRole) {
         return false;
+    } else if (value.typeId() == QMetaType::QString && value.toString().isEmpty()) {
+        v = QVariant();
     }
     const int row = index.row();
     if (row != pendingRow()) {

@@ -9,7 +9,8 @@
 // A grid over a dataset that edits the way a database grid does: typing into a row puts the
 // dataset into editing on that row and keeps the typed values in its buffer (shown in the grid)
 // until the row is posted, by moving to another row or by the window's save; an appended row is
-// shown as the last row until it is posted. Yes/no fields are shown as check boxes.
+// shown as the last row until it is posted. Yes/no fields are shown as check boxes; an emptied text
+// cell is stored as null.
 class RecordGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -37,6 +38,8 @@ public:
     // was refused.
     bool appendRow(const QList<std::pair<QString, QVariant>> &values);
     void cancelPending();
+    // Deletes grid row r; a pending new row is only dropped. Raises DbError when the database refuses.
+    void removeRow(int row);
     // Makes grid row r the dataset's current row.
     void setCurrent(int row);
 

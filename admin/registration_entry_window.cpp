@@ -1,6 +1,6 @@
 #include "admin/registration_entry_window.h"
 
-#include "admin/registration_grid.h"
+#include "admin/record_grid_model.h"
 #include "data/data_functions.h"
 #include "data/tdm.h"
 #include "platform/app_error.h"
@@ -27,6 +27,11 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// A row the check before posting refused without a word of its own.
+QString rowNotSavedMessage() {
+    return QStringLiteral("此行未能保存");
+}
 
 const QString clearAllCaption = QStringLiteral("清除(&C)...");
 const QString tickAllCaption = QStringLiteral("全选(&A)...");
@@ -207,14 +212,14 @@ void TBMLR::buildMaintenancePage(QWidget *page) {
 
     DBGrid1 = new QTableView(page);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    m_model = new RegistrationGridModel(Tdm::instance().xmk, this);
+    m_model = new RecordGridModel(Tdm::instance().xmk, this);
     DBGrid1->setModel(m_model);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     QPalette titles = DBGrid1->horizontalHeader()->palette();
     titles.setColor(QPalette::ButtonText, Qt::blue);
     DBGrid1->horizontalHeader()->setPalette(titles);
     layout->addWidget(DBGrid1);
-    connect(m_model, &RegistrationGridModel::postFailed, this,
+    connect(m_model, &RecordGridModel::postFailed, this,
             [](const QString &text) { Prompt::instance().information(text); });
 }
 
@@ -306,7 +311,7 @@ void TBMLR::reopenXmk() {
 // --- Maintenance page ---
 
 void TBMLR::Tab2init() {
-    QList<RegistrationGridModel::Column> columns;
+    QList<RecordGridModel::Column> columns;
     for (const auto &[field, title] : maintenanceColumns(items()))
         columns.append({field, title});
     m_model->setColumns(columns);
@@ -362,7 +367,8 @@ bool TBMLR::save() {
     if (QWidget *focus = QApplication::focusWidget(); focus && within(focus, DBGrid1->viewport()))
         DBGrid1->setFocus();
     try {
-        m_model->postPending();
+        if (!m_model->postPending())
+            throw AppError(rowNotSavedMessage());
     } catch (const AppError &e) {
         // The typed row stays, so the user can put it right and save again.
         Prompt::instance().information(e.message());
@@ -379,7 +385,8 @@ void TBMLR::ToolButton1_2Click() {
 
 void TBMLR::ToolButton1_3Click() {
     try {
-        m_model->appendRow();
+        if (!m_model->appendRow({}))
+            throw AppError(rowNotSavedMessage());
     } catch (const AppError &e) {
         Prompt::instance().information(e.message());
         return;

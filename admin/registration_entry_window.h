@@ -12,7 +12,7 @@ class QPushButton;
 class QTabWidget;
 class QTableView;
 class QToolButton;
-class RegistrationGridModel;
+class RecordGridModel;
 
 // "录入报名信息卡": registers the examinees of one grade into its name table, from registration
 // cards fed through the reader (first page) or by hand (second page).
@@ -73,5 +73,5 @@ private:
     QList<QToolButton *> m_tools; // ToolButton1_1 .. ToolButton1_6
     QPushButton *BitBtn1;
     QTableView *DBGrid1;
-    RegistrationGridModel *m_model;
+    RecordGridModel *m_model;
 };

@@ -4,8 +4,10 @@
 #include "admin/exams_window.h"
 #include "admin/registration_entry_window.h"
 #include "reading/answer_key_window.h"
+#include "reading/grade_merge_window.h"
 #include "reading/marking_window.h"
 #include "reading/omr_setting_window.h"
+#include "reading/subjective_window.h"
 
 #include <QDialog>
 #include <QHash>
@@ -24,6 +26,8 @@ const QHash<QString, Factory> &factories() {
         {QStringLiteral("H1"), [](QWidget *owner) -> QDialog * { return new Tjbxx(owner); }},
         {QStringLiteral("N2"), [](QWidget *owner) -> QDialog * { return new TBMLR(owner); }},
         {QStringLiteral("N3"), [](QWidget *owner) -> QDialog * { return new Tbzda(owner); }},
+        {QStringLiteral("N9"), [](QWidget *owner) -> QDialog * { return new TFormZGFDL(owner); }},
+        {QStringLiteral("H4"), [](QWidget *owner) -> QDialog * { return new TFormCJHC(owner); }},
     };
     return table;
 }

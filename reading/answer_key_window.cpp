@@ -1,5 +1,8 @@
 #include "reading/answer_key_window.h"
 
+#include "reading/reader_dispatch.h"
+#include "reading/reader_session.h"
+
 #include "data/data_functions.h"
 #include "data/sql.h"
 #include "data/tdm.h"
@@ -30,8 +33,29 @@
 
 namespace {
 
+// Hands the one record of a key-card run to the window's handler.
+class KeyCardHandler final : public RecordHandler {
+public:
+    explicit KeyCardHandler(Tbzda &window) : m_window(window) {}
+    bool takeRecord(const QString &record) override {
+        m_window.insertdaandbff(record);
+        return false; // a key-card run ends after its one card anyway
+    }
+
+private:
+    Tbzda &m_window;
+};
+
+// The key-card variant of the reading loop over the reader the setting names; it uploads the card
+// type's format, requests one card without pausing and shows the reader's status messages.
+void readOneKeyCard(Tbzda &window, const Tbzda::KeyCardRead &read) {
+    KeyCardHandler handler(window);
+    PromptReaderEvents events;
+    readCards({CardWindow::AnswerKey, read.omrDllName, 1, read.formatName}, handler, events);
+}
+
 Tbzda::KeyCardReader &keyCardReader() {
-    static Tbzda::KeyCardReader reader;
+    static Tbzda::KeyCardReader reader = readOneKeyCard;
     return reader;
 }
 
@@ -59,7 +83,7 @@ void enterMovesTo(QLineEdit *from, QWidget *to) {
 } // namespace
 
 void Tbzda::setKeyCardReader(KeyCardReader reader) {
-    keyCardReader() = std::move(reader);
+    keyCardReader() = reader ? std::move(reader) : KeyCardReader(readOneKeyCard);
 }
 
 Tbzda::Tbzda(QWidget *parent) : QDialog(parent) {
@@ -523,8 +547,9 @@ void Tbzda::readKeyCard() {
         elementsRead = false;
     }
     if (elementsRead && keyCardReader() && !m_omrDllName.isEmpty())
-        keyCardReader()(*this, {m_omrDllName, paths::programFolder() + QStringLiteral("formatfile/") +
-                                                  m_cardFormatName + QStringLiteral(".txt")});
+        keyCardReader()(*this, {m_omrDllName, m_cardFormatName,
+                                paths::programFolder() + QStringLiteral("formatfile/") + m_cardFormatName +
+                                    QStringLiteral(".txt")});
     m_grid->select();
     saveTFdaxt(gradedb(), subjectName(), CBdaxt->isChecked());
 }

@@ -32,10 +32,12 @@ public:
     // the reader library named omrDllName and hand its record to insertdaandbff().
     struct KeyCardRead {
         QString omrDllName;
+        QString formatName; // the card type's format name (WJPath)
         QString formatFile; // program folder + "formatfile/" + format name + ".txt"
     };
     using KeyCardReader = std::function<void(Tbzda &window, const KeyCardRead &read)>;
-    // Installed by the reading loop; without one the read button reads nothing.
+    // Replaces the reading of one key card (tests install their own); an empty reader restores
+    // the reading loop over the reader the setting names.
     static void setKeyCardReader(KeyCardReader reader);
 
     // The record handler of a key card: writes the key of the card's paper (paper A while

@@ -3,7 +3,7 @@
 #include "registration_fixture.h"
 
 #include "admin/registration_entry_window.h"
-#include "admin/registration_grid.h"
+#include "admin/record_grid_model.h"
 #include "data/data_functions.h"
 #include "data/sql.h"
 #include "data/tdm.h"

@@ -2,8 +2,8 @@
 // contract checked by Qt's model tester throughout.
 #include "registration_fixture.h"
 
+#include "admin/record_grid_model.h"
 #include "admin/registration.h"
-#include "admin/registration_grid.h"
 #include "data/tdm.h"
 #include "platform/app_error.h"
 
@@ -36,28 +36,28 @@ protected:
     }
 
     World world;
-    RegistrationGridModel model{world.dm().xmk};
+    RecordGridModel model{world.dm().xmk};
     QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
 };
 
 TEST_F(RegistrationGridTest, AnAppendedRowIsShownLastUntilPosted) {
-    model.appendRow();
+    ASSERT_TRUE(model.appendRow({}));
     EXPECT_EQ(model.rowCount(), 2);
     EXPECT_EQ(model.pendingRow(), 1);
     ASSERT_TRUE(type(1, 0, QStringLiteral("01010002")));
     ASSERT_TRUE(type(1, 1, QStringLiteral("乙")));
     EXPECT_EQ(model.index(1, 1).data().toString(), QStringLiteral("乙"));
     EXPECT_EQ(tableRows(QStringLiteral("xmk1")).size(), 1) << "nothing written before the post";
-    model.postPending();
+    EXPECT_TRUE(model.postPending());
     EXPECT_EQ(model.pendingRow(), -1);
     EXPECT_EQ(tableRows(QStringLiteral("xmk1")).size(), 2);
     EXPECT_EQ(model.index(1, 0).data().toString(), QStringLiteral("01010002"));
 }
 
 TEST_F(RegistrationGridTest, TypingIntoAnotherRowPostsOrReportsThePendingOne) {
-    model.appendRow();
+    ASSERT_TRUE(model.appendRow({}));
     ASSERT_TRUE(type(1, 0, QStringLiteral("01010001"))); // a repeat
-    QSignalSpy failed(&model, &RegistrationGridModel::postFailed);
+    QSignalSpy failed(&model, &RecordGridModel::postFailed);
     EXPECT_FALSE(type(0, 1, QStringLiteral("丙")));
     ASSERT_EQ(failed.size(), 1);
     EXPECT_EQ(failed[0][0].toString(), QStringLiteral("姓名库中已有考号“01010001”，此行未保存！"));
@@ -67,7 +67,7 @@ TEST_F(RegistrationGridTest, TypingIntoAnotherRowPostsOrReportsThePendingOne) {
     ASSERT_TRUE(type(1, 0, QStringLiteral("01010003")));
     EXPECT_TRUE(type(0, 1, QStringLiteral("丙")));
     EXPECT_EQ(tableRows(QStringLiteral("xmk1")).size(), 2);
-    model.postPending();
+    EXPECT_TRUE(model.postPending());
     EXPECT_EQ(tableRows(QStringLiteral("xmk1")).value(0).ksname, QStringLiteral("丙"));
 }
 
@@ -75,7 +75,7 @@ TEST_F(RegistrationGridTest, CancelAndRemove) {
     ASSERT_TRUE(type(0, 1, QStringLiteral("改")));
     model.cancelPending();
     EXPECT_EQ(model.index(0, 1).data().toString(), QStringLiteral("甲"));
-    model.appendRow();
+    ASSERT_TRUE(model.appendRow({}));
     model.removeRow(1); // the new row only
     EXPECT_EQ(model.rowCount(), 1);
     model.removeRow(0);

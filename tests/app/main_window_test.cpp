@@ -167,8 +167,14 @@ TEST_F(MainWindow, ToolBarButtonsFollowTheirMenuItems) {
         QSignalSpy triggered(command, &QAction::triggered);
         if (item == "Q1")
             prompt.answer(Prompt::Cancel);
-        if (button->isEnabled())
+        if (button->isEnabled()) {
+            // A working window opens modally: close it as soon as it shows.
+            QTimer::singleShot(0, [] {
+                if (QWidget *modal = QApplication::activeModalWidget())
+                    modal->close();
+            });
             button->click();
+        }
         EXPECT_EQ(triggered.count(), button->isEnabled() ? 1 : 0);
     }
 }

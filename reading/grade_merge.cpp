@@ -1,0 +1,231 @@
+#include "reading/grade_merge.h"
+
+#include "data/sql.h"
+#include "reading/ranks.h"
+#include "reading/score_tables.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+const QString SysAlias = QStringLiteral("sys");
+
+// The code of a work score table that does not exist yet: the new total table is built and ranked
+// under this name (the rank operations work on score tables "cj" + code) and renamed to zcj at the
+// end. It lives only inside the merge's transaction.
+QString freeWorkCode(const QSqlDatabase &db) {
+    for (int code = 900000;; ++code) {
+        const QString candidate = QString::number(code);
+        if (!hasTable(db, QStringLiteral("cj") + candidate))
+            return candidate;
+    }
+}
+
+bool sysHasTable(const QSqlDatabase &db, const QString &name) {
+    return sql::scalar(db,
+                       QStringLiteral("select count(*) from ") + SysAlias +
+                           QStringLiteral(".sqlite_master where type = 'table' and name = ? collate nocase"),
+                       {name})
+               .toInt() > 0;
+}
+
+// "km" + code + suffix, after checking the code.
+QString subjectColumn(const QString &code, const QString &suffix) {
+    return sql::codeTable(QStringLiteral("km"), code, suffix);
+}
+
+class Merge {
+public:
+    Merge(const QSqlDatabase &db, const GradeMergeRequest &request, const MergeProgress &progress)
+        : m_db(db), m_request(request), m_progress(progress),
+          m_maximum(2 * int(request.subjects.size()) + 5) {}
+
+    GradeMergeResult run() {
+        step(0);
+        QVector<const Tkmsz *> chosen;
+        for (const Tkmsz &s : m_request.subjects) {
+            if (s.exists && s.chosen)
+                chosen.append(&s);
+        }
+        if (chosen.isEmpty())
+            throw MergeRefused(NoSubjectToMerge);
+
+        const sql::Attachment attachment(m_db, m_request.systemDatabase, SysAlias);
+        sql::Transaction t(m_db);
+        const QString code = freeWorkCode(m_db);
+        const QString work = sql::quoteIdent(QStringLiteral("cj") + code);
+        create(work, chosen);
+
+        // Every examinee of any chosen subject gets a row, with the class code of the first
+        // subject table that has them.
+        for (const Tkmsz &s : m_request.subjects) {
+            if (s.exists && s.chosen)
+                fill(work, s.KMID);
+            step(++m_value);
+        }
+        QStringList terms;
+        for (const Tkmsz &s : m_request.subjects) {
+            if (s.exists && s.chosen) {
+                const QString zcj = subjectColumn(s.KMID, QStringLiteral("_zcj"));
+                sql::exec(m_db, QStringLiteral("update ") + work + QStringLiteral(" set ") + zcj +
+                                    QStringLiteral("=0,") + subjectColumn(s.KMID, QStringLiteral("_bjmc")) +
+                                    QStringLiteral("=0,") + subjectColumn(s.KMID, QStringLiteral("_njmc")) +
+                                    QStringLiteral("=0 where ") + zcj + QStringLiteral(" is null"));
+                if (!s.TFkm)
+                    terms << zcj;
+            }
+            step(++m_value);
+        }
+        // Combined papers add nothing; when only they are chosen the total is 0.
+        sql::exec(m_db, QStringLiteral("update ") + work + QStringLiteral(" set zcj=") +
+                            (terms.isEmpty() ? QStringLiteral("0") : terms.join(QLatin1Char('+'))));
+
+        TJNJMC(m_db, code);
+        TJBJMC(m_db, code);
+        step(++m_value);
+
+        GradeMergeResult result;
+        if (sql::isCode(m_request.gradeNumber)) {
+            const QString names = QStringLiteral("xmk") + m_request.gradeNumber;
+            if (sysHasTable(m_db, names)) {
+                sql::exec(m_db, QStringLiteral("update ") + work +
+                                    QStringLiteral(" set xm = b.ksname, BZ = b.BZ from ") + SysAlias +
+                                    QLatin1Char('.') + sql::quoteIdent(names) +
+                                    QStringLiteral(" as b where ") + work + QStringLiteral(".kh = b.kh"));
+                result.names = true;
+            }
+        }
+        step(++m_value);
+
+        swap(work);
+        step(++m_value);
+        registerMerge();
+        step(++m_value);
+
+        result.rows = sql::scalar(m_db, QStringLiteral("select count(*) from zcj")).toInt();
+        for (const Tkmsz *s : std::as_const(chosen))
+            result.merged << s->KMID;
+        t.commit();
+        step(m_maximum);
+        return result;
+    }
+
+private:
+    void step(int value) {
+        if (m_progress)
+            m_progress(value, m_maximum);
+    }
+
+    void create(const QString &work, const QVector<const Tkmsz *> &chosen) {
+        QString columns;
+        for (const Tkmsz *s : chosen) {
+            columns += subjectColumn(s->KMID, QStringLiteral("_zcj")) + QStringLiteral(" float") +
+                       QLatin1Char(',') + subjectColumn(s->KMID, QStringLiteral("_njmc")) +
+                       QStringLiteral(" integer,") + subjectColumn(s->KMID, QStringLiteral("_bjmc")) +
+                       QStringLiteral(" integer") + QLatin1Char(',');
+        }
+        columns.chop(1);
+        try {
+            sql::exec(m_db, QStringLiteral("Create Table ") + work +
+                                QStringLiteral(
+                                    "(kh varchar(20) PRIMARY KEY not null ,xm varchar(10),BZ varchar(50),"
+                                    "bjdm varchar(10),zcj float,bjmc integer,njmc integer,") +
+                                columns + QLatin1Char(')'));
+        } catch (const DbError &e) {
+            throw MergeRefused(CreateTotalTableFailed + QLatin1Char('\n') + e.message());
+        }
+    }
+
+    void fill(const QString &work, const QString &kmid) {
+        const QString cj = sql::quoteIdent(sql::codeTable(QStringLiteral("cj"), kmid));
+        sql::exec(m_db, QStringLiteral("insert into ") + work +
+                            QStringLiteral("(kh,bjdm) select kh,bjdm from ") + cj +
+                            QStringLiteral(" where kh not in (select kh from ") + work + QStringLiteral(")"));
+        sql::exec(m_db, QStringLiteral("update ") + work + QStringLiteral(" set ") +
+                            subjectColumn(kmid, QStringLiteral("_zcj")) + QStringLiteral("=b.zcj,") +
+                            subjectColumn(kmid, QStringLiteral("_bjmc")) + QStringLiteral("=b.bjmc,") +
+                            subjectColumn(kmid, QStringLiteral("_njmc")) + QStringLiteral("=b.njmc from ") +
+                            cj + QStringLiteral(" as b where ") + work + QStringLiteral(".kh=b.kh"));
+    }
+
+    // The old total table goes and the new one takes its name, inside the running transaction.
+    void swap(const QString &work) {
+        if (hasTable(m_db, QStringLiteral("zcj"))) {
+            try {
+                sql::exec(m_db, QStringLiteral("drop table zcj"));
+            } catch (const DbError &e) {
+                throw MergeRefused(DropTotalTableFailed + QLatin1Char('\n') + e.message());
+            }
+        }
+        try {
+            sql::exec(m_db, QStringLiteral("alter table ") + work + QStringLiteral(" rename to ZCj"));
+            sql::exec(m_db, QStringLiteral("create index zcj_zcj on zcj (zcj)"));
+        } catch (const DbError &e) {
+            throw MergeRefused(CreateTotalTableFailed + QLatin1Char('\n') + e.message());
+        }
+    }
+
+    // One BAK row per grade name and exam name: edited when it exists, else added.
+    void registerMerge() {
+        const QString bak = SysAlias + QStringLiteral(".BAK");
+        const QString date = m_request.date.toString(Qt::ISODate);
+        try {
+            QSqlQuery update =
+                sql::exec(m_db,
+                          QStringLiteral("update ") + bak +
+                              QStringLiteral(
+                                  " set njmc = ?, ksmc = ?, ksdate = ?, bak = ? where njmc = ? and ksmc = ?"),
+                          {m_request.gradeName, m_request.examName, date, m_request.connectionString,
+                           m_request.gradeName.trimmed(), m_request.examName});
+            if (update.numRowsAffected() == 0) {
+                sql::exec(m_db,
+                          QStringLiteral("insert into ") + bak +
+                              QStringLiteral(" (njmc, ksmc, ksdate, bak) values (?, ?, ?, ?)"),
+                          {m_request.gradeName, m_request.examName, date, m_request.connectionString});
+            }
+        } catch (const DbError &e) {
+            throw MergeRefused(registerMergeFailed(m_request.examName) + QLatin1Char('\n') + e.message());
+        }
+    }
+
+    QSqlDatabase m_db;
+    const GradeMergeRequest &m_request;
+    const MergeProgress &m_progress;
+    int m_maximum;
+    int m_value = 0;
+};
+
+} // namespace
+
+QString registerMergeFailed(const QString &examName) {
+    return QStringLiteral("创建本次 ") + examName + QStringLiteral(" 备份文件失败!");
+}
+
+QVector<Tkmsz> subjectEntries(const QSqlDatabase &sysdb, const QSqlDatabase &gradedb) {
+    QVector<Tkmsz> entries;
+    QSqlQuery q = sql::exec(sysdb, QStringLiteral("select KMID, KMName, TFKM from KMZD"));
+    while (q.next()) {
+        Tkmsz entry;
+        entry.KMID = q.value(0).toString().trimmed();
+        entry.KMname = q.value(1).toString().trimmed();
+        entry.TFkm = q.value(2).toInt() != 0;
+        entry.exists = sql::isCode(entry.KMID) && hasTable(gradedb, QStringLiteral("cj") + entry.KMID);
+        entries.append(entry);
+    }
+    return entries;
+}
+
+GradeMergeResult mergeGrade(const QSqlDatabase &gradedb, const GradeMergeRequest &request,
+                            const MergeProgress &progress) {
+    try {
+        return Merge(gradedb, request, progress).run();
+    } catch (const MergeRefused &) {
+        if (progress)
+            progress(0, 2 * int(request.subjects.size()) + 5);
+        throw;
+    } catch (const DbError &e) {
+        if (progress)
+            progress(0, 2 * int(request.subjects.size()) + 5);
+        throw AppError(QStringLiteral("成绩合成失败！\n") + e.message());
+    }
+}

@@ -1,0 +1,206 @@
+// Merging a grade's subjects into its total table zcj.
+#include "grade_db_fixture.h"
+#include "subjective_fixture.h"
+
+#include "reading/grade_merge.h"
+#include "reading/ranks.h"
+#include "reading/subjective_scores.h"
+#include "tests/support/test_home.h"
+
+#include <gtest/gtest.h>
+
+using subjective_fixture::addScoreRows;
+using subjective_fixture::FileDb;
+
+namespace {
+
+class GradeMergeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sys.exec(QStringLiteral("delete from KMZD"));
+        sys.exec(
+            QStringLiteral("insert into KMZD (KMID, KMName, TFKM) values "
+                           "(0, '语文', 0), (1, '数学', 0), (2, '英语', 0), (3, '综合', 1), (4, '物理', 0)"));
+        sys.exec(QStringLiteral("create table xmk1 (kh varchar(20) primary key not null, ksname varchar(20), "
+                                "BZ varchar(50))"));
+        sys.exec(
+            QStringLiteral("insert into xmk1 values ('0101001', '张三', '走读'), ('0101002', '李四', null), "
+                           "('0102001', '王五', null), ('0102002', '赵六', null)"));
+
+        // A subject without subjective scores.
+        addScoreRows(
+            grade.db(), QStringLiteral("0"),
+            {"0101001|01|80|0|80", "0101002|01|70|0|70", "0102001|02|90|0|90", "0102002|02|70|0|70"});
+        rank(QStringLiteral("0"));
+        // A subject whose subjective scores are merged first.
+        addScoreRows(
+            grade.db(), QStringLiteral("1"),
+            {"0101001|01|40|~|40", "0101002|01|50|~|50", "0102001|02|30|~|30", "0102002|02|45|~|45"});
+        ASSERT_TRUE(Createzgfcj(grade.db(), QStringLiteral("1")));
+        Postzgfdata(grade.db(), QStringLiteral("1"),
+                    {{"0101001", 45}, {"0101002", 30}, {"0102001", 50}, {"0102002", 35}, {"0102003", 10}},
+                    false);
+        mergeSubjectiveScores(grade.db(), QStringLiteral("1"), false);
+        // A subject with an absentee, and an examinee who sat only this one.
+        addScoreRows(
+            grade.db(), QStringLiteral("2"),
+            {"0101001|01|60|0|60", "0101002|01|0|0|0|缺考", "0102001|02|75|0|75", "0102003|02|55|0|55"});
+        rank(QStringLiteral("2"));
+        // A combined paper: merged, left out of the total.
+        addScoreRows(grade.db(), QStringLiteral("3"), {"0101001|01|20|0|20", "0102001|02|30|0|30"});
+        rank(QStringLiteral("3"));
+        // Subject 4 has no score table.
+    }
+
+    void rank(const QString &kmid) {
+        TJNJMC(grade.db(), kmid);
+        TJBJMC(grade.db(), kmid);
+    }
+
+    GradeMergeRequest request(const QStringList &chosen = {"0", "1", "2", "3", "4"}) const {
+        GradeMergeRequest r;
+        r.subjects = subjectEntries(sys.db(), grade.db());
+        for (Tkmsz &s : r.subjects)
+            s.chosen = chosen.contains(s.KMID);
+        r.gradeName = QStringLiteral("一年级");
+        r.gradeNumber = QStringLiteral("1");
+        r.systemDatabase = home.sysdataPath();
+        r.examName = QStringLiteral("期中考试");
+        r.connectionString =
+            QStringLiteral("Data Source=") + home.path(QStringLiteral("期中考试/GRADE1/gradedata.db"));
+        r.date = QDate(2026, 11, 3);
+        return r;
+    }
+
+    QStringList totals() const { return grade.rows(QStringLiteral("select * from zcj order by kh")); }
+    QStringList columns() const {
+        return grade.rows(QStringLiteral("select name from pragma_table_info('zcj') order by cid"));
+    }
+    QStringList tables() const {
+        return grade.rows(
+            QStringLiteral("select name from sqlite_master where type = 'table' order by name"));
+    }
+
+    TestHome home;
+    FileDb sys{home.sysdataPath()};
+    TempGradeDb grade;
+};
+
+TEST_F(GradeMergeTest, SubjectEntriesFollowKMZD) {
+    const QVector<Tkmsz> entries = subjectEntries(sys.db(), grade.db());
+    ASSERT_EQ(entries.size(), 5);
+    QStringList shown;
+    for (const Tkmsz &e : entries)
+        shown << e.KMID + e.KMname + (e.TFkm ? "*" : "") + (e.exists ? "+" : "-");
+    EXPECT_EQ(shown, (QStringList{"0语文+", "1数学+", "2英语+", "3综合*+", "4物理-"}));
+}
+
+TEST_F(GradeMergeTest, ThreeSubjectsAndACombinedPaperGiveTheGoldenTotals) {
+    QList<std::pair<int, int>> steps;
+    const GradeMergeResult result = mergeGrade(grade.db(), request(), [&](int value, int maximum) {
+        steps.append({value, maximum});
+    });
+    EXPECT_EQ(result.rows, 5);
+    EXPECT_EQ(result.merged, (QStringList{"0", "1", "2", "3"}));
+    EXPECT_TRUE(result.names);
+
+    EXPECT_EQ(columns(), (QStringList{"kh", "xm", "BZ", "bjdm", "zcj", "bjmc", "njmc", "km0_zcj", "km0_njmc",
+                                      "km0_bjmc", "km1_zcj", "km1_njmc", "km1_bjmc", "km2_zcj", "km2_njmc",
+                                      "km2_bjmc", "km3_zcj", "km3_njmc", "km3_bjmc"}));
+    // kh|xm|BZ|bjdm|zcj|bjmc|njmc, then per subject score|grade rank|class rank.
+    EXPECT_EQ(totals(), (QStringList{
+                            "0101001|张三|走读|01|225|1|2|80|2|1|85|1|1|60|2|1|20|2|1",
+                            "0101002|李四|~|01|150|2|3|70|3|2|80|2|2|0|4|2|0|0|0",
+                            "0102001|王五|~|02|245|1|1|90|1|1|80|2|1|75|1|1|30|1|1",
+                            "0102002|赵六|~|02|150|2|3|70|3|2|80|2|1|0|0|0|0|0|0",
+                            "0102003|~|~|02|55|3|5|0|0|0|0|0|0|55|3|2|0|0|0",
+                        }));
+    EXPECT_EQ(grade.rows(
+                  QStringLiteral("select name from sqlite_master where type = 'index' and tbl_name = 'ZCj'")),
+              (QStringList{"sqlite_autoindex_ZCj_1", "zcj_zcj"}));
+
+    ASSERT_FALSE(steps.isEmpty());
+    EXPECT_EQ(steps.front(), std::make_pair(0, 15));
+    EXPECT_EQ(steps.back(), std::make_pair(15, 15));
+
+    EXPECT_EQ(sys.rows(QStringLiteral("select njmc, ksmc, ksdate, bak from BAK")),
+              (QStringList{QStringLiteral("一年级|期中考试|2026-11-03|Data Source=") +
+                           home.path(QStringLiteral("期中考试/GRADE1/gradedata.db"))}));
+}
+
+TEST_F(GradeMergeTest, MergingAgainReplacesTotalsAndKeepsOneRegisterRow) {
+    mergeGrade(grade.db(), request());
+    GradeMergeRequest second = request({"2"});
+    second.date = QDate(2026, 11, 5);
+    mergeGrade(grade.db(), second);
+    EXPECT_EQ(columns(), (QStringList{"kh", "xm", "BZ", "bjdm", "zcj", "bjmc", "njmc", "km2_zcj", "km2_njmc",
+                                      "km2_bjmc"}));
+    // Only the examinees of subject 2 remain.
+    EXPECT_EQ(grade.rows(QStringLiteral("select kh, zcj, njmc from zcj order by kh")),
+              (QStringList{"0101001|60|2", "0101002|0|4", "0102001|75|1", "0102003|55|3"}));
+    EXPECT_EQ(sys.rows(QStringLiteral("select njmc, ksmc, ksdate from BAK")),
+              (QStringList{QStringLiteral("一年级|期中考试|2026-11-05")}));
+    // No work table is left behind.
+    EXPECT_EQ(tables(), (QStringList{"FSX", "ZCj", "ZDL", "cj0", "cj1", "cj2", "cj3", "cjzgf1", "csk"}));
+}
+
+TEST_F(GradeMergeTest, OnlyCombinedPapersGiveTotalZero) {
+    mergeGrade(grade.db(), request({"3"}));
+    EXPECT_EQ(grade.rows(QStringLiteral("select kh, zcj, njmc, bjmc, km3_zcj from zcj order by kh")),
+              (QStringList{"0101001|0|1|1|20", "0102001|0|1|1|30"}));
+}
+
+TEST_F(GradeMergeTest, GradeWithoutNameTableKeepsEmptyNames) {
+    sys.exec(QStringLiteral("drop table xmk1"));
+    const GradeMergeResult result = mergeGrade(grade.db(), request({"0"}));
+    EXPECT_FALSE(result.names);
+    EXPECT_EQ(grade.rows(QStringLiteral("select distinct xm, BZ from zcj")), (QStringList{"~|~"}));
+}
+
+TEST_F(GradeMergeTest, ClassRanksSkipRowsWithoutClass) {
+    grade.exec(QStringLiteral("update cj0 set bjdm = '  ' where kh = '0102002'"));
+    mergeGrade(grade.db(), request({"0"}));
+    EXPECT_EQ(grade.rows(QStringLiteral("select kh, bjmc, njmc from zcj order by kh")),
+              (QStringList{"0101001|1|2", "0101002|2|3", "0102001|1|1", "0102002|~|3"}));
+}
+
+TEST_F(GradeMergeTest, RefusedOrFailedMergeKeepsThePreviousTotals) {
+    mergeGrade(grade.db(), request());
+    const QStringList before = totals();
+    const QStringList bakBefore = sys.rows(QStringLiteral("select * from BAK"));
+
+    // Nothing chosen.
+    try {
+        mergeGrade(grade.db(), request({}));
+        ADD_FAILURE() << "merged without subjects";
+    } catch (const MergeRefused &e) {
+        EXPECT_EQ(e.message(), NoSubjectToMerge);
+    }
+    // A subject table that went away after the list was made.
+    GradeMergeRequest stale = request({"0", "4"});
+    stale.subjects[4].exists = true;
+    EXPECT_THROW(mergeGrade(grade.db(), stale), AppError);
+    // The register refuses the row.
+    sys.exec(
+        QStringLiteral("create trigger refuse before insert on BAK begin select raise(abort, 'full'); end"));
+    GradeMergeRequest other = request({"0"});
+    other.examName = QStringLiteral("期末考试");
+    try {
+        mergeGrade(grade.db(), other);
+        ADD_FAILURE() << "merged without register row";
+    } catch (const MergeRefused &e) {
+        EXPECT_TRUE(e.message().startsWith(registerMergeFailed(QStringLiteral("期末考试"))))
+            << e.message().toStdString();
+    }
+
+    EXPECT_EQ(totals(), before);
+    EXPECT_EQ(sys.rows(QStringLiteral("select * from BAK")), bakBefore);
+    EXPECT_EQ(tables(), (QStringList{"FSX", "ZCj", "ZDL", "cj0", "cj1", "cj2", "cj3", "cjzgf1", "csk"}));
+}
+
+TEST_F(GradeMergeTest, NoChoiceWithoutPreviousTotalsLeavesNoTable) {
+    EXPECT_THROW(mergeGrade(grade.db(), request({})), MergeRefused);
+    EXPECT_FALSE(tables().contains(QStringLiteral("ZCj"), Qt::CaseInsensitive));
+}
+
+} // namespace

@@ -1,0 +1,311 @@
+// The subjective-score window: choosing grade and subject, reading score cards over the link
+// library against the simulated reader, merging, the card page's tools and the typing page.
+#include "reader_fixture.h"
+#include "subjective_fixture.h"
+
+#include "data/dataset.h"
+#include "data/sql.h"
+#include "reading/score_tables.h"
+#include "reading/subjective_scores.h"
+#include "reading/subjective_window.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <memory>
+
+using subjective_fixture::addScoreRows;
+using subjective_fixture::scoreCard;
+using subjective_fixture::WindowWorld;
+
+namespace {
+
+const QString Title = QStringLiteral("提示信息");
+
+class SubjectiveWindowTest : public ::testing::Test {
+protected:
+    void open() { window = std::make_unique<TFormZGFDL>(); }
+    template <typename T> T *child(const char *name) {
+        T *w = window->findChild<T *>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    void choose(const char *comboName, const QString &text) {
+        auto *combo = child<QComboBox>(comboName);
+        const int index = combo->findText(text);
+        ASSERT_GE(index, 0) << text.toStdString();
+        combo->setCurrentIndex(index);
+        Q_EMIT combo->activated(index);
+    }
+    void chooseMaths() {
+        choose("ComboBoxNJ", QStringLiteral("一年级"));
+        choose("ComboBoxKM", QStringLiteral("数学"));
+    }
+    void click(const char *name) { child<QAbstractButton>(name)->click(); }
+    QString count() { return child<QLineEdit>("Edit1")->text(); }
+    void scoreRows() {
+        addScoreRows(
+            world.grade(), QStringLiteral("1"),
+            {"0101001|01|40|~|40", "0101002|01|50|~|50", "0102001|02|30|~|30", "0102002|02|45|~|45"});
+    }
+
+    WindowWorld world;
+    std::unique_ptr<TFormZGFDL> window;
+};
+
+TEST_F(SubjectiveWindowTest, OpensOnOptionsWithToolsInBrowseState) {
+    open();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("主观分登录"));
+    EXPECT_EQ(window->KhTotal(), 7);
+    EXPECT_EQ(child<QComboBox>("ComboBoxKM")->count(), 3);
+    EXPECT_EQ(child<QComboBox>("ComboBoxNJ")->currentIndex(), -1);
+    for (const char *name : {"ToolButton1", "ToolButton2", "ToolButton3", "ToolButton4", "ToolButton1_1",
+                             "ToolButton1_2", "ToolButton1_4", "ToolButton1_5"})
+        EXPECT_FALSE(child<QToolButton>(name)->isEnabled()) << name;
+    for (const char *name : {"ToolButton5", "ToolButton8", "ToolButton1_6"})
+        EXPECT_TRUE(child<QToolButton>(name)->isEnabled()) << name;
+    EXPECT_EQ(child<QLineEdit>("Edit3")->text(), QStringLiteral("100"));
+
+    // Without grade and subject the other pages stay closed.
+    auto *pages = child<QTabWidget>("PageControl1");
+    pages->setCurrentIndex(1);
+    EXPECT_EQ(pages->currentIndex(), 0);
+    EXPECT_EQ(world.prompt.texts(), (QStringList{QStringLiteral("请选择您要录入的年级及科目！")}));
+}
+
+TEST_F(SubjectiveWindowTest, SubjectsNeedAGradeAndScoreRows) {
+    open();
+    choose("ComboBoxKM", QStringLiteral("数学"));
+    choose("ComboBoxNJ", QStringLiteral("一年级"));
+    choose("ComboBoxKM", QStringLiteral("英语"));
+    ASSERT_TRUE(CreatCjkTablb(world.grade(), QStringLiteral("1")));
+    choose("ComboBoxKM", QStringLiteral("数学"));
+    EXPECT_EQ(world.prompt.texts(),
+              (QStringList{QStringLiteral("请选择要录入的年级!"), QStringLiteral("没有此科目的成绩数据！"),
+                           QStringLiteral("无此科目的成绩，请先进行录入数据！")}));
+    EXPECT_EQ(child<QComboBox>("ComboBoxKM")->currentIndex(), -1);
+    EXPECT_TRUE(window->KMID().isEmpty());
+    EXPECT_FALSE(world.dm->gradeConnected() && hasTable(world.grade(), QStringLiteral("cjzgf1")));
+
+    scoreRows();
+    chooseMaths();
+    EXPECT_EQ(window->KMID(), QStringLiteral("1"));
+    EXPECT_TRUE(hasTable(world.grade(), QStringLiteral("cjzgf1")));
+    EXPECT_EQ(child<QTableView>("DBGridEh1")->model()->rowCount(), 4);
+    EXPECT_EQ(count(), QStringLiteral("0"));
+
+    // Choosing the grade again lets go of the subject and its grids.
+    choose("ComboBoxNJ", QStringLiteral("一年级"));
+    EXPECT_TRUE(window->KMID().isEmpty());
+    EXPECT_EQ(child<QComboBox>("ComboBoxKM")->currentIndex(), -1);
+    EXPECT_EQ(child<QTableView>("DBGridEh1")->model()->rowCount(), 0);
+}
+
+// The link library and the simulated reader program, for reading cards as the window does.
+class SimulatedReader {
+public:
+    explicit SimulatedReader(const QString &deckFile) {
+        m_link = ::dlopen(TESS_BIN_DIR "/libscanlink.so", RTLD_NOW | RTLD_LOCAL);
+        EXPECT_NE(m_link, nullptr) << ::dlerror();
+        if (m_link)
+            m_reset = reinterpret_cast<void (*)()>(::dlsym(m_link, "scanlink_reset_for_tests"));
+        if (m_reset)
+            m_reset();
+        m_process.start(QStringLiteral(TESS_BIN_DIR "/omrsim"), {QStringLiteral("--deck"), deckFile});
+        EXPECT_TRUE(m_process.waitForStarted(5000));
+        EXPECT_TRUE(m_process.waitForReadyRead(5000));
+        const QByteArray device = m_process.readLine().trimmed();
+        EXPECT_FALSE(device.isEmpty());
+        m_com1 = std::make_unique<EnvironmentScope>("SCANLINK_COM1", device);
+    }
+    ~SimulatedReader() {
+        // The port closes before the reader goes away.
+        if (m_reset)
+            m_reset();
+        m_process.terminate();
+        m_process.waitForFinished(5000);
+        if (m_link)
+            ::dlclose(m_link);
+    }
+    SimulatedReader(const SimulatedReader &) = delete;
+    SimulatedReader &operator=(const SimulatedReader &) = delete;
+
+private:
+    EnvironmentScope m_com2{"SCANLINK_COM2", "/nonexistent/reader-test-port"};
+    EnvironmentScope m_budget{"SCANLINK_BYTE_MS", "50"};
+    EnvironmentScope m_libdir{"TESSARINE_LIBDIR", TESS_BIN_DIR};
+    std::unique_ptr<EnvironmentScope> m_com1;
+    void *m_link = nullptr;
+    void (*m_reset)() = nullptr;
+    QProcess m_process;
+};
+
+TEST_F(SubjectiveWindowTest, ReadsScoreCardsAndMergesThem) {
+    scoreRows();
+    sql::exec(world.dm->sysdb(),
+              QStringLiteral("update OMRLX set omrlx = 'scanlink.dll', omrID = 2, speed = 1"));
+    world.home.writeFile(QStringLiteral("formatfile/dlk.txt"), "\"B/\"\n");
+    const QString deck = world.home.writeFile(
+        QStringLiteral("deck.txt"),
+        (scoreCard("0101001", {".45", "B05"}) + QLatin1Char('\n') + scoreCard("01.2001", {".10"}) +
+         QLatin1Char('\n') + scoreCard("0102001", {".50", "A99", ".07"}) + QLatin1Char('\n'))
+            .toLatin1());
+    SimulatedReader reader(deck);
+
+    open();
+    chooseMaths();
+    click("BitBtn2");
+    EXPECT_EQ(world.prompt.texts(), (QStringList{QStringLiteral("考号涂写错误，请查证！")}));
+    EXPECT_EQ(world.gradeRows(QStringLiteral("select zgfkh, zgf from cjzgf1 order by zgfkh")),
+              (QStringList{"0101001|45", "0101002|105", "0102001|50", "0102002|0", "0102003|7"}));
+    EXPECT_EQ(count(), QStringLiteral("5"));
+    EXPECT_EQ(child<QTableView>("DBGridEhDLK")->model()->rowCount(), 5);
+
+    // Merging asks twice: whether to merge, and whether to add the examinee the score table lacks.
+    world.prompt.clear();
+    world.prompt.answer(Prompt::Ok).answer(Prompt::Ok);
+    click("BitBtn3");
+    ASSERT_EQ(world.prompt.shown().size(), 3);
+    EXPECT_EQ(world.prompt.shown()[0].text, QStringLiteral("确定要将录入的主观分进行合成吗？"));
+    EXPECT_EQ(world.prompt.shown()[0].icon, Prompt::Icon::Question);
+    EXPECT_EQ(world.prompt.shown()[1].text, QStringLiteral("是否将把剩余学生的主观分成绩一起录入成绩表？"));
+    EXPECT_EQ(world.prompt.shown()[2].text, QStringLiteral("主观分与客观分合成完毕！"));
+    EXPECT_EQ(world.prompt.shown()[2].title, Title);
+    EXPECT_EQ(world.gradeRows(QStringLiteral("select kh, zgf, zcj, njmc, bjmc from cj1 order by kh")),
+              (QStringList{"0101001|45|85|2|2", "0101002|105|155|1|1", "0102001|50|80|3|1",
+                           "0102002|0|45|4|2", "0102003|7|7|5|~"}));
+    EXPECT_EQ(child<QTableView>("DBGridEh1")->model()->rowCount(), 5);
+
+    // Reading again offers to empty the table first; No keeps it.
+    world.prompt.clear();
+    world.prompt.answer(Prompt::No);
+    click("BitBtn2");
+    EXPECT_EQ(world.prompt.texts(),
+              (QStringList{
+                  QStringLiteral("主观分成绩库中已有数据，是否清除？\n点击[是]，系统将做无还原性删除！")}));
+    EXPECT_EQ(world.prompt.shown()[0].buttons, Prompt::Buttons(Prompt::Yes | Prompt::No));
+    EXPECT_EQ(count(), QStringLiteral("5"));
+}
+
+TEST_F(SubjectiveWindowTest, ReadingNeedsABValueAndAReader) {
+    scoreRows();
+    open();
+    chooseMaths();
+    child<QLineEdit>("Edit3")->setText(QStringLiteral("0"));
+    click("BitBtn2");
+    child<QLineEdit>("Edit3")->clear();
+    click("BitBtn2");
+    child<QLineEdit>("Edit3")->setText(QStringLiteral("100"));
+    click("BitBtn2");
+    EXPECT_EQ(world.prompt.texts(),
+              (QStringList{QStringLiteral("请设定涂写B分数！"), QStringLiteral("请设定涂写B分数！"),
+                           QStringLiteral("请先选择阅读机类型，再进行读卡")}));
+}
+
+TEST_F(SubjectiveWindowTest, CardPageToolsEditDeleteAndClear) {
+    scoreRows();
+    ASSERT_TRUE(Createzgfcj(world.grade(), QStringLiteral("1")));
+    Postzgfdata(world.grade(), QStringLiteral("1"), {{"0101001", 10}, {"0101002", 20}}, false);
+    open();
+    chooseMaths();
+    EXPECT_EQ(count(), QStringLiteral("2"));
+    QAbstractItemModel *model = child<QTableView>("DBGridEhDLK")->model();
+    EXPECT_FALSE(model->flags(model->index(0, 1)) & Qt::ItemIsEditable);
+
+    click("ToolButton5");
+    EXPECT_TRUE(child<QToolButton>("ToolButton1")->isEnabled());
+    EXPECT_FALSE(model->flags(model->index(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(model->setData(model->index(0, 1), QStringLiteral("12.5")));
+    EXPECT_FALSE(model->setData(model->index(1, 1), QStringLiteral("1.2.3")));
+    click("ToolButton1");
+    EXPECT_FALSE(child<QToolButton>("ToolButton1")->isEnabled());
+    EXPECT_EQ(world.gradeRows(QStringLiteral("select zgfkh, zgf from cjzgf1 order by zgfkh")),
+              (QStringList{"0101001|12.5", "0101002|20"}));
+
+    world.prompt.clear();
+    click("ToolButton5");
+    child<QTableView>("DBGridEhDLK")->setCurrentIndex(model->index(1, 0));
+    world.prompt.answer(Prompt::Ok);
+    click("ToolButton3");
+    EXPECT_EQ(world.prompt.shown().at(0).title, QStringLiteral("提示"));
+    EXPECT_EQ(world.prompt.shown().at(0).text, QStringLiteral("删除当前记录？"));
+    EXPECT_EQ(count(), QStringLiteral("1"));
+
+    world.prompt.answer(Prompt::Ok);
+    click("ToolButton8");
+    EXPECT_EQ(world.prompt.last().text, QStringLiteral("确定要清空主观成绩数据吗？"));
+    EXPECT_EQ(count(), QStringLiteral("0"));
+    EXPECT_EQ(subjectiveRowCount(world.grade(), QStringLiteral("1")), 0);
+
+    world.prompt.clear();
+    click("BitBtn3");
+    EXPECT_EQ(world.prompt.texts(), (QStringList{QStringLiteral("请先录入主观分！")}));
+}
+
+TEST_F(SubjectiveWindowTest, TypingPageStoresScoresAndSavesOneClass) {
+    scoreRows();
+    open();
+    chooseMaths();
+    child<QTabWidget>("PageControl1")->setCurrentIndex(2);
+    QTableView *grid = child<QTableView>("DBGridEh1");
+    QAbstractItemModel *model = grid->model();
+    EXPECT_FALSE(model->flags(model->index(0, 2)) & Qt::ItemIsEditable);
+
+    click("ToolButton1_6");
+    EXPECT_TRUE(model->flags(model->index(0, 2)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model->flags(model->index(0, 3)) & Qt::ItemIsEditable);
+    // Typing a score stores it with the row's new total and moves on to the next row.
+    EXPECT_TRUE(model->setData(model->index(0, 2), QStringLiteral("20")));
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    EXPECT_EQ(model->data(model->index(0, 4)).toDouble(), 60.0);
+
+    // Show class 02 only and save: its totals are recomputed, the whole table ranked.
+    sql::exec(world.grade(), QStringLiteral("update cj1 set zgf = 5 where bjdm = '02'"));
+    world.prompt.clear();
+    child<QPushButton>("SpeedButton1")->click();
+    child<QRadioButton>("RadioButton2")->click();
+    child<QPushButton>("SpeedButton1")->click();
+    EXPECT_EQ(world.prompt.texts(), (QStringList{QStringLiteral("请选择班级显示并输入班级代码!"),
+                                                 QStringLiteral("请输入班级代码!")}));
+    child<QLineEdit>("Edit2")->setText(QStringLiteral("02"));
+    child<QPushButton>("SpeedButton1")->click();
+    EXPECT_EQ(model->rowCount(), 2);
+    click("ToolButton1_1");
+    EXPECT_FALSE(child<QToolButton>("ToolButton1_1")->isEnabled());
+    EXPECT_EQ(world.gradeRows(QStringLiteral("select kh, zgf, zcj, njmc, bjmc from cj1 order by kh")),
+              (QStringList{"0101001|20|60|1|1", "0101002|~|50|2|2", "0102001|5|35|4|2", "0102002|5|50|2|1"}));
+}
+
+TEST_F(SubjectiveWindowTest, LeavingTheTypingGridWhileEditingSaves) {
+    scoreRows();
+    sql::exec(world.grade(), QStringLiteral("update cj1 set zgf = 10"));
+    open();
+    chooseMaths();
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    child<QTabWidget>("PageControl1")->setCurrentIndex(2);
+    click("ToolButton1_6");
+    QTableView *grid = child<QTableView>("DBGridEh1");
+    grid->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus(); }, 2000));
+    child<QLineEdit>("Edit2")->setEnabled(true);
+    child<QLineEdit>("Edit2")->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !child<QToolButton>("ToolButton1_1")->isEnabled(); }, 2000));
+    EXPECT_EQ(world.gradeRows(QStringLiteral("select zcj from cj1 order by kh")),
+              (QStringList{"50", "60", "40", "55"}));
+}
+
+} // namespace
