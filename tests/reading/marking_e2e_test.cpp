@@ -167,6 +167,31 @@ TEST_F(MarkingEndToEnd, TheWindowsChecksRefuseCardsInTheirOrder) {
     EXPECT_EQ(window.findChild<QLineEdit *>("Editbcdk")->text(), QStringLiteral("1"));
 }
 
+TEST_F(MarkingEndToEnd, CardsStoredBeforeARunFailsAreKept) {
+    reader->loadDeck({deckCard(card('A', "0101001", '1', "000", '.', "AB")),
+                      deckCard(card('A', "0101002", '1', "000", '.', "AB"))});
+    reader->setStatusScript({"OK", "OK", "XY"}); // a status that is no number ends the run with an error
+    TFormyj window;
+    choose(window, "ComboBoxNJ", QStringLiteral("初一"));
+    choose(window, "ComboBoxKM", QStringLiteral("数学"));
+    window.findChild<QPushButton *>("BitBtn2")->click();
+    ASSERT_TRUE(reader->settle());
+    ASSERT_EQ(prompt.shown().size(), 1);
+    EXPECT_EQ(prompt.shown()[0].icon, Prompt::Icon::Error);
+
+    // Committed: another connection sees both cards.
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "marking_e2e_other");
+        other.setDatabaseName(world.dm->gradeFile());
+        ASSERT_TRUE(other.open());
+        EXPECT_EQ(sql::scalar(other, "select count(*) from cj1").toInt(), 2);
+        other.close();
+    }
+    QSqlDatabase::removeDatabase("marking_e2e_other");
+    EXPECT_TRUE(window.findChild<QPushButton *>("BitBtn2")->isEnabled());
+    EXPECT_EQ(window.findChild<QLineEdit *>("Editdkzs")->text(), QStringLiteral("2"));
+}
+
 TEST_F(MarkingEndToEnd, CombinedPaperFillsItsSubSubjects) {
     // Questions 1-2 belong to subject 3, 3-4 to 4, 5-6 to 5; each has its two-digit subjective part.
     reader->loadDeck({
