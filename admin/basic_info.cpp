@@ -1,4 +1,5 @@
 #include "admin/basic_info.h"
+#include "reading/exam_number.h"
 
 #include "data/dataset.h"
 #include "data/sql.h"
@@ -125,15 +126,6 @@ void ElementOrder::save(const QSqlDatabase &db) const {
         sql::exec(q);
     }
     t.commit();
-}
-
-QString positionIniPath() {
-    return paths::programFolder() + QStringLiteral("Position.ini");
-}
-
-bool readPositionLeft() {
-    return IniFile::read(positionIniPath(), QStringLiteral("Location"), QStringLiteral("key")) ==
-           QLatin1String("LEFT");
 }
 
 void writePositionLeft(bool left) {

@@ -64,8 +64,6 @@ private:
 };
 
 // "Position.ini" in the program folder: whether the exam number is filled in left-aligned.
-QString positionIniPath();
-bool readPositionLeft();
 // Raises AppError when the file cannot be written.
 void writePositionLeft(bool left);
 

@@ -1,4 +1,5 @@
 #include "admin/basic_info_window.h"
+#include "reading/exam_number.h"
 
 #include "admin/format_file.h"
 #include "admin/format_file_dialog.h"
@@ -213,7 +214,7 @@ Tjbxx::Tjbxx(QWidget *owner) : QDialog(owner) {
 
     runGuarded([this] {
         openDatasets();
-        (readPositionLeft() ? RBL : RBR)->setChecked(true);
+        (examNumberLeftAligned() ? RBL : RBR)->setChecked(true);
     });
     leaveEditing();
 }

@@ -93,11 +93,6 @@ QString nameTable(const QString &gradeNumber) {
     return sql::codeTable(QStringLiteral("xmk"), gradeNumber);
 }
 
-bool examNumberFilledLeft() {
-    return IniFile::read(paths::programFolder() + QStringLiteral("Position.ini"), QStringLiteral("Location"),
-                         QStringLiteral("key")) == QLatin1String("LEFT");
-}
-
 QString examNumberInField(const QString &field, int length, bool left) {
     if (length <= 0)
         return {};

@@ -45,9 +45,6 @@ public:
 // The name table of grade number n ("1" for grade code 01): "xmk" + n. Raises unless n is a code.
 QString nameTable(const QString &gradeNumber);
 
-// Whether "Position.ini" in the program folder says the exam number is filled in left-aligned in
-// its field (section "Location", key "key", "LEFT"); any other value or no file means right-aligned.
-bool examNumberFilledLeft();
 
 // The exam number in its field of 18 characters on the card: the last length characters, or the
 // first ones when it is filled in left-aligned.

@@ -287,7 +287,7 @@ void TBMLR::Button2Click() {
     const int khTotal = examNumberLength(CreateElementArray(dm.sysdb()));
 
     Events events(*this);
-    RegistrationCardHandler handler(dm.sysdb(), m_gradeNumber, items(), khTotal, examNumberFilledLeft(),
+    RegistrationCardHandler handler(dm.sysdb(), m_gradeNumber, items(), khTotal, examNumberLeftAligned(),
                                     events);
     PromptReaderEvents readerEvents;
     try {

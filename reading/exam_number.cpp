@@ -1,5 +1,8 @@
 #include "reading/exam_number.h"
 
+#include "platform/ini_file.h"
+#include "platform/paths.h"
+
 #include "data/sql.h"
 
 QVector<TElement> CreateElementArray(const QSqlDatabase &sysdb) {
@@ -27,4 +30,13 @@ QString getyzcbf(const QVector<TElement> &elements, const QString &kh, const QSt
         start += std::max(0, e.khLength);
     }
     return {};
+}
+
+QString positionIniPath() {
+    return paths::programFolder() + QStringLiteral("Position.ini");
+}
+
+bool examNumberLeftAligned() {
+    return IniFile::read(positionIniPath(), QStringLiteral("Location"), QStringLiteral("key")).trimmed() ==
+           QLatin1String("LEFT");
 }

@@ -26,3 +26,9 @@ QString getyzcbf(const QVector<TElement> &elements, const QString &kh, const QSt
 inline const QString GradeElement = QStringLiteral("年级代码");
 inline const QString ClassElement = QStringLiteral("班级代码");
 inline const QString SequenceElement = QStringLiteral("顺序号");
+
+// "Position.ini" in the program folder: where the exam number sits in its field on the card.
+QString positionIniPath();
+// Whether the exam number is filled in left-aligned: section "Location", key "key" holds "LEFT";
+// anything else (or no file) is right-aligned. Registration and marking read it the same way.
+bool examNumberLeftAligned();

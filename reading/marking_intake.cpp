@@ -92,12 +92,6 @@ SubjectChoice loadMarkingSubject(const QSqlDatabase &gradedb, const QSqlDatabase
     return choice;
 }
 
-bool examNumberLeftAligned() {
-    return IniFile::read(paths::programFolder() + QStringLiteral("Position.ini"), QStringLiteral("Location"),
-                         QStringLiteral("key"))
-               .trimmed() == QLatin1String("LEFT");
-}
-
 MarkingCard readMarkingCard(const QString &record, const MarkingSubject &subject, int khLength,
                             bool leftAligned, bool readAbsence) {
     MarkingCard card;

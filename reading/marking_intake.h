@@ -48,11 +48,6 @@ inline const QString NoCardForSubject = QStringLiteral("请在标答设置中选
 // CreateScoreTableFailed when it cannot). Raises DbError when a table cannot be read.
 SubjectChoice loadMarkingSubject(const QSqlDatabase &gradedb, const QSqlDatabase &sysdb, const QString &kmid);
 
-// Whether the exam number is filled in left-aligned in its field on the card: "Position.ini" in
-// the program folder, section "Location", key "key" holds "LEFT"; anything else (or no file) is
-// right-aligned.
-bool examNumberLeftAligned();
-
 // The fields of one marking card record, positions counted from 1 as the reader hands them over.
 struct MarkingCard {
     QChar paper;         // position 1 (or 'A' when both papers share a key)

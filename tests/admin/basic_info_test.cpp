@@ -1,4 +1,5 @@
 #include "admin/basic_info.h"
+#include "reading/exam_number.h"
 
 #include "admin_fixture.h"
 #include "data/sql.h"
@@ -103,16 +104,16 @@ TEST_F(BasicInfo, ReconcileKeepsMovesAcrossRenumbering) {
 }
 
 TEST_F(BasicInfo, PositionIni) {
-    EXPECT_FALSE(readPositionLeft()); // no file: right-aligned
+    EXPECT_FALSE(examNumberLeftAligned()); // no file: right-aligned
     writePositionLeft(true);
     EXPECT_EQ(IniFile::read(home.path(QStringLiteral("Position.ini")), QStringLiteral("Location"),
                             QStringLiteral("key")),
               QStringLiteral("LEFT"));
-    EXPECT_TRUE(readPositionLeft());
+    EXPECT_TRUE(examNumberLeftAligned());
     writePositionLeft(false);
-    EXPECT_FALSE(readPositionLeft());
+    EXPECT_FALSE(examNumberLeftAligned());
     home.writeFile(QStringLiteral("Position.ini"), "[Location]\nkey=middle\n");
-    EXPECT_FALSE(readPositionLeft());
+    EXPECT_FALSE(examNumberLeftAligned());
 }
 
 TEST(GradeCodes, NewCodeRespectsTheWidth) {

@@ -1,5 +1,6 @@
 // The registration card handler over hand-made records: each check in its order with its message,
 // the coded fields, the overwrite and year questions, and what ends up in the name table.
+#include "reading/exam_number.h"
 #include "registration_fixture.h"
 
 #include "admin/registration.h"
@@ -229,11 +230,11 @@ TEST_F(RegistrationRecordTest, NoElementOnTheCardRefusesEveryCard) {
 }
 
 TEST_F(RegistrationRecordTest, AlignmentComesFromPositionIni) {
-    EXPECT_FALSE(examNumberFilledLeft()) << "no file reads right-aligned";
+    EXPECT_FALSE(examNumberLeftAligned()) << "no file reads right-aligned";
     world.home().writeFile(QStringLiteral("Position.ini"), "[Location]\nkey=LEFT\n");
-    EXPECT_TRUE(examNumberFilledLeft());
+    EXPECT_TRUE(examNumberLeftAligned());
     world.home().writeFile(QStringLiteral("Position.ini"), "[Location]\nkey=left-ish\n");
-    EXPECT_FALSE(examNumberFilledLeft());
+    EXPECT_FALSE(examNumberLeftAligned());
 }
 
 // --- Repeated exam numbers ---
