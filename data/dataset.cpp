@@ -338,6 +338,9 @@ DatasetModel::DatasetModel(Dataset *dataset, QObject *parent)
 }
 
 void DatasetModel::reload() {
+    // A cell this model writes itself changes one row only; a reset would lose the view's current cell.
+    if (m_writing)
+        return;
     beginResetModel();
     endResetModel();
 }
@@ -396,12 +399,15 @@ bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int 
     const int c = datasetColumn(index.column());
     if (c < 0)
         return false;
+    m_writing = true;
     try {
         m_dataset->setCell(index.row(), c, value);
     } catch (const AppError &e) {
+        m_writing = false;
         Q_EMIT postFailed(e.message());
         return false;
     }
-    Q_EMIT dataChanged(index, index);
+    m_writing = false;
+    Q_EMIT dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
     return true;
 }

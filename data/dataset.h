@@ -145,4 +145,5 @@ private:
     Dataset *m_dataset;
     QList<Column> m_columns;
     bool m_editable = false;
+    bool m_writing = false;
 };

@@ -28,6 +28,7 @@
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -252,8 +253,15 @@ void TFormyj::buildGridPage(QWidget *page) {
     auto *layout = new QVBoxLayout(page);
     DBGrid1 = new QTableView(page);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setItemDelegate(new DigitDelegate(DBGrid1));
+    auto *delegate = new DigitDelegate(DBGrid1);
+    DBGrid1->setItemDelegate(delegate);
     DBGrid1->installEventFilter(this);
+    // Enter in a cell editor writes the row (the delegate commits it) and moves on to the next row.
+    connect(delegate, &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
+                if (hint == QAbstractItemDelegate::SubmitModelCache)
+                    QTimer::singleShot(0, this, [this] { moveToNextGridRow(); });
+            });
     m_model = new ScoreGridModel(Tdm::instance().InsertCJB, this);
     m_model->setColumns({{QStringLiteral("kh"), QStringLiteral("考号")},
                          {QStringLiteral("XM"), QStringLiteral("姓名")},
@@ -690,10 +698,22 @@ void TFormyj::SpeedButton1Click() {
     P->hide();
 }
 
+void TFormyj::moveToNextGridRow() {
+    const QModelIndex current = DBGrid1->currentIndex();
+    if (!current.isValid() || current.row() + 1 >= DBGrid1->model()->rowCount())
+        return;
+    DBGrid1->setCurrentIndex(DBGrid1->model()->index(current.row() + 1, current.column()));
+}
+
 bool TFormyj::eventFilter(QObject *watched, QEvent *event) {
     // Ctrl+Delete in the grid deletes the current row after asking.
     if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
+        // While a cell is edited its editor has the keys; this is Enter on the grid itself.
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            moveToNextGridRow();
+            return true;
+        }
         if (key->key() == Qt::Key_Delete && key->modifiers() & Qt::ControlModifier) {
             if (!m_reading) {
                 runGuarded([this] {

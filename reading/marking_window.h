@@ -54,6 +54,8 @@ private:
     void openGrid();
     void showTableRows();
     void deleteCurrentRow();
+    // Moves the grid's current cell one row down, keeping its column.
+    void moveToNextGridRow();
 
     // MarkingEvents: the intake's boxes and question go through the prompt seam.
     void message(const QString &title, const QString &text, Icon icon) override;

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -214,6 +215,35 @@ TEST_F(MarkingWindow, GridEditsOnlyTheTypedColumns) {
     EXPECT_TRUE(model->flags(model->index(0, 4)) & Qt::ItemIsEditable) << "主观分";
     EXPECT_FALSE(model->flags(model->index(0, 5)) & Qt::ItemIsEditable) << "总成绩";
     EXPECT_FALSE(model->flags(model->index(0, 7)) & Qt::ItemIsEditable) << "答案";
+}
+
+} // namespace
+
+namespace {
+
+// Enter in the grid writes the typed score and moves to the next row, as the clerk types a column
+// of subjective scores.
+TEST_F(MarkingWindow, EnterInTheGridWritesTheRowAndMovesDown) {
+    chooseMaths();
+    addRows({"0101001", "0101002", "0101003"});
+    auto *grid = w<QTableView>("DBGrid1");
+    window->show();
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, 4)); // 主观分
+    grid->edit(grid->currentIndex());
+    auto *editor = grid->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("7"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(world.rows("select zgf from cj1 where kh = '0101001'"), QStringList{"7"});
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    EXPECT_EQ(grid->currentIndex().column(), 4);
+
+    QTest::keyClick(grid, Qt::Key_Enter);
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+    QTest::keyClick(grid, Qt::Key_Enter);
+    EXPECT_EQ(grid->currentIndex().row(), 2) << "the last row stays";
 }
 
 } // namespace
