@@ -224,7 +224,7 @@ TEST_F(Intake, ThreePartSubjectiveField) {
     EXPECT_EQ(m.subject().partMaxima, (QVector<double>{20, 30, 40}));
     EXPECT_TRUE(m.inserCJB(card6('A', "0101001", '2', "1.2030", '.', "ABCDAB")));
     EXPECT_EQ(world.rows("select zgf, zgfzc, da from cj2"), QStringList{"60|102030|ABCDAB"});
-    // Parts 12, 30, 40 are each allowed, but their sum 82 is above 80.
+    // The three parts 12, 30 and 40 are each allowed, but their sum 82 is above 80.
     EXPECT_FALSE(m.inserCJB(card6('A', "0101002", '2', "123040", '.', "ABCDAB")));
     EXPECT_FALSE(m.inserCJB(card6('A', "0101003", '2', "213040", '.', "ABCDAB")));
     EXPECT_TRUE(m.inserCJB(card6('A', "0101004", '2', "12>040", '.', "ABCDAB")));
