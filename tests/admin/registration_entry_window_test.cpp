@@ -2,8 +2,8 @@
 // hand-maintenance page with its grid that follows the ticked boxes.
 #include "registration_fixture.h"
 
-#include "admin/registration_entry_window.h"
 #include "admin/record_grid_model.h"
+#include "admin/registration_entry_window.h"
 #include "data/data_functions.h"
 #include "data/sql.h"
 #include "data/tdm.h"

@@ -66,18 +66,4 @@ World::World() : m_home(std::make_unique<TestHome>()), m_dm(std::make_unique<Tdm
 
 World::~World() = default;
 
-EnvironmentScope::EnvironmentScope(const char *name, const QByteArray &value) : m_name(name) {
-    const char *old = std::getenv(name);
-    m_had = old != nullptr;
-    m_old = old ? QByteArray(old) : QByteArray();
-    ::setenv(name, value.constData(), 1);
-}
-
-EnvironmentScope::~EnvironmentScope() {
-    if (m_had)
-        ::setenv(m_name, m_old.constData(), 1);
-    else
-        ::unsetenv(m_name);
-}
-
 } // namespace registration_fixture

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/environment_scope.h"
+
 #include "admin/registration.h"
 
 #include <QByteArray>
@@ -77,20 +79,6 @@ public:
 private:
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<Tdm> m_dm;
-};
-
-// Sets an environment variable for a scope and restores it afterwards.
-class EnvironmentScope {
-public:
-    EnvironmentScope(const char *name, const QByteArray &value);
-    ~EnvironmentScope();
-    EnvironmentScope(const EnvironmentScope &) = delete;
-    EnvironmentScope &operator=(const EnvironmentScope &) = delete;
-
-private:
-    const char *m_name;
-    QByteArray m_old;
-    bool m_had;
 };
 
 } // namespace registration_fixture

@@ -6,16 +6,14 @@
 #include "data/sql.h"
 #include "data/tdm.h"
 #include "tests/support/scripted_prompt.h"
+#include "tests/support/simulated_reader.h"
 #include "tests/support/test_home.h"
-#include "tools/omrsim/omrsim.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <memory>
 
@@ -29,20 +27,6 @@ protected:
         world.home().writeFile(QStringLiteral("formatfile/xmk.txt"), "\"B/\"\n\"K 1 03 05 A/\"\n");
         sql::exec(world.dm().sysdb(),
                   QStringLiteral("UPDATE OMRLX SET omrlx = 'scanlink.dll', omrID = 2, speed = 1"));
-        reader = std::make_unique<omrsim::Simulator>();
-        com1 = std::make_unique<EnvironmentScope>("SCANLINK_COM1",
-                                                  QByteArray::fromStdString(reader->devicePath()));
-        link = ::dlopen(TESS_BIN_DIR "/libscanlink.so", RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(link, nullptr) << ::dlerror();
-        resetLink = reinterpret_cast<void (*)()>(::dlsym(link, "scanlink_reset_for_tests"));
-        ASSERT_NE(resetLink, nullptr);
-        resetLink();
-    }
-    void TearDown() override {
-        // The port closes before the pseudo-terminal goes away.
-        if (resetLink)
-            resetLink();
-        reader.reset();
     }
     QString edit(const char *name) {
         return window->findChild<QLineEdit *>(QString::fromLatin1(name))->text();
@@ -50,13 +34,8 @@ protected:
 
     World world;
     ScriptedPrompt prompt;
-    EnvironmentScope libdir{"TESSARINE_LIBDIR", TESS_BIN_DIR};
-    EnvironmentScope com2{"SCANLINK_COM2", "/nonexistent/registration-test-port"};
-    EnvironmentScope budget{"SCANLINK_BYTE_MS", "50"};
-    std::unique_ptr<omrsim::Simulator> reader;
-    std::unique_ptr<EnvironmentScope> com1;
-    void *link = nullptr;
-    void (*resetLink)() = nullptr;
+    SimulatedReaderLink link;
+    omrsim::Simulator *reader = &link.reader();
     std::unique_ptr<TBMLR> window;
 };
 

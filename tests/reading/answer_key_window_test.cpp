@@ -4,10 +4,9 @@
 #include "data/tdm.h"
 #include "grade_db_fixture.h"
 #include "platform/app_error.h"
-#include "reader_fixture.h"
 #include "tests/support/scripted_prompt.h"
+#include "tests/support/simulated_reader.h"
 #include "tests/support/test_home.h"
-#include "tools/omrsim/omrsim.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,8 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-
-#include <dlfcn.h>
 
 namespace {
 
@@ -244,16 +241,8 @@ namespace {
 // its record written as key B, and the run ends after that card.
 TEST_F(AnswerKeyWindow, ReadButtonReadsOneKeyCardFromTheReader) {
     home.writeFile(QStringLiteral("formatfile/card1.txt"), "\"B/\"\n\"K 1 03 05 A/\"\n");
-    EnvironmentScope libdir{"TESSARINE_LIBDIR", TESS_BIN_DIR};
-    omrsim::Simulator reader;
-    EnvironmentScope com1{"SCANLINK_COM1", QByteArray::fromStdString(reader.devicePath())};
-    EnvironmentScope com2{"SCANLINK_COM2", "/nonexistent/reader-test-port"};
-    EnvironmentScope budget{"SCANLINK_BYTE_MS", "50"};
-    void *link = ::dlopen(TESS_BIN_DIR "/libscanlink.so", RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(link, nullptr) << ::dlerror();
-    const auto resetLink = reinterpret_cast<void (*)()>(::dlsym(link, "scanlink_reset_for_tests"));
-    ASSERT_NE(resetLink, nullptr);
-    resetLink();
+    SimulatedReaderLink link;
+    omrsim::Simulator &reader = link.reader();
 
     setUpSubject("物理", "卡1", "3", "6");
     range("1", "3", "2");
@@ -263,7 +252,6 @@ TEST_F(AnswerKeyWindow, ReadButtonReadsOneKeyCardFromTheReader) {
     reader.loadDeck({card, "A" + std::string(22, '0') + "CCC"});
     window->setKeyCardReader({}); // the reading loop itself
     click("BitBtn5");
-    resetLink();
     ASSERT_TRUE(reader.settle());
 
     EXPECT_EQ(reader.cardsFed(), 1) << "a key-card run reads one card";

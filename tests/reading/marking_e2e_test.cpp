@@ -6,7 +6,7 @@
 #include "data/sql.h"
 #include "reading/marking_window.h"
 #include "tests/support/scripted_prompt.h"
-#include "tools/omrsim/omrsim.h"
+#include "tests/support/simulated_reader.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <stdlib.h>
 
 #include <memory>
@@ -23,28 +22,6 @@
 namespace {
 
 using namespace marking_fixture;
-
-// Sets an environment variable for the test's lifetime.
-class Env {
-public:
-    Env(const char *name, const std::string &value) : m_name(name) {
-        if (const char *old = ::getenv(name))
-            m_old = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~Env() {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-    Env(const Env &) = delete;
-    Env &operator=(const Env &) = delete;
-
-private:
-    const char *m_name;
-    std::optional<std::string> m_old;
-};
 
 std::string deckCard(const QString &record) {
     return record.leftJustified(254, QLatin1Char(' ')).toStdString();
@@ -56,16 +33,6 @@ protected:
         world.home.writeFile("formatfile/mark.txt", "\"B/\"\n\"K 1 03 05 A/\"\n");
         world.home.writeFile("formatfile/mark6.txt", "\"B/\"\n");
         sql::exec(world.sysdb(), "update OMRLX set omrlx = 'scanlink.dll', omrID = 2, speed = 1");
-        link = ::dlopen(TESS_BIN_DIR "/libscanlink.so", RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(link, nullptr) << ::dlerror();
-        resetLink = reinterpret_cast<void (*)()>(::dlsym(link, "scanlink_reset_for_tests"));
-        ASSERT_NE(resetLink, nullptr);
-        resetLink();
-    }
-    void TearDown() override {
-        if (resetLink)
-            resetLink(); // the port closes before the pseudo-terminal goes
-        reader.reset();
     }
     void choose(TFormyj &w, const char *comboName, const QString &text) {
         auto *combo = w.findChild<QComboBox *>(QString::fromLatin1(comboName));
@@ -76,13 +43,8 @@ protected:
 
     World world;
     ScriptedPrompt prompt;
-    std::unique_ptr<omrsim::Simulator> reader = std::make_unique<omrsim::Simulator>();
-    Env com1{"SCANLINK_COM1", reader->devicePath()};
-    Env com2{"SCANLINK_COM2", "/nonexistent/marking-test-port"};
-    Env budget{"SCANLINK_BYTE_MS", "50"};
-    Env libdir{"TESSARINE_LIBDIR", TESS_BIN_DIR};
-    void *link = nullptr;
-    void (*resetLink)() = nullptr;
+    SimulatedReaderLink link;
+    omrsim::Simulator *reader = &link.reader();
 };
 
 TEST_F(MarkingEndToEnd, ReadScoreAndRankADeck) {

@@ -56,18 +56,6 @@ QStringList RecordingEvents::texts() const {
     return out;
 }
 
-EnvironmentScope::EnvironmentScope(const char *name, const QByteArray &value)
-    : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name)) {
-    qputenv(name, value);
-}
-
-EnvironmentScope::~EnvironmentScope() {
-    if (m_had)
-        qputenv(m_name, m_old);
-    else
-        qunsetenv(m_name);
-}
-
 FakeDriver::FakeDriver(const QString &folder, const QString &file) {
     // Held for the whole process, so the controls outlive the program's own unloading of a driver.
     void *library = ::dlopen(QFile::encodeName(folder + QLatin1Char('/') + file).constData(),

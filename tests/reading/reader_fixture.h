@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/environment_scope.h"
+
 #include "reading/reader_session.h"
 
 #include <QByteArray>
@@ -75,20 +77,6 @@ struct RecordedPauses {
         return [this](std::chrono::milliseconds ms) { pauses << int(ms.count()); };
     }
     QList<int> pauses;
-};
-
-// Sets an environment variable for a scope and restores it afterwards.
-class EnvironmentScope {
-public:
-    EnvironmentScope(const char *name, const QByteArray &value);
-    ~EnvironmentScope();
-    EnvironmentScope(const EnvironmentScope &) = delete;
-    EnvironmentScope &operator=(const EnvironmentScope &) = delete;
-
-private:
-    const char *m_name;
-    QByteArray m_old;
-    bool m_had;
 };
 
 // Controls of a fake outside driver library (tests/fakedrivers), loaded from its folder.

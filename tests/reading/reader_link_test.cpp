@@ -3,14 +3,12 @@
 
 #include "reading/reader_dispatch.h"
 #include "tests/support/scripted_prompt.h"
+#include "tests/support/simulated_reader.h"
 #include "tests/support/test_home.h"
-#include "tools/omrsim/omrsim.h"
 
 #include <QFile>
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <chrono>
 #include <memory>
@@ -30,15 +28,6 @@ protected:
     void SetUp() override {
         home.writeFile(QStringLiteral("formatfile/mark.txt"), "\"B/\"\n\"K 1 03 05 A/\"\n");
         home.writeFile(QStringLiteral("formatfile/xmk.txt"), "\"B/\"\n");
-        reader = std::make_unique<omrsim::Simulator>();
-        com1 = std::make_unique<EnvironmentScope>("SCANLINK_COM1",
-                                                  QByteArray::fromStdString(reader->devicePath()));
-        // The link library's own functions for tests, from the copy the program loads.
-        link = ::dlopen(TESS_BIN_DIR "/libscanlink.so", RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(link, nullptr) << ::dlerror();
-        resetLink = reinterpret_cast<void (*)()>(::dlsym(link, "scanlink_reset_for_tests"));
-        ASSERT_NE(resetLink, nullptr);
-        resetLink();
         reader->setFrameObserver([this](const omrsim::Frame &frame) {
             if (frame.direction == Direction::HostToReader && frame.data == "/") {
                 std::lock_guard lock(mutex);
@@ -46,13 +35,6 @@ protected:
             }
         });
     }
-    void TearDown() override {
-        // The port closes before the pseudo-terminal goes away.
-        if (resetLink)
-            resetLink();
-        reader.reset();
-    }
-
     std::optional<ReadingOutcome> read(CardWindow window, const QString &format, int speed) {
         PromptReaderEvents events;
         return readCards({window, QStringLiteral("scanlink.dll"), speed, format}, handler, events);
@@ -76,16 +58,12 @@ protected:
 
     TestHome home;
     ScriptedPrompt prompt;
-    EnvironmentScope libdir{"TESSARINE_LIBDIR", TESS_BIN_DIR};
-    EnvironmentScope com2{"SCANLINK_COM2", "/nonexistent/reader-test-port"};
-    EnvironmentScope budget{"SCANLINK_BYTE_MS", "50"};
-    std::unique_ptr<omrsim::Simulator> reader;
-    std::unique_ptr<EnvironmentScope> com1;
-    void *link = nullptr;
-    void (*resetLink)() = nullptr;
     RecordingHandler handler;
+    // Written by the simulator's thread, so they outlive the simulator.
     std::mutex mutex;
     std::vector<Clock::time_point> requestTimes;
+    SimulatedReaderLink link;
+    omrsim::Simulator *reader = &link.reader();
 };
 
 TEST_F(ReaderLinkTest, MarkingRunAtNormalSpeed) {

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "tests/support/environment_scope.h"
+#include "tools/omrsim/omrsim.h"
+
+// A simulated reader on a pseudo-terminal with the program's link library pointed at it: the
+// libraries are found in the build's bin folder, "COM1" is the simulator, "COM2" a port that does
+// not exist, and one byte may take up to 50 ms. The link library's state is reset when the reader
+// starts and again before it goes, so its port is closed before the pseudo-terminal disappears.
+class SimulatedReaderLink {
+public:
+    SimulatedReaderLink();
+    ~SimulatedReaderLink();
+    SimulatedReaderLink(const SimulatedReaderLink &) = delete;
+    SimulatedReaderLink &operator=(const SimulatedReaderLink &) = delete;
+
+    omrsim::Simulator &reader() { return m_reader; }
+    // Forgets the link library's port and connection, as a new process would have them.
+    void resetLink();
+
+private:
+    EnvironmentScope m_libdir;
+    EnvironmentScope m_com2;
+    EnvironmentScope m_budget;
+    omrsim::Simulator m_reader;
+    EnvironmentScope m_com1;
+    void (*m_reset)() = nullptr;
+};
