@@ -1,5 +1,7 @@
 #include "reading/answer_key_window.h"
 
+#include "platform/input_rules.h"
+
 #include "reading/reader_dispatch.h"
 #include "reading/reader_session.h"
 
@@ -24,7 +26,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QSqlError>
 #include <QSqlTableModel>
 #include <QTabWidget>
@@ -70,8 +71,7 @@ template <typename T> T *named(T *widget, const char *name) {
 
 QLineEdit *numberBox(const char *name, bool point) {
     auto *edit = named(new QLineEdit, name);
-    edit->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(point ? QStringLiteral("[0-9.]*") : QStringLiteral("[0-9]*")), edit));
+    edit->setValidator(point ? input::score(edit) : input::digits(edit));
     return edit;
 }
 

@@ -1,5 +1,7 @@
 #include "reading/marking_window.h"
 
+#include "platform/input_rules.h"
+
 #include "data/data_functions.h"
 #include "data/data_ui.h"
 #include "data/sql.h"
@@ -22,10 +24,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QScopeGuard>
 #include <QSqlQuery>
-#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -39,10 +39,6 @@ const QString NoSubject = QStringLiteral("请选择要录入的科目!");
 const QString NoAnswers = QStringLiteral("请录入学生答案！");
 const QString NoDeleteNumber = QStringLiteral("请输入指定删除的考号！");
 
-QValidator *digits(QObject *parent, const char *pattern = "[0-9]*") {
-    return new QRegularExpressionValidator(QRegularExpression(QString::fromLatin1(pattern)), parent);
-}
-
 // Grid cells take digits only; the computed columns cannot be edited at all.
 class ScoreGridModel final : public DatasetModel {
 public:
@@ -54,18 +50,6 @@ public:
         if (field != QLatin1String("kh") && field != QLatin1String("xm") && field != QLatin1String("zgf"))
             f &= ~Qt::ItemIsEditable;
         return f;
-    }
-};
-
-class DigitDelegate final : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
-                          const QModelIndex &index) const override {
-        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto *line = qobject_cast<QLineEdit *>(editor))
-            line->setValidator(digits(line));
-        return editor;
     }
 };
 
@@ -173,17 +157,17 @@ void TFormyj::buildOptionsPage(QWidget *page) {
     auto *checksLayout = new QGridLayout(checks);
     Checkjcsz = checkBox(checks, "Checkjcsz", QStringLiteral("检测数值"));
     EditSZ = lineEdit(checks, "EditSZ");
-    EditSZ->setValidator(digits(EditSZ));
+    EditSZ->setValidator(input::digits(EditSZ));
     couple(Checkjcsz, {EditSZ});
     Checkjcbj = checkBox(checks, "Checkjcbj", QStringLiteral("检测班级"));
     EditBJ = lineEdit(checks, "EditBJ");
-    EditBJ->setValidator(digits(EditBJ, "[0-9 ]*"));
+    EditBJ->setValidator(input::matching(QStringLiteral("[0-9 ]*"), EditBJ));
     couple(Checkjcbj, {EditBJ});
     Checkjcsxh = checkBox(checks, "Checkjcsxh", QStringLiteral("按顺序号"));
     editBEGIN = lineEdit(checks, "editBEGIN");
     EditEND = lineEdit(checks, "EditEND");
-    editBEGIN->setValidator(digits(editBEGIN));
-    EditEND->setValidator(digits(EditEND));
+    editBEGIN->setValidator(input::digits(editBEGIN));
+    EditEND->setValidator(input::digits(EditEND));
     couple(Checkjcsxh, {editBEGIN, EditEND});
     connect(editBEGIN, &QLineEdit::returnPressed, EditEND, [this] { EditEND->setFocus(); });
     CheckBox1 = checkBox(checks, "CheckBox1", QStringLiteral("使用增强型考号位或逻辑检测选项"));
@@ -253,7 +237,7 @@ void TFormyj::buildGridPage(QWidget *page) {
     auto *layout = new QVBoxLayout(page);
     DBGrid1 = new QTableView(page);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    auto *delegate = new DigitDelegate(DBGrid1);
+    auto *delegate = new input::PatternDelegate(input::DigitsPattern, DBGrid1);
     DBGrid1->setItemDelegate(delegate);
     DBGrid1->installEventFilter(this);
     // Enter in a cell editor writes the row (the delegate commits it) and moves on to the next row.
@@ -324,11 +308,11 @@ void TFormyj::buildDeletePanel(QWidget *page) {
     R4 = new QRadioButton(QStringLiteral("删除全部数据(&A)   注意删除后将不能恢复！"), P);
     R4->setObjectName(QStringLiteral("R4"));
     E1 = lineEdit(P, "E1");
-    E1->setValidator(digits(E1, "[0-9*]*"));
+    E1->setValidator(input::matching(QStringLiteral("[0-9*]*"), E1));
     E2 = lineEdit(P, "E2");
-    E2->setValidator(digits(E2));
+    E2->setValidator(input::digits(E2));
     E3 = lineEdit(P, "E3");
-    E3->setValidator(digits(E3));
+    E3->setValidator(input::digits(E3));
     auto *SpeedButton1 = new QPushButton(QStringLiteral("执行删除(&E)"), P);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     auto *SpeedButton2 = new QPushButton(QStringLiteral("取消(&C)"), P);

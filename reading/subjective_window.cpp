@@ -1,5 +1,7 @@
 #include "reading/subjective_window.h"
 
+#include "platform/input_rules.h"
+
 #include "data/data_ui.h"
 #include "data/dataset.h"
 #include "data/sql.h"
@@ -22,8 +24,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
-#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -85,23 +85,6 @@ private:
 
 namespace {
 
-// Score boxes take digits and one decimal point.
-QValidator *scoreValidator(QObject *parent) {
-    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*\\.?\\d*")), parent);
-}
-
-class ScoreDelegate final : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
-                          const QModelIndex &index) const override {
-        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto *line = qobject_cast<QLineEdit *>(editor))
-            line->setValidator(scoreValidator(line));
-        return editor;
-    }
-};
-
 QToolButton *toolButton(QToolBar *bar, const QString &name, const QString &text) {
     auto *button = new QToolButton(bar);
     button->setObjectName(name);
@@ -120,7 +103,7 @@ QTableView *grid(QWidget *parent, const QString &name, DatasetModel *model) {
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                           QAbstractItemView::AnyKeyPressed);
-    view->setItemDelegate(new ScoreDelegate(view));
+    view->setItemDelegate(new input::PatternDelegate(input::ScorePattern, view));
     view->horizontalHeader()->setStretchLastSection(true);
     return view;
 }
@@ -230,7 +213,7 @@ TFormZGFDL::TFormZGFDL(QWidget *parent) : QDialog(parent) {
     cardRow->addWidget(new QLabel(QStringLiteral("涂写B分数："), cards));
     Edit3 = new QLineEdit(QStringLiteral("100"), cards);
     Edit3->setObjectName(QStringLiteral("Edit3"));
-    Edit3->setValidator(scoreValidator(Edit3));
+    Edit3->setValidator(input::score(Edit3));
     cardRow->addWidget(Edit3);
     cardRow->addWidget(new QLabel(QStringLiteral("录入人数："), cards));
     Edit1 = new QLineEdit(QStringLiteral("0"), cards);
@@ -291,7 +274,7 @@ TFormZGFDL::TFormZGFDL(QWidget *parent) : QDialog(parent) {
     RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
     Edit2 = new QLineEdit(typing);
     Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), Edit2));
+    Edit2->setValidator(input::digits(Edit2));
     Edit2->setEnabled(false);
     auto *SpeedButton1 = new QPushButton(QStringLiteral("显示"), typing);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
