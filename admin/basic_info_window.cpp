@@ -142,6 +142,10 @@ Tjbxx::Tjbxx(QWidget *owner) : QDialog(owner) {
     auto *elementLayout = static_cast<QVBoxLayout *>(elements->layout());
     elementLayout->addWidget(order);
     elementLayout->addLayout(elementButtons);
+    // The element grid shows the built-in elements without scrolling; the order lists take the rest.
+    m_pages[Elements].grid->setMinimumHeight(200);
+    for (QListWidget *list : {ListBox1, ListBox2})
+        list->setMaximumHeight(160);
 
     // Card types page.
     QWidget *cards =
@@ -194,7 +198,7 @@ Tjbxx::Tjbxx(QWidget *owner) : QDialog(owner) {
     m_tabs->addTab(subjects, QStringLiteral("     科目信息    "));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);
-    setFixedSize(640, 520);
+    setFixedSize(680, 640);
 
     for (QPushButton *b : {BitBtn1, BitBtn2, BitBtn3, BitBtn4, BitBtn5, BitBtn6})
         b->setAutoDefault(false);
