@@ -1,6 +1,7 @@
 #include "app/working_window.h"
 
 #include "admin/basic_info_window.h"
+#include "admin/char_code_window.h"
 #include "admin/exams_window.h"
 #include "admin/registration_entry_window.h"
 #include "reading/answer_key_window.h"
@@ -26,6 +27,7 @@ const QHash<QString, Factory> &factories() {
         {QStringLiteral("H1"), [](QWidget *owner) -> QDialog * { return new Tjbxx(owner); }},
         {QStringLiteral("N2"), [](QWidget *owner) -> QDialog * { return new TBMLR(owner); }},
         {QStringLiteral("N3"), [](QWidget *owner) -> QDialog * { return new Tbzda(owner); }},
+        {QStringLiteral("N23"), [](QWidget *owner) -> QDialog * { return new TFormQWM(owner); }},
         {QStringLiteral("N9"), [](QWidget *owner) -> QDialog * { return new TFormZGFDL(owner); }},
         {QStringLiteral("H4"), [](QWidget *owner) -> QDialog * { return new TFormCJHC(owner); }},
     };
