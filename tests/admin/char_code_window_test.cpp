@@ -111,4 +111,12 @@ TEST_F(CharCodeWindow, LogThatCannotBeWrittenIsReportedAfterTheCodesAreShown) {
     EXPECT_TRUE(prompt.last().text.contains(QStringLiteral("区位码记录.txt")));
 }
 
+TEST_F(CharCodeWindow, EscapeInTheTextClosesTheWindow) {
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::keyClick(edit("Edit1"), Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.result(), QDialog::Rejected);
+}
+
 } // namespace
