@@ -111,7 +111,10 @@ CountingOutcome CardCounter::run(ReaderDriver driver, int speed, CountingBoxes &
         bool counted = false;
         switch (status.kind()) {
         case ReaderStatus::Kind::Ok:
-            // A sheet read without fault has passed the reader like any other.
+            // In counting mode the serial and USB readers answer each counted sheet with a number;
+            // "OK" is passed over without a count or a target test. The P10/12 driver counts it.
+            if (!kvp12)
+                continue;
             counted = true;
             break;
         case ReaderStatus::Kind::HopperEmpty:

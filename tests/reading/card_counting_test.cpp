@@ -140,8 +140,8 @@ constexpr auto Kvp = ReaderDriver::Kvp12;
 INSTANTIATE_TEST_SUITE_P(
     Counting, StatusTable,
     ::testing::Values(
-        StatusCase{"LinkOk", Link, "OK", 1, "", Empty}, StatusCase{"UsbOk", Usb, "OK", 1, "", Empty},
-        StatusCase{"KvpOk", Kvp, "OK", 1, "", Empty},
+        StatusCase{"LinkOk", Link, "OK", 0, "", Empty}, StatusCase{"UsbOk", Usb, "OK", 0, "", Empty},
+        StatusCase{"LinkCounted", Link, "00", 1, "", Empty}, StatusCase{"KvpOk", Kvp, "OK", 1, "", Empty},
         StatusCase{"LinkDouble", Link, "03", 0, "双张错,确定!", Empty},
         StatusCase{"KvpDouble", Kvp, "03", 0, "双张错,确定!", Empty},
         StatusCase{"LinkFormatMark", Link, "04", 0, "格式标志错,确定!", Empty},
@@ -163,9 +163,20 @@ TEST_F(Counting, StatusThatIsNoNumberEndsCountingWithAnError) {
     EXPECT_EQ(boxes.count, QStringLiteral("2"));
 }
 
+TEST_F(Counting, SerialAndUsbReadersPassOverOkWithoutCounting) {
+    boxes.target = QStringLiteral("2");
+    for (ReaderDriver driver : {ReaderDriver::Scanlink, ReaderDriver::Scanusb}) {
+        boxes.count = QStringLiteral("0");
+        const CountingOutcome outcome = count(driver, {"OK", "00", "OK", "00", "00"});
+        EXPECT_EQ(outcome.end, CountingOutcome::End::TargetReached);
+        EXPECT_EQ(transport->requests, 4) << "an OK sheet is passed over";
+        EXPECT_EQ(boxes.count, QStringLiteral("2"));
+    }
+}
+
 TEST_F(Counting, StopsWhenTheTargetHasPassed) {
     boxes.target = QStringLiteral("3");
-    const CountingOutcome outcome = count(ReaderDriver::Scanlink, repeat("OK", 5));
+    const CountingOutcome outcome = count(ReaderDriver::Scanlink, repeat("00", 5));
     EXPECT_EQ(outcome.end, CountingOutcome::End::TargetReached);
     EXPECT_EQ(transport->requests, 3);
     EXPECT_EQ(repaints, (QStringList{"1/1", "2/2", "3/3"}));
@@ -189,15 +200,15 @@ TEST_F(Counting, GrandTotalTargetEndsCountingBeforeTheCount) {
 
 TEST_F(Counting, GrandTotalGrowsAlsoWhenItIsOff) {
     boxes = {QStringLiteral("2"), QStringLiteral("0"), false, QString(), QStringLiteral("40")};
-    count(ReaderDriver::Scanlink, repeat("OK", 9));
+    count(ReaderDriver::Scanlink, repeat("00", 9));
     EXPECT_EQ(boxes.total, QStringLiteral("42"));
 }
 
 TEST_F(Counting, EmptyHopperKeepsTheCountsForTheNextStart) {
     boxes.target = QStringLiteral("5");
-    count(ReaderDriver::Scanlink, repeat("OK", 2));
+    count(ReaderDriver::Scanlink, repeat("00", 2));
     restartReachedCounts(boxes);
-    count(ReaderDriver::Scanlink, repeat("OK", 9));
+    count(ReaderDriver::Scanlink, repeat("00", 9));
     EXPECT_EQ(boxes.count, QStringLiteral("5"));
     EXPECT_EQ(boxes.total, QStringLiteral("5"));
 }
@@ -207,7 +218,7 @@ TEST_F(Counting, TargetZeroRunsUntilTheHopperIsEmpty) {
     boxes.count = QStringLiteral("7");
     restartReachedCounts(boxes);
     EXPECT_EQ(boxes.count, QStringLiteral("0"));
-    const CountingOutcome outcome = count(ReaderDriver::Scanlink, repeat("OK", 4));
+    const CountingOutcome outcome = count(ReaderDriver::Scanlink, repeat("00", 4));
     EXPECT_EQ(outcome.end, CountingOutcome::End::HopperEmpty);
     EXPECT_EQ(boxes.count, QStringLiteral("4"));
 }
@@ -293,7 +304,8 @@ TEST(CountingDrivers, SerialReaderCountsItsSheets) {
     SimulatedReaderLink link;
     omrsim::Simulator &reader = link.reader();
     reader.loadDeck(std::vector<std::string>(6, std::string(40, '1')));
-    reader.setStatusScript({"OK", "03", "OK"});
+    // In counting mode the reader answers each counted sheet with a number.
+    reader.setStatusScript({"00", "03", "00", "00"});
     RecordingEvents events;
     CountingBoxes boxes{"3", "0", false, "", "10"};
     const auto outcome = countCards(QStringLiteral("scanlink.dll"), 1, boxes, events);
@@ -302,7 +314,12 @@ TEST(CountingDrivers, SerialReaderCountsItsSheets) {
     EXPECT_EQ(outcome->end, CountingOutcome::End::TargetReached);
     EXPECT_EQ(boxes.count, QStringLiteral("3"));
     EXPECT_EQ(boxes.total, QStringLiteral("13"));
-    EXPECT_EQ(reader.cardsFed(), 3) << "the double sheet is not counted";
+    int requests = 0;
+    for (const omrsim::Frame &f : reader.frames())
+        requests += f.direction == omrsim::Direction::HostToReader && f.data == "/"
+                        ? 1
+                        : 0; // a sheet request goes on the wire as "/"
+    EXPECT_EQ(requests, 4) << "the double sheet is not counted";
     EXPECT_EQ(events.texts(), QStringList{QStringLiteral("双张错,确定!")});
     EXPECT_EQ(reader.formatLines(), std::vector<std::string>{"B/"}) << "the card format was cleared";
 }

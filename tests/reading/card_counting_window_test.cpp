@@ -87,6 +87,8 @@ TEST_F(CountingWindow, CountsOverTheSerialReaderAndStartsAgainAtTheTarget) {
     SimulatedReaderLink link;
     omrsim::Simulator &reader = link.reader();
     reader.loadDeck(std::vector<std::string>(10, std::string(20, '1')));
+    // In counting mode the reader answers each counted sheet with a number.
+    reader.setStatusScript(std::vector<std::string>(10, "00"));
     open(QStringLiteral(" SCANLINK.dll "), 3);
     type("Edit1", QStringLiteral("4"));
     start();
@@ -101,7 +103,12 @@ TEST_F(CountingWindow, CountsOverTheSerialReaderAndStartsAgainAtTheTarget) {
     ASSERT_TRUE(reader.settle());
     EXPECT_EQ(text("Edit2"), QStringLiteral("3"));
     EXPECT_EQ(text("Edit4"), QStringLiteral("7"));
-    EXPECT_EQ(reader.cardsFed(), 7);
+    int requests = 0;
+    for (const omrsim::Frame &f : reader.frames())
+        requests += f.direction == omrsim::Direction::HostToReader && f.data == "/"
+                        ? 1
+                        : 0; // a sheet request goes on the wire as "/"
+    EXPECT_EQ(requests, 7);
     EXPECT_TRUE(prompt.shown().isEmpty());
 }
 
