@@ -5,6 +5,7 @@
 #include "admin/exams_window.h"
 #include "admin/registration_entry_window.h"
 #include "reading/answer_key_window.h"
+#include "reading/card_counting_window.h"
 #include "reading/grade_merge_window.h"
 #include "reading/marking_window.h"
 #include "reading/omr_setting_window.h"
@@ -30,6 +31,7 @@ const QHash<QString, Factory> &factories() {
         {QStringLiteral("N23"), [](QWidget *owner) -> QDialog * { return new TFormQWM(owner); }},
         {QStringLiteral("N9"), [](QWidget *owner) -> QDialog * { return new TFormZGFDL(owner); }},
         {QStringLiteral("H4"), [](QWidget *owner) -> QDialog * { return new TFormCJHC(owner); }},
+        {QStringLiteral("N15"), [](QWidget *owner) -> QDialog * { return new TFormJQSK(owner); }},
     };
     return table;
 }
