@@ -4,6 +4,7 @@
 #include "platform/input_rules.h"
 #include "platform/paths.h"
 #include "platform/prompt.h"
+#include "readertest/format_table.h"
 #include "readertest/kv_codes.h"
 #include "reading/driver_transport.h"
 
@@ -352,6 +353,8 @@ void TForm1::buildReadingPage(QWidget *w) {
     DBGrid1 = new QTableWidget(0, 1);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setHorizontalHeaderLabels({QStringLiteral("F")});
+    // Shown for reading only: the table is never written back.
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->hide();
     p2->addWidget(Memo1);
     p2->addWidget(DBGrid1);
@@ -417,7 +420,9 @@ void TForm1::FormShow() {
     if (suffix == QStringLiteral("DBF") || suffix == QStringLiteral("dbf")) {
         Memo1->hide();
         DBGrid1->show();
-        throw AppError(QStringLiteral("打开为非格式文件！"));
+        if (!dbftotxt(m_formatFile))
+            throw AppError(QStringLiteral("打开为非格式文件！"));
+        return;
     }
     DBGrid1->hide();
     Memo1->show();
@@ -433,11 +438,10 @@ void TForm1::loadFormatFile(const QString &path) {
     const bool fom = suffix == QStringLiteral("fom") || suffix == QStringLiteral("FOM");
     const bool dbf = suffix == QStringLiteral("dbf") || suffix == QStringLiteral("DBF");
     if (dbf) {
-        // Format tables in dBase files are not read by this program; they are refused like any
-        // file that is no format.
         Memo1->hide();
         DBGrid1->show();
-        Prompt::instance().information(QStringLiteral("打开为非格式文件！"));
+        if (!dbftotxt(path))
+            Prompt::instance().information(QStringLiteral("打开为非格式文件！"));
         return;
     }
     DBGrid1->hide();
@@ -461,6 +465,18 @@ void TForm1::loadFormatFile(const QString &path) {
     }
     Memo1->setPlainText(QString::fromLocal8Bit(f.readAll()));
     m_formatFile = path;
+}
+
+bool TForm1::dbftotxt(const QString &path) {
+    const std::optional<QStringList> lines = readFormatTable(path);
+    if (!lines)
+        return false;
+    DBGrid1->setRowCount(0);
+    DBGrid1->setRowCount(int(lines->size()));
+    for (int r = 0; r < lines->size(); ++r)
+        DBGrid1->setItem(r, 0, new QTableWidgetItem(lines->at(r)));
+    m_formatFile = path;
+    return true;
 }
 
 void TForm1::Button5Click() {

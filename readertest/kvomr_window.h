@@ -74,6 +74,8 @@ private:
     void buildGreyPage(QWidget *page);
     void buildReadingPage(QWidget *page);
     void savefile();
+    // Shows a dBase format table in DBGrid1 and makes it the current format file.
+    bool dbftotxt(const QString &path);
     void stopSampling();
     void TabSheet3Show();
     void TabSheet4Show();

@@ -14,6 +14,8 @@
 #include <QTableWidget>
 #include <QToolButton>
 
+#include <shapefil.h>
+
 namespace {
 
 QStringList memoLines(QPlainTextEdit *memo) {
@@ -193,4 +195,35 @@ TEST_F(KvomrTest, FormatPanelClosesAndOpensAgain) {
     EXPECT_EQ(button->text(), QStringLiteral(">"));
     form->SpeedButton1Click();
     EXPECT_EQ(button->text(), QStringLiteral("<"));
+}
+
+TEST_F(KvomrTest, DbaseFormatIsShownFromItsColumnF) {
+    makeWindow();
+    const QString path = file(QStringLiteral("card.dbf"));
+    {
+        DBFHandle h = DBFCreate(QFile::encodeName(path).constData());
+        ASSERT_NE(h, nullptr);
+        const int field = DBFAddField(h, "F", FTString, 78, 0);
+        DBFWriteStringAttribute(h, 0, field, "\"B/\"");
+        DBFWriteStringAttribute(h, 1, field, "\"F 1 2/\"");
+        DBFClose(h);
+    }
+    form->loadFormatFile(path);
+    EXPECT_TRUE(prompt.shown().isEmpty());
+    EXPECT_EQ(form->currentFormatFile(), path);
+    auto *grid = child<QTableWidget>(QStringLiteral("DBGrid1"));
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->item(1, 0)->text(), QStringLiteral("\"F 1 2/\""));
+
+    // A table without the column F is no format.
+    const QString other = file(QStringLiteral("other.DBF"));
+    {
+        DBFHandle h = DBFCreate(QFile::encodeName(other).constData());
+        ASSERT_NE(h, nullptr);
+        DBFWriteStringAttribute(h, 0, DBFAddField(h, "G", FTString, 10, 0), "x");
+        DBFClose(h);
+    }
+    form->loadFormatFile(other);
+    EXPECT_EQ(prompt.last().text, QStringLiteral("打开为非格式文件！"));
+    EXPECT_EQ(form->currentFormatFile(), path);
 }
