@@ -1,0 +1,127 @@
+#pragma once
+
+#include "readertest/reader_test.h"
+#include "readertest/test_files.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class DriverTransport;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSplitter;
+class QTableWidget;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+class QWidget;
+
+// Plays the alert sound; the window's default plays "s.wav" in the current folder.
+class AlertSound {
+public:
+    virtual ~AlertSound() = default;
+    // False when the sound cannot be played (the file is missing).
+    virtual bool play() = 0;
+};
+
+// Where the test program finds its files.
+struct KvomrPlaces {
+    QString programFolder; // inifile.ini
+    QString currentFolder; // logfile.txt, s.wav, start of the open dialog
+    QString configFolder;  // KVtest.ini
+    static KvomrPlaces standard();
+};
+
+// The reader test and calibration window.
+class TForm1 final : public QDialog {
+    Q_OBJECT
+
+public:
+    // transport: the bound link library, or null when it could not be loaded.
+    TForm1(std::unique_ptr<DriverTransport> transport, KvomrPlaces places, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    void setAlertSound(std::unique_ptr<AlertSound> sound);
+    readertest::ReadingTest &readingTest() { return m_reading; }
+    const QString &currentFormatFile() const { return m_formatFile; }
+
+    // Operations, public so they can be driven directly.
+    void FormShow();
+    void FormClose();
+    void Button5Click();
+    void Button6Click();
+    void Button2Click();
+    void BitBtn1Click();
+    void Timer1Timer();
+    void Timer2Timer();
+    void BitBtn2Click();
+    void SpeedButton1Click();
+    void loadFormatFile(const QString &path);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    class Events;
+    void buildCalibrationPage(QWidget *page);
+    void buildAcquisitionPage(QWidget *page);
+    void buildGreyPage(QWidget *page);
+    void buildReadingPage(QWidget *page);
+    void savefile();
+    // Shows a dBase format table in DBGrid1 and makes it the current format file.
+    bool dbftotxt(const QString &path);
+    void stopSampling();
+    void TabSheet3Show();
+    void TabSheet4Show();
+    QString iniPath() const;
+
+    std::unique_ptr<DriverTransport> m_transport;
+    KvomrPlaces m_places;
+    TestLog m_log;
+    readertest::ReadingTest m_reading;
+    readertest::ChannelSampler m_sampler;
+    std::unique_ptr<AlertSound> m_sound;
+    std::unique_ptr<Events> m_events;
+    QString m_formatFile;
+    bool m_shownOnce = false;
+    bool m_closed = false;
+    int m_panelWidth = 150;
+
+    QTabWidget *page = nullptr;
+    QWidget *m_acquisitionPage = nullptr;
+    QWidget *m_greyPage = nullptr;
+    QProgressBar *m_gauges[76] = {};
+    QComboBox *ComboBox2 = nullptr;
+    QPushButton *Button3 = nullptr;
+    QCheckBox *CheckBox1 = nullptr;
+    QList<QWidget *> m_temperatureGroup;
+    QRadioButton *m_mainSensor1 = nullptr;
+    QTableWidget *StringGrid1 = nullptr;
+    QCheckBox *CheckBox5 = nullptr;
+    QPushButton *BitBtn1 = nullptr;
+    QTimer *Timer1 = nullptr;
+    QTimer *Timer2 = nullptr;
+    QRadioButton *m_mainSensor2 = nullptr;
+    QTableWidget *StringGrid2 = nullptr;
+    QCheckBox *CheckBox2 = nullptr;
+    QCheckBox *CheckBox3 = nullptr;
+    QCheckBox *CheckBox4 = nullptr;
+    QSplitter *Splitter1 = nullptr;
+    QWidget *Panel2 = nullptr;
+    QPlainTextEdit *Memo1 = nullptr;
+    QTableWidget *DBGrid1 = nullptr;
+    QPlainTextEdit *Memo2 = nullptr;
+    QToolButton *SpeedButton1 = nullptr;
+    QLineEdit *Edit2 = nullptr;
+    QLineEdit *Edit3 = nullptr;
+    QLineEdit *Edit4 = nullptr;
+};
+
+// Creates the window with the link library bound (once) and shows its start-up messages.
+std::unique_ptr<TForm1> createTestWindow(KvomrPlaces places = KvomrPlaces::standard());
