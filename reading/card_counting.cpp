@@ -1,7 +1,8 @@
 #include "reading/card_counting.h"
 
+#include "reading/reader_dispatch.h"
+
 #include "platform/app_error.h"
-#include "reading/driver_holder.h"
 #include "reading/omr_setting.h"
 #include "reading/reader_status.h"
 
@@ -17,13 +18,6 @@ void information(ReaderEvents &events, const QString &text) {
 
 void plainMessage(ReaderEvents &events, const QString &text) {
     events.show({ReaderMessage::Icon::None, infoTitle, text});
-}
-
-TFormCKOMR &holder() {
-    TFormCKOMR *h = TFormCKOMR::instance();
-    if (!h)
-        throw AppError(QStringLiteral("阅读机驱动程序管理对象不存在"));
-    return *h;
 }
 
 void addOne(QString &box) {
@@ -187,43 +181,15 @@ std::optional<CountingOutcome> countCards(const QString &omrDllName, int speed, 
         return std::nullopt;
     restartReachedCounts(boxes);
 
-    DriverFunctions functions;
-    ReaderDriver driver = ReaderDriver::Scanlink;
-    switch (readPathFor(omrDllName)) {
-    case ReadPath::NotSet:
-    case ReadPath::None:
+    const auto bound = bindReaderDriver(
+        readPathFor(omrDllName), events,
+        {ReaderMessage::Icon::Error, QStringLiteral("Error"), QStringLiteral("OMR device cannot load!")});
+    if (!bound)
         return std::nullopt;
-    case ReadPath::Scanlink:
-        if (const auto bound = bindScanlink()) {
-            functions = *bound;
-        } else {
-            events.show({ReaderMessage::Icon::Error, QStringLiteral("Error"),
-                         QStringLiteral("OMR device cannot load!")});
-            return std::nullopt;
-        }
-        break;
-    case ReadPath::Kvp12:
-        driver = ReaderDriver::Kvp12;
-        if (!holder().kvp12Bound() && !holder().CKloadDll())
-            plainMessage(events, QStringLiteral("The device drive function error"));
-        if (!holder().kvp12Bound())
-            return std::nullopt;
-        functions = holder().kvp12Functions();
-        break;
-    case ReadPath::Scanusb:
-        driver = ReaderDriver::Scanusb;
-        if (!holder().scanusbBound() && !holder().usbloadll())
-            plainMessage(events, QStringLiteral("Dll function not found"));
-        if (!holder().scanusbBound())
-            return std::nullopt;
-        functions = holder().scanusbFunctions();
-        break;
-    }
-
-    LibraryTransport transport(functions);
+    LibraryTransport transport(bound->functions);
     CardCounter counter(transport, events);
     if (sleep)
         counter.setSleep(std::move(sleep));
     counter.setCounted(std::move(counted));
-    return counter.run(driver, speed, boxes);
+    return counter.run(bound->driver, speed, boxes);
 }

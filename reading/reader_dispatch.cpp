@@ -19,46 +19,56 @@ TFormCKOMR &holder() {
 
 } // namespace
 
-std::optional<ReadingOutcome> readCards(const ReadRequest &request, RecordHandler &handler,
-                                        ReaderEvents &events, ReaderSession::Sleep sleep) {
-    DriverFunctions functions;
-    ReaderDriver driver = ReaderDriver::Scanlink;
-    switch (readPathFor(request.omrDllName)) {
+std::optional<BoundDriver> bindReaderDriver(ReadPath path, ReaderEvents &events,
+                                            const ReaderMessage &linkFailure) {
+    BoundDriver bound;
+    switch (path) {
     case ReadPath::NotSet:
-        events.show({ReaderMessage::Icon::Information, QStringLiteral("提示信息"),
-                     QStringLiteral("请先选择阅读机类型，再进行读卡")});
-        return std::nullopt;
     case ReadPath::None:
         return std::nullopt;
     case ReadPath::Scanlink:
-        if (const auto bound = bindScanlink()) {
-            functions = *bound;
-        } else {
-            plainMessage(events, QStringLiteral("The device drive function error"));
-            return std::nullopt;
+        if (const auto link = bindScanlink()) {
+            bound.functions = *link;
+            return bound;
         }
-        break;
+        events.show(linkFailure);
+        return std::nullopt;
     case ReadPath::Kvp12:
-        driver = ReaderDriver::Kvp12;
+        bound.driver = ReaderDriver::Kvp12;
         if (!holder().kvp12Bound() && !holder().CKloadDll())
             plainMessage(events, QStringLiteral("The device drive function error"));
         if (!holder().kvp12Bound())
             return std::nullopt;
-        functions = holder().kvp12Functions();
-        break;
+        bound.functions = holder().kvp12Functions();
+        return bound;
     case ReadPath::Scanusb:
-        driver = ReaderDriver::Scanusb;
+        bound.driver = ReaderDriver::Scanusb;
         if (!holder().scanusbBound() && !holder().usbloadll())
             plainMessage(events, QStringLiteral("Dll function not found"));
         if (!holder().scanusbBound())
             return std::nullopt;
-        functions = holder().scanusbFunctions();
-        break;
+        bound.functions = holder().scanusbFunctions();
+        return bound;
     }
+    return std::nullopt;
+}
 
-    LibraryTransport transport(functions);
+std::optional<ReadingOutcome> readCards(const ReadRequest &request, RecordHandler &handler,
+                                        ReaderEvents &events, ReaderSession::Sleep sleep) {
+    const ReadPath path = readPathFor(request.omrDllName);
+    if (path == ReadPath::NotSet) {
+        events.show({ReaderMessage::Icon::Information, QStringLiteral("提示信息"),
+                     QStringLiteral("请先选择阅读机类型，再进行读卡")});
+        return std::nullopt;
+    }
+    const auto bound = bindReaderDriver(path, events,
+                                        {ReaderMessage::Icon::None, QStringLiteral("提示信息"),
+                                         QStringLiteral("The device drive function error")});
+    if (!bound)
+        return std::nullopt;
+    LibraryTransport transport(bound->functions);
     ReaderSession session(transport, events);
     if (sleep)
         session.setSleep(std::move(sleep));
-    return session.run({request.window, driver, request.formatName, request.omrSpeed}, handler);
+    return session.run({request.window, bound->driver, request.formatName, request.omrSpeed}, handler);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reading/driver_transport.h"
+#include "reading/omr_setting.h"
 #include "reading/reader_session.h"
 
 #include <optional>
@@ -12,6 +14,16 @@ struct ReadRequest {
     int omrSpeed = 1;   // OmrSpeed
     QString formatName; // the card format: CardFormatName, "xmk" or "dlk"
 };
+
+// The driver of a model with a read path, bound: the serial link library is loaded once; Kvp12dll
+// and scanusb are bound through the driver holder the first time. When binding fails the holder's
+// message (or, for the link library, linkFailure) is shown and nullopt returned.
+struct BoundDriver {
+    ReaderDriver driver = ReaderDriver::Scanlink;
+    DriverFunctions functions;
+};
+std::optional<BoundDriver> bindReaderDriver(ReadPath path, ReaderEvents &events,
+                                            const ReaderMessage &linkFailure);
 
 // Runs the read button's work. Shows "请先选择阅读机类型，再进行读卡" when no model is set and the
 // driver messages when a driver cannot be bound; a model without a read path does nothing. Returns
