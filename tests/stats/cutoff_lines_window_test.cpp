@@ -4,10 +4,12 @@
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/test_home.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -146,6 +148,24 @@ TEST_F(CutoffWindow, EachGradeKeepsItsOwnRows) {
     EXPECT_EQ(gridRows(), 0);
     choose("ComboBoxNJ", 0);
     EXPECT_EQ(gridRows(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CutoffWindow, EnterWalksTheScoreBoxesAndEscStaysOpen) {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto *edit1 = child<QLineEdit>("Edit1");
+    edit1->setFocus();
+    QTest::keyClick(edit1, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), child<QLineEdit>("Edit2"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), child<QPushButton>("BitBtn1"));
+    QTest::keyClick(edit1, Qt::Key_Escape);
+    EXPECT_TRUE(window->isVisible());
 }
 
 } // namespace
