@@ -10,6 +10,7 @@
 #include "reading/marking_window.h"
 #include "reading/omr_setting_window.h"
 #include "reading/subjective_window.h"
+#include "stats/cutoff_lines_window.h"
 
 #include <QDialog>
 #include <QHash>
@@ -31,6 +32,7 @@ const QHash<QString, Factory> &factories() {
         {QStringLiteral("N23"), [](QWidget *owner) -> QDialog * { return new TFormQWM(owner); }},
         {QStringLiteral("N9"), [](QWidget *owner) -> QDialog * { return new TFormZGFDL(owner); }},
         {QStringLiteral("H4"), [](QWidget *owner) -> QDialog * { return new TFormCJHC(owner); }},
+        {QStringLiteral("K1"), [](QWidget *owner) -> QDialog * { return new TFormFSX(owner); }},
         {QStringLiteral("N15"), [](QWidget *owner) -> QDialog * { return new TFormJQSK(owner); }},
     };
     return table;

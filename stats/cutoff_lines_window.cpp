@@ -1,0 +1,210 @@
+#include "stats/cutoff_lines_window.h"
+
+#include "data/data_ui.h"
+#include "data/dataset.h"
+#include "data/tdm.h"
+#include "platform/app_error.h"
+#include "platform/input_rules.h"
+#include "platform/prompt.h"
+#include "stats/cutoff_lines.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+QPushButton *button(const QString &name, const QString &caption, QWidget *parent) {
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLineEdit *scoreEdit(const QString &name, QWidget *parent) {
+    auto *edit = new QLineEdit(QStringLiteral("0"), parent);
+    edit->setObjectName(name);
+    edit->setMaxLength(CutoffScoreMaxLength);
+    edit->setValidator(input::score(edit));
+    return edit;
+}
+} // namespace
+
+TFormFSX::TFormFSX(QWidget *parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("FormFSX"));
+    setWindowTitle(QStringLiteral("设置分数线"));
+    auto *layout = new QVBoxLayout(this);
+    auto *top = new QHBoxLayout;
+
+    auto *choice = new QGroupBox(QStringLiteral(" 选项设置 "), this);
+    auto *choiceForm = new QFormLayout(choice);
+    ComboBoxNJ = new QComboBox(choice);
+    ComboBoxNJ->setObjectName(QStringLiteral("ComboBoxNJ"));
+    ComboBoxKM = new QComboBox(choice);
+    ComboBoxKM->setObjectName(QStringLiteral("ComboBoxKM"));
+    choiceForm->addRow(QStringLiteral("选择年级："), ComboBoxNJ);
+    choiceForm->addRow(QStringLiteral("选择科目："), ComboBoxKM);
+    top->addWidget(choice);
+
+    auto *scores = new QGroupBox(QStringLiteral(" 分数设定 "), this);
+    auto *scoreForm = new QFormLayout(scores);
+    Edit1 = scoreEdit(QStringLiteral("Edit1"), scores);
+    Edit2 = scoreEdit(QStringLiteral("Edit2"), scores);
+    Edit3 = scoreEdit(QStringLiteral("Edit3"), scores);
+    scoreForm->addRow(QStringLiteral("优秀分数："), Edit1);
+    scoreForm->addRow(QStringLiteral("良好分数："), Edit2);
+    scoreForm->addRow(QStringLiteral("及格分数："), Edit3);
+    top->addWidget(scores);
+    layout->addLayout(top);
+
+    Tdm &dm = Tdm::instance();
+    m_model = new DatasetModel(dm.FSX, this);
+    m_model->setColumns({{QStringLiteral("KMMC"), QStringLiteral("科目名称")},
+                         {QStringLiteral("YUXU"), QStringLiteral("优秀分数")},
+                         {QStringLiteral("LIHA"), QStringLiteral("良好分数")},
+                         {QStringLiteral("JIGE"), QStringLiteral("及格分数")}});
+    DBGridEhFSX = new QTableView(this);
+    DBGridEhFSX->setObjectName(QStringLiteral("DBGridEhFSX"));
+    DBGridEhFSX->setModel(m_model);
+    DBGridEhFSX->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGridEhFSX->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGridEhFSX->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGridEhFSX->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    DBGridEhFSX->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    DBGridEhFSX->horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section { color: blue; }"));
+    layout->addWidget(DBGridEhFSX, 1);
+
+    auto *buttons = new QHBoxLayout;
+    auto *BitBtn4 = button(QStringLiteral("BitBtn4"), QStringLiteral("计算器(&C).."), this);
+    BitBtn1 = button(QStringLiteral("BitBtn1"), QStringLiteral("保存(&S)"), this);
+    auto *BitBtn2 = button(QStringLiteral("BitBtn2"), QStringLiteral("删除(&D)"), this);
+    auto *BitBtn3 = button(QStringLiteral("BitBtn3"), QStringLiteral("关闭(&X)"), this);
+    buttons->addWidget(BitBtn4);
+    buttons->addStretch();
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+    buttons->addWidget(BitBtn3);
+    layout->addLayout(buttons);
+    resize(560, 420);
+
+    for (QLineEdit *edit : {Edit1, Edit2, Edit3})
+        edit->installEventFilter(this);
+
+    connect(ComboBoxNJ, &QComboBox::activated, this, guarded([this] { ComboBoxNJChange(); }));
+    connect(ComboBoxKM, &QComboBox::activated, this, guarded([this] { ComboBoxKMChange(); }));
+    connect(BitBtn1, &QPushButton::clicked, this, guarded([this] { BitBtn1Click(); }));
+    connect(BitBtn2, &QPushButton::clicked, this, guarded([this] { BitBtn2Click(); }));
+    connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BitBtn4, &QPushButton::clicked, this, guarded([this] { BitBtn4Click(); }));
+
+    runGuarded([this] { FormShow(); });
+}
+
+void TFormFSX::FormShow() {
+    Tdm &dm = Tdm::instance();
+    const std::pair<Dataset *, QComboBox *> lists[] = {{dm.NJZD, ComboBoxNJ}, {dm.KMZD, ComboBoxKM}};
+    for (const auto &[dataset, combo] : lists) {
+        combo->clear();
+        dataset->close();
+        dataset->open();
+        for (int r = 0; r < dataset->rowCount(); ++r) {
+            dataset->setCurrentRow(r);
+            combo->addItem(
+                dataset->text(combo == ComboBoxNJ ? QStringLiteral("NJName") : QStringLiteral("KMName"))
+                    .trimmed());
+        }
+        combo->setCurrentIndex(-1);
+    }
+}
+
+void TFormFSX::ComboBoxNJChange() {
+    if (ComboBoxNJ->currentText().isEmpty())
+        return;
+    if (!Adoinit(ComboBoxNJ))
+        return;
+    reopenFSX();
+}
+
+void TFormFSX::reopenFSX() {
+    Dataset &fsx = *Tdm::instance().FSX;
+    fsx.close();
+    try {
+        fsx.open();
+    } catch (const AppError &) {
+        // A grade database without the table shows an empty grid.
+    }
+}
+
+void TFormFSX::ComboBoxKMChange() {
+    if (ComboBoxNJ->currentText().isEmpty()) {
+        Prompt::instance().information(QStringLiteral("请选择要设置分数线的年级！"));
+        ComboBoxKM->setCurrentIndex(-1);
+        return;
+    }
+    Edit1->setFocus();
+}
+
+void TFormFSX::BitBtn1Click() {
+    const CutoffInput input{ComboBoxNJ->currentText(), ComboBoxKM->currentText(), Edit1->text(),
+                            Edit2->text(), Edit3->text()};
+    if (const auto refusal = cutoffInputRefusal(input)) {
+        Prompt::instance().information(*refusal);
+        return;
+    }
+    saveCutoffLines(Tdm::instance().gradedb(), input);
+    reopenFSX();
+}
+
+void TFormFSX::BitBtn2Click() {
+    if (ComboBoxNJ->currentText().isEmpty() || ComboBoxKM->currentText().isEmpty()) {
+        Prompt::instance().information(cutoffChoiceMessage());
+        return;
+    }
+    Dataset &fsx = *Tdm::instance().FSX;
+    if (!fsx.isOpen() || fsx.rowCount() == 0)
+        return;
+    const int row = DBGridEhFSX->currentIndex().isValid() ? DBGridEhFSX->currentIndex().row() : 0;
+    if (Prompt::instance().message(QStringLiteral("提示"), QStringLiteral("删除当前记录？"),
+                                   Prompt::Icon::Question, Prompt::Ok | Prompt::Cancel) != Prompt::Ok)
+        return;
+    fsx.setCurrentRow(row);
+    fsx.remove();
+}
+
+void TFormFSX::BitBtn4Click() {
+    for (const char *program : {"gnome-calculator", "kcalc", "galculator", "xcalc"}) {
+        if (Prompt::instance().startProgram(QString::fromLatin1(program), {}))
+            return;
+    }
+}
+
+bool TFormFSX::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == Edit1)
+                Edit2->setFocus();
+            else if (watched == Edit2)
+                Edit3->setFocus();
+            else if (watched == Edit3)
+                BitBtn1->setFocus();
+            return true;
+        }
+        // Esc does not close the window from a score box.
+        if (key == Qt::Key_Escape)
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFormFSX::done(int result) {
+    if (Tdm::exists() && Tdm::instance().FSX->isOpen())
+        Tdm::instance().FSX->close();
+    QDialog::done(result);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDialog>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class DatasetModel;
+
+// "设置分数线": the excellent, good and pass scores of each subject of a grade.
+class TFormFSX : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormFSX(QWidget *parent = nullptr);
+    void done(int result) override;
+
+private:
+    void FormShow();
+    void ComboBoxNJChange();
+    void ComboBoxKMChange();
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void BitBtn4Click();
+    void reopenFSX();
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    QComboBox *ComboBoxNJ = nullptr;
+    QComboBox *ComboBoxKM = nullptr;
+    QLineEdit *Edit1 = nullptr;
+    QLineEdit *Edit2 = nullptr;
+    QLineEdit *Edit3 = nullptr;
+    QTableView *DBGridEhFSX = nullptr;
+    QPushButton *BitBtn1 = nullptr;
+    DatasetModel *m_model = nullptr;
+};

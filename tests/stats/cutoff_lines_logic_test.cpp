@@ -1,0 +1,104 @@
+#include "data/sql.h"
+#include "platform/app_error.h"
+#include "stats/cutoff_lines.h"
+#include "tests/support/test_home.h"
+
+#include <QSqlDatabase>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct RefusalCase {
+    const char *name;
+    CutoffInput input;
+    QString message; // empty: accepted
+};
+
+void PrintTo(const RefusalCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class CutoffRefusal : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(CutoffRefusal, ChecksChoiceThenCompleteness) {
+    const RefusalCase &c = GetParam();
+    const auto refusal = cutoffInputRefusal(c.input);
+    EXPECT_EQ(refusal.value_or(QString()), c.message);
+}
+
+const QString choice = QStringLiteral("请选择您要设置的年级及科目！");
+const QString incomplete = QStringLiteral("请输入完整的分数设置！");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CutoffRefusal,
+    ::testing::Values(RefusalCase{"NoGrade", {"", "语文", "90", "80", "60"}, choice},
+                      RefusalCase{"NoSubject", {"初一", "", "90", "80", "60"}, choice},
+                      RefusalCase{"NothingChosen", {"", "", "", "", ""}, choice},
+                      RefusalCase{"BlankExcellent", {"初一", "语文", " ", "80", "60"}, incomplete},
+                      RefusalCase{"EmptyGood", {"初一", "语文", "90", "", "60"}, incomplete},
+                      RefusalCase{"EmptyPass", {"初一", "语文", "90", "80", ""}, incomplete},
+                      RefusalCase{"Complete", {"初一", "语文", "90", "80", "60"}, QString()},
+                      RefusalCase{"PassAboveExcellent", {"初一", "语文", "10", "80", "99."}, QString()}),
+    [](const ::testing::TestParamInfo<RefusalCase> &info) { return std::string(info.param.name); });
+
+TEST(CutoffScore, ConvertsDecimalsAndRefusesTheRest) {
+    EXPECT_DOUBLE_EQ(cutoffScore(QStringLiteral("7.5")), 7.5);
+    EXPECT_DOUBLE_EQ(cutoffScore(QStringLiteral(" 100 ")), 100.0);
+    EXPECT_DOUBLE_EQ(cutoffScore(QStringLiteral("99.")), 99.0);
+    EXPECT_DOUBLE_EQ(cutoffScore(QStringLiteral(".5")), 0.5);
+    for (const char *bad : {".", "1..", "1e2", "-1", "abc", "nan"})
+        EXPECT_THROW(cutoffScore(QString::fromLatin1(bad)), AppError) << bad;
+}
+
+class CutoffSave : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("cutoff_test"));
+        db.setDatabaseName(home.home() + QStringLiteral("sysdata/gradedata.db"));
+        ASSERT_TRUE(db.open());
+    }
+    void TearDown() override {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("cutoff_test"));
+    }
+    QList<QVariantList> rows() {
+        QSqlQuery q = sql::exec(db, QStringLiteral("SELECT KMMC, YUXU, LIHA, JIGE FROM FSX ORDER BY rowid"));
+        QList<QVariantList> out;
+        while (q.next())
+            out.append(
+                {q.value(0).toString(), q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble()});
+        return out;
+    }
+    TestHome home;
+    QSqlDatabase db;
+};
+
+TEST_F(CutoffSave, AppendsThenEditsOneRowPerSubject) {
+    saveCutoffLines(db, {"初一", "语文", "100", "60", "85"});
+    saveCutoffLines(db, {"初一", "数学", "90", "75", "60"});
+    saveCutoffLines(db, {"初一", "语文", "7.5", "99.", " 60 "});
+    const QList<QVariantList> expected = {{QStringLiteral("语文"), 7.5, 99.0, 60.0},
+                                          {QStringLiteral("数学"), 90.0, 75.0, 60.0}};
+    EXPECT_EQ(rows(), expected);
+}
+
+TEST_F(CutoffSave, MatchesTheSubjectExactly) {
+    saveCutoffLines(db, {"初一", "English", "90", "80", "60"});
+    saveCutoffLines(db, {"初一", "english", "70", "60", "50"});
+    saveCutoffLines(db, {"初一", "Eng%", "1", "2", "3"});
+    EXPECT_EQ(rows().size(), 3);
+    EXPECT_EQ(rows().at(0).at(1).toDouble(), 90.0);
+}
+
+TEST_F(CutoffSave, StoresNothingOnRefusedInput) {
+    saveCutoffLines(db, {"初一", "语文", "90", "80", "60"});
+    EXPECT_THROW(saveCutoffLines(db, {"初一", "语文", "95", "1..", "60"}), AppError);
+    EXPECT_THROW(saveCutoffLines(db, {"初一", "数学", "95", "", "60"}), AppError);
+    EXPECT_THROW(saveCutoffLines(db, {"", "数学", "95", "80", "60"}), AppError);
+    const QList<QVariantList> expected = {{QStringLiteral("语文"), 90.0, 80.0, 60.0}};
+    EXPECT_EQ(rows(), expected);
+}
+
+} // namespace
