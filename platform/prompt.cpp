@@ -44,3 +44,11 @@ void Prompt::plain(const QString &text, const QString &title) {
 Prompt::Button Prompt::question(const QString &text, Buttons buttons, const QString &title) {
     return message(title, text, Icon::Question, buttons);
 }
+
+bool Prompt::startCalculator() {
+    for (const char *program : {"gnome-calculator", "kcalc", "galculator", "xcalc"}) {
+        if (startProgram(QString::fromLatin1(program), {}))
+            return true;
+    }
+    return false;
+}

@@ -58,6 +58,9 @@ public:
     Button question(const QString &text, Buttons buttons = Buttons(Ok | Cancel),
                     const QString &title = defaultTitle());
 
+    // Starts the desktop's calculator (the first of the usual ones that starts). False when none did.
+    bool startCalculator();
+
     static QString defaultTitle();
 
     // The installed prompt. Aborts when none is installed: that is a programming error.

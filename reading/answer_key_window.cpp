@@ -575,10 +575,7 @@ bool Tbzda::insertdaandbff(const QString &record) {
 }
 
 void Tbzda::startCalculator() {
-    for (const char *program : {"gnome-calculator", "kcalc", "galculator", "xcalc"}) {
-        if (Prompt::instance().startProgram(QString::fromLatin1(program), {}))
-            return;
-    }
+    Prompt::instance().startCalculator();
 }
 
 bool Tbzda::eventFilter(QObject *watched, QEvent *event) {

@@ -178,10 +178,7 @@ void TFormFSX::BitBtn2Click() {
 }
 
 void TFormFSX::BitBtn4Click() {
-    for (const char *program : {"gnome-calculator", "kcalc", "galculator", "xcalc"}) {
-        if (Prompt::instance().startProgram(QString::fromLatin1(program), {}))
-            return;
-    }
+    Prompt::instance().startCalculator();
 }
 
 bool TFormFSX::eventFilter(QObject *watched, QEvent *event) {
