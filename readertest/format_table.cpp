@@ -22,7 +22,7 @@ struct Layout {
     qint64 records = 0; // records the file really holds
 };
 
-std::optional<Layout> layoutOf(const QString &path, qint64 fileSize) {
+std::optional<Layout> layoutOf(const QString &path, const QByteArray &data) {
     const QByteArray name = QFile::encodeName(path);
     std::unique_ptr<DBFInfo, void (*)(DBFHandle)> dbf(DBFOpen(name.constData(), "rb"), &DBFClose);
     if (!dbf)
@@ -38,9 +38,14 @@ std::optional<Layout> layoutOf(const QString &path, qint64 fileSize) {
     if (l.recordLength <= 0 || l.fieldOffset < 0 || l.fieldWidth < 0 ||
         l.fieldOffset + l.fieldWidth > l.recordLength)
         return std::nullopt;
-    // The count in the header is only a claim: a damaged or hostile file may claim billions.
-    const qint64 fit = fileSize > l.headerLength ? (fileSize - l.headerLength) / l.recordLength : 0;
-    l.records = std::clamp<qint64>(dbf->nRecords, 0, fit);
+    // The count in the header (bytes 4 to 7, unsigned) is only a claim: a damaged or hostile file
+    // may claim billions.
+    if (data.size() < 8)
+        return std::nullopt;
+    const auto byte = [&](int i) { return quint32(quint8(data.at(i))); };
+    const qint64 claimed = byte(4) | byte(5) << 8 | byte(6) << 16 | byte(7) << 24;
+    const qint64 fit = data.size() > l.headerLength ? (data.size() - l.headerLength) / l.recordLength : 0;
+    l.records = std::min(claimed, fit);
     return l;
 }
 
@@ -73,10 +78,10 @@ std::optional<FormatTable> readFormatTable(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const auto layout = layoutOf(path, file.size());
+    const QByteArray data = file.readAll();
+    const auto layout = layoutOf(path, data);
     if (!layout)
         return std::nullopt;
-    const QByteArray data = file.readAll();
     FormatTable table;
     for (qint64 r = 0; r < layout->records; ++r) {
         const qint64 start = layout->headerLength + r * layout->recordLength;
@@ -94,7 +99,7 @@ std::optional<FormatTable> readFormatTable(const QString &path) {
 
 void writeFormatTable(const QString &path, const FormatTable &table, const QStringList &lines) {
     QByteArray data = readAll(path);
-    const auto layout = layoutOf(path, data.size());
+    const auto layout = layoutOf(path, data);
     if (!layout)
         throw AppError(QStringLiteral("“%1”不是格式表").arg(path));
     for (qsizetype i = 0; i < table.records.size() && i < lines.size(); ++i) {
