@@ -719,8 +719,9 @@ void TForm1::FormClose() {
     // A failed save is shown, but it never stops the close.
     runGuarded([this] { savefile(); });
     runGuarded([this] {
-        if (!TestSettings::write(iniPath(), m_formatFile, ComboBox2->currentText()))
-            throw AppError(QStringLiteral("不能写入“%1”").arg(iniPath()));
+        QString error;
+        if (!TestSettings::write(iniPath(), m_formatFile, ComboBox2->currentText(), &error))
+            throw AppError(QStringLiteral("不能写入“%1”：%2").arg(iniPath(), error));
     });
     runGuarded([this] {
         // The hand-over entry only says that the main program is waiting to be started again; the

@@ -112,6 +112,22 @@ TEST_F(KvomrFormats, SaveOnAFullDeviceIsReportedAndKeepsTheOldFile) {
     EXPECT_EQ(readAll(path), bytes);
 }
 
+// A format file whose name holds a line break cannot be stored in "inifile.ini": the close says
+// so and the settings file keeps what it held.
+TEST_F(KvomrFormats, FormatPathWithALineBreakIsNotStored) {
+    const QString ini = places.programFolder + QStringLiteral("inifile.ini");
+    ASSERT_TRUE(
+        IniFile::write(ini, QStringLiteral("路径"), QStringLiteral("path"), QStringLiteral("/old.txt")));
+    const QString path = writeBytes(QStringLiteral("a\n[KVtest]\nfile=x.txt"), "\"B/\"\n");
+    makeWindow();
+    form->loadFormatFile(path);
+    ASSERT_EQ(form->currentFormatFile(), path);
+    form->reject();
+    ASSERT_EQ(prompt.shown().size(), 1);
+    EXPECT_EQ(prompt.last().icon, Prompt::Icon::Error);
+    EXPECT_EQ(readAll(ini), QByteArray("[路径]\npath=/old.txt\n"));
+}
+
 // A header claiming 2^31 - 1 or 2^31 records is believed only as far as the file goes.
 TEST_F(KvomrFormats, TableRecordCountIsBoundedByTheFileSize) {
     for (const quint32 claim : {0x7fffffffu, 0x80000000u, 0xffffffffu}) {
