@@ -3,9 +3,9 @@
 #include "platform/app_error.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
+#include "platform/save_file.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace charcode {
 
@@ -67,9 +67,9 @@ void appendLog(const QString &file, const QString &text, const QString &codes) {
     content += *line;
     content += QByteArray(42, '=') + "\r\n";
 
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() || !out.commit())
-        throw AppError(file + QStringLiteral(": ") + out.errorString());
+    QString error;
+    if (!savefile::writeWhole(file, content, &error))
+        throw AppError(file + QStringLiteral(": ") + error);
 }
 
 } // namespace charcode

@@ -1,6 +1,7 @@
 #include "admin/exams.h"
 
 #include "data/dataset.h"
+#include "data/exam_name.h"
 #include "data/sql.h"
 #include "data/tdm.h"
 #include "platform/paths.h"
@@ -14,7 +15,7 @@
 namespace exams {
 
 QString invalidNameMessage() {
-    return QStringLiteral("文件不能包含下列字符之一:\n    \\ / : * ? \" < > |");
+    return examname::forbiddenCharactersMessage();
 }
 
 bool isForbiddenNameChar(QChar c) {
@@ -22,24 +23,12 @@ bool isForbiddenNameChar(QChar c) {
     return forbidden.contains(c);
 }
 
+std::optional<QString> nameProblem(const QString &name) {
+    return examname::problem(name);
+}
+
 bool isValidName(const QString &name) {
-    const QString trimmed = name.trimmed();
-    if (trimmed.isEmpty() || trimmed == QLatin1String(".") || trimmed == QLatin1String(".."))
-        return false;
-    for (const QChar c : name) {
-        if (isForbiddenNameChar(c) || c.unicode() < 0x20)
-            return false;
-    }
-    // Folders the program keeps beside itself: an exam of that name would share them, and
-    // deleting the exam would delete them.
-    static const QStringList reserved = {QStringLiteral("sysdata"), QStringLiteral("formatfile"),
-                                         QStringLiteral("Export"), QStringLiteral("KV_COM_test"),
-                                         QStringLiteral("Program")};
-    for (const QString &r : reserved) {
-        if (trimmed.compare(r, Qt::CaseInsensitive) == 0)
-            return false;
-    }
-    return true;
+    return !examname::problem(name);
 }
 
 QString examFolder(const QString &name) {
@@ -124,8 +113,8 @@ int ExamStore::count() const {
 
 void ExamStore::create(const QString &name, int number, const QDate &date, const QString &person,
                        bool activate) {
-    if (!exams::isValidName(name))
-        throw AppError(exams::invalidNameMessage());
+    if (const auto problem = exams::nameProblem(name))
+        throw AppError(*problem);
     sql::exec(db(),
               QStringLiteral("INSERT INTO ksgl (ksID, ksname, ksdate, ksman, TFactive) VALUES (?,?,?,?,0)"),
               {number, name, date.toString(Qt::ISODate), person});
@@ -154,7 +143,7 @@ ExamStore::DeleteResult ExamStore::remove(const QString &name) {
     m_dm.disconnectGradeDatabase();
     // Only a name that is a plain folder name of its own can lead to a folder: anything else
     // (a blank name, "..", "sysdata") would reach beyond the exam.
-    if (exams::isValidName(name)) {
+    if (!examname::folderProblem(name)) {
         const QString folder = exams::examFolder(name);
         const QFileInfo info(folder);
         if (info.isSymLink() || info.isDir()) {
@@ -184,7 +173,7 @@ ExamStore::RenameResult ExamStore::rename(const QString &oldName, const QString 
     if (QFileInfo::exists(to) || QFileInfo(to).isSymLink())
         return RenameResult::FolderFailed;
     bool moved = false;
-    if (exams::isValidName(oldName) && QFileInfo(from).isDir()) {
+    if (!examname::folderProblem(oldName) && QFileInfo(from).isDir()) {
         m_dm.disconnectGradeDatabase(); // no grade database of the exam stays open under the old path
         if (!QDir().rename(from, to))
             return RenameResult::FolderFailed;

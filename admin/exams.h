@@ -25,9 +25,11 @@ namespace exams {
 QString invalidNameMessage();
 // True for the characters an exam name may not contain: \ / : * ? " < > |
 bool isForbiddenNameChar(QChar c);
-// True when name can be the name of an exam and of its folder beside the program: not blank, none
-// of the forbidden characters, not "." or "..", and not one of the folders the program itself
-// keeps there (sysdata, formatfile, ...).
+// Why name cannot be the name of an exam and of its folder beside the program (not blank, none of
+// the forbidden characters or other control characters, not "." or "..", not one of the folders
+// the program itself keeps there, at most examname::kMaxLength characters); nullopt when it can.
+// The message names the rule that was broken.
+std::optional<QString> nameProblem(const QString &name);
 bool isValidName(const QString &name);
 // The exam's folder: program folder + name.
 QString examFolder(const QString &name);

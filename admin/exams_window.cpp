@@ -228,7 +228,7 @@ bool TFormKSGL::SetReName(const QString &oldName, const QString &newName) {
         Prompt::instance().information(QStringLiteral("考试名称不能重复！"));
         return false;
     case ExamStore::RenameResult::InvalidName:
-        Prompt::instance().information(exams::invalidNameMessage());
+        Prompt::instance().information(exams::nameProblem(newName).value_or(exams::invalidNameMessage()));
         return false;
     case ExamStore::RenameResult::FolderFailed:
         return false;

@@ -1,11 +1,13 @@
 #pragma once
 
-#include <QByteArray>
+#include "platform/text_file.h"
+
 #include <QString>
 
 // Card format files: text files of reader commands in "formatfile" beside the program, one per
-// answer-card type. Their text is ASCII reader commands; they are shown and saved keeping the
-// bytes as given (encoding and line ends), and read with CR-LF or LF line ends alike.
+// answer-card type. Their commands are ASCII, their comments may be Chinese in UTF-8 or code page
+// 936; they are shown and saved keeping the bytes as given (encoding and line ends), and read with
+// CR-LF or LF line ends alike.
 namespace formatfile {
 
 // The folder of the format files: program folder + "formatfile".
@@ -15,17 +17,7 @@ QString folder();
 QString pathFor(const QString &wjPath);
 
 // The text of a file as the editor shows it, with what is needed to write it back unchanged.
-struct Text {
-    QString text;             // lines joined with "\n"
-    bool utf8 = true;         // else Latin-1
-    QByteArray eol = "\r\n";  // line end of the file
-    bool finalNewline = true; // the file ended with a line end
-
-    static Text decode(const QByteArray &bytes);
-    QByteArray encode() const;
-    // Same encoding and line ends, other text.
-    Text withText(const QString &newText) const;
-};
+using Text = TextFile;
 
 // True when the first line of the text is exactly "B/" in double quotes.
 bool isFormatText(const QString &text);
@@ -41,8 +33,9 @@ ImportResult importFile(const QString &file, Text &out);
 
 // Reads a file; raises AppError when it cannot be read.
 Text load(const QString &file);
-// Writes the text to file (inside the format-file folder, which is created when missing) through
-// a temporary name. Raises AppError ("不能创建 formatfile/" when the folder cannot be made).
+// Writes the text to file (inside the format-file folder, which is created when missing), whole or
+// not at all. Raises AppError ("不能创建 formatfile/" when the folder cannot be made, or why the
+// file could not be written; the old file then stays as it was).
 void save(const QString &file, const Text &text);
 
 } // namespace formatfile

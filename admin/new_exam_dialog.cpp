@@ -100,8 +100,8 @@ void TFormNEW::create() {
         prompt.information(QStringLiteral("请输入考试名称!"));
         return;
     }
-    if (!exams::isValidName(name)) {
-        prompt.information(exams::invalidNameMessage());
+    if (const auto problem = exams::nameProblem(name)) {
+        prompt.information(*problem);
         return;
     }
     m_store.renumber();

@@ -267,14 +267,16 @@ void Tmain::chooseBackground() {
          QStringLiteral("图片文件 (*.bmp *.jpg *.jpeg *.png *.gif *.ico);;所有文件 (*)")});
     if (file.isEmpty() || !loadBackground(file))
         return;
-    if (!shell::saveBackgroundSetting(file))
-        throw AppError(QStringLiteral("不能写入背景设置文件“%1”").arg(shell::backgroundIniPath()));
+    QString error;
+    if (!shell::saveBackgroundSetting(file, &error))
+        throw AppError(QStringLiteral("不能写入背景设置文件“%1”：%2").arg(shell::backgroundIniPath(), error));
 }
 
 void Tmain::writeHandOver(const QString &section) {
-    if (!shell::WriteINI(section, QStringLiteral("file"), paths::executablePath()))
-        throw AppError(
-            QStringLiteral("不能写入“%1”").arg(shell::getsystemdir() + QStringLiteral("KVtest.ini")));
+    QString error;
+    if (!shell::WriteINI(section, QStringLiteral("file"), paths::executablePath(), &error))
+        throw AppError(QStringLiteral("不能写入“%1”：%2")
+                           .arg(shell::getsystemdir() + QStringLiteral("KVtest.ini"), error));
 }
 
 void Tmain::startTestProgram() {

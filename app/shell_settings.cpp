@@ -45,16 +45,16 @@ std::optional<QString> shell::backgroundSetting() {
     return IniFile::read(ini, kBackgroundSection, kBackgroundKey);
 }
 
-bool shell::saveBackgroundSetting(const QString &picture) {
-    return IniFile::write(backgroundIniPath(), kBackgroundSection, kBackgroundKey, picture);
+bool shell::saveBackgroundSetting(const QString &picture, QString *error) {
+    return IniFile::write(backgroundIniPath(), kBackgroundSection, kBackgroundKey, picture, error);
 }
 
 QString shell::getsystemdir() {
     return paths::configFolder();
 }
 
-bool shell::WriteINI(const QString &section, const QString &key, const QString &value) {
-    return IniFile::write(getsystemdir() + QStringLiteral("KVtest.ini"), section, key, value);
+bool shell::WriteINI(const QString &section, const QString &key, const QString &value, QString *error) {
+    return IniFile::write(getsystemdir() + QStringLiteral("KVtest.ini"), section, key, value, error);
 }
 
 QString shell::testProgramPath() {

@@ -20,13 +20,15 @@ QString backgroundIniPath();
 // The picture named in the background setting, empty when the key is missing or blank;
 // nullopt when the settings file does not exist (the built-in picture stays).
 std::optional<QString> backgroundSetting();
-// Stores the picture's path in the background setting; false when the file cannot be written.
-bool saveBackgroundSetting(const QString &picture);
+// Stores the picture's path in the background setting; false when the file cannot be written or
+// the path cannot be stored (a line break in it), with the reason in error when given.
+bool saveBackgroundSetting(const QString &picture, QString *error = nullptr);
 
 // The folder of the hand-over file KVtest.ini that the test program reads: the settings folder.
 QString getsystemdir();
-// Writes one value into getsystemdir() + "KVtest.ini"; false when it cannot be written.
-bool WriteINI(const QString &section, const QString &key, const QString &value);
+// Writes one value into getsystemdir() + "KVtest.ini"; false when it cannot be written, with the
+// reason in error when given.
+bool WriteINI(const QString &section, const QString &key, const QString &value, QString *error = nullptr);
 
 // The reader test program, built beside the main program.
 QString testProgramPath();

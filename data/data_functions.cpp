@@ -1,5 +1,6 @@
 #include "data/data_functions.h"
 
+#include "data/exam_name.h"
 #include "data/sql.h"
 #include "data/tdm.h"
 #include "platform/paths.h"
@@ -24,18 +25,39 @@ AdoinitResult Adoinit(const QString &gradeName) {
         return AdoinitResult::NoActiveExam;
 
     dm.disconnectGradeDatabase();
+    // The name becomes a path: one that exam creation would refuse ("..", "a/b", "sysdata") must not
+    // lead anywhere, whatever the table holds.
+    if (const auto problem = examname::problem(exam))
+        throw AppError(QStringLiteral("考试名称“%1”不能使用：%2").arg(exam, *problem));
     dm.NJZD->close();
     dm.NJZD->open();
     QString n;
     if (dm.NJZD->locate(QStringLiteral("NJName"), gradeName)) {
         n = QString::number(dm.NJZD->text(QStringLiteral("NJID")).trimmed().toInt());
         const QString folder = gradeFolder(exam, n);
-        if (!QDir(folder).exists() && !QDir().mkpath(folder))
-            throw AppError(QStringLiteral("不能创建年级文件夹！"));
         const QString file = folder + QStringLiteral("/gradedata.db");
-        if (!QFileInfo::exists(file)) {
-            if (!QFile::copy(Tdm::gradeTemplatePath(), file))
+        const QFileInfo info(file);
+        if (QFileInfo(folder).isDir()) {
+            // The grade was opened before, so its database held data: never replace it silently by
+            // an empty copy of the template.
+            if (!info.exists() && !info.isSymLink())
+                throw AppError(QStringLiteral("年级库“%1”不存在，而年级文件夹已存在：数据可能已丢失，"
+                                              "请从备份恢复该年级库。")
+                                   .arg(file));
+            if (info.isFile() && info.size() == 0)
+                throw AppError(
+                    QStringLiteral("年级库“%1”是空文件（0字节）：数据可能已丢失，请从备份恢复该年级库。")
+                        .arg(file));
+        } else {
+            if (!QDir().mkpath(folder))
+                throw AppError(QStringLiteral("不能创建年级文件夹！"));
+            if (!QFile::copy(Tdm::gradeTemplatePath(), file)) {
+                // Nothing of the new grade stays, so the next choice of the grade tries again
+                // rather than finding a folder without its database.
+                QFile::remove(file);
+                QDir().rmdir(folder);
                 throw AppError(QStringLiteral("不能创建年级库！"));
+            }
             // A copy of a read-only shipped template must still be writable by its owner.
             QFile::setPermissions(file, QFile::permissions(file) | QFile::ReadOwner | QFile::WriteOwner);
         }

@@ -13,9 +13,12 @@ enum class AdoinitResult {
 QString noActiveExamMessage();
 
 // Points ADOConnection2 at the grade database of the grade named gradeName in the active exam,
-// copying the template there when missing. Raises AppError "不能创建年级文件夹！" or "不能创建年级库！"
-// when the folder or the copy cannot be made, and DbError when the database cannot be opened
-// (ADOConnection2 then stays disconnected).
+// copying the template there when the grade's folder does not exist yet. Raises AppError (and
+// ADOConnection2 then stays disconnected) when the active exam's name breaks the rule of exam
+// names, when the folder or the copy cannot be made ("不能创建年级文件夹！", "不能创建年级库！"), and
+// when the folder exists but its database is missing or empty (0 bytes): that database held the
+// grade's data, which a fresh copy of the template would silently replace. Raises DbError when
+// the database cannot be opened.
 AdoinitResult Adoinit(const QString &gradeName);
 
 // Folder of grade n of exam e: program folder + e + "/GRADE" + n.

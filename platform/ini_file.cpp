@@ -1,7 +1,8 @@
 #include "platform/ini_file.h"
 
+#include "platform/save_file.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <QTextStream>
 
 IniFile::IniFile(QString path) : m_path(std::move(path)) {}
@@ -49,27 +50,19 @@ bool IniFile::load() {
 }
 
 bool IniFile::save() {
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        m_error = file.errorString();
+    if (m_refused)
         return false;
-    }
-    QTextStream out(&file);
+    QByteArray out;
     bool first = true;
     for (const Section &section : std::as_const(m_sections)) {
         if (!first)
-            out << '\n';
+            out += '\n';
         first = false;
-        out << '[' << section.name << "]\n";
+        out += '[' + section.name.toUtf8() + "]\n";
         for (const auto &entry : section.entries)
-            out << entry.first << '=' << entry.second << '\n';
+            out += entry.first.toUtf8() + '=' + entry.second.toUtf8() + '\n';
     }
-    out.flush();
-    if (!file.commit()) {
-        m_error = file.errorString();
-        return false;
-    }
-    return true;
+    return savefile::writeWhole(m_path, out, &m_error);
 }
 
 IniFile::Section *IniFile::find(const QString &section) {
@@ -104,7 +97,31 @@ bool IniFile::contains(const QString &section, const QString &key) const {
     return false;
 }
 
-void IniFile::setValue(const QString &section, const QString &key, const QString &value) {
+namespace {
+// Text that reads back as written from one line of the file.
+bool fitsOnOneLine(const QString &text) {
+    for (const QChar c : text) {
+        if ((c.category() == QChar::Other_Control && c != QLatin1Char('\t')) || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+bool IniFile::setValue(const QString &section, const QString &key, const QString &value) {
+    if (!fitsOnOneLine(section) || !fitsOnOneLine(key) || !fitsOnOneLine(value)) {
+        m_refused = true;
+        m_error = QStringLiteral("设置含有换行符或控制字符，不能写入“%1”").arg(m_path);
+        return false;
+    }
+    const QString name = key.trimmed();
+    if (name.isEmpty() || name.contains(QLatin1Char('=')) || name.startsWith(QLatin1Char('[')) ||
+        name.startsWith(QLatin1Char(';'))) {
+        m_refused = true;
+        m_error = QStringLiteral("“%1”不能作为设置的名称，不能写入“%2”").arg(key, m_path);
+        return false;
+    }
     Section *s = find(section);
     if (!s) {
         m_sections.append({section, {}});
@@ -113,10 +130,11 @@ void IniFile::setValue(const QString &section, const QString &key, const QString
     for (auto &entry : s->entries) {
         if (entry.first.compare(key, Qt::CaseInsensitive) == 0) {
             entry.second = value;
-            return;
+            return true;
         }
     }
     s->entries.append({key, value});
+    return true;
 }
 
 void IniFile::remove(const QString &section, const QString &key) {
@@ -133,10 +151,11 @@ QString IniFile::read(const QString &path, const QString &section, const QString
     return ini.value(section, key, fallback);
 }
 
-bool IniFile::write(const QString &path, const QString &section, const QString &key, const QString &value) {
+bool IniFile::write(const QString &path, const QString &section, const QString &key, const QString &value,
+                    QString *error) {
     IniFile ini(path);
-    if (!ini.load())
-        return false;
-    ini.setValue(section, key, value);
-    return ini.save();
+    const bool saved = ini.load() && ini.setValue(section, key, value) && ini.save();
+    if (!saved && error)
+        *error = ini.errorString();
+    return saved;
 }

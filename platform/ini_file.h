@@ -15,12 +15,16 @@ public:
 
     // Reads the file; a missing file reads as empty. False when it exists but cannot be read.
     bool load();
-    // Writes the file through a temporary name; false on failure (errorString() says why).
+    // Writes the file whole or not at all, through a temporary name; false on failure, and after a
+    // refused setValue() (errorString() says why). The old file then stays as it was.
     bool save();
 
     QString value(const QString &section, const QString &key, const QString &fallback = {}) const;
     bool contains(const QString &section, const QString &key) const;
-    void setValue(const QString &section, const QString &key, const QString &value);
+    // Refuses (false, nothing stored, and the next save() fails) a section, key or value that the
+    // file could not give back as it was: a line break or other control character would start a new
+    // line, and so a new key, when the file is read again; a key needs a name without "=".
+    bool setValue(const QString &section, const QString &key, const QString &value);
     void remove(const QString &section, const QString &key);
 
     const QString &path() const { return m_path; }
@@ -29,7 +33,8 @@ public:
     // One-shot helpers.
     static QString read(const QString &path, const QString &section, const QString &key,
                         const QString &fallback = {});
-    static bool write(const QString &path, const QString &section, const QString &key, const QString &value);
+    static bool write(const QString &path, const QString &section, const QString &key, const QString &value,
+                      QString *error = nullptr);
 
 private:
     struct Section {
@@ -41,5 +46,6 @@ private:
 
     QString m_path;
     QString m_error;
+    bool m_refused = false;
     QList<Section> m_sections;
 };

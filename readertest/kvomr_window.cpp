@@ -4,6 +4,7 @@
 #include "platform/input_rules.h"
 #include "platform/paths.h"
 #include "platform/prompt.h"
+#include "platform/save_file.h"
 #include "readertest/format_table.h"
 #include "readertest/kv_codes.h"
 #include "reading/driver_transport.h"
@@ -24,11 +25,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QSoundEffect>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 #include <QToolButton>
@@ -90,7 +91,8 @@ private:
 };
 
 KvomrPlaces KvomrPlaces::standard() {
-    return {paths::programFolder(), withSlash(QDir::currentPath()), paths::configFolder()};
+    return {paths::programFolder(), withSlash(QDir::currentPath()), paths::configFolder(),
+            paths::executableFolder() + QStringLiteral("Tessarine")};
 }
 
 TForm1::TForm1(std::unique_ptr<DriverTransport> transport, KvomrPlaces places, QWidget *parent)
@@ -353,8 +355,9 @@ void TForm1::buildReadingPage(QWidget *w) {
     DBGrid1 = new QTableWidget(0, 1);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setHorizontalHeaderLabels({QStringLiteral("F")});
-    // Shown for reading only: the table is never written back.
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Edited rows are written back to the table when the format is saved.
+    DBGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                             QAbstractItemView::AnyKeyPressed);
     DBGrid1->hide();
     p2->addWidget(Memo1);
     p2->addWidget(DBGrid1);
@@ -426,10 +429,15 @@ void TForm1::FormShow() {
     }
     DBGrid1->hide();
     Memo1->show();
-    QFile f(m_formatFile);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        throw AppError(QStringLiteral("不能打开文件“%1”：%2").arg(m_formatFile, f.errorString()));
-    Memo1->setPlainText(QString::fromLocal8Bit(f.readAll()));
+    // A file that cannot be read stays the current format file, with no text to write back.
+    m_text.reset();
+    showText(TextFile::load(m_formatFile));
+}
+
+void TForm1::showText(const TextFile &text) {
+    Memo1->setPlainText(text.text);
+    m_text = text;
+    m_memoText = Memo1->toPlainText();
 }
 
 void TForm1::loadFormatFile(const QString &path) {
@@ -448,33 +456,29 @@ void TForm1::loadFormatFile(const QString &path) {
     Memo1->show();
     if (!text && !fom)
         return;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        throw AppError(QStringLiteral("不能打开文件“%1”：%2").arg(path, f.errorString()));
+    const TextFile file = TextFile::load(path);
     if (text) {
-        const QByteArray first = f.readLine();
-        QByteArray firstLine = first;
-        while (firstLine.endsWith('\n') || firstLine.endsWith('\r'))
+        QString firstLine = file.text.section(QLatin1Char('\n'), 0, 0);
+        while (firstLine.endsWith(QLatin1Char('\r')))
             firstLine.chop(1);
-        if (firstLine != "\"B/\"") {
-            f.close();
+        if (firstLine != QStringLiteral("\"B/\"")) {
             Prompt::instance().information(QStringLiteral("打开为非格式文件！"));
             return;
         }
-        f.seek(0);
     }
-    Memo1->setPlainText(QString::fromLocal8Bit(f.readAll()));
+    showText(file);
     m_formatFile = path;
 }
 
 bool TForm1::dbftotxt(const QString &path) {
-    const std::optional<QStringList> lines = readFormatTable(path);
-    if (!lines)
+    std::optional<FormatTable> table = readFormatTable(path);
+    if (!table)
         return false;
     DBGrid1->setRowCount(0);
-    DBGrid1->setRowCount(int(lines->size()));
-    for (int r = 0; r < lines->size(); ++r)
-        DBGrid1->setItem(r, 0, new QTableWidgetItem(lines->at(r)));
+    DBGrid1->setRowCount(int(table->lines.size()));
+    for (int r = 0; r < table->lines.size(); ++r)
+        DBGrid1->setItem(r, 0, new QTableWidgetItem(table->lines.at(r)));
+    m_table = std::move(table);
     m_formatFile = path;
     return true;
 }
@@ -489,17 +493,66 @@ void TForm1::Button5Click() {
     loadFormatFile(path);
 }
 
+namespace {
+bool isTableFile(const QString &path) {
+    const QString suffix = QFileInfo(path).suffix();
+    return suffix == QStringLiteral("DBF") || suffix == QStringLiteral("dbf");
+}
+} // namespace
+
 void TForm1::savefile() {
     const QString suffix = QFileInfo(m_formatFile).suffix();
-    if (m_formatFile.isEmpty() || (suffix != QStringLiteral("txt") && suffix != QStringLiteral("TXT") &&
-                                   suffix != QStringLiteral("fom") && suffix != QStringLiteral("FOM")))
+    if (m_formatFile.isEmpty())
         return;
-    QSaveFile f(m_formatFile);
-    QByteArray text = Memo1->toPlainText().toLocal8Bit();
-    if (!text.isEmpty() && !text.endsWith('\n'))
-        text += '\n';
-    if (!f.open(QIODevice::WriteOnly) || f.write(text) < 0 || !f.commit())
-        throw AppError(QStringLiteral("不能保存格式文件“%1”：%2").arg(m_formatFile, f.errorString()));
+    if (isTableFile(m_formatFile)) {
+        if (!m_table)
+            return;
+        QStringList lines;
+        for (int r = 0; r < DBGrid1->rowCount(); ++r) {
+            const QTableWidgetItem *item = DBGrid1->item(r, 0);
+            lines << (item ? item->text() : QString());
+        }
+        if (lines == m_table->lines)
+            return;
+        writeFormatTable(m_formatFile, *m_table, lines);
+        m_table = readFormatTable(m_formatFile);
+        return;
+    }
+    if (suffix != QStringLiteral("txt") && suffix != QStringLiteral("TXT") &&
+        suffix != QStringLiteral("fom") && suffix != QStringLiteral("FOM"))
+        return;
+    // Written only when the text was edited, in the file's own encoding and line ends, so reading
+    // a test never rewrites a format file.
+    const QString shown = Memo1->toPlainText();
+    if (!m_text || shown == m_memoText)
+        return;
+    const TextFile edited = m_text->withText(shown);
+    edited.save(m_formatFile);
+    m_text = edited;
+    m_memoText = shown;
+}
+
+QString TForm1::uploadFile() {
+    if (!isTableFile(m_formatFile))
+        return m_formatFile;
+    // The link library uploads text files line by line; a table is handed to it as a text copy of
+    // its rows, so what reaches the reader is the format the grid shows.
+    const std::optional<FormatTable> table = readFormatTable(m_formatFile);
+    if (!table) {
+        Prompt::instance().information(
+            QStringLiteral("格式表“%1”不能打开，格式没有传给阅读机！").arg(m_formatFile));
+        return {};
+    }
+    if (!m_uploadDir)
+        m_uploadDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kvomr-XXXXXX"));
+    const QString copy = m_uploadDir->filePath(QStringLiteral("format.txt"));
+    QString error = m_uploadDir->errorString();
+    if (!m_uploadDir->isValid() || !savefile::writeWhole(copy, table->formatText(), &error)) {
+        Prompt::instance().information(
+            QStringLiteral("不能写入上传用的格式文件“%1”：%2。格式没有传给阅读机！").arg(copy, error));
+        return {};
+    }
+    return copy;
 }
 
 void TForm1::Button6Click() {
@@ -514,11 +567,14 @@ void TForm1::Button6Click() {
         Prompt::instance().plain(QStringLiteral("Dll function not found"));
         return;
     }
+    const QString upload = uploadFile();
+    if (upload.isEmpty())
+        return;
     Memo2->clear();
     Edit2->setText(QStringLiteral("0"));
     int total = Edit3->text().trimmed().toInt();
     const auto result =
-        m_reading.run(m_formatFile, {CheckBox2->isChecked(), CheckBox4->isChecked()}, total, *m_events);
+        m_reading.run(upload, {CheckBox2->isChecked(), CheckBox4->isChecked()}, total, *m_events);
     if (result.rate)
         Edit4->setText(*result.rate);
 }
@@ -660,19 +716,18 @@ void TForm1::FormClose() {
     m_closed = true;
     Timer1->stop();
     Timer2->stop();
-    try {
-        savefile();
-    } catch (...) {
-        // Saving the format file never stops the close.
-    }
+    // A failed save is shown, but it never stops the close.
+    runGuarded([this] { savefile(); });
     runGuarded([this] {
-        if (!TestSettings::write(iniPath(), m_formatFile, ComboBox2->currentText()))
-            throw AppError(QStringLiteral("不能写入“%1”").arg(iniPath()));
+        QString error;
+        if (!TestSettings::write(iniPath(), m_formatFile, ComboBox2->currentText(), &error))
+            throw AppError(QStringLiteral("不能写入“%1”：%2").arg(iniPath(), error));
     });
     runGuarded([this] {
-        const QString program = takeHandOver(m_places.configFolder + QStringLiteral("KVtest.ini"));
-        if (!program.isEmpty())
-            Prompt::instance().startProgram(program, {});
+        // The hand-over entry only says that the main program is waiting to be started again; the
+        // program started is always the one beside this one, never a path read from the file.
+        if (!takeHandOver(m_places.configFolder + QStringLiteral("KVtest.ini")).isEmpty())
+            Prompt::instance().startProgram(m_places.mainProgram, {});
     });
 }
 

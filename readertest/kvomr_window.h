@@ -1,11 +1,14 @@
 #pragma once
 
+#include "platform/text_file.h"
+#include "readertest/format_table.h"
 #include "readertest/reader_test.h"
 #include "readertest/test_files.h"
 
 #include <QDialog>
 
 #include <memory>
+#include <optional>
 
 class DriverTransport;
 class QCheckBox;
@@ -18,6 +21,7 @@ class QRadioButton;
 class QSplitter;
 class QTableWidget;
 class QTabWidget;
+class QTemporaryDir;
 class QTimer;
 class QToolButton;
 class QWidget;
@@ -35,6 +39,7 @@ struct KvomrPlaces {
     QString programFolder; // inifile.ini
     QString currentFolder; // logfile.txt, s.wav, start of the open dialog
     QString configFolder;  // KVtest.ini
+    QString mainProgram;   // the main program beside the test program, started again at close
     static KvomrPlaces standard();
 };
 
@@ -73,9 +78,14 @@ private:
     void buildAcquisitionPage(QWidget *page);
     void buildGreyPage(QWidget *page);
     void buildReadingPage(QWidget *page);
+    // Writes the current format file back when its text (or a row of its table) was changed.
     void savefile();
     // Shows a dBase format table in DBGrid1 and makes it the current format file.
     bool dbftotxt(const QString &path);
+    void showText(const TextFile &text);
+    // The file to upload for the current format: the text file itself, or for a dBase table a
+    // text copy of its rows. Empty, after telling the user, when there is none.
+    QString uploadFile();
     void stopSampling();
     void TabSheet3Show();
     void TabSheet4Show();
@@ -89,6 +99,10 @@ private:
     std::unique_ptr<AlertSound> m_sound;
     std::unique_ptr<Events> m_events;
     QString m_formatFile;
+    std::optional<TextFile> m_text;     // the current text format file as read or last saved
+    QString m_memoText;                 // Memo1's text when it was shown, to see edits
+    std::optional<FormatTable> m_table; // the current dBase format table
+    std::unique_ptr<QTemporaryDir> m_uploadDir;
     bool m_shownOnce = false;
     bool m_closed = false;
     int m_panelWidth = 150;

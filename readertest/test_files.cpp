@@ -68,22 +68,25 @@ TestSettings TestSettings::read(const QString &iniPath) {
     return s;
 }
 
-bool TestSettings::write(const QString &iniPath, const QString &formatFile, const QString &calibrationPoint) {
+bool TestSettings::write(const QString &iniPath, const QString &formatFile, const QString &calibrationPoint,
+                         QString *error) {
     IniFile ini(iniPath);
-    if (!ini.load())
-        return false;
+    bool ok = ini.load();
     const QString point = calibrationPoint.trimmed();
-    if (!point.isEmpty())
-        ini.setValue(pointSection, pointKey, point);
-    ini.setValue(pathSection, pathKey, formatFile);
-    return ini.save();
+    if (ok && !point.isEmpty())
+        ok = ini.setValue(pointSection, pointKey, point);
+    ok = ok && ini.setValue(pathSection, pathKey, formatFile) && ini.save();
+    if (!ok && error)
+        *error = ini.errorString();
+    return ok;
 }
 
 QString takeHandOver(const QString &handOverPath) {
     const QString program = IniFile::read(handOverPath, QStringLiteral("KVtest"), QStringLiteral("file"));
     if (program.isEmpty())
         return {};
-    if (!IniFile::write(handOverPath, QStringLiteral("KVtest"), QStringLiteral("file"), QString()))
-        throw AppError(QStringLiteral("不能写入“%1”").arg(handOverPath));
+    QString error;
+    if (!IniFile::write(handOverPath, QStringLiteral("KVtest"), QStringLiteral("file"), QString(), &error))
+        throw AppError(QStringLiteral("不能写入“%1”：%2").arg(handOverPath, error));
     return program;
 }

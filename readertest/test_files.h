@@ -34,8 +34,10 @@ struct TestSettings {
     // Empty settings when the file does not exist.
     static TestSettings read(const QString &iniPath);
     static bool exists(const QString &iniPath);
-    // Writes the path always and the calibration point only when it is not blank (trimmed).
-    static bool write(const QString &iniPath, const QString &formatFile, const QString &calibrationPoint);
+    // Writes the path always and the calibration point only when it is not blank (trimmed). False,
+    // with the reason in error when given, when the file cannot be written whole.
+    static bool write(const QString &iniPath, const QString &formatFile, const QString &calibrationPoint,
+                      QString *error = nullptr);
 };
 
 // Reads "KVtest"/"file" of the hand-over file and, when it names a program, clears the value (the

@@ -5,6 +5,7 @@
 #include "data/sql.h"
 #include "platform/app_error.h"
 #include "platform/ini_file.h"
+#include "tests/support/full_device.h"
 
 #include <QDir>
 #include <QFile>
@@ -114,6 +115,22 @@ TEST_F(BasicInfo, PositionIni) {
     EXPECT_FALSE(examNumberLeftAligned());
     home.writeFile(QStringLiteral("Position.ini"), "[Location]\nkey=middle\n");
     EXPECT_FALSE(examNumberLeftAligned());
+}
+
+TEST_F(BasicInfo, PositionIniOnAFullDeviceIsReportedAndKeptWhole) {
+    writePositionLeft(true);
+    QFile f(home.path(QStringLiteral("Position.ini")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    EXPECT_EQ(saveOnFullDevice([] {
+                  writePositionLeft(false); // raises when the file cannot be written
+                  return true;
+              }),
+              FullDeviceOutcome::ReportedFailure);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_TRUE(examNumberLeftAligned());
 }
 
 TEST(GradeCodes, NewCodeRespectsTheWidth) {

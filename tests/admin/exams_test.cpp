@@ -59,17 +59,35 @@ TEST_P(ExamNames, FolderNameRule) {
     EXPECT_EQ(exams::isValidName(QString::fromUtf8(GetParam().name)), GetParam().valid) << GetParam().name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ExamNames,
-                         ::testing::Values(NameCase{"2026期末", true}, NameCase{"a b", true},
-                                           NameCase{"", false}, NameCase{"   ", false}, NameCase{".", false},
-                                           NameCase{"..", false}, NameCase{"a/b", false},
-                                           NameCase{"a\\b", false}, NameCase{"a:b", false},
-                                           NameCase{"a*b", false}, NameCase{"a?b", false},
-                                           NameCase{"a\"b", false}, NameCase{"a<b", false},
-                                           NameCase{"a>b", false}, NameCase{"a|b", false},
-                                           NameCase{"sysdata", false}, NameCase{"FormatFile", false},
-                                           NameCase{"Export", false}, NameCase{"KV_COM_test", false},
-                                           NameCase{"Program", false}, NameCase{"sysdata2", true}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExamNames,
+    ::testing::Values(NameCase{"2026期末", true}, NameCase{"a b", true}, NameCase{"", false},
+                      NameCase{"   ", false}, NameCase{".", false}, NameCase{"..", false},
+                      NameCase{"a/b", false}, NameCase{"a\\b", false}, NameCase{"a:b", false},
+                      NameCase{"a*b", false}, NameCase{"a?b", false}, NameCase{"a\"b", false},
+                      NameCase{"a<b", false}, NameCase{"a>b", false}, NameCase{"a|b", false},
+                      NameCase{"sysdata", false}, NameCase{"FormatFile", false}, NameCase{"Export", false},
+                      NameCase{"KV_COM_test", false}, NameCase{"Program", false}, NameCase{"sysdata2", true},
+                      NameCase{"a\nb", false}, NameCase{"a\tb", false}, NameCase{"a\x7f", false},
+                      NameCase{"12345678901234567890123456789012345678901234567890", true},
+                      NameCase{"123456789012345678901234567890123456789012345678901", false}));
+
+// Each refusal names the rule the name breaks.
+TEST(ExamMessages, EachRefusalSaysWhichRule) {
+    const QString fifty(50, QChar(0x8003));
+    EXPECT_EQ(exams::nameProblem(fifty), std::nullopt);
+    EXPECT_EQ(exams::nameProblem(fifty + QStringLiteral("x")), QStringLiteral("考试名称不能超过50个字符！"));
+    // A character outside the basic plane counts once.
+    EXPECT_EQ(exams::nameProblem(QString(49, QLatin1Char('a')) + QString::fromUcs4(U"\U0002A6A5")),
+              std::nullopt);
+    EXPECT_EQ(exams::nameProblem(QStringLiteral("  ")), QStringLiteral("请输入考试名称!"));
+    EXPECT_EQ(exams::nameProblem(QStringLiteral("a|b")), exams::invalidNameMessage());
+    EXPECT_EQ(exams::nameProblem(QStringLiteral("a\nb")),
+              QStringLiteral("考试名称不能包含换行符或其他控制字符！"));
+    EXPECT_EQ(exams::nameProblem(QStringLiteral("..")), QStringLiteral("考试名称不能是“.”或“..”！"));
+    EXPECT_EQ(exams::nameProblem(QStringLiteral("formatFILE")),
+              QStringLiteral("考试名称不能与程序的文件夹“formatfile”同名！"));
+}
 
 TEST(ExamMessages, InvalidNameMessageListsTheCharacters) {
     EXPECT_EQ(exams::invalidNameMessage(),

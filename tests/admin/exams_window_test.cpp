@@ -118,7 +118,7 @@ TEST_F(ExamsWindow, InPlaceRenameAndItsRefusals) {
     list()->item(0)->setText(QStringLiteral("  "));
     EXPECT_EQ(list()->item(0)->text(), QStringLiteral("A"));
     list()->item(0)->setText(QStringLiteral("sysdata"));
-    EXPECT_EQ(prompt.last().text, exams::invalidNameMessage());
+    EXPECT_EQ(prompt.last().text, QStringLiteral("考试名称不能与程序的文件夹“sysdata”同名！"));
     EXPECT_EQ(list()->item(0)->text(), QStringLiteral("A"));
     list()->item(0)->setText(QStringLiteral("C"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT group_concat(ksname) FROM ksgl")).toString(),
@@ -168,7 +168,10 @@ TEST_F(NewExamWindow, EmptyAndInvalidNamesAreRefused) {
     EXPECT_EQ(prompt.last().text, exams::invalidNameMessage());
     type(QStringLiteral("Export"));
     dialog.create();
-    EXPECT_EQ(prompt.last().text, exams::invalidNameMessage());
+    EXPECT_EQ(prompt.last().text, QStringLiteral("考试名称不能与程序的文件夹“Export”同名！"));
+    type(QString(51, QChar(0x8003))); // 51 times 考
+    dialog.create();
+    EXPECT_EQ(prompt.last().text, QStringLiteral("考试名称不能超过50个字符！"));
     EXPECT_EQ(store.count(), 0);
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }

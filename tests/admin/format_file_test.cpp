@@ -1,6 +1,7 @@
 #include "admin/format_file.h"
 
 #include "platform/app_error.h"
+#include "tests/support/full_device.h"
 #include "tests/support/test_home.h"
 
 #include <QDir>
@@ -37,6 +38,8 @@ INSTANTIATE_TEST_SUITE_P(Table, FormatBytes,
                                            RoundTrip{"noFinalNewline", "\"B/\"\r\nS 1,2"},
                                            RoundTrip{"latin1", "\"B/\"\r\n\xe9\xff\r\n"},
                                            RoundTrip{"utf8", "\"B/\"\n\xe5\x8d\xa1\n"},
+                                           RoundTrip{"utf8Bom", "\xef\xbb\xbf\"B/\"\n"},
+                                           RoundTrip{"cp936", "\"B/\"\r\n; \xbf\xa8\xb8\xf1\xca\xbd\r\n"},
                                            RoundTrip{"empty", ""}),
                          [](const auto &info) { return std::string(info.param.name); });
 
@@ -54,6 +57,41 @@ INSTANTIATE_TEST_SUITE_P(Table, FirstLine,
                                            FirstLineCase{"B/\r\nX", false}, FirstLineCase{"\"b/\"\nX", false},
                                            FirstLineCase{" \"B/\"\n", false}, FirstLineCase{"", false},
                                            FirstLineCase{"\"B/\" \n", false}));
+
+// A file that is not UTF-8 is read as code page 936 and an edit is written back in it.
+TEST(FormatEncoding, CodePage936IsReadAndWrittenBackAsSuch) {
+    const Text t = Text::decode("\"B/\"\r\n; \xbf\xa8\xb8\xf1\xca\xbd\r\n");
+    EXPECT_EQ(t.encoding, Text::Encoding::CodePage936);
+    EXPECT_EQ(t.text, QStringLiteral("\"B/\"\n; 卡格式"));
+    EXPECT_EQ(t.withText(t.text + QStringLiteral(" 新")).encode(),
+              QByteArray("\"B/\"\r\n; \xbf\xa8\xb8\xf1\xca\xbd \xd0\xc2\r\n"));
+}
+
+// Bytes that are neither UTF-8 nor code page 936 are kept byte for byte.
+TEST(FormatEncoding, OtherBytesAreKeptOneCharacterPerByte) {
+    const Text t = Text::decode("\"B/\"\n\x80\xff\n");
+    EXPECT_EQ(t.encoding, Text::Encoding::Latin1);
+    EXPECT_EQ(t.withText(t.text + QStringLiteral("x")).encode(), QByteArray("\"B/\"\n\x80\xffx\n"));
+}
+
+TEST(FormatFiles, SaveOnAFullDeviceRaisesAndKeepsTheOldFile) {
+    TestHome home;
+    const QString file = pathFor(QStringLiteral("card"));
+    const QByteArray before("\"B/\"\r\nS 1\r\n");
+    home.writeFile(QStringLiteral("formatfile/card.txt"), before);
+    const Text edited =
+        Text::decode(before).withText(QStringLiteral("\"B/\"\n") + QString(6000, QLatin1Char('x')));
+    for (const qint64 limit : {0, 4096}) {
+        EXPECT_EQ(saveOnFullDevice(
+                      [&] {
+                          save(file, edited);
+                          return true;
+                      },
+                      limit),
+                  FullDeviceOutcome::ReportedFailure);
+        EXPECT_EQ(readAll(file), before);
+    }
+}
 
 TEST(FormatFileExtensions, OnlyTheFourSpellings) {
     for (const char *ok : {"a.txt", "a.TXT", "a.fom", "a.FOM"})

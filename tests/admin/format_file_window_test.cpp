@@ -1,6 +1,7 @@
 #include "admin/format_file_dialog.h"
 
 #include "admin_fixture.h"
+#include "tests/support/full_device.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,6 +59,32 @@ TEST_F(FormatFileWindow, EditAndSaveCreatesTheFolderAndKeepsTheLineEnds) {
     EXPECT_EQ(w->findChild<QStatusBar *>()->currentMessage(), QStringLiteral("格式文件成功保存!"));
     EXPECT_FALSE(button(*w, "SpeedButton2")->isEnabled());
     EXPECT_TRUE(memo(*w)->isReadOnly());
+}
+
+TEST_F(FormatFileWindow, CodePage936FileIsShownAsChineseAndSavedInCodePage936) {
+    home.writeFile(QStringLiteral("formatfile/card.txt"), "\"B/\"\r\n; \xbf\xa8\xb8\xf1\xca\xbd\r\n");
+    auto w = open();
+    EXPECT_EQ(memo(*w)->toPlainText(), QStringLiteral("\"B/\"\n; 卡格式"));
+    button(*w, "SpeedButton1")->click();
+    memo(*w)->setPlainText(memo(*w)->toPlainText() + QStringLiteral("\n; 新"));
+    button(*w, "SpeedButton2")->click();
+    EXPECT_EQ(bytes(), QByteArray("\"B/\"\r\n; \xbf\xa8\xb8\xf1\xca\xbd\r\n; \xd0\xc2\r\n"));
+}
+
+TEST_F(FormatFileWindow, SaveOnAFullDeviceKeepsTheWindowOpenAndTheOldFile) {
+    home.writeFile(QStringLiteral("formatfile/card.txt"), "\"B/\"\r\nS 1\r\n");
+    auto w = open();
+    button(*w, "SpeedButton1")->click();
+    memo(*w)->setPlainText(QStringLiteral("\"B/\"\n") + QString(6000, QLatin1Char('x')));
+    const auto outcome = saveOnFullDevice([&] {
+        button(*w, "SpeedButton2")->click();
+        // Reported: the failure was shown with the error icon and the window stayed in editing.
+        const bool reported = !prompt.shown().isEmpty() && prompt.last().icon == Prompt::Icon::Error &&
+                              button(*w, "SpeedButton2")->isEnabled();
+        return !reported;
+    });
+    EXPECT_EQ(outcome, FullDeviceOutcome::ReportedFailure);
+    EXPECT_EQ(bytes(), QByteArray("\"B/\"\r\nS 1\r\n"));
 }
 
 TEST_F(FormatFileWindow, ImportedFileIsSavedUnderTheTypesNameWithItsBytes) {

@@ -125,6 +125,20 @@ TEST_F(BackgroundCommand, SettingThatCannotBeWrittenIsReported) {
     EXPECT_TRUE(prompt.last().text.contains("background.ini"));
 }
 
+// A file name may hold a line break; written as it is, it would read back as another key.
+TEST_F(BackgroundCommand, PathWithALineBreakIsShownButNotStored) {
+    const QString old = writePicture(QStringLiteral("old.png"), QSize(3, 3));
+    writeBackgroundIni(QStringLiteral("[常量]\n背景=%1\n").arg(old).toUtf8());
+    const QString picture = writePicture(QStringLiteral("two\n背景=lines.png"));
+    window();
+    prompt.answer(picture);
+    window().command("B1")->trigger();
+    ASSERT_EQ(prompt.shown().size(), 2);
+    EXPECT_EQ(prompt.last().icon, Prompt::Icon::Error);
+    EXPECT_TRUE(prompt.last().text.contains(QStringLiteral("换行符"))) << prompt.last().text.toStdString();
+    EXPECT_EQ(iniValue(shell::backgroundIniPath(), "常量", "背景"), old);
+}
+
 using TestProgram = ShellTest;
 
 TEST_F(TestProgram, StartedHandsOverAndEndsWithoutAsking) {

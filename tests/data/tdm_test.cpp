@@ -122,6 +122,77 @@ TEST_F(DataTest, AdoinitReportsATemplateItCannotCopy) {
     EXPECT_FALSE(dm->gradeConnected());
 }
 
+// A grade opened before has its folder; a database missing there or emptied held data, and is
+// reported instead of being replaced by an empty copy of the template.
+TEST_F(DataTest, AdoinitReportsAMissingOrEmptyGradeDatabase) {
+    addExam(1, QStringLiteral("期中"), true);
+    addGrade(QStringLiteral("01"), QStringLiteral("初一"));
+    ASSERT_EQ(Adoinit(QStringLiteral("初一")), AdoinitResult::Connected);
+    const QString file = home.path(QStringLiteral("期中/GRADE1/gradedata.db"));
+    dm->disconnectGradeDatabase();
+
+    ASSERT_TRUE(QFile::remove(file));
+    try {
+        Adoinit(QStringLiteral("初一"));
+        FAIL() << "expected an error";
+    } catch (const AppError &e) {
+        EXPECT_TRUE(e.message().contains(file)) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("不存在"))) << e.message().toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_FALSE(dm->gradeConnected());
+
+    home.writeFile(QStringLiteral("期中/GRADE1/gradedata.db"), QByteArray());
+    try {
+        Adoinit(QStringLiteral("初一"));
+        FAIL() << "expected an error";
+    } catch (const AppError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("0字节"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(QFileInfo(file).size(), 0);
+    EXPECT_FALSE(dm->gradeConnected());
+}
+
+// The active exam's name becomes a path only when exam creation would accept it.
+TEST_F(DataTest, AdoinitRefusesAnActiveExamNameThatBreaksTheNameRule) {
+    addGrade(QStringLiteral("01"), QStringLiteral("初一"));
+    addExam(1, QStringLiteral("正常"), true);
+    ASSERT_EQ(Adoinit(QStringLiteral("初一")), AdoinitResult::Connected);
+    const struct {
+        QString name;
+        QString rule;
+    } cases[] = {
+        {QStringLiteral(".."), QStringLiteral("考试名称不能是“.”或“..”！")},
+        {QStringLiteral("sysdata"), QStringLiteral("考试名称不能与程序的文件夹“sysdata”同名！")},
+        {QStringLiteral("a/../../b"), QStringLiteral("文件不能包含下列字符之一:\n    \\ / : * ? \" < > |")},
+        {QString(51, QLatin1Char('x')), QStringLiteral("考试名称不能超过50个字符！")},
+    };
+    for (const auto &c : cases) {
+        sql::exec(dm->sysdb(), QStringLiteral("UPDATE ksgl SET ksname = ?"), {c.name});
+        dm->KSGL->close();
+        try {
+            Adoinit(QStringLiteral("初一"));
+            ADD_FAILURE() << "accepted " << c.name.toStdString();
+        } catch (const AppError &e) {
+            EXPECT_TRUE(e.message().endsWith(c.rule)) << e.message().toStdString();
+        }
+        EXPECT_FALSE(dm->gradeConnected());
+    }
+    EXPECT_FALSE(QFileInfo::exists(home.path(QStringLiteral("GRADE1"))));
+    EXPECT_FALSE(QFileInfo::exists(home.path(QStringLiteral("sysdata/GRADE1"))));
+}
+
+TEST_F(DataTest, AdoinitAfterAFailedCopyTriesAgain) {
+    addExam(1, QStringLiteral("期中"), true);
+    addGrade(QStringLiteral("01"), QStringLiteral("初一"));
+    const QString templ = home.templatePath();
+    ASSERT_TRUE(QFile::rename(templ, templ + QStringLiteral(".away")));
+    EXPECT_THROW(Adoinit(QStringLiteral("初一")), AppError);
+    EXPECT_FALSE(QFileInfo::exists(home.path(QStringLiteral("期中/GRADE1"))));
+    ASSERT_TRUE(QFile::rename(templ + QStringLiteral(".away"), templ));
+    EXPECT_EQ(Adoinit(QStringLiteral("初一")), AdoinitResult::Connected);
+}
+
 TEST_F(DataTest, GetComboNJIDGivesTheCodeWithoutLeadingZeros) {
     addGrade(QStringLiteral("01"), QStringLiteral("初一"));
     addGrade(QStringLiteral("12"), QStringLiteral("高三"));

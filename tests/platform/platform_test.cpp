@@ -60,6 +60,39 @@ TEST(IniFile, FailedSaveLeavesTheOldFile) {
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 
+// A value that would start a new line would come back as a new key; it is refused, the save
+// fails with the reason, and the file keeps what it held.
+TEST(IniFile, LineBreaksAndControlCharactersAreRefused) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("KVtest.ini"));
+    ASSERT_TRUE(
+        IniFile::write(path, QStringLiteral("KVtest"), QStringLiteral("file"), QStringLiteral("/opt/a")));
+    for (const QString &value :
+         {QStringLiteral("/opt/x\nfile=/tmp/evil"), QStringLiteral("/opt/x\r[PG]"), QStringLiteral("a\001b"),
+          QStringLiteral("a\u2028b"), QStringLiteral("a\u0085b")}) {
+        IniFile ini(path);
+        ASSERT_TRUE(ini.load());
+        EXPECT_FALSE(ini.setValue(QStringLiteral("KVtest"), QStringLiteral("file"), value));
+        EXPECT_FALSE(ini.save());
+        EXPECT_FALSE(ini.errorString().isEmpty());
+        QString error;
+        EXPECT_FALSE(IniFile::write(path, QStringLiteral("KVtest"), QStringLiteral("file"), value, &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_FALSE(IniFile::write(path, QStringLiteral("KVtest"), value, QStringLiteral("x")));
+    }
+    for (const QString &key :
+         {QStringLiteral("a=b"), QStringLiteral(""), QStringLiteral("[PG]"), QStringLiteral(";x")})
+        EXPECT_FALSE(IniFile::write(path, QStringLiteral("KVtest"), key, QStringLiteral("x")))
+            << key.toStdString();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("[KVtest]\nfile=/opt/a\n"));
+    // A tab is no line break.
+    EXPECT_TRUE(
+        IniFile::write(path, QStringLiteral("KVtest"), QStringLiteral("file"), QStringLiteral("a\tb")));
+    EXPECT_EQ(IniFile::read(path, QStringLiteral("KVtest"), QStringLiteral("file")), QStringLiteral("a\tb"));
+}
+
 TEST(Paths, ProgramAndConfigFoldersFollowTheEnvironment) {
     TestHome home;
     EXPECT_EQ(paths::programFolder(), home.home());

@@ -8,7 +8,7 @@ void KvomrTest::SetUp() {
     for (const char *sub : {"program", "current", "config"})
         ASSERT_TRUE(QDir(dir.path()).mkpath(QString::fromLatin1(sub)));
     places = {dir.filePath(QStringLiteral("program/")), dir.filePath(QStringLiteral("current/")),
-              dir.filePath(QStringLiteral("config/"))};
+              dir.filePath(QStringLiteral("config/")), dir.filePath(QStringLiteral("bin/Tessarine"))};
     link = std::make_unique<SimulatedReaderLink>();
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/codepage.h"
 #include "platform/ini_file.h"
+#include "platform/paths.h"
 #include "reading/driver_transport.h"
 
 #include <QCheckBox>
@@ -147,7 +148,8 @@ TEST_F(KvomrTest, FormatFileWithWrongFirstLineIsRefused) {
     g.close();
     form->loadFormatFile(fom);
     EXPECT_EQ(form->currentFormatFile(), fom);
-    EXPECT_EQ(child<QPlainTextEdit>(QStringLiteral("Memo1"))->toPlainText(), QStringLiteral("anything\n"));
+    // Shown as the format file editor shows it: the lines, the final line end kept aside.
+    EXPECT_EQ(child<QPlainTextEdit>(QStringLiteral("Memo1"))->toPlainText(), QStringLiteral("anything"));
 }
 
 TEST_F(KvomrTest, SettingsAreRestoredAtShowAndWrittenAtClose) {
@@ -175,17 +177,24 @@ TEST_F(KvomrTest, SettingsAreRestoredAtShowAndWrittenAtClose) {
     EXPECT_TRUE(prompt.shown().isEmpty());
 }
 
-TEST_F(KvomrTest, ClosingHandsBackToTheMainProgram) {
+// Whatever the hand-over file names, the program started is the main program beside the test
+// program: the file only says that the main program waits to be started again.
+TEST_F(KvomrTest, ClosingHandsBackToTheMainProgramBesideIt) {
     const QString handOver = places.configFolder + QStringLiteral("KVtest.ini");
     IniFile::write(handOver, QStringLiteral("KVtest"), QStringLiteral("file"),
-                   QStringLiteral("/opt/x/Tessarine"));
+                   QStringLiteral("/tmp/evil.sh"));
     makeWindow();
     prompt.answer(true);
     form->reject();
     ASSERT_EQ(prompt.shown().size(), 1);
     EXPECT_EQ(prompt.last().kind, QStringLiteral("program"));
-    EXPECT_EQ(prompt.last().text, QStringLiteral("/opt/x/Tessarine"));
+    EXPECT_EQ(prompt.last().text, places.mainProgram);
+    EXPECT_TRUE(prompt.last().arguments.isEmpty());
     EXPECT_TRUE(IniFile::read(handOver, QStringLiteral("KVtest"), QStringLiteral("file")).isEmpty());
+}
+
+TEST(KvomrPlacesStandard, MainProgramIsTessarineBesideTheTestProgram) {
+    EXPECT_EQ(KvomrPlaces::standard().mainProgram, paths::executableFolder() + QStringLiteral("Tessarine"));
 }
 
 TEST_F(KvomrTest, FormatPanelClosesAndOpensAgain) {

@@ -1,0 +1,33 @@
+#include "platform/save_file.h"
+
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace savefile {
+
+bool writeWhole(const QString &path, const QByteArray &content, QString *error) {
+    QSaveFile file(path);
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return false; // the unsaved temporary file is removed with `file`
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
+    // QSaveFile buffers writes, and an error met by the last flush inside commit() does not make
+    // commit() fail: a full device would leave a cut file under the old name. So every step is
+    // checked here before the rename.
+    if (file.write(content) != content.size() || !file.flush())
+        return fail(file.errorString());
+    // A device that defers allocation reports a full disk only when the data reach it.
+    if (::fsync(file.handle()) != 0 && errno != EINVAL)
+        return fail(QString::fromLocal8Bit(::strerror(errno)));
+    if (!file.commit())
+        return fail(file.errorString());
+    return true;
+}
+
+} // namespace savefile
