@@ -18,6 +18,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -95,7 +96,7 @@ KvomrPlaces KvomrPlaces::standard() {
 
 TForm1::TForm1(std::unique_ptr<DriverTransport> transport, KvomrPlaces places, QWidget *parent)
     : QDialog(parent), m_transport(std::move(transport)), m_places(std::move(places)),
-      m_log(m_places.currentFolder + QStringLiteral("logfile.txt")), m_reading(m_transport.get(), &m_log),
+      m_log(m_places.programFolder + QStringLiteral("logfile.txt")), m_reading(m_transport.get(), &m_log),
       m_sound(std::make_unique<WavAlert>(m_places.currentFolder + QStringLiteral("s.wav"))),
       m_events(std::make_unique<Events>(this)) {
     setObjectName(QStringLiteral("Form1"));
@@ -125,6 +126,8 @@ TForm1::TForm1(std::unique_ptr<DriverTransport> transport, KvomrPlaces places, Q
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(page);
     page->setCurrentIndex(0);
+    // A fixed border: the window keeps the size its pages need and cannot be resized.
+    setFixedSize(sizeHint());
 
     connect(page, &QTabWidget::currentChanged, this, guarded([this](int index) {
                 QWidget *w = page->widget(index);
@@ -405,6 +408,14 @@ void TForm1::showEvent(QShowEvent *event) {
         m_shownOnce = true;
         runGuarded([this] { FormShow(); });
     }
+}
+
+void TForm1::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TForm1::FormShow() {

@@ -9,6 +9,7 @@
 
 class DriverTransport;
 class QCheckBox;
+class QKeyEvent;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -32,8 +33,8 @@ public:
 
 // Where the test program finds its files.
 struct KvomrPlaces {
-    QString programFolder; // inifile.ini
-    QString currentFolder; // logfile.txt, s.wav, start of the open dialog
+    QString programFolder; // inifile.ini, logfile.txt
+    QString currentFolder; // s.wav, start of the open dialog
     QString configFolder;  // KVtest.ini
     static KvomrPlaces standard();
 };
@@ -66,6 +67,9 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Esc does nothing: closing this window hands control back to the main program, which only
+    // the close button should do.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     class Events;
