@@ -4,6 +4,7 @@
 #include "platform/input_rules.h"
 #include "platform/paths.h"
 #include "platform/prompt.h"
+#include "platform/window_fit.h"
 #include "readertest/format_table.h"
 #include "readertest/kv_codes.h"
 #include "reading/driver_transport.h"
@@ -124,10 +125,12 @@ TForm1::TForm1(std::unique_ptr<DriverTransport> transport, KvomrPlaces places, Q
     buildGreyPage(m_greyPage);
     buildReadingPage(reading);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(page);
+    // The pages scroll where the screen is too small for them.
+    layout->addWidget(scrollable(page));
     page->setCurrentIndex(0);
-    // A fixed border: the window keeps the size its pages need and cannot be resized.
-    setFixedSize(sizeHint());
+    // A fixed border: the window keeps the size its pages need, as far as the screen allows, and
+    // cannot be resized.
+    setFixedSize(fittedSize(this, sizeHint()));
 
     connect(page, &QTabWidget::currentChanged, this, guarded([this](int index) {
                 QWidget *w = page->widget(index);

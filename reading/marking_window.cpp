@@ -8,6 +8,7 @@
 #include "data/tdm.h"
 #include "platform/app_error.h"
 #include "platform/prompt.h"
+#include "platform/window_fit.h"
 #include "reading/score_tables.h"
 #include "reading/scoring.h"
 #include "reading/stoppable_run.h"
@@ -109,7 +110,8 @@ TFormyj::TFormyj(QWidget *parent) : QDialog(parent) {
     picture->setObjectName(QStringLiteral("Image1"));
     (new QVBoxLayout(format))->addWidget(picture);
     buildGridPage(grid);
-    PageControl1->addTab(options, QStringLiteral("  选项设置  "));
+    // The options scroll where the screen is too small for them; the close button stays in view.
+    PageControl1->addTab(scrollable(options), QStringLiteral("  选项设置  "));
     PageControl1->addTab(format, QStringLiteral("  格式标记   "));
     PageControl1->addTab(grid, QStringLiteral("  录入答题  "));
     layout->addWidget(PageControl1);
@@ -122,6 +124,7 @@ TFormyj::TFormyj(QWidget *parent) : QDialog(parent) {
     bottom->addWidget(BitBtn1);
     layout->addLayout(bottom);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
+    resizeToFit(this, sizeHint());
 
     runGuarded([this] { FormShow(); });
 }
