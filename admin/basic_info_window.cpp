@@ -8,6 +8,7 @@
 #include "data/tdm.h"
 #include "platform/app_error.h"
 #include "platform/prompt.h"
+#include "platform/window_fit.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -143,7 +144,7 @@ Tjbxx::Tjbxx(QWidget *owner) : QDialog(owner) {
     elementLayout->addWidget(order);
     elementLayout->addLayout(elementButtons);
     // The element grid shows the built-in elements without scrolling; the order lists take the rest.
-    m_pages[Elements].grid->setMinimumHeight(200);
+    m_pages[Elements].grid->setMinimumHeight(100);
     for (QListWidget *list : {ListBox1, ListBox2})
         list->setMaximumHeight(160);
 
@@ -198,7 +199,9 @@ Tjbxx::Tjbxx(QWidget *owner) : QDialog(owner) {
     m_tabs->addTab(subjects, QStringLiteral("     科目信息    "));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);
-    setFixedSize(680, 640);
+    // Its usual size where the screen allows; smaller (down to what the pages need) on a small one.
+    setMaximumSize(680, 640);
+    resizeToFit(this, QSize(680, 640));
 
     for (QPushButton *b : {BitBtn1, BitBtn2, BitBtn3, BitBtn4, BitBtn5, BitBtn6})
         b->setAutoDefault(false);

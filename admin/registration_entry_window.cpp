@@ -8,6 +8,7 @@
 #include "reading/exam_number.h"
 #include "reading/omr_setting.h"
 #include "reading/reader_dispatch.h"
+#include "reading/stoppable_run.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,10 +17,12 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -289,7 +292,17 @@ void TBMLR::Button2Click() {
     Events events(*this);
     RegistrationCardHandler handler(dm.sysdb(), m_gradeNumber, items(), khTotal, examNumberLeftAligned(),
                                     events);
-    PromptReaderEvents readerEvents;
+    StoppableReaderEvents readerEvents;
+    // The run lets the window handle input between cards, so Esc and the close button can stop it;
+    // everything else waits for the run to end.
+    m_run = &readerEvents;
+    PageControl1->setEnabled(false);
+    const auto restore = qScopeGuard([this, &readerEvents] {
+        m_run = nullptr;
+        PageControl1->setEnabled(true);
+        if (readerEvents.closeRequested())
+            QMetaObject::invokeMethod(this, &TBMLR::reject, Qt::QueuedConnection);
+    });
     try {
         readCards({CardWindow::Registration, m_omrDllName, m_omrSpeed, QStringLiteral("xmk")}, handler,
                   readerEvents);
@@ -426,6 +439,23 @@ void TBMLR::gridFocusChanged(QWidget *old, QWidget *now) {
         return;
     if (within(old, DBGrid1) && !within(now, DBGrid1) && within(now, this))
         save();
+}
+
+void TBMLR::reject() {
+    if (m_run) {
+        m_run->askToStop(true);
+        return;
+    }
+    QDialog::reject();
+}
+
+void TBMLR::keyPressEvent(QKeyEvent *event) {
+    if (m_run && event->key() == Qt::Key_Escape) {
+        event->accept();
+        m_run->askToStop(false);
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TBMLR::done(int result) {

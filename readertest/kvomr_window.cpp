@@ -5,6 +5,7 @@
 #include "platform/paths.h"
 #include "platform/prompt.h"
 #include "platform/save_file.h"
+#include "platform/window_fit.h"
 #include "readertest/format_table.h"
 #include "readertest/kv_codes.h"
 #include "reading/driver_transport.h"
@@ -19,6 +20,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -97,7 +99,7 @@ KvomrPlaces KvomrPlaces::standard() {
 
 TForm1::TForm1(std::unique_ptr<DriverTransport> transport, KvomrPlaces places, QWidget *parent)
     : QDialog(parent), m_transport(std::move(transport)), m_places(std::move(places)),
-      m_log(m_places.currentFolder + QStringLiteral("logfile.txt")), m_reading(m_transport.get(), &m_log),
+      m_log(m_places.programFolder + QStringLiteral("logfile.txt")), m_reading(m_transport.get(), &m_log),
       m_sound(std::make_unique<WavAlert>(m_places.currentFolder + QStringLiteral("s.wav"))),
       m_events(std::make_unique<Events>(this)) {
     setObjectName(QStringLiteral("Form1"));
@@ -125,8 +127,12 @@ TForm1::TForm1(std::unique_ptr<DriverTransport> transport, KvomrPlaces places, Q
     buildGreyPage(m_greyPage);
     buildReadingPage(reading);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(page);
+    // The pages scroll where the screen is too small for them.
+    layout->addWidget(scrollable(page));
     page->setCurrentIndex(0);
+    // A fixed border: the window keeps the size its pages need, as far as the screen allows, and
+    // cannot be resized.
+    setFixedSize(fittedSize(this, sizeHint()));
 
     connect(page, &QTabWidget::currentChanged, this, guarded([this](int index) {
                 QWidget *w = page->widget(index);
@@ -408,6 +414,14 @@ void TForm1::showEvent(QShowEvent *event) {
         m_shownOnce = true;
         runGuarded([this] { FormShow(); });
     }
+}
+
+void TForm1::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TForm1::FormShow() {

@@ -12,6 +12,7 @@
 
 class DriverTransport;
 class QCheckBox;
+class QKeyEvent;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -36,8 +37,8 @@ public:
 
 // Where the test program finds its files.
 struct KvomrPlaces {
-    QString programFolder; // inifile.ini
-    QString currentFolder; // logfile.txt, s.wav, start of the open dialog
+    QString programFolder; // inifile.ini, logfile.txt
+    QString currentFolder; // s.wav, start of the open dialog
     QString configFolder;  // KVtest.ini
     QString mainProgram;   // the main program beside the test program, started again at close
     static KvomrPlaces standard();
@@ -71,6 +72,9 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Esc does nothing: closing this window hands control back to the main program, which only
+    // the close button should do.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     class Events;

@@ -11,6 +11,7 @@
 #include "platform/app_error.h"
 #include "platform/paths.h"
 #include "platform/prompt.h"
+#include "platform/window_fit.h"
 #include "reading/exam_number.h"
 
 #include <QApplication>
@@ -96,9 +97,10 @@ Tbzda::Tbzda(QWidget *parent) : QDialog(parent) {
     buildPage1(page1);
     buildPage2(page2);
     buildPage3(page3);
-    PageControl1->addTab(page1, QStringLiteral(" 常规设置 "));
-    PageControl1->addTab(page2, QStringLiteral(" 分数设置 "));
-    PageControl1->addTab(page3, QStringLiteral(" 录入答案 "));
+    // The pages scroll where the screen is too small for them; the close button stays in view.
+    PageControl1->addTab(scrollable(page1), QStringLiteral(" 常规设置 "));
+    PageControl1->addTab(scrollable(page2), QStringLiteral(" 分数设置 "));
+    PageControl1->addTab(scrollable(page3), QStringLiteral(" 录入答案 "));
     BitBtn1 = named(new QPushButton(QStringLiteral("关闭(&X)")), "BitBtn1");
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -106,7 +108,7 @@ Tbzda::Tbzda(QWidget *parent) : QDialog(parent) {
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(PageControl1);
     layout->addLayout(buttons);
-    resize(760, 520);
+    resizeToFit(this, QSize(760, 520));
 
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::close);
     connect(PageControl1, &QTabWidget::currentChanged, this,

@@ -4,6 +4,7 @@
 #include "data/tdm.h"
 #include "platform/app_error.h"
 #include "platform/prompt.h"
+#include "platform/window_fit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -66,7 +67,10 @@ TFormCJHC::TFormCJHC(QWidget *parent) : QDialog(parent) {
     buttons->addWidget(BitBtn2);
     buttons->addWidget(BitBtn1);
     layout->addLayout(buttons);
-    setFixedSize(sizeHint().expandedTo(QSize(420, 420)));
+    // Its usual size where the screen allows; smaller (down to what the page needs) on a small one.
+    const QSize usual = sizeHint().expandedTo(QSize(420, 420));
+    setMaximumSize(usual);
+    resizeToFit(this, usual);
 
     connect(ComboBox1, &QComboBox::activated, this, guarded([this] { ComboBox1Change(); }));
     connect(BitBtn2, &QPushButton::clicked, this, guarded([this] { BitBtn2Click(); }));

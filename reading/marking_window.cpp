@@ -8,8 +8,10 @@
 #include "data/tdm.h"
 #include "platform/app_error.h"
 #include "platform/prompt.h"
+#include "platform/window_fit.h"
 #include "reading/score_tables.h"
 #include "reading/scoring.h"
+#include "reading/stoppable_run.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -108,7 +110,8 @@ TFormyj::TFormyj(QWidget *parent) : QDialog(parent) {
     picture->setObjectName(QStringLiteral("Image1"));
     (new QVBoxLayout(format))->addWidget(picture);
     buildGridPage(grid);
-    PageControl1->addTab(options, QStringLiteral("  选项设置  "));
+    // The options scroll where the screen is too small for them; the close button stays in view.
+    PageControl1->addTab(scrollable(options), QStringLiteral("  选项设置  "));
     PageControl1->addTab(format, QStringLiteral("  格式标记   "));
     PageControl1->addTab(grid, QStringLiteral("  录入答题  "));
     layout->addWidget(PageControl1);
@@ -121,6 +124,7 @@ TFormyj::TFormyj(QWidget *parent) : QDialog(parent) {
     bottom->addWidget(BitBtn1);
     layout->addLayout(bottom);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
+    resizeToFit(this, sizeHint());
 
     runGuarded([this] { FormShow(); });
 }
@@ -508,18 +512,22 @@ void TFormyj::BitBtn2Click() {
     }
     MarkingIntake intake(Tdm::instance().gradedb(), Tdm::instance().sysdb(), *m_subject, m_elements, *this);
     intake.setOptions(options());
-    PromptReaderEvents events;
+    StoppableReaderEvents events;
     // While cards are read, window messages may run: what starts other work on the score table
     // waits for the run to end.
     // The grade and subject stay as they are: the run holds the grade database and the table.
     const QList<QWidget *> held = {BitBtn2, BitBtn3, Button1, P, ComboBoxNJ, ComboBoxKM};
     m_reading = true;
+    m_run = &events;
     for (QWidget *w : held)
         w->setEnabled(false);
-    const auto restore = qScopeGuard([this, held] {
+    const auto restore = qScopeGuard([this, held, &events] {
         m_reading = false;
+        m_run = nullptr;
         for (QWidget *w : held)
             w->setEnabled(true);
+        if (events.closeRequested())
+            QMetaObject::invokeMethod(this, &TFormyj::reject, Qt::QueuedConnection);
         runGuarded([this] {
             Tdm::instance().InsertCJB->open();
             showTableRows();
@@ -709,6 +717,23 @@ bool TFormyj::eventFilter(QObject *watched, QEvent *event) {
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void TFormyj::reject() {
+    if (m_run) {
+        m_run->askToStop(true);
+        return;
+    }
+    QDialog::reject();
+}
+
+void TFormyj::keyPressEvent(QKeyEvent *event) {
+    if (m_run && event->key() == Qt::Key_Escape) {
+        event->accept();
+        m_run->askToStop(false);
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TFormyj::done(int result) {

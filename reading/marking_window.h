@@ -19,6 +19,8 @@ class QRadioButton;
 class QTabWidget;
 class QTableView;
 class QFrame;
+class QKeyEvent;
+class StoppableReaderEvents;
 class DatasetModel;
 
 // "机读阅卷": choose grade and subject, read answer cards into the subject's score table, score and
@@ -31,12 +33,17 @@ public:
     ~TFormyj() override;
 
     void done(int result) override;
+    // During a reading run: asks whether to stop after the current card, and closes once the run
+    // has stopped.
+    void reject() override;
 
     // The subject chosen and accepted for marking, if any.
     const std::optional<MarkingSubject> &subject() const { return m_subject; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Esc during a reading run asks whether to stop after the current card; the window stays.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void buildOptionsPage(QWidget *page);
@@ -86,5 +93,6 @@ private:
     std::optional<MarkingSubject> m_subject;
     int m_page = 0;
     bool m_reading = false;
+    StoppableReaderEvents *m_run = nullptr; // the run in progress
     QElapsedTimer m_lastRefresh;
 };

@@ -12,6 +12,7 @@
 #include "reading/omr_setting.h"
 #include "reading/reader_dispatch.h"
 #include "reading/score_tables.h"
+#include "reading/stoppable_run.h"
 #include "reading/subjective_scores.h"
 
 #include <QApplication>
@@ -20,10 +21,12 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -463,17 +466,22 @@ void TFormZGFDL::BitBtn2Click() {
     }
     WindowCardPrompts prompts(Edit1);
     SubjectiveCardHandler handler(db, m_kmid, m_khTotal, bValue, prompts);
-    PromptReaderEvents events;
-    struct Reopen {
-        TFormZGFDL *w;
-        ~Reopen() {
-            // Show what was stored, also when the run ended with an error.
-            try {
-                w->reopenCards();
-            } catch (const AppError &) {
-            }
+    StoppableReaderEvents events;
+    // The run lets the window handle input between cards, so Esc and the close button can stop it;
+    // everything else waits for the run to end.
+    m_run = &events;
+    PageControl1->setEnabled(false);
+    const auto restore = qScopeGuard([this, &events] {
+        m_run = nullptr;
+        PageControl1->setEnabled(true);
+        // Show what was stored, also when the run ended with an error.
+        try {
+            reopenCards();
+        } catch (const AppError &) {
         }
-    } reopen{this};
+        if (events.closeRequested())
+            QMetaObject::invokeMethod(this, &TFormZGFDL::reject, Qt::QueuedConnection);
+    });
     readCards({CardWindow::SubjectiveScore, m_omrDllName, m_speed, QStringLiteral("dlk")}, handler, events);
 }
 
@@ -615,6 +623,23 @@ bool TFormZGFDL::eventFilter(QObject *watched, QEvent *event) {
             runGuarded([this] { ToolButton1_1Click(); });
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void TFormZGFDL::reject() {
+    if (m_run) {
+        m_run->askToStop(true);
+        return;
+    }
+    QDialog::reject();
+}
+
+void TFormZGFDL::keyPressEvent(QKeyEvent *event) {
+    if (m_run && event->key() == Qt::Key_Escape) {
+        event->accept();
+        m_run->askToStop(false);
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TFormZGFDL::done(int result) {

@@ -5,11 +5,14 @@
 #include "admin/registration_entry_window.h"
 #include "data/sql.h"
 #include "data/tdm.h"
+#include "reading/stoppable_run.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/simulated_reader.h"
 #include "tests/support/test_home.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -100,6 +103,42 @@ TEST_F(RegistrationReaderTest, ALeftFilledExamNumberIsReadWhenPositionIniSaysSo)
     ASSERT_TRUE(reader->settle());
     EXPECT_TRUE(prompt.shown().isEmpty()) << prompt.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(tableRows(QStringLiteral("xmk1")).value(0).kh, QStringLiteral("01010009"));
+}
+
+// Esc while cards are read asks whether to stop; yes stops once the card in hand is stored and
+// the window stays open. Everything but the close button waits while the run goes.
+TEST_F(RegistrationReaderTest, EscStopsTheRunAfterTheCurrentCard) {
+    reader->loadDeck({cardFor(QStringLiteral("01010001")).record().toStdString(),
+                      cardFor(QStringLiteral("01010002")).record().toStdString(),
+                      cardFor(QStringLiteral("01010003")).record().toStdString()});
+    window = std::make_unique<TBMLR>();
+    window->show();
+    auto *grades = window->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+    grades->setCurrentIndex(grades->findText(QStringLiteral("初一")));
+    auto *pages = window->findChild<QWidget *>(QStringLiteral("PageControl1"));
+    bool heldDuringRun = false;
+    QObject::connect(window->findChild<QLineEdit *>(QStringLiteral("Edit1")), &QLineEdit::textChanged,
+                     window.get(), [&](const QString &kh) {
+                         if (kh != QStringLiteral("01010002"))
+                             return;
+                         heldDuringRun = !pages->isEnabled();
+                         QCoreApplication::postEvent(
+                             window.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+                     });
+    prompt.answer(Prompt::Yes);
+    window->findChild<QPushButton *>(QStringLiteral("Button2"))->click();
+    ASSERT_TRUE(reader->settle());
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(prompt.shown().size(), 1);
+    EXPECT_EQ(prompt.last().icon, Prompt::Icon::Question);
+    EXPECT_EQ(prompt.last().buttons, Prompt::Yes | Prompt::No);
+    EXPECT_EQ(prompt.last().text, StoppableReaderEvents::stopQuestion());
+    EXPECT_EQ(tableRows(QStringLiteral("xmk1")).size(), 2);
+    EXPECT_EQ(reader->cardsFed(), 2);
+    EXPECT_TRUE(heldDuringRun);
+    EXPECT_TRUE(pages->isEnabled());
+    EXPECT_TRUE(window->isVisible());
 }
 
 } // namespace

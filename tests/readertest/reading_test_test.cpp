@@ -11,8 +11,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include <shapefil.h>
@@ -60,8 +62,9 @@ TEST_F(KvomrTest, WindowCarriesEveryNamedControl) {
     EXPECT_FALSE(child<QWidget>(QStringLiteral("Edit1"))->isEnabled());
     EXPECT_EQ(child<QComboBox>(QStringLiteral("ComboBox2"))->currentText(), QStringLiteral("最末行"));
     EXPECT_EQ(child<QComboBox>(QStringLiteral("ComboBox1"))->currentText(), QStringLiteral("65"));
-    // The log is emptied and started at creation.
-    EXPECT_EQ(logLines(places.currentFolder + QStringLiteral("logfile.txt")).size(), 1);
+    // The log is emptied and started at creation, beside the program and not in the current folder.
+    EXPECT_EQ(logLines(places.programFolder + QStringLiteral("logfile.txt")).size(), 1);
+    EXPECT_FALSE(QFile::exists(places.currentFolder + QStringLiteral("logfile.txt")));
     child<QCheckBox>(QStringLiteral("CheckBox1"))->setChecked(true);
     EXPECT_TRUE(child<QWidget>(QStringLiteral("Edit1"))->isEnabled());
 }
@@ -111,7 +114,7 @@ TEST_F(KvomrTest, ReaderErrorsAreShownCountedAndLogged) {
     EXPECT_EQ(prompt.texts(), (QStringList{QStringLiteral("双张错,确定!"), QStringLiteral("双张错,确定!")}));
     EXPECT_EQ(prompt.last().icon, Prompt::Icon::None);
     EXPECT_EQ(form->readingTest().errorCount(3), 2);
-    const auto lines = logLines(places.currentFolder + QStringLiteral("logfile.txt"));
+    const auto lines = logLines(places.programFolder + QStringLiteral("logfile.txt"));
     ASSERT_EQ(lines.size(), 3);
     const QString second = codepage936::decode(lines[2]).value();
     EXPECT_TRUE(second.startsWith(QStringLiteral(" 2     双张错"))) << second.toStdString();
@@ -195,6 +198,30 @@ TEST_F(KvomrTest, ClosingHandsBackToTheMainProgramBesideIt) {
 
 TEST(KvomrPlacesStandard, MainProgramIsTessarineBesideTheTestProgram) {
     EXPECT_EQ(KvomrPlaces::standard().mainProgram, paths::executableFolder() + QStringLiteral("Tessarine"));
+}
+
+// Esc neither closes the window nor hands control back; the window cannot be resized.
+TEST_F(KvomrTest, EscKeepsTheWindowOpenAndItsSizeIsFixed) {
+    const QString handOver = places.configFolder + QStringLiteral("KVtest.ini");
+    IniFile::write(handOver, QStringLiteral("KVtest"), QStringLiteral("file"),
+                   QStringLiteral("/opt/x/Tessarine"));
+    makeWindow();
+    QSignalSpy finished(form.get(), &QDialog::finished);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    for (QWidget *target : {static_cast<QWidget *>(form.get()), child<QWidget>(QStringLiteral("ComboBox1")),
+                            child<QWidget>(QStringLiteral("Button2"))}) {
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Escape);
+    }
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_TRUE(prompt.shown().isEmpty());
+    EXPECT_EQ(IniFile::read(handOver, QStringLiteral("KVtest"), QStringLiteral("file")),
+              QStringLiteral("/opt/x/Tessarine"));
+
+    EXPECT_EQ(form->minimumSize(), form->maximumSize());
+    EXPECT_EQ(form->size(), form->minimumSize());
 }
 
 TEST_F(KvomrTest, FormatPanelClosesAndOpensAgain) {

@@ -6,6 +6,7 @@
 #include "data/dataset.h"
 #include "data/sql.h"
 #include "reading/score_tables.h"
+#include "reading/stoppable_run.h"
 #include "reading/subjective_scores.h"
 #include "reading/subjective_window.h"
 
@@ -16,6 +17,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -198,6 +200,43 @@ TEST_F(SubjectiveWindowTest, ReadsScoreCardsAndMergesThem) {
                   QStringLiteral("主观分成绩库中已有数据，是否清除？\n点击[是]，系统将做无还原性删除！")}));
     EXPECT_EQ(world.prompt.shown()[0].buttons, Prompt::Buttons(Prompt::Yes | Prompt::No));
     EXPECT_EQ(count(), QStringLiteral("5"));
+}
+
+// The close button while score cards are read asks whether to stop; yes stops once the card in
+// hand is stored, and the window closes when the run has ended.
+TEST_F(SubjectiveWindowTest, CloseDuringARunStopsItAndThenCloses) {
+    scoreRows();
+    sql::exec(world.dm->sysdb(),
+              QStringLiteral("update OMRLX set omrlx = 'scanlink.dll', omrID = 2, speed = 1"));
+    world.home.writeFile(QStringLiteral("formatfile/dlk.txt"), "\"B/\"\n");
+    const QString deck =
+        world.home.writeFile(QStringLiteral("deck.txt"), (scoreCard("0101001", {".45"}) + QLatin1Char('\n') +
+                                                          scoreCard("0101002", {".10"}) + QLatin1Char('\n') +
+                                                          scoreCard("0102001", {".50"}) + QLatin1Char('\n'))
+                                                             .toLatin1());
+    SimulatedReader reader(deck);
+    open();
+    window->show();
+    chooseMaths();
+    QSignalSpy finished(window.get(), &QDialog::finished);
+    // The count box shows each stored card; the click arrives while the first one is stored.
+    QObject::connect(
+        child<QLineEdit>("Edit1"), &QLineEdit::textChanged, window.get(),
+        [this] {
+            QMetaObject::invokeMethod(child<QPushButton>("BitBtn1"), &QPushButton::click,
+                                      Qt::QueuedConnection);
+        },
+        Qt::SingleShotConnection);
+    world.prompt.answer(Prompt::Yes);
+    click("BitBtn2");
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(world.prompt.shown().size(), 1) << world.prompt.texts().join('|').toStdString();
+    EXPECT_EQ(world.prompt.last().text, StoppableReaderEvents::stopAndCloseQuestion());
+    EXPECT_EQ(world.prompt.last().icon, Prompt::Icon::Question);
+    EXPECT_EQ(world.gradeRows(QStringLiteral("select count(*) from cjzgf1")), QStringList{"1"});
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(SubjectiveWindowTest, ReadingNeedsABValueAndAReader) {

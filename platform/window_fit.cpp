@@ -1,0 +1,51 @@
+#include "platform/window_fit.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+#include <QWidget>
+
+namespace {
+
+class PageScrollArea final : public QScrollArea {
+public:
+    explicit PageScrollArea(QWidget *page) {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setWidget(page);
+    }
+    // The page's whole size rather than QScrollArea's capped guess.
+    QSize sizeHint() const override {
+        const int frame = 2 * frameWidth();
+        return widget()->sizeHint() + QSize(frame, frame);
+    }
+};
+
+} // namespace
+
+QMargins windowDecoration() {
+    return {1, 32, 1, 1};
+}
+
+QSize screenRoom(const QWidget *window) {
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+    return screen->availableGeometry().size().shrunkBy(windowDecoration());
+}
+
+QSize fittedSize(const QWidget *window, QSize preferred) {
+    const QSize room = screenRoom(window);
+    if (preferred.height() > room.height())
+        preferred.rwidth() += window->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, window);
+    return preferred.boundedTo(room);
+}
+
+void resizeToFit(QWidget *window, QSize preferred) {
+    window->resize(fittedSize(window, preferred).expandedTo(window->minimumSizeHint()));
+}
+
+QScrollArea *scrollable(QWidget *page) {
+    return new PageScrollArea(page);
+}

@@ -1,0 +1,123 @@
+// Stopping a reading run from its window: Esc or the close button, pressed while cards are read,
+// ask whether to stop after the current card. The runs go through the real link library against
+// the simulated reader; the key press or click arrives while the second card is being stored.
+#include "grade_db_fixture.h"
+#include "marking_fixture.h"
+
+#include "data/sql.h"
+#include "reading/marking_window.h"
+#include "reading/stoppable_run.h"
+#include "tests/support/scripted_prompt.h"
+#include "tests/support/simulated_reader.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+enum class Press { Esc, Close, EscThenClose };
+
+// Queues the user's input for the window: it is handled by the run between cards.
+void press(QDialog &window, Press how, const char *closeButton) {
+    if (how == Press::Esc || how == Press::EscThenClose)
+        QCoreApplication::postEvent(&window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    if (how == Press::Close || how == Press::EscThenClose) {
+        auto *button = window.findChild<QPushButton *>(QString::fromLatin1(closeButton));
+        QMetaObject::invokeMethod(button, &QPushButton::click, Qt::QueuedConnection);
+    }
+}
+
+struct StopCase {
+    const char *name;
+    Press press;
+    Prompt::Button answer;
+    int storedRows;       // of the four cards
+    bool windowOpen;      // after the run
+    int questionsAsked;   // Esc and close after a yes ask only once
+    bool tracking = true; // "跟踪读卡": the grid follows the cards
+};
+
+class MarkingStop : public ::testing::TestWithParam<StopCase> {
+protected:
+    void SetUp() override {
+        world.home.writeFile("formatfile/mark.txt", "\"B/\"\n\"K 1 03 05 A/\"\n");
+        sql::exec(world.sysdb(), "update OMRLX set omrlx = 'scanlink.dll', omrID = 2, speed = 1");
+        window = std::make_unique<TFormyj>();
+    }
+    void choose(const char *comboName, const QString &text) {
+        auto *combo = window->findChild<QComboBox *>(QString::fromLatin1(comboName));
+        const int i = combo->findText(text);
+        combo->setCurrentIndex(i);
+        emit combo->activated(i);
+    }
+
+    marking_fixture::World world;
+    ScriptedPrompt prompt;
+    SimulatedReaderLink link;
+    omrsim::Simulator *reader = &link.reader();
+    std::unique_ptr<TFormyj> window; // made once the reader setting is in place
+};
+
+std::string deckCard(const QString &kh) {
+    return marking_fixture::card('A', kh, '1', "012", '.', "ABCDHABCDK")
+        .leftJustified(254, QLatin1Char(' '))
+        .toStdString();
+}
+
+TEST_P(MarkingStop, StopsAfterTheCurrentCardWhenTheUserAgrees) {
+    const StopCase &c = GetParam();
+    reader->loadDeck({deckCard("0101001"), deckCard("0101002"), deckCard("0101003"), deckCard("0101004")});
+    window->show();
+    choose("ComboBoxNJ", QStringLiteral("初一"));
+    choose("ComboBoxKM", QStringLiteral("数学"));
+    window->findChild<QCheckBox *>("CheckBoxGZDK")->setChecked(c.tracking);
+    QSignalSpy finished(window.get(), &QDialog::finished);
+    auto *kh = window->findChild<QLineEdit *>("EditKH");
+    QObject::connect(kh, &QLineEdit::textChanged, window.get(), [&](const QString &t) {
+        if (t == QStringLiteral("0101002"))
+            press(*window, c.press, "BitBtn1");
+    });
+    for (int i = 0; i < c.questionsAsked; ++i)
+        prompt.answer(c.answer);
+
+    window->findChild<QPushButton *>("BitBtn2")->click();
+    ASSERT_TRUE(reader->settle());
+    QCoreApplication::processEvents(); // a close asked for runs once the read button's work is done
+
+    ASSERT_EQ(prompt.shown().size(), c.questionsAsked) << prompt.texts().join('|').toStdString();
+    const auto &question = prompt.shown().first();
+    EXPECT_EQ(question.title, QStringLiteral("提示信息"));
+    EXPECT_EQ(question.icon, Prompt::Icon::Question);
+    EXPECT_EQ(question.buttons, Prompt::Yes | Prompt::No);
+    EXPECT_EQ(question.text, c.press == Press::Close ? StoppableReaderEvents::stopAndCloseQuestion()
+                                                     : StoppableReaderEvents::stopQuestion());
+    EXPECT_EQ(world.rows("select count(*) from cj1"), QStringList{QString::number(c.storedRows)});
+    EXPECT_EQ(reader->cardsFed(), c.storedRows) << "no card is fed after the stop";
+    EXPECT_EQ(window->isVisible(), c.windowOpen);
+    EXPECT_EQ(finished.count(), c.windowOpen ? 0 : 1);
+    // After the run the buttons work again and Esc closes as usual.
+    EXPECT_TRUE(window->findChild<QPushButton *>("BitBtn2")->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MarkingStop,
+    ::testing::Values(StopCase{"EscYesStopsAndStays", Press::Esc, Prompt::Yes, 2, true, 1},
+                      StopCase{"EscNoReadsOn", Press::Esc, Prompt::No, 4, true, 1},
+                      StopCase{"CloseYesStopsAndCloses", Press::Close, Prompt::Yes, 2, false, 1},
+                      StopCase{"CloseNoReadsOnAndStays", Press::Close, Prompt::No, 4, true, 1},
+                      StopCase{"CloseAfterAgreedStopClosesWithoutAsking", Press::EscThenClose, Prompt::Yes, 2,
+                               false, 1},
+                      StopCase{"EscYesWithoutCardTracking", Press::Esc, Prompt::Yes, 2, true, 1, false},
+                      StopCase{"CloseYesWithoutCardTracking", Press::Close, Prompt::Yes, 2, false, 1, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
