@@ -119,8 +119,9 @@ bool confirmDelete() {
 }
 
 bool ask(const QString &text, Prompt::Buttons buttons = Prompt::Ok | Prompt::Cancel,
-         Prompt::Button yes = Prompt::Ok) {
-    return Prompt::instance().message(Prompt::defaultTitle(), text, Prompt::Icon::Question, buttons) == yes;
+         Prompt::Button yes = Prompt::Ok, Prompt::Button defaultButton = Prompt::NoButton) {
+    return Prompt::instance().message(Prompt::defaultTitle(), text, Prompt::Icon::Question, buttons,
+                                      defaultButton) == yes;
 }
 
 class BusyCursor {
@@ -457,7 +458,7 @@ void TFormZGFDL::BitBtn2Click() {
     const QSqlDatabase db = Tdm::instance().gradedb();
     if (subjectiveRowCount(db, m_kmid) > 0 &&
         ask(QStringLiteral("主观分成绩库中已有数据，是否清除？\n点击[是]，系统将做无还原性删除！"),
-            Prompt::Yes | Prompt::No, Prompt::Yes)) {
+            Prompt::Yes | Prompt::No, Prompt::Yes, Prompt::No)) {
         clearSubjectiveScores(db, m_kmid);
         reopenCards();
     }

@@ -90,6 +90,7 @@ TEST_F(ExamsWindow, DeleteAsksFirst) {
     button("SB_delete")->click();
     EXPECT_EQ(prompt.last().text, QStringLiteral("您确定删除 B 吗? 建议您备份数据。"));
     EXPECT_EQ(prompt.last().buttons, Prompt::Buttons(Prompt::Yes | Prompt::No));
+    EXPECT_EQ(prompt.last().defaultButton, Prompt::No); // Enter does not delete
     EXPECT_EQ(captions(), (QStringList{"A", "B"}));
     select(1);
     prompt.answer(Prompt::Yes);

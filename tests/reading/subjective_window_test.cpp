@@ -197,6 +197,7 @@ TEST_F(SubjectiveWindowTest, ReadsScoreCardsAndMergesThem) {
               (QStringList{
                   QStringLiteral("主观分成绩库中已有数据，是否清除？\n点击[是]，系统将做无还原性删除！")}));
     EXPECT_EQ(world.prompt.shown()[0].buttons, Prompt::Buttons(Prompt::Yes | Prompt::No));
+    EXPECT_EQ(world.prompt.shown()[0].defaultButton, Prompt::No); // Enter keeps the scores
     EXPECT_EQ(count(), QStringLiteral("5"));
 }
 
