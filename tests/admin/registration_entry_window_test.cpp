@@ -336,3 +336,22 @@ TEST_F(TBMLRTest, ARefusedRowKeepsThePageAndTheWindowOpenUntilCancelled) {
 }
 
 } // namespace
+
+namespace {
+
+// Enter in the grade list chooses; it does not clear the card fields or start reading.
+TEST_F(TBMLRTest, EnterInTheGradeListLeavesTheCardFields) {
+    open();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    choose(QStringLiteral("初一"));
+    grades()->setFocus();
+    QTest::keyClick(grades(), Qt::Key_Return);
+    for (const char *name :
+         {"CheckBox_xb", "CheckBox_mz", "CheckBox_zzmm", "CheckBox_kslb", "CheckBox_csny", "CheckBox_lxdh"})
+        EXPECT_TRUE(child<QCheckBox>(name)->isChecked()) << name;
+    EXPECT_EQ(child<QPushButton>("Button1")->text(), QStringLiteral("清除(&C)..."));
+    EXPECT_TRUE(prompt.shown().isEmpty());
+}
+
+} // namespace

@@ -169,3 +169,26 @@ TEST_F(CutoffWindow, EnterWalksTheScoreBoxesAndEscStaysOpen) {
 }
 
 } // namespace
+
+namespace {
+
+// The walk ends on "保存(&S)"; nothing is saved on the way, Enter there saves.
+TEST_F(CutoffWindow, EnterOnTheSaveButtonAtTheEndOfTheWalkSaves) {
+    choose("ComboBoxNJ", 0);
+    choose("ComboBoxKM", 1);
+    type("90", "80", "60");
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    child<QLineEdit>("Edit1")->setFocus();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), child<QPushButton>("BitBtn1"));
+    EXPECT_EQ(gridRows(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(gridRows(), 1);
+    EXPECT_EQ(gridText(0, 0), QStringLiteral("数学"));
+    EXPECT_EQ(gridText(0, 3), QStringLiteral("60"));
+    EXPECT_TRUE(prompt.shown().isEmpty());
+}
+
+} // namespace
