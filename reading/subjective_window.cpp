@@ -7,6 +7,7 @@
 #include "data/sql.h"
 #include "data/tdm.h"
 #include "platform/app_error.h"
+#include "platform/grid_editing.h"
 #include "platform/prompt.h"
 #include "reading/exam_number.h"
 #include "reading/omr_setting.h"
@@ -516,6 +517,7 @@ void TFormZGFDL::setCardEditing(bool editing) {
 }
 
 void TFormZGFDL::ToolButton1Click() {
+    gridedit::commitEditor(DBGridEhDLK); // a toolbar button takes no focus: the open cell is still typed
     reopenCards();
     setCardEditing(false);
 }
@@ -591,6 +593,7 @@ void TFormZGFDL::SpeedButton1Click() {
 }
 
 void TFormZGFDL::ToolButton1_1Click() {
+    gridedit::commitEditor(DBGridEh1);
     if (m_kmid.isEmpty())
         return;
     const BusyCursor busy;

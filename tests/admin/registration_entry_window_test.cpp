@@ -355,3 +355,30 @@ TEST_F(TBMLRTest, EnterInTheGradeListLeavesTheCardFields) {
 }
 
 } // namespace
+
+namespace {
+
+// A name still being typed into its cell when "保存" is pressed is saved with the row; the cursor
+// stays on that cell.
+TEST_F(TBMLRTest, SaveTakesTheCellBeingTypedAndKeepsTheCursor) {
+    open();
+    window->show();
+    editGrid();
+    tool(3)->click();
+    type(0, 0, QStringLiteral("01010007"));
+    const QModelIndex name = model()->index(0, 1);
+    grid()->setCurrentIndex(name);
+    grid()->edit(name);
+    auto *editor = qobject_cast<QLineEdit *>(grid()->indexWidget(name));
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("张三"));
+    tool(1)->click();
+    EXPECT_TRUE(prompt.shown().isEmpty()) << prompt.texts().join(QLatin1Char('|')).toStdString();
+    const QList<Row> rows = tableRows(QStringLiteral("xmk1"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].ksname, QStringLiteral("张三"));
+    EXPECT_EQ(grid()->currentIndex().row(), 0);
+    EXPECT_EQ(grid()->currentIndex().column(), 1);
+}
+
+} // namespace

@@ -310,3 +310,26 @@ TEST_F(SubjectiveWindowTest, LeavingTheTypingGridWhileEditingSaves) {
 }
 
 } // namespace
+
+namespace {
+
+// A score still in its cell editor when "保存" is pressed is stored too.
+TEST_F(SubjectiveWindowTest, SaveTakesTheScoreStillBeingTyped) {
+    scoreRows();
+    open();
+    chooseMaths();
+    window->show();
+    child<QTabWidget>("PageControl1")->setCurrentIndex(2);
+    click("ToolButton1_6");
+    QTableView *grid = child<QTableView>("DBGridEh1");
+    const QModelIndex cell = grid->model()->index(0, 2);
+    grid->setCurrentIndex(cell);
+    grid->edit(cell);
+    auto *editor = qobject_cast<QLineEdit *>(grid->indexWidget(cell));
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("20"));
+    click("ToolButton1_1");
+    EXPECT_EQ(world.gradeRows(QStringLiteral("select zgf from cj1 where kh = '0101001'")), QStringList{"20"});
+}
+
+} // namespace
