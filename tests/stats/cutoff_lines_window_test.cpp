@@ -1,6 +1,7 @@
 #include "data/sql.h"
 #include "data/tdm.h"
 #include "stats/cutoff_lines_window.h"
+#include "tests/support/environment_scope.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/test_home.h"
 
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -189,6 +191,18 @@ TEST_F(CutoffWindow, EnterOnTheSaveButtonAtTheEndOfTheWalkSaves) {
     EXPECT_EQ(gridText(0, 0), QStringLiteral("数学"));
     EXPECT_EQ(gridText(0, 3), QStringLiteral("60"));
     EXPECT_TRUE(prompt.shown().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CutoffWindow, CalculatorThatIsNotInstalledIsSaid) {
+    QTemporaryDir emptyBin;
+    EnvironmentScope path("PATH", emptyBin.path().toLocal8Bit());
+    click("BitBtn4");
+    ASSERT_EQ(prompt.texts().size(), 1);
+    EXPECT_TRUE(prompt.texts().at(0).startsWith(QStringLiteral("找不到计算器程序")));
 }
 
 } // namespace
