@@ -7,6 +7,7 @@
 #include "data/sql.h"
 #include "data/tdm.h"
 #include "platform/app_error.h"
+#include "platform/grid_editing.h"
 #include "platform/prompt.h"
 #include "platform/window_fit.h"
 
@@ -253,11 +254,28 @@ QWidget *Tjbxx::buildPage(Page page, const QString &gridName, const QString &bar
         a->setToolTip(hints[i]);
         p.buttons << a;
     }
-    connect(p.buttons[Save], &QAction::triggered, this, guarded([this, page] { savePage(page); }));
-    connect(p.buttons[Refresh], &QAction::triggered, this, guarded([this, page] { refreshPage(page); }));
-    connect(p.buttons[Add], &QAction::triggered, this, guarded([this, page] { addRow(page); }));
-    connect(p.buttons[Delete], &QAction::triggered, this, guarded([this, page] { deleteRow(page); }));
-    connect(p.buttons[Cancel], &QAction::triggered, this, guarded([this, page] { cancelPage(page); }));
+    // The toolbar takes no focus, so a cell being typed into is still open when a button acts: the
+    // commands that keep what was typed take the editor's text first, the others drop it.
+    auto committing = [this, page](void (Tjbxx::*command)(Page)) {
+        return guarded([this, page, command] {
+            gridedit::commitEditor(m_pages[page].grid);
+            (this->*command)(page);
+        });
+    };
+    auto dropping = [this, page](void (Tjbxx::*command)(Page)) {
+        return guarded([this, page, command] {
+            gridedit::dropEditor(m_pages[page].grid);
+            (this->*command)(page);
+        });
+    };
+    connect(p.buttons[Save], &QAction::triggered, this, guarded([this, page] {
+                gridedit::commitEditor(m_pages[page].grid);
+                savePage(page);
+            }));
+    connect(p.buttons[Refresh], &QAction::triggered, this, dropping(&Tjbxx::refreshPage));
+    connect(p.buttons[Add], &QAction::triggered, this, committing(&Tjbxx::addRow));
+    connect(p.buttons[Delete], &QAction::triggered, this, committing(&Tjbxx::deleteRow));
+    connect(p.buttons[Cancel], &QAction::triggered, this, dropping(&Tjbxx::cancelPage));
     connect(p.buttons[Edit], &QAction::triggered, this, guarded([this, page] { editPage(page); }));
 
     p.grid = new QTableView(w);
@@ -327,6 +345,8 @@ int Tjbxx::gridRow(Page page) const {
 
 bool Tjbxx::savePage(Page page) {
     PageParts &p = m_pages[page];
+    // The cursor stays on the row and column it was on, through the renumbering and reloading.
+    const gridedit::KeepCurrentCell keep(p.grid);
     if (!postPending(page))
         return false; // the row stays with what was typed
     const QSqlDatabase db = sysdb();
@@ -469,6 +489,7 @@ bool Tjbxx::settlePendingPages() {
         PageParts &p = m_pages[page];
         if (!p.buttons[Save]->isEnabled())
             continue;
+        gridedit::commitEditor(p.grid);
         if (Prompt::instance().question(p.unsavedQuestion) == Prompt::Ok) {
             bool saved = false;
             runGuarded([&] { saved = savePage(Page(page)); });
@@ -564,8 +585,11 @@ void Tjbxx::saveOrder() {
         return;
     }
     // Save the elements first when they are being edited; the order arranged in the lists stays.
-    if (m_pages[Elements].buttons[Save]->isEnabled() && !savePage(Elements))
-        return;
+    if (m_pages[Elements].buttons[Save]->isEnabled()) {
+        gridedit::commitEditor(m_pages[Elements].grid);
+        if (!savePage(Elements))
+            return;
+    }
     problem = m_order.check();
     if (!problem.isEmpty()) {
         Prompt::instance().information(problem);
@@ -582,8 +606,13 @@ void Tjbxx::openFormatEditor() {
     PageParts &p = m_pages[CardTypes];
     Dataset &d = *p.dataset;
     const bool editing = p.model->editable();
-    if (editing && !postPending(CardTypes))
-        return;
+    gridedit::commitEditor(p.grid);
+    if (editing) {
+        // Posting reloads the grid; the cursor stays on the cell the user chose.
+        const gridedit::KeepCurrentCell keep(p.grid);
+        if (!postPending(CardTypes))
+            return;
+    }
     const QModelIndex index = p.grid->currentIndex();
     if (!index.isValid() || p.model->columns().value(index.column()).field != QLatin1String("WJPath")) {
         Prompt::instance().information(QStringLiteral("请在类型定义栏中选择要定义的格式文件！"));

@@ -268,9 +268,10 @@ void TFormKSGL::deleteSelected() {
     if (!item)
         return;
     const QString name = item->data(kNameRole).toString();
-    if (Prompt::instance().question(QStringLiteral("您确定删除 ") + name +
-                                        QStringLiteral(" 吗? 建议您备份数据。"),
-                                    Prompt::Yes | Prompt::No) != Prompt::Yes)
+    // Enter answers No: deleting an exam cannot be undone.
+    if (Prompt::instance().question(
+            QStringLiteral("您确定删除 ") + name + QStringLiteral(" 吗? 建议您备份数据。"),
+            Prompt::Yes | Prompt::No, Prompt::defaultTitle(), Prompt::No) != Prompt::Yes)
         return;
     DeleteKSname(name, true);
     StatusBar1->clearMessage();

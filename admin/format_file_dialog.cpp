@@ -178,5 +178,9 @@ void TFormEditFormatFile::leave() {
             return;
         }
     }
-    reject();
+    QDialog::reject();
+}
+
+void TFormEditFormatFile::reject() {
+    runGuarded([this] { leave(); });
 }

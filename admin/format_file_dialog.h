@@ -24,6 +24,9 @@ public:
     void importFile();   // BitBtn1
     void leave();        // Close_BitBtn: asks when there is something unsaved
 
+    // Esc and the close box leave as "退出(&Q)" does, asking before unsaved edits are dropped.
+    void reject() override;
+
     QString memoText() const;
 
 private:

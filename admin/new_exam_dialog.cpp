@@ -73,6 +73,9 @@ TFormNEW::TFormNEW(ExamStore &store, QWidget *owner) : QDialog(owner), m_store(s
                        static_cast<QWidget *>(Edit2)})
         w->installEventFilter(this);
 
+    // The name comes first: the cursor waits in its box when the window opens.
+    Edit1->setFocus();
+
     connect(Button1, &QPushButton::clicked, this, guarded([this] { create(); }));
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }

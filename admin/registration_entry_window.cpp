@@ -4,6 +4,7 @@
 #include "data/data_functions.h"
 #include "data/tdm.h"
 #include "platform/app_error.h"
+#include "platform/grid_editing.h"
 #include "platform/prompt.h"
 #include "reading/exam_number.h"
 #include "reading/omr_setting.h"
@@ -376,9 +377,9 @@ void TBMLR::ToolButton1_1Click() {
 }
 
 bool TBMLR::save() {
-    // A cell editor still open hands its text to the row when it loses the focus.
-    if (QWidget *focus = QApplication::focusWidget(); focus && within(focus, DBGrid1->viewport()))
-        DBGrid1->setFocus();
+    // A cell still being typed into belongs to the row that is saved; the cursor stays where it was.
+    gridedit::commitEditor(DBGrid1);
+    const gridedit::KeepCurrentCell keep(DBGrid1);
     try {
         if (!m_model->postPending())
             throw AppError(rowNotSavedMessage());
@@ -393,10 +394,12 @@ bool TBMLR::save() {
 }
 
 void TBMLR::ToolButton1_2Click() {
+    gridedit::dropEditor(DBGrid1);
     Tab2init();
 }
 
 void TBMLR::ToolButton1_3Click() {
+    gridedit::commitEditor(DBGrid1);
     try {
         if (!m_model->appendRow({}))
             throw AppError(rowNotSavedMessage());
@@ -418,6 +421,7 @@ void TBMLR::ToolButton1_4Click() {
 }
 
 void TBMLR::ToolButton1_5Click() {
+    gridedit::dropEditor(DBGrid1);
     m_model->cancelPending();
 }
 

@@ -11,6 +11,7 @@
 
 #include <QCloseEvent>
 #include <QDialog>
+#include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -107,6 +108,21 @@ const ToolButtonDef kToolButtons[] = {
 QString text(const char *utf8) {
     return QString::fromUtf8(utf8);
 }
+
+// The help file is not part of every installation: say so rather than do nothing.
+void openHelp() {
+    const QString file = shell::helpFilePath();
+    if (!QFileInfo(file).isFile()) {
+        Prompt::instance().information(QStringLiteral("找不到帮助文件“%1”。").arg(file));
+        return;
+    }
+    if (!Prompt::instance().openDocument(file))
+        Prompt::instance().information(QStringLiteral("没有能打开帮助文件“%1”的程序。").arg(file));
+}
+
+void reportNotStarted(const QString &program) {
+    Prompt::instance().information(QStringLiteral("不能启动程序“%1”：找不到它，或它不能运行。").arg(program));
+}
 } // namespace
 
 Tmain::Tmain(QWidget *parent) : QMainWindow(parent) {
@@ -151,7 +167,7 @@ void Tmain::buildMenu() {
         {QStringLiteral("OMR1"), [this] { startTestProgram(); }},
         {QStringLiteral("P1"), [this] { startDemoProgram(QStringLiteral("P1")); }},
         {QStringLiteral("N22"), [this] { startDemoProgram(QStringLiteral("N22")); }},
-        {QStringLiteral("H3"), [] { Prompt::instance().openDocument(shell::helpFilePath()); }},
+        {QStringLiteral("H3"), [] { openHelp(); }},
         {QStringLiteral("M3"), [] { Prompt::instance().openDocument(shell::feedbackAddress()); }},
         {QStringLiteral("Tessarine1"), [this] { showAbout(); }},
     };
@@ -280,16 +296,22 @@ void Tmain::writeHandOver(const QString &section) {
 }
 
 void Tmain::startTestProgram() {
-    if (!Prompt::instance().startProgram(shell::testProgramPath(), {}))
+    const QString program = shell::testProgramPath();
+    if (!Prompt::instance().startProgram(program, {})) {
+        reportNotStarted(program);
         return;
+    }
     // The test program starts this program again from the hand-over entry when it closes.
     writeHandOver(QStringLiteral("KVtest"));
     Q_EMIT endRequested();
 }
 
 void Tmain::startDemoProgram(const QString &menuItem) {
-    if (!Prompt::instance().startProgram(shell::demoProgramPath(menuItem), {}))
+    const QString program = shell::demoProgramPath(menuItem);
+    if (!Prompt::instance().startProgram(program, {})) {
+        reportNotStarted(program);
         return;
+    }
     showMinimized();
     writeHandOver(shell::demoSection(menuItem));
 }

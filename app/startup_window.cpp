@@ -5,6 +5,7 @@
 
 #include "app/main_window.h"
 #include "data/tdm.h"
+#include "platform/application_setup.h"
 #include "platform/prompt.h"
 #include "platform/qt_prompt.h"
 #include "platform/single_instance.h"
@@ -58,6 +59,7 @@ Startup startTessarine(const QString &lockName) {
 int runTessarine(int argc, char **argv) {
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    prepareApplication(app);
     QtPrompt prompt;
     Prompt *previous = Prompt::install(&prompt);
 

@@ -36,7 +36,8 @@ struct Startup {
 // is reported and nothing is shown) and the reader-driver holder, and shows the main window maximized.
 Startup startTessarine(const QString &lockName = kInstanceLockName);
 
-// The main program: the application object (Fusion style), the real prompt, start-up and event loop.
+// The main program: the application object (Fusion style, Qt's Chinese translations, the dialogs'
+// keyboard rules), the real prompt, start-up and event loop.
 // Returns the program's exit code: 0 after a normal end, 1 when the system database failed,
 // 2 when another copy runs.
 int runTessarine(int argc, char **argv);

@@ -1,5 +1,7 @@
 #include "platform/prompt.h"
 
+#include "platform/programs.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -41,14 +43,20 @@ void Prompt::plain(const QString &text, const QString &title) {
     message(title, text, Icon::None, Ok);
 }
 
-Prompt::Button Prompt::question(const QString &text, Buttons buttons, const QString &title) {
-    return message(title, text, Icon::Question, buttons);
+Prompt::Button Prompt::question(const QString &text, Buttons buttons, const QString &title,
+                                Button defaultButton) {
+    return message(title, text, Icon::Question, buttons, defaultButton);
 }
 
 bool Prompt::startCalculator() {
-    for (const char *program : {"gnome-calculator", "kcalc", "galculator", "xcalc"}) {
-        if (startProgram(QString::fromLatin1(program), {}))
-            return true;
+    const QString program = programs::findCalculator();
+    if (program.isEmpty()) {
+        information(QStringLiteral("找不到计算器程序：请安装 %1 之一。")
+                        .arg(programs::calculatorNames().join(QStringLiteral("、"))));
+        return false;
     }
+    if (startProgram(program, {}))
+        return true;
+    information(QStringLiteral("不能启动计算器程序“%1”。").arg(program));
     return false;
 }

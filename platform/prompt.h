@@ -33,8 +33,11 @@ public:
 
     virtual ~Prompt() = default;
 
-    // A modal message box; returns the button that closed it (the default for a plain Ok box).
-    virtual Button message(const QString &title, const QString &text, Icon icon, Buttons buttons) = 0;
+    // A modal message box; returns the button that closed it. defaultButton, one of buttons, is the
+    // one Enter presses and the one that has the focus when the box opens; NoButton leaves the
+    // choice to the platform (the accepting button, Ok or Yes).
+    virtual Button message(const QString &title, const QString &text, Icon icon, Buttons buttons,
+                           Button defaultButton = NoButton) = 0;
     // A line of text; nullopt when cancelled.
     virtual std::optional<QString> inputText(const QString &title, const QString &label,
                                              const QString &initial) = 0;
@@ -54,11 +57,12 @@ public:
     void error(const QString &text, const QString &title = defaultTitle());
     // Plain box without icon, as the reader-status messages are shown.
     void plain(const QString &text, const QString &title = defaultTitle());
-    // Question with the given buttons; returns the answer.
+    // Question with the given buttons; returns the answer. See message() for defaultButton.
     Button question(const QString &text, Buttons buttons = Buttons(Ok | Cancel),
-                    const QString &title = defaultTitle());
+                    const QString &title = defaultTitle(), Button defaultButton = NoButton);
 
-    // Starts the desktop's calculator (the first of the usual ones that starts). False when none did.
+    // Starts the desktop's calculator: the first of the usual ones found on PATH. When none is found
+    // or it does not start, says so; returns whether one started.
     bool startCalculator();
 
     static QString defaultTitle();

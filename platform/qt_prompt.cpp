@@ -15,7 +15,8 @@ QWidget *QtPrompt::parent() {
     return QApplication::activeWindow();
 }
 
-Prompt::Button QtPrompt::message(const QString &title, const QString &text, Icon icon, Buttons buttons) {
+Prompt::Button QtPrompt::message(const QString &title, const QString &text, Icon icon, Buttons buttons,
+                                 Button defaultButton) {
     QMessageBox box(parent());
     box.setWindowTitle(title);
     box.setText(text);
@@ -49,6 +50,10 @@ Prompt::Button QtPrompt::message(const QString &title, const QString &text, Icon
     if (!qtButtons)
         qtButtons = QMessageBox::Ok;
     box.setStandardButtons(qtButtons);
+    for (const auto &[ours, theirs] : map) {
+        if (ours == defaultButton && qtButtons.testFlag(theirs))
+            box.setDefaultButton(theirs);
+    }
     const int answer = box.exec();
     for (const auto &[ours, theirs] : map) {
         if (answer == theirs)

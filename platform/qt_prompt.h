@@ -7,7 +7,8 @@ class QWidget;
 // The real prompt: Qt message boxes and dialogs over the active window.
 class QtPrompt final : public Prompt {
 public:
-    Button message(const QString &title, const QString &text, Icon icon, Buttons buttons) override;
+    Button message(const QString &title, const QString &text, Icon icon, Buttons buttons,
+                   Button defaultButton = NoButton) override;
     std::optional<QString> inputText(const QString &title, const QString &label,
                                      const QString &initial) override;
     QString openFileName(const FileRequest &request) override;

@@ -1,3 +1,4 @@
+#include "platform/application_setup.h"
 #include "platform/qt_prompt.h"
 #include "readertest/kvomr_window.h"
 #include "reading/driver_transport.h"
@@ -8,6 +9,7 @@
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    prepareApplication(app);
     QtPrompt prompt;
     Prompt *previous = Prompt::install(&prompt);
     int code = 0;

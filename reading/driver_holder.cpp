@@ -95,18 +95,6 @@ void TFormCKOMR::releaseScanusb() {
     m_usb->release(command);
 }
 
-void TFormCKOMR::releaseAtExit(const QString &omrlx) {
-    const QString model = omrlx.trimmed().toUpper();
-    // The program is ending: a failing driver must not stop it.
-    try {
-        if (model == QLatin1String("KVP12DLL.DLL"))
-            releaseKvp12();
-        else if (model == QLatin1String("SCANUSB.DLL"))
-            releaseScanusb();
-    } catch (...) {
-    }
-}
-
 QByteArray TFormCKOMR::ddeReply() const {
     return QByteArray(m_ddeReply.data());
 }

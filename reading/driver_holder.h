@@ -13,7 +13,8 @@ class QLibrary;
 
 // The reader-driver holder: binds the outside reader drivers (Kvp12dll, scanusb) the first time a
 // reading window needs them and keeps them for the rest of the run. Never shown; binds nothing by
-// itself. The main window's exit releases the driver of the model the reader setting names.
+// itself. The main window's exit releases the driver of the model the reader setting names
+// (releaseReaderDriver in app/driver_release.h), through releaseKvp12 and releaseScanusb.
 class TFormCKOMR final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TFormCKOMR)
@@ -42,10 +43,6 @@ public:
     void releaseKvp12();
     // Releases scanusb: its release function with "_exit" when it is bound; the library stays loaded.
     void releaseScanusb();
-    // The release when the main program ends, given the reader setting's omrlx at that moment:
-    // only the driver of that model is released ("KVP12DLL.DLL" or "SCANUSB.DLL" in any letter
-    // case, blanks around ignored); a driver bound earlier for another model is left alone.
-    void releaseAtExit(const QString &omrlx);
 
     // What Kvp12dll's get left in the reply buffer at its release.
     QByteArray ddeReply() const;

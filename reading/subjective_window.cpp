@@ -7,6 +7,7 @@
 #include "data/sql.h"
 #include "data/tdm.h"
 #include "platform/app_error.h"
+#include "platform/grid_editing.h"
 #include "platform/prompt.h"
 #include "reading/exam_number.h"
 #include "reading/omr_setting.h"
@@ -122,8 +123,9 @@ bool confirmDelete() {
 }
 
 bool ask(const QString &text, Prompt::Buttons buttons = Prompt::Ok | Prompt::Cancel,
-         Prompt::Button yes = Prompt::Ok) {
-    return Prompt::instance().message(Prompt::defaultTitle(), text, Prompt::Icon::Question, buttons) == yes;
+         Prompt::Button yes = Prompt::Ok, Prompt::Button defaultButton = Prompt::NoButton) {
+    return Prompt::instance().message(Prompt::defaultTitle(), text, Prompt::Icon::Question, buttons,
+                                      defaultButton) == yes;
 }
 
 class BusyCursor {
@@ -460,7 +462,7 @@ void TFormZGFDL::BitBtn2Click() {
     const QSqlDatabase db = Tdm::instance().gradedb();
     if (subjectiveRowCount(db, m_kmid) > 0 &&
         ask(QStringLiteral("主观分成绩库中已有数据，是否清除？\n点击[是]，系统将做无还原性删除！"),
-            Prompt::Yes | Prompt::No, Prompt::Yes)) {
+            Prompt::Yes | Prompt::No, Prompt::Yes, Prompt::No)) {
         clearSubjectiveScores(db, m_kmid);
         reopenCards();
     }
@@ -523,6 +525,7 @@ void TFormZGFDL::setCardEditing(bool editing) {
 }
 
 void TFormZGFDL::ToolButton1Click() {
+    gridedit::commitEditor(DBGridEhDLK); // a toolbar button takes no focus: the open cell is still typed
     reopenCards();
     setCardEditing(false);
 }
@@ -598,6 +601,7 @@ void TFormZGFDL::SpeedButton1Click() {
 }
 
 void TFormZGFDL::ToolButton1_1Click() {
+    gridedit::commitEditor(DBGridEh1);
     if (m_kmid.isEmpty())
         return;
     const BusyCursor busy;

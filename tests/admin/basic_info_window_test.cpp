@@ -364,3 +364,70 @@ TEST_F(BasicInfoWindow, ClosingWithAnEditedPageAsksFirst) {
     EXPECT_EQ(scalar(QStringLiteral("SELECT KMID || KMName FROM KMZD")).toString(), QStringLiteral("0语文"));
 }
 } // namespace
+
+namespace {
+
+// A cell still being typed into when a button acts belongs to the row the button acts on, and the
+// cursor stays on its row and column.
+class BasicInfoTypedCell : public BasicInfoWindow {
+protected:
+    // Opens the cell's editor and types into it, leaving it open as the user does.
+    void typeInEditor(Tjbxx::Page page, int row, int column, const QString &text) {
+        QTableView *grid = window->grid(page);
+        const QModelIndex index = model(page)->index(row, column);
+        grid->setCurrentIndex(index);
+        grid->edit(index);
+        auto *editor = qobject_cast<QLineEdit *>(grid->indexWidget(index));
+        ASSERT_NE(editor, nullptr);
+        editor->setText(text);
+    }
+    QModelIndex current(Tjbxx::Page page) { return window->grid(page)->currentIndex(); }
+};
+
+TEST_F(BasicInfoTypedCell, ToolbarSaveTakesTheOpenCell) {
+    exec(QStringLiteral("INSERT INTO NJZD (NJID, NJName) VALUES ('01','初一')"));
+    window->show();
+    press(Tjbxx::Grades, Tjbxx::Edit);
+    press(Tjbxx::Grades, Tjbxx::Refresh);
+    press(Tjbxx::Grades, Tjbxx::Add);
+    typeInEditor(Tjbxx::Grades, 1, 1, QStringLiteral("初二"));
+    press(Tjbxx::Grades, Tjbxx::Save);
+    EXPECT_TRUE(prompt.shown().isEmpty()) << prompt.texts().join('|').toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT NJName FROM NJZD WHERE NJID = '02'")).toString(),
+              QStringLiteral("初二"));
+    EXPECT_EQ(current(Tjbxx::Grades).row(), 1);
+    EXPECT_EQ(current(Tjbxx::Grades).column(), 1);
+    EXPECT_EQ(window->grid(Tjbxx::Grades)->indexWidget(current(Tjbxx::Grades)), nullptr);
+}
+
+TEST_F(BasicInfoTypedCell, DefineTakesTheOpenPathCellAndStaysOnIt) {
+    exec(QStringLiteral("INSERT INTO GSWJ (WJID, WJName, WJPath) VALUES (1,'A卡','a'), (2,'B卡','')"));
+    window->show();
+    press(Tjbxx::CardTypes, Tjbxx::Edit);
+    press(Tjbxx::CardTypes, Tjbxx::Refresh);
+    typeInEditor(Tjbxx::CardTypes, 1, 2, QStringLiteral("card"));
+    prompt.answer(Prompt::Cancel);
+    window->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
+    EXPECT_EQ(prompt.texts(), QStringList{QStringLiteral("格式文件不存在,要创建新的格式文件吗？")});
+    EXPECT_EQ(window->CurFormatName, QStringLiteral("B卡"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT WJPath FROM GSWJ WHERE WJID = 2")).toString(),
+              QStringLiteral("card"));
+    EXPECT_EQ(current(Tjbxx::CardTypes).row(), 1);
+    EXPECT_EQ(current(Tjbxx::CardTypes).column(), 2);
+}
+
+TEST_F(BasicInfoTypedCell, CancelDropsTheOpenCell) {
+    exec(QStringLiteral("INSERT INTO NJZD (NJID, NJName) VALUES ('01','初一')"));
+    window->show();
+    press(Tjbxx::Grades, Tjbxx::Edit);
+    press(Tjbxx::Grades, Tjbxx::Refresh);
+    typeInEditor(Tjbxx::Grades, 0, 1, QStringLiteral("高一"));
+    press(Tjbxx::Grades, Tjbxx::Cancel);
+    EXPECT_EQ(window->grid(Tjbxx::Grades)->indexWidget(model(Tjbxx::Grades)->index(0, 1)), nullptr);
+    EXPECT_EQ(model(Tjbxx::Grades)->pendingRow(), -1);
+    EXPECT_EQ(model(Tjbxx::Grades)->index(0, 1).data().toString(), QStringLiteral("初一"));
+    press(Tjbxx::Grades, Tjbxx::Save);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT NJName FROM NJZD")).toString(), QStringLiteral("初一"));
+}
+
+} // namespace

@@ -5,6 +5,7 @@
 #include "data/data_functions.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
@@ -90,6 +91,7 @@ TEST_F(ExamsWindow, DeleteAsksFirst) {
     button("SB_delete")->click();
     EXPECT_EQ(prompt.last().text, QStringLiteral("您确定删除 B 吗? 建议您备份数据。"));
     EXPECT_EQ(prompt.last().buttons, Prompt::Buttons(Prompt::Yes | Prompt::No));
+    EXPECT_EQ(prompt.last().defaultButton, Prompt::No); // Enter does not delete
     EXPECT_EQ(captions(), (QStringList{"A", "B"}));
     select(1);
     prompt.answer(Prompt::Yes);
@@ -218,4 +220,31 @@ TEST_F(ExamsWindow, DoubleClickActivatesAnInactiveExamOrOpensNewExam) {
     EXPECT_TRUE(opened);
     EXPECT_EQ(list()->count(), 2);
 }
+} // namespace
+
+namespace {
+
+// The name box has the cursor when the window opens; Enter walks name, date and person to "确定"
+// and presses it there.
+TEST_F(NewExamWindow, OpensInTheNameBoxAndEnterWalksToCreate) {
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("Edit1"));
+    EXPECT_EQ(QApplication::focusWidget(), name);
+    QTest::keyClicks(name, QStringLiteral("Final"));
+    auto enter = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); };
+    enter();
+    EXPECT_EQ(QApplication::focusWidget(), dialog.findChild<QWidget *>(QStringLiteral("DateTimePicker1")));
+    enter();
+    EXPECT_EQ(QApplication::focusWidget(), dialog.findChild<QLineEdit *>(QStringLiteral("Edit2")));
+    enter();
+    EXPECT_EQ(QApplication::focusWidget(), dialog.findChild<QPushButton *>(QStringLiteral("Button1")));
+    EXPECT_EQ(store.count(), 0);
+    enter();
+    EXPECT_EQ(store.count(), 1);
+    EXPECT_EQ(GetActiveName(), QStringLiteral("Final"));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(prompt.shown().isEmpty());
+}
+
 } // namespace

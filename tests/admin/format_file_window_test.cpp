@@ -133,7 +133,7 @@ TEST_F(FormatFileWindow, LeavingAsksWhileSaveIsEnabled) {
     EXPECT_EQ(bytes(), QByteArray("\"B/\"\r\nX\r\n"));
 }
 
-TEST_F(FormatFileWindow, LeavingWithoutEditingDoesNotAskAndEscDropsEdits) {
+TEST_F(FormatFileWindow, LeavingWithoutEditingDoesNotAsk) {
     auto w = open();
     w->show();
     button(*w, "Close_BitBtn")->click();
@@ -142,12 +142,44 @@ TEST_F(FormatFileWindow, LeavingWithoutEditingDoesNotAskAndEscDropsEdits) {
 
     auto w2 = open();
     w2->show();
-    button(*w2, "SpeedButton1")->click();
-    memo(*w2)->setPlainText(QStringLiteral("\"B/\"\nY"));
     QTest::keyClick(memo(*w2), Qt::Key_Escape);
     EXPECT_TRUE(prompt.shown().isEmpty());
     EXPECT_FALSE(w2->isVisible());
+}
+
+// Esc and the close box ask before unsaved edits are dropped, as "退出(&Q)" does.
+TEST_F(FormatFileWindow, EscAndTheCloseBoxAskBeforeDroppingEdits) {
+    auto w = open();
+    w->show();
+    button(*w, "SpeedButton1")->click();
+    memo(*w)->setPlainText(QStringLiteral("\"B/\"\nY"));
+    prompt.answer(Prompt::Cancel);
+    QTest::keyClick(memo(*w), Qt::Key_Escape);
+    ASSERT_EQ(prompt.shown().size(), 1);
+    EXPECT_EQ(prompt.last().text, QStringLiteral("格式文件尚未保存！请确定是否保存？"));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(memo(*w)->toPlainText(), QStringLiteral("\"B/\"\nY"));
+
+    prompt.answer(Prompt::Cancel);
+    w->close();
+    EXPECT_TRUE(w->isVisible());
+
+    prompt.answer(Prompt::No);
+    QTest::keyClick(memo(*w), Qt::Key_Escape);
+    EXPECT_FALSE(w->isVisible());
     EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(prompt.shown().size(), 3);
+}
+
+TEST_F(FormatFileWindow, EscAnsweredYesSavesAndCloses) {
+    auto w = open();
+    w->show();
+    button(*w, "SpeedButton1")->click();
+    memo(*w)->setPlainText(QStringLiteral("\"B/\"\nZ"));
+    prompt.answer(Prompt::Yes);
+    QTest::keyClick(memo(*w), Qt::Key_Escape);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(bytes(), QByteArray("\"B/\"\r\nZ\r\n"));
 }
 
 } // namespace

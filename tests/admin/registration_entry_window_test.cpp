@@ -336,3 +336,49 @@ TEST_F(TBMLRTest, ARefusedRowKeepsThePageAndTheWindowOpenUntilCancelled) {
 }
 
 } // namespace
+
+namespace {
+
+// Enter in the grade list chooses; it does not clear the card fields or start reading.
+TEST_F(TBMLRTest, EnterInTheGradeListLeavesTheCardFields) {
+    open();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    choose(QStringLiteral("初一"));
+    grades()->setFocus();
+    QTest::keyClick(grades(), Qt::Key_Return);
+    for (const char *name :
+         {"CheckBox_xb", "CheckBox_mz", "CheckBox_zzmm", "CheckBox_kslb", "CheckBox_csny", "CheckBox_lxdh"})
+        EXPECT_TRUE(child<QCheckBox>(name)->isChecked()) << name;
+    EXPECT_EQ(child<QPushButton>("Button1")->text(), QStringLiteral("清除(&C)..."));
+    EXPECT_TRUE(prompt.shown().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// A name still being typed into its cell when "保存" is pressed is saved with the row; the cursor
+// stays on that cell.
+TEST_F(TBMLRTest, SaveTakesTheCellBeingTypedAndKeepsTheCursor) {
+    open();
+    window->show();
+    editGrid();
+    tool(3)->click();
+    type(0, 0, QStringLiteral("01010007"));
+    const QModelIndex name = model()->index(0, 1);
+    grid()->setCurrentIndex(name);
+    grid()->edit(name);
+    auto *editor = qobject_cast<QLineEdit *>(grid()->indexWidget(name));
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("张三"));
+    tool(1)->click();
+    EXPECT_TRUE(prompt.shown().isEmpty()) << prompt.texts().join(QLatin1Char('|')).toStdString();
+    const QList<Row> rows = tableRows(QStringLiteral("xmk1"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].ksname, QStringLiteral("张三"));
+    EXPECT_EQ(grid()->currentIndex().row(), 0);
+    EXPECT_EQ(grid()->currentIndex().column(), 1);
+}
+
+} // namespace

@@ -67,7 +67,10 @@ const QList<MenuCase> &expectedMenus() {
     return menus;
 }
 
-const QStringList kOwnCommands = {"B1", "OMR1", "P1", "N22", "H3", "M3", "Tessarine1", "Q1"};
+// The items that act today: the shell's own commands and the working windows built so far. A
+// window added later is added here by hand.
+const QStringList kEnabledItems = {"B1", "OMR1", "P1", "N22", "H3", "M3", "Tessarine1", "M1",  "H1",
+                                   "G1", "N2",   "N3", "M2",  "N9", "H4", "K1",         "N15", "N23"};
 
 using MainWindow = ShellTest;
 
@@ -114,8 +117,7 @@ TEST_F(MainWindow, ItemsAreEnabledExactlyWhenTheyCanAct) {
                 continue;
             QAction *a = window().command(name);
             ASSERT_NE(a, nullptr) << name.toStdString();
-            EXPECT_EQ(a->isEnabled(), kOwnCommands.contains(name) || hasWorkingWindow(name))
-                << name.toStdString();
+            EXPECT_EQ(a->isEnabled(), kEnabledItems.contains(name)) << name.toStdString();
             ++checked;
         }
     }
@@ -168,11 +170,16 @@ TEST_F(MainWindow, ToolBarButtonsFollowTheirMenuItems) {
         if (item == "Q1")
             prompt.answer(Prompt::Cancel);
         if (button->isEnabled()) {
-            // A working window opens modally: close it as soon as it shows.
-            QTimer::singleShot(0, [] {
+            // A working window opens modally: close it as soon as it shows. The timer ends with this
+            // loop turn, so a button that opens no window leaves nothing behind to close a window of
+            // a later test.
+            QTimer closer;
+            closer.setSingleShot(true);
+            QObject::connect(&closer, &QTimer::timeout, [] {
                 if (QWidget *modal = QApplication::activeModalWidget())
                     modal->close();
             });
+            closer.start(0);
             button->click();
         }
         EXPECT_EQ(triggered.count(), button->isEnabled() ? 1 : 0);

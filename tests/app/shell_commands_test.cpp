@@ -153,11 +153,13 @@ TEST_F(TestProgram, StartedHandsOverAndEndsWithoutAsking) {
     EXPECT_EQ(ended->count(), 1);
 }
 
-TEST_F(TestProgram, NotStartedDoesNothing) {
+TEST_F(TestProgram, NotStartedIsSaidAndNothingElseHappens) {
     window();
     prompt.answer(false);
     window().command("OMR1")->trigger();
-    EXPECT_EQ(prompt.shown().size(), 1); // the start itself, no message
+    ASSERT_EQ(prompt.shown().size(), 2);
+    EXPECT_EQ(prompt.last().icon, Prompt::Icon::Information);
+    EXPECT_TRUE(prompt.last().text.contains(paths::executableFolder() + "kvomr"));
     EXPECT_FALSE(QFile::exists(kvtestIni()));
     EXPECT_EQ(ended->count(), 0);
     EXPECT_TRUE(window().isVisible());
@@ -201,11 +203,13 @@ TEST_P(DemoProgram, StartedMinimisesAndHandsOver) {
     EXPECT_EQ(ended->count(), 0);
 }
 
-TEST_P(DemoProgram, NotStartedDoesNothing) {
+TEST_P(DemoProgram, NotStartedIsSaidAndNothingElseHappens) {
     window();
     prompt.answer(false);
     window().command(GetParam().item)->trigger();
-    EXPECT_EQ(prompt.shown().size(), 1);
+    ASSERT_EQ(prompt.shown().size(), 2);
+    EXPECT_EQ(prompt.last().kind, "message");
+    EXPECT_TRUE(prompt.last().text.contains(home.home() + GetParam().program));
     EXPECT_FALSE(window().isMinimized());
     EXPECT_FALSE(QFile::exists(kvtestIni()));
 }
@@ -218,8 +222,9 @@ INSTANTIATE_TEST_SUITE_P(Programs, DemoProgram,
 using Documents = ShellTest;
 
 TEST_F(Documents, HelpAndFeedbackAreHandedToTheDesktop) {
+    home.writeFile(QStringLiteral("HelpFile.chm"), "help");
     window();
-    prompt.answer(false).answer(false); // whatever the desktop answers, nothing more is said
+    prompt.answer(true).answer(false); // whatever the mail handler answers, nothing more is said
     window().command("H3")->trigger();
     window().command("M3")->trigger();
     ASSERT_EQ(prompt.shown().size(), 2);
@@ -228,4 +233,23 @@ TEST_F(Documents, HelpAndFeedbackAreHandedToTheDesktop) {
     EXPECT_EQ(prompt.shown()[1].kind, "document");
     EXPECT_TRUE(prompt.shown()[1].text.startsWith("mailto:"));
 }
+
+TEST_F(Documents, MissingHelpFileIsSaid) {
+    window();
+    window().command("H3")->trigger();
+    ASSERT_EQ(prompt.shown().size(), 1);
+    EXPECT_EQ(prompt.last().kind, "message");
+    EXPECT_EQ(prompt.last().text, QStringLiteral("找不到帮助文件“%1”。").arg(home.home() + "HelpFile.chm"));
+}
+
+TEST_F(Documents, HelpFileWithoutAViewerIsSaid) {
+    home.writeFile(QStringLiteral("HelpFile.chm"), "help");
+    window();
+    prompt.answer(false);
+    window().command("H3")->trigger();
+    ASSERT_EQ(prompt.shown().size(), 2);
+    EXPECT_EQ(prompt.last().kind, "message");
+    EXPECT_TRUE(prompt.last().text.contains("HelpFile.chm"));
+}
+
 } // namespace

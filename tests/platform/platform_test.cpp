@@ -145,18 +145,3 @@ TEST(ScriptedPromptSelf, AnswersInOrderAndRecords) {
 }
 
 } // namespace
-
-namespace {
-
-TEST(ScriptedPromptSelf, CalculatorIsTheFirstDesktopCalculatorThatStarts) {
-    ScriptedPrompt prompt;
-    prompt.answer(false).answer(true);
-    EXPECT_TRUE(Prompt::instance().startCalculator());
-    ASSERT_EQ(prompt.shown().size(), 2);
-    EXPECT_EQ(prompt.shown()[0].text, QStringLiteral("gnome-calculator"));
-    EXPECT_EQ(prompt.shown()[1].text, QStringLiteral("kcalc"));
-    prompt.answer(false).answer(false).answer(false).answer(false);
-    EXPECT_FALSE(Prompt::instance().startCalculator());
-}
-
-} // namespace

@@ -8,6 +8,7 @@
 #include "tests/support/simulated_reader.h"
 #include "tests/support/test_home.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -18,6 +19,7 @@
 #include <QSqlRecord>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -259,6 +261,55 @@ TEST_F(AnswerKeyWindow, ReadButtonReadsOneKeyCardFromTheReader) {
     EXPECT_EQ(grade("select count(*) from \"0A\" where da is not null"), QStringList{"0"});
     EXPECT_TRUE(w<QRadioButton>("B")->isChecked());
     EXPECT_EQ(grade("select TFdaxt from csk"), QStringList{"0"});
+}
+
+} // namespace
+
+namespace {
+
+// Enter walks the score boxes and presses nothing on the way: only Enter on the button at the end
+// of a walk saves. (Saving the split empties both keys, so a stray Enter must never do it.)
+TEST_F(AnswerKeyWindow, EnterWalksTheScoreBoxesAndSavesOnlyOnTheirButton) {
+    choose("ComboBox1", "高一");
+    choose("ComboBoxkm", "物理");
+    choose("ComboBoxkp", "卡1");
+    w<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    type("Editdx", "2");
+    type("Editkgzf", "4");
+    type("Editzgzf", "0");
+
+    auto enter = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); };
+    w<QLineEdit>("Editdx")->setFocus();
+    enter();
+    EXPECT_EQ(QApplication::focusWidget(), w<QLineEdit>("Editkgzf"));
+    enter();
+    EXPECT_EQ(QApplication::focusWidget(), w<QLineEdit>("Editzgzf"));
+    enter();
+    EXPECT_EQ(QApplication::focusWidget(), w<QPushButton>("BitBtn3"));
+    EXPECT_EQ(grade("select dxts from csk"), QStringList{"~"}); // nothing saved on the way
+    EXPECT_EQ(grade("select count(*) from \"0A\""), QStringList{"0"});
+    enter();
+    EXPECT_EQ(grade("select dxts, kgfs from csk"), QStringList{"2|4"});
+    EXPECT_EQ(QApplication::focusWidget(), w<QLineEdit>("Edit5"));
+
+    // Enter in the range boxes moves on without touching the split just saved.
+    type("Edit5", "1");
+    type("Edit6", "2");
+    type("Edit7", "2");
+    type("Edit8", "0");
+    sql::exec(dm.gradedb(), "update \"0A\" set da = 'C'");
+    for (const char *next : {"Edit6", "Edit7", "Edit8"}) {
+        enter();
+        EXPECT_EQ(QApplication::focusWidget(), w<QLineEdit>(next));
+    }
+    enter();
+    EXPECT_EQ(QApplication::focusWidget(), w<QPushButton>("BitBtn4"));
+    EXPECT_EQ(grade("select count(*) from \"0A\" where da = 'C' and df is null"), QStringList{"2"});
+    enter();
+    EXPECT_EQ(grade("select th, da, df from \"0A\" order by th"), (QStringList{"1|C|2", "2|C|2"}));
+    EXPECT_TRUE(prompt.shown().isEmpty());
 }
 
 } // namespace

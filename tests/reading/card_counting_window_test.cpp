@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QValidator>
 
 #include <gtest/gtest.h>
@@ -118,6 +119,25 @@ TEST_F(CountingWindow, BoxWithoutANumberEndsTheClickWithItsError) {
     start();
     ASSERT_EQ(prompt.shown().size(), 1);
     EXPECT_EQ(prompt.last().icon, Prompt::Icon::Error);
+}
+
+} // namespace
+
+namespace {
+
+// Enter in the boxes starts nothing: counting starts only from its button.
+TEST_F(CountingWindow, EnterInTheBoxesDoesNotStartCounting) {
+    open(QString()); // starting would say that no reader model is set
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    for (const char *box : {"Edit1", "Edit2", "Edit4"}) {
+        w<QLineEdit>(box)->setFocus();
+        QTest::keyClick(w<QLineEdit>(box), Qt::Key_Return);
+    }
+    EXPECT_TRUE(prompt.shown().isEmpty());
+    EXPECT_TRUE(window->isVisible());
+    w<QPushButton>("BitBtn1")->setFocus();
+    QTest::keyClick(w<QPushButton>("BitBtn1"), Qt::Key_Return);
+    EXPECT_EQ(prompt.texts(), QStringList{QStringLiteral("请先选择阅读机类型，再进行读卡")});
 }
 
 } // namespace

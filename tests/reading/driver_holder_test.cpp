@@ -77,39 +77,10 @@ TEST_F(DriverHolderTest, ScanusbReleaseSendsExitAndStaysLoaded) {
     EXPECT_TRUE(holder.scanusbBound());
 }
 
-// The exit releases only the model the setting names at that moment.
-struct ExitCase {
-    const char *name;
-    const char *omrlx;
-    bool releasesKvp12;
-    bool releasesScanusb;
-};
-
-class ExitRelease : public DriverHolderTest, public ::testing::WithParamInterface<ExitCase> {};
-
-TEST_P(ExitRelease, OnlyTheNamedModel) {
-    const ExitCase &c = GetParam();
-    bindBoth();
-    holder.releaseAtExit(QString::fromLatin1(c.omrlx));
-    EXPECT_EQ(kvp12.log().contains(QStringLiteral("release (null)")), c.releasesKvp12);
-    EXPECT_EQ(holder.kvp12Bound(), !c.releasesKvp12);
-    EXPECT_EQ(scanusb.log(),
-              c.releasesScanusb ? QStringList{QStringLiteral("release _exit")} : QStringList());
-}
-
-const ExitCase exitCases[] = {
-    {"kvp12", "Kvp12dll.dll", true, false},     {"kvp12_any_case_and_blanks", "  KVP12DLL.dll ", true, false},
-    {"scanusb", "scanusb.dll", false, true},    {"scanusb_upper", " SCANUSB.DLL", false, true},
-    {"scanlink", "scanlink.dll", false, false}, {"none", "", false, false},
-    {"other_model", "scanw.dll", false, false},
-};
-
-INSTANTIATE_TEST_SUITE_P(Models, ExitRelease, ::testing::ValuesIn(exitCases),
-                         [](const auto &info) { return std::string(info.param.name); });
-
-TEST_F(DriverHolderTest, ExitWithTheNamedDriverNeverBoundReleasesNothing) {
-    holder.releaseAtExit(QStringLiteral("Kvp12dll.dll"));
-    holder.releaseAtExit(QStringLiteral("scanusb.dll"));
+// The exit calls these for the model the reader setting names, bound or not.
+TEST_F(DriverHolderTest, ReleasingADriverNeverBoundDoesNothing) {
+    holder.releaseKvp12();
+    holder.releaseScanusb();
     EXPECT_TRUE(kvp12.log().isEmpty());
     EXPECT_TRUE(scanusb.log().isEmpty());
 }

@@ -199,6 +199,7 @@ TEST_F(SubjectiveWindowTest, ReadsScoreCardsAndMergesThem) {
               (QStringList{
                   QStringLiteral("主观分成绩库中已有数据，是否清除？\n点击[是]，系统将做无还原性删除！")}));
     EXPECT_EQ(world.prompt.shown()[0].buttons, Prompt::Buttons(Prompt::Yes | Prompt::No));
+    EXPECT_EQ(world.prompt.shown()[0].defaultButton, Prompt::No); // Enter keeps the scores
     EXPECT_EQ(count(), QStringLiteral("5"));
 }
 
@@ -345,6 +346,29 @@ TEST_F(SubjectiveWindowTest, LeavingTheTypingGridWhileEditingSaves) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !child<QToolButton>("ToolButton1_1")->isEnabled(); }, 2000));
     EXPECT_EQ(world.gradeRows(QStringLiteral("select zcj from cj1 order by kh")),
               (QStringList{"50", "60", "40", "55"}));
+}
+
+} // namespace
+
+namespace {
+
+// A score still in its cell editor when "保存" is pressed is stored too.
+TEST_F(SubjectiveWindowTest, SaveTakesTheScoreStillBeingTyped) {
+    scoreRows();
+    open();
+    chooseMaths();
+    window->show();
+    child<QTabWidget>("PageControl1")->setCurrentIndex(2);
+    click("ToolButton1_6");
+    QTableView *grid = child<QTableView>("DBGridEh1");
+    const QModelIndex cell = grid->model()->index(0, 2);
+    grid->setCurrentIndex(cell);
+    grid->edit(cell);
+    auto *editor = qobject_cast<QLineEdit *>(grid->indexWidget(cell));
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("20"));
+    click("ToolButton1_1");
+    EXPECT_EQ(world.gradeRows(QStringLiteral("select zgf from cj1 where kh = '0101001'")), QStringList{"20"});
 }
 
 } // namespace

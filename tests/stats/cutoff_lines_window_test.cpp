@@ -1,6 +1,7 @@
 #include "data/sql.h"
 #include "data/tdm.h"
 #include "stats/cutoff_lines_window.h"
+#include "tests/support/environment_scope.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/test_home.h"
 
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -166,6 +168,41 @@ TEST_F(CutoffWindow, EnterWalksTheScoreBoxesAndEscStaysOpen) {
     EXPECT_EQ(QApplication::focusWidget(), child<QPushButton>("BitBtn1"));
     QTest::keyClick(edit1, Qt::Key_Escape);
     EXPECT_TRUE(window->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+// The walk ends on "保存(&S)"; nothing is saved on the way, Enter there saves.
+TEST_F(CutoffWindow, EnterOnTheSaveButtonAtTheEndOfTheWalkSaves) {
+    choose("ComboBoxNJ", 0);
+    choose("ComboBoxKM", 1);
+    type("90", "80", "60");
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    child<QLineEdit>("Edit1")->setFocus();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), child<QPushButton>("BitBtn1"));
+    EXPECT_EQ(gridRows(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(gridRows(), 1);
+    EXPECT_EQ(gridText(0, 0), QStringLiteral("数学"));
+    EXPECT_EQ(gridText(0, 3), QStringLiteral("60"));
+    EXPECT_TRUE(prompt.shown().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CutoffWindow, CalculatorThatIsNotInstalledIsSaid) {
+    QTemporaryDir emptyBin;
+    EnvironmentScope path("PATH", emptyBin.path().toLocal8Bit());
+    click("BitBtn4");
+    ASSERT_EQ(prompt.texts().size(), 1);
+    EXPECT_TRUE(prompt.texts().at(0).startsWith(QStringLiteral("找不到计算器程序")));
 }
 
 } // namespace

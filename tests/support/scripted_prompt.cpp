@@ -41,10 +41,12 @@ bool ScriptedPrompt::take(Answer &out, const Shown &what) {
     return true;
 }
 
-Prompt::Button ScriptedPrompt::message(const QString &title, const QString &text, Icon icon,
-                                       Buttons buttons) {
+Prompt::Button ScriptedPrompt::message(const QString &title, const QString &text, Icon icon, Buttons buttons,
+                                       Button defaultButton) {
+    if (defaultButton != NoButton && !buttons.testFlag(defaultButton))
+        ADD_FAILURE() << "default button is not one of the box's buttons: " << text.toStdString();
     Answer a;
-    if (!take(a, {QStringLiteral("message"), title, text, icon, buttons, {}})) {
+    if (!take(a, {QStringLiteral("message"), title, text, icon, buttons, {}, defaultButton})) {
         const bool single = buttons == Buttons(Ok) || buttons == Buttons(NoButton);
         if (single || m_acceptAll)
             return buttons.testFlag(Yes) && !buttons.testFlag(Ok) ? Yes : Ok;

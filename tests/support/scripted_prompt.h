@@ -21,6 +21,7 @@ public:
         Icon icon = Icon::None;
         Buttons buttons;
         QStringList arguments;
+        Button defaultButton = NoButton; // of a message box
     };
 
     // An answer: a button for messages, text for input and file dialogs, a list for openMany, a
@@ -44,7 +45,8 @@ public:
     int pendingAnswers() const { return int(m_queue.size()); }
     void clear() { m_shown.clear(); }
 
-    Button message(const QString &title, const QString &text, Icon icon, Buttons buttons) override;
+    Button message(const QString &title, const QString &text, Icon icon, Buttons buttons,
+                   Button defaultButton = NoButton) override;
     std::optional<QString> inputText(const QString &title, const QString &label,
                                      const QString &initial) override;
     QString openFileName(const FileRequest &request) override;

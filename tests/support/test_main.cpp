@@ -1,5 +1,7 @@
 // GoogleTest main for every test program: windows and models need a QApplication, which
-// CTest runs on the offscreen platform.
+// CTest runs on the offscreen platform. Dialogs follow the programs' keyboard rules.
+#include "platform/application_setup.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@ int main(int argc, char **argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    installDialogButtonRules(app);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,86 @@
+#include "platform/application_setup.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QPushButton>
+#include <QTranslator>
+
+namespace {
+
+// Buttons of Qt's standard dialogs are left alone: their default button is chosen on purpose.
+bool isQtStandardDialog(const QWidget *window) {
+    for (const char *name :
+         {"QMessageBox", "QInputDialog", "QFileDialog", "QColorDialog", "QFontDialog", "QProgressDialog",
+          "QErrorMessage", "QWizard", "QPrintDialog", "QPageSetupDialog", "QPrintPreviewDialog"}) {
+        if (window->inherits(name))
+            return true;
+    }
+    return false;
+}
+
+// The push button the rules apply to, or nullptr.
+QPushButton *ruledButton(QObject *object) {
+    auto *button = qobject_cast<QPushButton *>(object);
+    if (!button)
+        return nullptr;
+    const QWidget *window = button->window();
+    if (!qobject_cast<const QDialog *>(window) || isQtStandardDialog(window))
+        return nullptr;
+    return button;
+}
+
+class DialogButtonRules final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        switch (event->type()) {
+        case QEvent::Polish:
+            // Polished before its dialog is first shown, which is when a dialog picks its first
+            // auto-default button as the default.
+            if (QPushButton *button = ruledButton(watched))
+                button->setAutoDefault(false);
+            break;
+        case QEvent::KeyPress: {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+                break;
+            if (key->modifiers() & ~Qt::KeypadModifier)
+                break;
+            QPushButton *button = ruledButton(watched);
+            if (!button || !button->isEnabled() || !button->isVisible())
+                break;
+            if (!key->isAutoRepeat())
+                button->click();
+            return true;
+        }
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+bool loadQtTranslations(QCoreApplication &app) {
+    auto *translator = new QTranslator(&app);
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
+
+void installDialogButtonRules(QApplication &app) {
+    app.installEventFilter(new DialogButtonRules(&app));
+}
+
+void prepareApplication(QApplication &app) {
+    loadQtTranslations(app);
+    installDialogButtonRules(app);
+}

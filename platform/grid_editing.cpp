@@ -1,0 +1,58 @@
+#include "platform/grid_editing.h"
+
+#include <QAbstractItemDelegate>
+#include <QAbstractItemView>
+
+namespace gridedit {
+
+namespace {
+// The open editor and its index. Editing starts at the current cell, so that is where it is.
+QWidget *openEditor(QAbstractItemView *view, QModelIndex &index) {
+    if (!view || !view->model())
+        return nullptr;
+    index = view->currentIndex();
+    return index.isValid() ? view->indexWidget(index) : nullptr;
+}
+} // namespace
+
+bool commitEditor(QAbstractItemView *view) {
+    QModelIndex index;
+    QWidget *editor = openEditor(view, index);
+    if (!editor)
+        return false;
+    QAbstractItemDelegate *delegate = view->itemDelegateForIndex(index);
+    Q_EMIT delegate->commitData(editor);
+    Q_EMIT delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
+}
+
+void dropEditor(QAbstractItemView *view) {
+    QModelIndex index;
+    if (QWidget *editor = openEditor(view, index))
+        Q_EMIT view->itemDelegateForIndex(index)->closeEditor(editor,
+                                                              QAbstractItemDelegate::RevertModelCache);
+}
+
+KeepCurrentCell::KeepCurrentCell(QAbstractItemView *view) : m_view(view) {
+    const QModelIndex current = view ? view->currentIndex() : QModelIndex();
+    if (current.isValid()) {
+        m_row = current.row();
+        m_column = current.column();
+    }
+}
+
+KeepCurrentCell::~KeepCurrentCell() {
+    if (!m_view || !m_view->model() || m_row < 0)
+        return;
+    const QAbstractItemModel *model = m_view->model();
+    const int rows = model->rowCount(m_view->rootIndex());
+    if (rows == 0)
+        return;
+    const QModelIndex cell =
+        model->index(qMin(m_row, rows - 1), qMin(m_column, model->columnCount(m_view->rootIndex()) - 1),
+                     m_view->rootIndex());
+    if (cell.isValid())
+        m_view->setCurrentIndex(cell);
+}
+
+} // namespace gridedit

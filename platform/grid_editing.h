@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QPointer>
+
+class QAbstractItemView;
+
+// Cell editors of grids and the commands beside them. A toolbar button takes no focus, so a cell
+// being typed into is still open when such a button acts; commands that work on the grid's rows
+// first hand the open editor's text to the model (or drop it), as leaving the cell would.
+namespace gridedit {
+
+// Hands the text of the cell editor open in view to the model and closes the editor. Returns
+// whether an editor was open.
+bool commitEditor(QAbstractItemView *view);
+// Closes the open cell editor without handing its text to the model (for cancel and refresh).
+void dropEditor(QAbstractItemView *view);
+
+// Remembers the grid's current row and column and puts the cursor back there when it goes out of
+// scope, after the model was reloaded or reset (clamped to the rows there are then).
+class KeepCurrentCell final {
+public:
+    explicit KeepCurrentCell(QAbstractItemView *view);
+    ~KeepCurrentCell();
+    KeepCurrentCell(const KeepCurrentCell &) = delete;
+    KeepCurrentCell &operator=(const KeepCurrentCell &) = delete;
+
+private:
+    QPointer<QAbstractItemView> m_view;
+    int m_row = -1;
+    int m_column = -1;
+};
+
+} // namespace gridedit

@@ -1,0 +1,112 @@
+// Enter in any window of the program presses no button that the window does not name as its
+// default: no dialog button is a default merely by coming first or having had the focus.
+#include "admin/exams.h"
+#include "admin/format_file_dialog.h"
+#include "admin/new_exam_dialog.h"
+#include "app/about_dialog.h"
+#include "app/working_window.h"
+#include "data/sql.h"
+#include "data/tdm.h"
+#include "tests/support/scripted_prompt.h"
+#include "tests/support/test_home.h"
+
+#include <QDialog>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+struct WindowCase {
+    const char *label;
+    std::function<QDialog *()> make;
+    QStringList declaredDefaults; // buttons the window names as its default
+};
+
+void PrintTo(const WindowCase &c, std::ostream *os) {
+    *os << c.label;
+}
+
+ExamStore *g_store = nullptr;
+
+// Every window a menu item opens (windows added later are covered as they appear), and the
+// windows opened from other windows.
+QList<WindowCase> windows() {
+    QList<WindowCase> list;
+    for (const char *item :
+         {"M1", "H1",  "G1",  "N2", "N7", "N3", "M2", "N9",  "k",      "H4", "K1",  "N4",
+          "H2", "N11", "N16", "L1", "L2", "W1", "C2", "N13", "UAltU1", "C3", "N15", "N23"}) {
+        if (!hasWorkingWindow(QString::fromLatin1(item)))
+            continue;
+        QStringList defaults;
+        if (qstrcmp(item, "M1") == 0)
+            defaults << QStringLiteral("BitBtn1"); // the reader setting names its "确定" the default
+        list.append(
+            {item, [item] { return createWorkingWindow(QString::fromLatin1(item), nullptr); }, defaults});
+    }
+    list.append({"NewExam", [] { return new TFormNEW(*g_store, nullptr); }, {}});
+    list.append({"FormatFile",
+                 [] {
+                     return new TFormEditFormatFile(nullptr, QStringLiteral("1"), QStringLiteral("卡"),
+                                                    QStringLiteral("/nonexistent/card.txt"));
+                 },
+                 {}});
+    list.append({"About", [] { return new TFormAbout(nullptr); }, {QStringLiteral("BitBtn1")}});
+    return list;
+}
+
+class EveryWindow : public ::testing::TestWithParam<WindowCase> {
+protected:
+    void SetUp() override {
+        dm.openSystemDatabase();
+        sql::exec(dm.sysdb(), "insert into ksgl (ksID, ksname, TFactive) values (1, '期中', 1)");
+        sql::exec(dm.sysdb(), "insert into NJZD (NJID, NJName) values ('01', '高一')");
+        sql::exec(dm.sysdb(), "insert into KMZD (KMID, KMName, TFKM) values (0, '物理', 0)");
+        g_store = &store;
+        prompt.setAcceptAll(true);
+    }
+    void TearDown() override { g_store = nullptr; }
+
+    TestHome home;
+    Tdm dm;
+    ExamStore store{dm};
+    ScriptedPrompt prompt;
+};
+
+TEST_P(EveryWindow, NoButtonIsAnAutomaticDefault) {
+    const WindowCase &c = GetParam();
+    std::unique_ptr<QDialog> window(c.make());
+    ASSERT_NE(window, nullptr);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+
+    const QList<QPushButton *> buttons = window->findChildren<QPushButton *>();
+    ASSERT_FALSE(buttons.isEmpty());
+    std::vector<std::unique_ptr<QSignalSpy>> clicks;
+    for (QPushButton *b : buttons) {
+        EXPECT_FALSE(b->autoDefault()) << b->objectName().toStdString();
+        EXPECT_EQ(b->isDefault(), c.declaredDefaults.contains(b->objectName()))
+            << b->objectName().toStdString();
+        clicks.push_back(std::make_unique<QSignalSpy>(b, &QPushButton::clicked));
+    }
+    if (!c.declaredDefaults.isEmpty())
+        return; // Enter on such a window presses its declared button, as it should
+
+    // Enter that no box takes reaches the window itself: it presses nothing there.
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    QTest::keyClick(window.get(), Qt::Key_Enter, Qt::KeypadModifier);
+    for (std::size_t i = 0; i < clicks.size(); ++i)
+        EXPECT_EQ(clicks[i]->count(), 0) << buttons[int(i)]->objectName().toStdString();
+    EXPECT_TRUE(window->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, EveryWindow, ::testing::ValuesIn(windows()),
+                         [](const auto &info) { return std::string(info.param.label); });
+
+} // namespace

@@ -1,0 +1,163 @@
+#include "platform/programs.h"
+#include "platform/qt_prompt.h"
+#include "tests/support/environment_scope.h"
+#include "tests/support/scripted_prompt.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Runs action on the message box as soon as it is shown. A box that never comes or is not closed
+// by action is closed after a generous delay, so a failing test ends instead of hanging.
+class OnMessageBox final {
+public:
+    explicit OnMessageBox(std::function<void(QMessageBox *)> action) {
+        m_poll.setInterval(0);
+        QObject::connect(&m_poll, &QTimer::timeout, [this, action] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                m_poll.stop();
+                found = true;
+                action(box);
+            }
+        });
+        m_poll.start();
+        m_rescue.setSingleShot(true);
+        QObject::connect(&m_rescue, &QTimer::timeout, [] {
+            if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        m_rescue.start(20000);
+    }
+    bool found = false;
+
+private:
+    QTimer m_poll;
+    QTimer m_rescue;
+};
+
+struct DefaultCase {
+    const char *label;
+    Prompt::Buttons buttons;
+    Prompt::Button defaultButton;
+    QMessageBox::StandardButton expectedDefault;
+    Prompt::Button enterAnswers;
+};
+
+void PrintTo(const DefaultCase &c, std::ostream *os) {
+    *os << c.label;
+}
+
+class QtPromptDefault : public ::testing::TestWithParam<DefaultCase> {};
+
+// The real box: the default button has the focus and is the one Enter presses.
+TEST_P(QtPromptDefault, EnterPressesTheDefaultButton) {
+    const DefaultCase &c = GetParam();
+    QtPrompt prompt;
+    QMessageBox::StandardButton shownDefault = QMessageBox::NoButton;
+    OnMessageBox onBox([&](QMessageBox *box) {
+        if (QPushButton *b = box->defaultButton())
+            shownDefault = box->standardButton(b);
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    const Prompt::Button answer = prompt.message(QStringLiteral("提示信息"), QStringLiteral("确定吗？"),
+                                                 Prompt::Icon::Question, c.buttons, c.defaultButton);
+    EXPECT_TRUE(onBox.found);
+    EXPECT_EQ(shownDefault, c.expectedDefault);
+    EXPECT_EQ(answer, c.enterAnswers);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, QtPromptDefault,
+    ::testing::Values(DefaultCase{"YesNoWithNo", Prompt::Yes | Prompt::No, Prompt::No, QMessageBox::No,
+                                  Prompt::No},
+                      DefaultCase{"YesNoCancelWithNo", Prompt::Yes | Prompt::No | Prompt::Cancel, Prompt::No,
+                                  QMessageBox::No, Prompt::No},
+                      DefaultCase{"OkCancelWithCancel", Prompt::Ok | Prompt::Cancel, Prompt::Cancel,
+                                  QMessageBox::Cancel, Prompt::Cancel},
+                      // No default asked for: none is set, and Enter takes the accepting button.
+                      DefaultCase{"OkCancelLeftToTheBox", Prompt::Ok | Prompt::Cancel, Prompt::NoButton,
+                                  QMessageBox::NoButton, Prompt::Ok}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+TEST(QtPromptDefault, EscapeStillAnswersNoOrCancel) {
+    QtPrompt prompt;
+    OnMessageBox onBox([](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Escape); });
+    EXPECT_EQ(prompt.question(QStringLiteral("删除？"), Prompt::Yes | Prompt::No, Prompt::defaultTitle(),
+                              Prompt::No),
+              Prompt::No);
+}
+
+TEST(ScriptedPromptSelf, RecordsTheDefaultButton) {
+    ScriptedPrompt prompt;
+    prompt.answer(Prompt::Yes).answer(Prompt::Ok);
+    Prompt::instance().question(QStringLiteral("a"), Prompt::Yes | Prompt::No, Prompt::defaultTitle(),
+                                Prompt::No);
+    Prompt::instance().question(QStringLiteral("b"));
+    ASSERT_EQ(prompt.shown().size(), 2);
+    EXPECT_EQ(prompt.shown()[0].defaultButton, Prompt::No);
+    EXPECT_EQ(prompt.shown()[1].defaultButton, Prompt::NoButton);
+}
+
+// The calculator is looked up on PATH, in order of preference.
+class Calculator : public ::testing::Test {
+protected:
+    QTemporaryDir bin;
+    EnvironmentScope path{"PATH", bin.path().toLocal8Bit()};
+    ScriptedPrompt prompt;
+
+    QString install(const QString &name) {
+        const QString file = bin.filePath(name);
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nexit 0\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return file;
+    }
+};
+
+TEST_F(Calculator, StartsTheFirstInstalledOneByItsFullPath) {
+    install(QStringLiteral("xcalc"));
+    const QString kcalc = install(QStringLiteral("kcalc"));
+    install(QStringLiteral("galculator"));
+    EXPECT_EQ(programs::findCalculator(), kcalc);
+    prompt.answer(true);
+    EXPECT_TRUE(Prompt::instance().startCalculator());
+    ASSERT_EQ(prompt.shown().size(), 1);
+    EXPECT_EQ(prompt.last().kind, QStringLiteral("program"));
+    EXPECT_EQ(prompt.last().text, kcalc);
+}
+
+TEST_F(Calculator, NoneInstalledIsSaid) {
+    QFile plain(bin.filePath(QStringLiteral("gnome-calculator"))); // present but not executable
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    EXPECT_TRUE(programs::findCalculator().isEmpty());
+    EXPECT_FALSE(Prompt::instance().startCalculator());
+    ASSERT_EQ(prompt.shown().size(), 1);
+    EXPECT_EQ(prompt.last().kind, QStringLiteral("message"));
+    EXPECT_EQ(prompt.last().icon, Prompt::Icon::Information);
+    EXPECT_TRUE(prompt.last().text.startsWith(QStringLiteral("找不到计算器程序")));
+    EXPECT_TRUE(prompt.last().text.contains(QStringLiteral("gnome-calculator")));
+}
+
+TEST_F(Calculator, OneThatDoesNotStartIsSaid) {
+    const QString xcalc = install(QStringLiteral("xcalc"));
+    prompt.answer(false);
+    EXPECT_FALSE(Prompt::instance().startCalculator());
+    ASSERT_EQ(prompt.shown().size(), 2);
+    EXPECT_EQ(prompt.last().text, QStringLiteral("不能启动计算器程序“%1”。").arg(xcalc));
+}
+
+} // namespace
