@@ -40,8 +40,11 @@ protected:
         switch (event->type()) {
         case QEvent::Polish:
             // Polished before its dialog is first shown, which is when a dialog picks its first
-            // auto-default button as the default.
-            if (QPushButton *button = ruledButton(watched))
+            // auto-default button as the default. A page may be polished before it is placed in its
+            // dialog (a scroll area measures it first), so any button outside Qt's own dialogs loses
+            // the auto default: it has a meaning in dialogs only.
+            if (auto *button = qobject_cast<QPushButton *>(watched);
+                button && !isQtStandardDialog(button->window()))
                 button->setAutoDefault(false);
             break;
         case QEvent::KeyPress: {
