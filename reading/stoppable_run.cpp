@@ -29,7 +29,7 @@ void StoppableReaderEvents::askToStop(bool thenClose) {
     const auto asked = qScopeGuard([this] { m_asking = false; });
     const Prompt::Button answer = Prompt::instance().message(
         Prompt::defaultTitle(), thenClose ? stopAndCloseQuestion() : stopQuestion(), Prompt::Icon::Question,
-        Prompt::Yes | Prompt::No);
+        Prompt::Yes | Prompt::No, Prompt::No);
     if (answer != Prompt::Yes)
         return;
     m_stop = true;

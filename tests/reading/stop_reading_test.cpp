@@ -98,6 +98,7 @@ TEST_P(MarkingStop, StopsAfterTheCurrentCardWhenTheUserAgrees) {
     EXPECT_EQ(question.title, QStringLiteral("提示信息"));
     EXPECT_EQ(question.icon, Prompt::Icon::Question);
     EXPECT_EQ(question.buttons, Prompt::Yes | Prompt::No);
+    EXPECT_EQ(question.defaultButton, Prompt::No) << "Enter must not stop a run";
     EXPECT_EQ(question.text, c.press == Press::Close ? StoppableReaderEvents::stopAndCloseQuestion()
                                                      : StoppableReaderEvents::stopQuestion());
     EXPECT_EQ(world.rows("select count(*) from cj1"), QStringList{QString::number(c.storedRows)});
