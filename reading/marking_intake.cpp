@@ -269,12 +269,6 @@ bool MarkingIntake::inserCJB(const QString &record) {
         skip(marking_text::BadExamNumber);
         return true;
     }
-    // While the papers have keys of their own, a card of neither paper could never be scored.
-    if (!card.absent && card.paper != QLatin1Char('A') && card.paper != QLatin1Char('B')) {
-        skip(marking_text::BadPaper);
-        return true;
-    }
-
     QVariant zgf, zgfzc;
     Step step = checkSubjective(card, zgf, zgfzc);
     QVariant bjdm; // null unless the class code is taken from the exam number
@@ -295,6 +289,13 @@ bool MarkingIntake::inserCJB(const QString &record) {
             skip(marking_text::nameMissing(card.kh));
             return true;
         }
+    }
+
+    // While the papers have keys of their own, a card of neither paper could never be scored. This
+    // comes after every check of the card, so that each of those refuses (or stops) as it would.
+    if (!card.absent && card.paper != QLatin1Char('A') && card.paper != QLatin1Char('B')) {
+        skip(marking_text::BadPaper);
+        return true;
     }
 
     const QString absent = QStringLiteral("缺考");

@@ -124,6 +124,19 @@ const Refusal kRefusals[] = {
      true},
     {"record_too_short", {}, QStringLiteral("A......"), marking_text::BadExamNumber, true},
     {"paper_neither_A_nor_B", {}, card('.', "0101001", '1', "000", '.', A10), marking_text::BadPaper, true},
+    // The paper letter is looked at after the card's checks: a subjective score above the maximum
+    // still ends the run, a failed check still gives its own message.
+    {"no_paper_and_subjective_above",
+     {},
+     card('.', "0101001", '1', "031", '.', A10),
+     marking_text::SubjectiveAbove,
+     false},
+    {"no_paper_and_class_not_typed",
+     [](MarkingOptions &o) {
+         o.classCheck = true;
+         o.classes = "02";
+     },
+     card('.', "0101001", '1', "000", '.', A10), marking_text::BadClass, true},
     {"unclear_subjective",
      {},
      card('A', "0101001", '1', "1>0", '.', A10),
