@@ -3,8 +3,9 @@
 // database given, through the program's own connections, and writes each card's exam number to
 // standard output, one line with one write, at the moment the window would count it.
 //
-// marking_intake_child <grade database> <first> <count>
-// Exit status: 0 all stored, 2 bad arguments, 3 a card was refused, 4 an error.
+// marking_intake_child <grade database> <first> <count> [file size limit in bytes]
+// With a limit no file of the process may grow past it, as on a full disk.
+// Exit status: 0 all stored, 2 bad arguments, 3 the intake ended the run, 4 an error.
 #include "data/tdm.h"
 #include "marking_child_cards.h"
 #include "platform/app_error.h"
@@ -13,7 +14,10 @@
 
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -38,8 +42,15 @@ private:
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    if (argc != 4)
+    if (argc != 4 && argc != 5)
         return 2;
+    if (argc == 5) {
+        // A write past the limit then fails with EFBIG instead of ending the process.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{rlim_t(std::atoll(argv[4])), rlim_t(std::atoll(argv[4]))};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 2;
+    }
     const QString file = QString::fromLocal8Bit(argv[1]);
     const int first = std::atoi(argv[2]);
     const int count = std::atoi(argv[3]);

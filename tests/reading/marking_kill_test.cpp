@@ -6,6 +6,7 @@
 
 #include "data/sql.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 
@@ -68,6 +69,30 @@ TEST(MarkingKill, EveryCountedCardIsStoredWhenTheProcessIsKilled) {
         }
     }
     EXPECT_GT(killedMidRun, 0) << "no child was killed in the middle of its run";
+    EXPECT_EQ(sql::scalar(world.gradedb(), "pragma integrity_check").toString(), QStringLiteral("ok"));
+}
+
+// On a full disk (a file size limit in the child) the first card that cannot be written ends the run
+// with the save failure and the database's reason; every card counted before it is stored.
+TEST(MarkingDiskFull, TheRunEndsAtTheFirstCardThatCannotBeWritten) {
+    World world;
+    const QString file = world.dm->gradeFile();
+    const qint64 limit = QFileInfo(file).size() + 1024 * 1024;
+    QProcess child;
+    child.start(QStringLiteral(MARKING_CHILD),
+                {file, QStringLiteral("0"), QStringLiteral("20000"), QString::number(limit)});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 3) << "the intake ended the run";
+    const QString errors = QString::fromUtf8(child.readAllStandardError());
+    EXPECT_EQ(errors.count(marking_text::SaveFailed), 1) << errors.toStdString();
+    EXPECT_TRUE(errors.startsWith(marking_text::SaveFailed + QLatin1Char('\n'))) << errors.toStdString();
+
+    const QStringList counted = reportedCards(child.readAllStandardOutput());
+    ASSERT_GT(counted.size(), 0);
+    ASSERT_LT(counted.size(), 20000);
+    EXPECT_EQ(sql::scalar(world.gradedb(), "select count(*) from cj1").toInt(), counted.size());
+    EXPECT_EQ(sql::scalar(world.gradedb(), "select max(kh) from cj1").toString(), counted.last());
     EXPECT_EQ(sql::scalar(world.gradedb(), "pragma integrity_check").toString(), QStringLiteral("ok"));
 }
 
