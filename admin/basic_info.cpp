@@ -1,5 +1,6 @@
 #include "admin/basic_info.h"
 #include "reading/exam_number.h"
+#include "reading/reader_session.h"
 
 #include "data/dataset.h"
 #include "data/sql.h"
@@ -429,8 +430,12 @@ QString checkSubjectRow(const Dataset &kmzd) {
 QString checkCardTypeRow(const Dataset &gswj) {
     if (blank(gswj, QStringLiteral("WJName")) || blank(gswj, QStringLiteral("WJPath")))
         return kEmpty;
-    if (!isPlainFileName(gswj.text(QStringLiteral("WJPath"))))
+    const QString name = gswj.text(QStringLiteral("WJPath"));
+    if (!isPlainFileName(name))
         return badFileNameMessage();
+    // The serial reader's link takes the format file's full path in its upload command.
+    if (!ReaderSession::uploadPathFits(name))
+        return formatPathTooLongMessage(name);
     return {};
 }
 
@@ -442,6 +447,13 @@ bool isPlainFileName(const QString &text) {
             return false;
     }
     return true;
+}
+
+QString formatPathTooLongMessage(const QString &name) {
+    return QStringLiteral("“类型定义”太长：格式文件的路径“%1”超过阅读机连接库可接受的 %2 个字节，"
+                          "请填写较短的名称！")
+        .arg(ReaderSession::formatFilePath(name))
+        .arg(ReaderSession::MaxUploadPathBytes);
 }
 
 QString badFileNameMessage() {

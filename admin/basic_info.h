@@ -122,5 +122,7 @@ QString checkCardTypeRow(const Dataset &gswj);
 // True when text can name a format file inside "formatfile": not blank, no path separators, no "..".
 bool isPlainFileName(const QString &text);
 QString badFileNameMessage();
+// The refusal of a format name whose file path is too long for the reader's upload command.
+QString formatPathTooLongMessage(const QString &name);
 
 } // namespace basicinfo

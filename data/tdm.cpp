@@ -42,6 +42,13 @@ QSqlDatabase openDatabaseFile(const QString &connectionName, const QString &file
     throw DbError(file + QStringLiteral(": ") + error);
 }
 
+void useGradeJournal(const QSqlDatabase &db) {
+    // Not checked: a connection that cannot switch (a read-only file) still reads, and its writes
+    // fail where they are made, with the database's own reason.
+    QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous=FULL"));
+}
+
 Tdm::Tdm(QObject *parent) : QObject(parent) {
     setObjectName(QStringLiteral("dm"));
     KHDY = make(QStringLiteral("KHDY"), 1, QStringLiteral("select * from KHDY order by khID"));
@@ -166,7 +173,7 @@ bool Tdm::gradeConnected() const {
 
 void Tdm::connectGradeDatabase(const QString &file) {
     disconnectGradeDatabase();
-    openDatabaseFile(ADOConnection2, file);
+    useGradeJournal(openDatabaseFile(ADOConnection2, file));
     m_gradeFile = QFileInfo(file).absoluteFilePath();
     m_gradeConnection = QStringLiteral("Data Source=") + m_gradeFile;
     Q_EMIT gradeConnectionChanged();

@@ -111,3 +111,10 @@ private:
 // probe, so a missing or damaged file fails here instead of being replaced by an empty database.
 // Raises DbError. The connection is removed again when opening fails.
 QSqlDatabase openDatabaseFile(const QString &connectionName, const QString &file);
+
+// Puts a grade database connection on SQLite's write-ahead log with full syncing: a card that marking
+// commits costs one flush of the log and survives a crash or a power cut as soon as its commit
+// returns. SQLite folds the log back into the database and removes it when the last connection
+// closes, so a closed grade database is still one file. A connection that cannot change its journal
+// (a read-only file) keeps the one it has.
+void useGradeJournal(const QSqlDatabase &db);

@@ -1,5 +1,7 @@
 #include "reading/answer_key_window.h"
 
+#include "reading/marking_intake.h"
+
 #include "platform/input_rules.h"
 
 #include "reading/reader_dispatch.h"
@@ -542,10 +544,16 @@ void Tbzda::readKeyCard() {
         info(KeyNotSetUp);
         return;
     }
+    // The exam-number elements are read as the marking window reads them, with its refusals: a
+    // key card is read only when the exam number is defined.
     bool elementsRead = true;
     try {
-        CreateElementArray(Tdm::instance().sysdb());
+        if (CreateElementArray(Tdm::instance().sysdb()).isEmpty()) {
+            info(marking_text::NoElements);
+            elementsRead = false;
+        }
     } catch (const DbError &) {
+        info(QStringLiteral("打开考号定义库失败！"));
         elementsRead = false;
     }
     if (elementsRead && keyCardReader() && !m_omrDllName.isEmpty())

@@ -87,7 +87,14 @@ CountingOutcome CardCounter::run(ReaderDriver driver, int speed, CountingBoxes &
         }
     }
     m_transport.send(kvp12 ? kvp12Upload() : QByteArray("B/"));
-    m_transport.get(); // not examined
+    // A driver that answers with a failure code (the link library's "08" when it finds no reader)
+    // has no reader to count with: that ends counting before the first sheet, with one search.
+    if (const QByteArray reply = m_transport.get(); ReaderSession::isFailureReply(reply)) {
+        m_events.show(
+            ReaderSession::failureMessage(reply, QStringLiteral("阅读机没有准备好（回答“%1”），不能数卡！")));
+        outcome.end = CountingOutcome::End::PrepareFailed;
+        return outcome;
+    }
     const QByteArray request = kvp12 ? QByteArray("R/") : QByteArray("R'/");
 
     for (;;) {

@@ -29,6 +29,7 @@ std::chrono::milliseconds countingPause(int speed);
 struct CountingOutcome {
     enum class End {
         UsbInitFailed, // scanusb refused "USBINIT"
+        PrepareFailed, // the driver answered "B/" or the format upload with a failure code ("08")
         HopperEmpty,   // "16"
         StatusEnded,   // 08: the reader is not connected
         TargetReached, // the count reached the target

@@ -11,6 +11,8 @@
 #include <QLocale>
 #include <QSqlError>
 
+#include <sqlite3.h>
+
 namespace {
 
 const QString InfoTitle = QStringLiteral("提示信息");
@@ -134,34 +136,14 @@ MarkingIntake::MarkingIntake(QSqlDatabase gradedb, QSqlDatabase sysdb, MarkingSu
     m_leftAligned = examNumberLeftAligned();
 }
 
-MarkingIntake::~MarkingIntake() {
-    try {
-        endRun();
-    } catch (...) {
-        // Nothing can be shown from here; the window ends its runs with endRun() itself.
-    }
-}
-
 std::optional<ReadingOutcome> MarkingIntake::read(const QString &omrDllName, int omrSpeed,
                                                   ReaderEvents &events, ReaderSession::Sleep sleep) {
     if (m_khLength <= 0 || m_khLength > 18) {
         events.show({ReaderMessage::Icon::Information, InfoTitle, marking_text::NoElements});
         return std::nullopt;
     }
-    std::optional<ReadingOutcome> outcome;
-    try {
-        outcome = readCards({CardWindow::Marking, omrDllName, omrSpeed, m_subject.cardFormatName}, *this,
-                            events, std::move(sleep));
-    } catch (...) {
-        try {
-            endRun();
-        } catch (const AppError &) {
-            // The run's own error is the one to report.
-        }
-        throw;
-    }
-    endRun();
-    return outcome;
+    return readCards({CardWindow::Marking, omrDllName, omrSpeed, m_subject.cardFormatName}, *this, events,
+                     std::move(sleep));
 }
 
 void MarkingIntake::prepare() {
@@ -287,12 +269,6 @@ bool MarkingIntake::inserCJB(const QString &record) {
         skip(marking_text::BadExamNumber);
         return true;
     }
-    // While the papers have keys of their own, a card of neither paper could never be scored.
-    if (!card.absent && card.paper != QLatin1Char('A') && card.paper != QLatin1Char('B')) {
-        skip(marking_text::BadPaper);
-        return true;
-    }
-
     QVariant zgf, zgfzc;
     Step step = checkSubjective(card, zgf, zgfzc);
     QVariant bjdm; // null unless the class code is taken from the exam number
@@ -315,6 +291,13 @@ bool MarkingIntake::inserCJB(const QString &record) {
         }
     }
 
+    // While the papers have keys of their own, a card of neither paper could never be scored. This
+    // comes after every check of the card, so that each of those refuses (or stops) as it would.
+    if (!card.absent && card.paper != QLatin1Char('A') && card.paper != QLatin1Char('B')) {
+        skip(marking_text::BadPaper);
+        return true;
+    }
+
     const QString absent = QStringLiteral("缺考");
     QVariantList values;
     if (card.absent) {
@@ -329,20 +312,20 @@ bool MarkingIntake::inserCJB(const QString &record) {
     for (int i = 0; i < values.size(); ++i)
         m_insert.bindValue(i, values[i]);
 
-    beginBatch();
-    // A new exam number goes straight in. The key refuses a number that is there already; only
-    // then is the table searched for it (a refusal without such a row is a failed save).
+    // A new exam number goes straight in, committed as it is inserted. The key refuses a number
+    // that is there already; only then is the table searched for it.
     bool replacing = false;
     if (!m_insert.exec()) {
+        const QSqlError refused = m_insert.lastError();
+        if (!failureOfTheCard(refused))
+            return saveFailed(refused);
         m_find.bindValue(0, card.kh);
         sql::exec(m_find);
         const std::optional<qint64> rowid =
             m_find.next() ? std::optional<qint64>(m_find.value(0).toLongLong()) : std::nullopt;
         m_find.finish();
-        if (!rowid) {
-            m_events.message(InfoTitle, marking_text::SaveFailed, MarkingEvents::Icon::Error);
-            return true;
-        }
+        if (!rowid)
+            return saveFailed(refused);
         m_recordNumber.bindValue(0, *rowid);
         sql::exec(m_recordNumber);
         const int number = m_recordNumber.next() ? m_recordNumber.value(0).toInt() : 0;
@@ -358,67 +341,59 @@ bool MarkingIntake::inserCJB(const QString &record) {
         replacing = true;
         for (int i = 0; i < values.size(); ++i)
             m_insert.bindValue(i, values[i]);
-        if (!replace(card.kh)) {
-            m_events.message(InfoTitle, marking_text::SaveFailed, MarkingEvents::Icon::Error);
-            return true;
-        }
+        if (const std::optional<QSqlError> failed = replace(card.kh))
+            return saveFailed(*failed);
     }
+    // Counted only now that the card is committed.
     if (!replacing) {
         ++m_tableRows;
         ++m_sessionCards;
     }
-    if (commitDue())
-        endRun();
     m_events.cardStored(m_sessionCards, m_tableRows);
     return true;
 }
 
-void MarkingIntake::beginBatch() {
-    if (m_batchOpen)
-        return;
-    sql::exec(m_db, QStringLiteral("BEGIN"));
-    m_batchOpen = true;
-    m_batchAge.start();
-}
-
-bool MarkingIntake::replace(const QString &kh) {
-    // The old row goes only together with the new one's arrival.
-    sql::exec(m_db, QStringLiteral("SAVEPOINT marking_card"));
-    try {
-        m_delete.bindValue(0, kh);
-        sql::exec(m_delete);
-        sql::exec(m_insert);
-    } catch (const DbError &) {
-        QSqlQuery undo(m_db);
-        undo.exec(QStringLiteral("ROLLBACK TO marking_card"));
-        undo.exec(QStringLiteral("RELEASE marking_card"));
-        return false;
-    }
-    sql::exec(m_db, QStringLiteral("RELEASE marking_card"));
-    return true;
-}
-
-bool MarkingIntake::commitDue() const {
-    if (m_commitInterval.count() <= 0)
+bool MarkingIntake::saveFailed(const QSqlError &error) {
+    if (failureOfTheCard(error)) {
+        m_events.message(InfoTitle, marking_text::SaveFailed, MarkingEvents::Icon::Error);
         return true;
-    // A commit waits for the disk; on a slow disk the batches grow so that committing never takes
-    // more than a fiftieth of the reading time.
-    const qint64 due = std::max<qint64>(m_commitInterval.count(), 50 * m_lastCommitMs);
-    return m_batchAge.hasExpired(due);
+    }
+    m_events.message(InfoTitle, marking_text::SaveFailed + QLatin1Char('\n') + error.text(),
+                     MarkingEvents::Icon::Error);
+    return false;
 }
 
-void MarkingIntake::endRun() {
-    if (!m_batchOpen)
-        return;
-    m_batchOpen = false;
-    QElapsedTimer took;
-    took.start();
-    QSqlQuery commit(m_db);
-    const bool committed = commit.exec(QStringLiteral("COMMIT"));
-    m_lastCommitMs = took.elapsed();
-    if (!committed) {
-        const QString reason = commit.lastError().text();
+std::optional<QSqlError> MarkingIntake::replace(const QString &kh) {
+    // The old row goes only together with the new one's arrival: one transaction, committed here.
+    QSqlQuery control(m_db);
+    if (!control.exec(QStringLiteral("BEGIN")))
+        return control.lastError();
+    std::optional<QSqlError> failed;
+    m_delete.bindValue(0, kh);
+    if (!m_delete.exec())
+        failed = m_delete.lastError();
+    else if (!m_insert.exec())
+        failed = m_insert.lastError();
+    else if (!control.exec(QStringLiteral("COMMIT")))
+        failed = control.lastError();
+    if (failed)
         QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
-        throw AppError(marking_text::SaveFailed + QLatin1Char('\n') + reason);
+    return failed;
+}
+
+bool failureOfTheCard(const QSqlError &error) {
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    if (!ok)
+        return false;
+    // The primary result code, whether or not the driver reports extended codes.
+    switch (code & 0xff) {
+    case SQLITE_CONSTRAINT:
+    case SQLITE_TOOBIG:
+    case SQLITE_MISMATCH:
+    case SQLITE_RANGE:
+        return true;
+    default:
+        return false;
     }
 }

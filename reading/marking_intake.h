@@ -4,14 +4,13 @@
 #include "reading/reader_dispatch.h"
 #include "reading/reader_session.h"
 
-#include <QElapsedTimer>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QVector>
 
 #include <array>
-#include <chrono>
 #include <optional>
 
 // Machine marking: each answer card fed through the reader becomes one unscored row of the
@@ -119,14 +118,17 @@ QString badPositions(const QString &list);
 } // namespace marking_text
 
 // The record handler of the marking card (inserCJB) over one subject's score table. Statements are
-// prepared once per run. Stored cards are committed together every commit interval (and at the
-// end of every run), so a card costs no disk flush of its own; a replaced row is deleted and its
-// new row inserted as one step, so a failed save leaves the old row.
+// prepared once per run. Every card is committed on its own before inserCJB returns, and only a
+// committed card is counted and announced (cardStored), so a card the window shows as stored is on
+// the disk. A replaced row is deleted and its new row inserted in one transaction, so a failed save
+// leaves the old row. A save that fails for a reason of the card's own (its exam number is there
+// already with no row to replace, a value the table refuses) skips the card; any other failure (the
+// database is read-only, the disk is full or failing) would fail for every card, so it ends the
+// run with the database's reason.
 class MarkingIntake final : public RecordHandler {
 public:
     MarkingIntake(QSqlDatabase gradedb, QSqlDatabase sysdb, MarkingSubject subject,
                   QVector<TElement> elements, MarkingEvents &events);
-    ~MarkingIntake() override;
     MarkingIntake(const MarkingIntake &) = delete;
     MarkingIntake &operator=(const MarkingIntake &) = delete;
 
@@ -136,12 +138,8 @@ public:
     }
     const MarkingOptions &options() const { return m_options; }
     const MarkingSubject &subject() const { return m_subject; }
-    // How long stored cards wait for their commit (500 ms at start; longer on a disk so slow that
-    // committing would take more than a fiftieth of the time). 0: every card at once.
-    void setCommitInterval(std::chrono::milliseconds interval) { m_commitInterval = interval; }
 
-    // One reading run over the reader the setting names: the cards go to inserCJB, and every card
-    // stored is committed before it returns, also when the run ends with an error.
+    // One reading run over the reader the setting names: the cards go to inserCJB.
     std::optional<ReadingOutcome> read(const QString &omrDllName, int omrSpeed, ReaderEvents &events,
                                        ReaderSession::Sleep sleep = {});
 
@@ -149,8 +147,6 @@ public:
     bool takeRecord(const QString &record) override { return inserCJB(record); }
     // One card: true reads on, false ends the run.
     bool inserCJB(const QString &record);
-    // Commits the cards stored so far. Raises AppError when the database refuses.
-    void endRun();
 
     int sessionCardCount() const { return m_sessionCards; }
     int tableRows() const { return m_tableRows; }
@@ -165,10 +161,11 @@ private:
     Step checkSubjective(const MarkingCard &card, QVariant &zgf, QVariant &zgfzc);
     Step checkOptions(const MarkingCard &card, QVariant &bjdm);
     void prepare();
-    void beginBatch();
-    bool commitDue() const;
-    // Deletes the row of exam number kh and inserts the bound new row, both or neither.
-    bool replace(const QString &kh);
+    // Deletes the row of exam number kh and inserts the bound new row, both or neither, committed.
+    // The database's error when it refused.
+    std::optional<QSqlError> replace(const QString &kh);
+    // Reports a failed save: true reads on (the card is skipped), false ends the run.
+    bool saveFailed(const QSqlError &error);
 
     QSqlDatabase m_db;
     QSqlDatabase m_sysdb;
@@ -181,10 +178,10 @@ private:
     QString m_table; // quoted
     bool m_prepared = false;
     QSqlQuery m_find, m_recordNumber, m_delete, m_insert, m_name;
-    bool m_batchOpen = false;
-    QElapsedTimer m_batchAge;
-    std::chrono::milliseconds m_commitInterval{500};
-    qint64 m_lastCommitMs = 0;
     int m_sessionCards = 0;
     int m_tableRows = 0;
 };
+
+// Whether a failed save of a card is the card's own (a repeated exam number, a value the table
+// refuses), so that the next card may well be stored; any other failure would fail for every card.
+bool failureOfTheCard(const QSqlError &error);

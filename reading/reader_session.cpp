@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -28,6 +29,13 @@ QString recordText(const QByteArray &reply, int size) {
         --end;
     text.truncate(end);
     return text;
+}
+
+QString formatPathTooLong(const QString &formatName) {
+    return QStringLiteral(
+               "卡格式文件的路径“%1”超过 %2 个字节，阅读机连接库不能接收，请改用较短的类型定义或程序目录！")
+        .arg(ReaderSession::formatFilePath(formatName))
+        .arg(ReaderSession::MaxUploadPathBytes);
 }
 
 AppError notANumber(const ReaderStatus &status) {
@@ -101,13 +109,38 @@ QString ReaderSession::kvp12CopyPath(const QString &formatName) {
     return paths::programFolder() + formatName + QStringLiteral(".txt");
 }
 
+QByteArray ReaderSession::uploadPath(const QString &formatName) {
+    // The reader command language separates folders with "\"; "/" ends the command.
+    QString path = formatFilePath(formatName);
+    path.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return path.toUtf8();
+}
+
+bool ReaderSession::uploadPathFits(const QString &formatName) {
+    return uploadPath(formatName).size() <= MaxUploadPathBytes;
+}
+
+bool ReaderSession::isFailureReply(const QByteArray &reply) {
+    const qsizetype end = reply.indexOf('\0');
+    const QByteArray text = end < 0 ? reply : reply.left(end);
+    if (text.isEmpty() || text.size() > 2)
+        return false;
+    return std::all_of(text.cbegin(), text.cend(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+ReaderMessage ReaderSession::failureMessage(const QByteArray &reply, const QString &otherwise) {
+    // "08" is the link library's own failure code: the line or the reader is down. Other codes are
+    // no card status here ("01" answers an upload whose file could not be read).
+    const ReaderStatus status = ReaderStatus::fromReply(reply);
+    if (status.kind() == ReaderStatus::Kind::Number && status.number() == 8)
+        return {ReaderMessage::Icon::None, infoTitle, status.message()};
+    return information(otherwise.arg(status.text()));
+}
+
 QByteArray ReaderSession::uploadCommand(const ReadingRun &run) const {
     if (run.driver == ReaderDriver::Kvp12)
         return "S " + (run.formatName + QStringLiteral(".txt")).toUtf8() + "/";
-    // The reader command language separates folders with "\"; "/" ends the command.
-    QString path = formatFilePath(run.formatName);
-    path.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    return "S " + path.toUtf8() + "/";
+    return "S " + uploadPath(run.formatName) + "/";
 }
 
 bool ReaderSession::copyForKvp12(const QString &formatName) const {
@@ -131,6 +164,12 @@ ReadingOutcome ReaderSession::run(const ReadingRun &run, RecordHandler &handler)
         outcome.end = ReadingOutcome::End::BadFormatName;
         return outcome;
     }
+    // The link library refuses a longer path; it is told here, before anything is sent.
+    if (run.driver == ReaderDriver::Scanlink && !uploadPathFits(run.formatName)) {
+        m_events.show(information(formatPathTooLong(run.formatName)));
+        outcome.end = ReadingOutcome::End::BadFormatName;
+        return outcome;
+    }
     // The link library's own boxes (a missing format file, the port search) appear in the run.
     LinkAlertScope alerts([this](const QString &title, const QString &text) {
         m_events.show({ReaderMessage::Icon::None, title, text});
@@ -150,8 +189,15 @@ ReadingOutcome ReaderSession::run(const ReadingRun &run, RecordHandler &handler)
     if (kvp12)
         copyForKvp12(run.formatName);
     m_transport.send(uploadCommand(run));
-    if (kvp12)
-        m_transport.get(); // not examined
+    // scanusb is not asked: its upload has no reply to get.
+    if (run.driver != ReaderDriver::Scanusb) {
+        if (const QByteArray reply = m_transport.get(); isFailureReply(reply)) {
+            m_events.show(
+                failureMessage(reply, QStringLiteral("卡格式文件未能送到阅读机（回答“%1”），不能读卡！")));
+            outcome.end = ReadingOutcome::End::UploadFailed;
+            return outcome;
+        }
+    }
     handler.runStarted();
 
     for (;;) {
@@ -184,6 +230,12 @@ ReadingOutcome ReaderSession::run(const ReadingRun &run, RecordHandler &handler)
             m_transport.send(fetchCommand(variant.fetchLength));
             const QByteArray record = m_transport.get();
             m_transport.send("-/");
+            if (isFailureReply(record)) {
+                m_events.show(
+                    failureMessage(record, QStringLiteral("阅读机没有送来卡片数据（回答“%1”），读卡结束！")));
+                outcome.end = ReadingOutcome::End::FetchFailed;
+                return outcome;
+            }
             ++outcome.records;
             const bool goOn = handler.takeRecord(recordText(record, variant.recordSize));
             if (variant.oneCard) {

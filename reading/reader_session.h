@@ -72,11 +72,14 @@ public:
 // What one run of cards comes to.
 struct ReadingOutcome {
     enum class End {
-        BadFormatName,  // the card format name is no plain file name; nothing was sent
+        BadFormatName,  // the card format name is no plain file name, or its path is too long for
+                        // the serial link library; nothing was sent
+        UploadFailed,   // the reader did not take the card format (the driver answered a failure code)
         UsbInitFailed,  // scanusb refused "USBINIT"
         RequestFailed,  // the card request raised an error
         HopperEmpty,    // "16"
         StatusEnded,    // a status that ends the run (01, 06, 08), or any status of the answer key
+        FetchFailed,    // the driver answered the fetch of a card with a failure code, not a record
         HandlerStopped, // the handler refused a card
         OneCard,        // the answer key took its one card
         Cancelled,      // the window asked to stop
@@ -105,7 +108,19 @@ public:
     // Runs the cards of one read-button click. A status that is not a number ends the run with an
     // AppError, after it was acknowledged; so does an empty status except over Kvp12dll. Errors
     // raised by the fetch, the acknowledgement or the handler pass through unchanged.
+    // An upload that the driver answers with a failure code (the link library's "08" when it finds
+    // no reader, "01" when the file cannot be read) ends the run with its message before any card
+    // is requested, so no card is read against a format the reader does not have; scanusb is not
+    // asked for a reply to its upload. A fetch answered with a failure code instead of a record is
+    // acknowledged and ends the run with its message; it never reaches the handler.
     ReadingOutcome run(const ReadingRun &run, RecordHandler &handler);
+
+    // Whether a driver's reply is a failure code in place of what was asked for: a reader status
+    // number of one or two digits ("08", "01"). No card record or upload answer is that short.
+    static bool isFailureReply(const QByteArray &reply);
+    // The box a failure code ends a run with: the status message of "08" (no connection), else
+    // `otherwise` with the code put in for "%1".
+    static ReaderMessage failureMessage(const QByteArray &reply, const QString &otherwise);
 
     // Whether a card format name may be used: a plain file name without folder parts.
     static bool isPlainFormatName(const QString &name);
@@ -113,6 +128,12 @@ public:
     static QString kvp12CopyPath(const QString &formatName);
     // The format file of a card type: formatfile/<name>.txt in the program folder.
     static QString formatFilePath(const QString &formatName);
+    // The path an upload of the card format names on the wire, with "\" between folders.
+    static QByteArray uploadPath(const QString &formatName);
+    // Whether that path is short enough for the link library, which refuses an upload path longer
+    // than MaxUploadPathBytes.
+    static bool uploadPathFits(const QString &formatName);
+    static constexpr int MaxUploadPathBytes = 203;
 
 private:
     QByteArray uploadCommand(const ReadingRun &run) const;

@@ -52,7 +52,7 @@ struct Row {
 struct SubRow {
     qint64 rowid = 0;
     QString kh;
-    bool ours = false;    // carries this paper's mark
+    bool ours = false;    // not the sub-subject's own marking: the split's to write
     bool pending = false; // to be written by this run
     double kgf = 0;
     QString da;
@@ -223,8 +223,8 @@ std::optional<ScoringSubject> findScoringSubject(const QSqlDatabase &db, const Q
     return ScoringSubject{kmid.trimmed(), settings->TF, settings->TF6};
 }
 
-QString splitMark(const QString &kmid) {
-    return QStringLiteral("多科") + kmid;
+bool ownMarking(const QString &gsbz) {
+    return gsbz == QStringLiteral("A卷") || gsbz == QStringLiteral("B卷") || gsbz == QStringLiteral("缺考");
 }
 
 namespace {
@@ -302,20 +302,18 @@ private:
             if (!CreatCjkTablb(m_db, sub.code))
                 throw AppError(CreateScoreTableFailed);
             const QString table = sql::quoteIdent(QStringLiteral("cj") + sub.code);
-            // Rows this paper wrote for examinees it no longer scores go; the others are
-            // overwritten in place below.
-            sql::exec(m_db,
-                      QStringLiteral("delete from ") + table +
-                          QStringLiteral(" where gsbz = ? and kh not in (select kh from ") + m_table +
-                          QStringLiteral(" where gsbz in ('A卷', 'B卷'))"),
-                      {splitMark(m_subject.kmid)});
+            // Every row that is not the sub-subject's own marking belongs to the split: the rows
+            // of examinees this paper does not score go, the others are overwritten in place below.
+            sql::exec(m_db, QStringLiteral("delete from ") + table +
+                                QStringLiteral(" where coalesce(gsbz, '') not in ('A卷', 'B卷', '缺考') and "
+                                               "kh not in (select kh from ") +
+                                m_table + QStringLiteral(" where gsbz in ('A卷', 'B卷'))"));
             SubTable loaded;
             loaded.table = table;
             QSqlQuery q(m_db);
             q.setForwardOnly(true);
             if (!q.exec(QStringLiteral("select rowid, kh, zcj, bjdm, njmc, bjmc, gsbz from ") + table))
                 throw DbError(q.lastError().text());
-            const QString mark = splitMark(m_subject.kmid);
             while (q.next()) {
                 SubRow row;
                 row.rowid = q.value(0).toLongLong();
@@ -324,7 +322,7 @@ private:
                 row.bjdm = q.value(3);
                 row.njmc = q.value(4);
                 row.bjmc = q.value(5);
-                row.ours = q.value(6).toString() == mark;
+                row.ours = !ownMarking(q.value(6).toString());
                 loaded.byKh.insert(row.kh, loaded.rows.size());
                 loaded.rows.append(std::move(row));
             }
@@ -411,21 +409,22 @@ private:
         }
     }
 
-    // Rows of this paper are written whole with their ranks (inserted, or overwritten when they
-    // carry this paper's mark); the sub-subject's own rows get only ranks that changed.
+    // Rows of this paper are written whole with their ranks and an empty paper version (inserted,
+    // or overwritten when the row is not the sub-subject's own marking); the sub-subject's own rows
+    // get only ranks that changed.
     void writeSubTable(const SubTable &table) {
-        QSqlQuery insert =
-            sql::prepare(m_db, QStringLiteral("insert into ") + table.table +
-                                   QStringLiteral(" (kh, bjdm, kgf, da, zgf, zcj, njmc, bjmc, gsbz) "
-                                                  "values (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        // A row this paper wrote before is overwritten whole, as a fresh row would be.
+        QSqlQuery insert = sql::prepare(m_db, QStringLiteral("insert into ") + table.table +
+                                                  QStringLiteral(" (kh, bjdm, kgf, da, zgf, zcj, njmc, bjmc) "
+                                                                 "values (?, ?, ?, ?, ?, ?, ?, ?)"));
+        // A row that is not the sub-subject's own (written by an earlier split, by a subjective
+        // merge, for a registered examinee without a card) is overwritten whole, as a fresh row
+        // would be.
         QSqlQuery rewrite = sql::prepare(
             m_db, QStringLiteral("update ") + table.table +
                       QStringLiteral(" set bjdm = ?, kgf = ?, da = ?, zgf = ?, zcj = ?, njmc = ?, bjmc = ?, "
-                                     "gsbz = ?, xm = null, zgfzc = null, qk = null where rowid = ?"));
+                                     "gsbz = null, xm = null, zgfzc = null, qk = null where rowid = ?"));
         QSqlQuery ranked = sql::prepare(m_db, QStringLiteral("update ") + table.table +
                                                   QStringLiteral(" set njmc = ?, bjmc = ? where rowid = ?"));
-        const QString mark = splitMark(m_subject.kmid);
         for (const SubRow &row : table.rows) {
             if (row.pending) {
                 // The same values in the same order for both; the insert starts with kh, the rewrite
@@ -435,7 +434,7 @@ private:
                 if (row.rowid == 0)
                     q.bindValue(at++, row.kh);
                 for (const QVariant &v : {QVariant(row.bjdm), QVariant(row.kgf), QVariant(row.da), row.zgf,
-                                          QVariant(row.zcj), row.njmc, row.bjmc, QVariant(mark)})
+                                          QVariant(row.zcj), row.njmc, row.bjmc})
                     q.bindValue(at++, v);
                 if (row.rowid != 0)
                     q.bindValue(at, row.rowid);

@@ -79,10 +79,10 @@ QVector<Tbzdadk> subSubjectList(const QSqlDatabase &db, const QString &kmid);
 // when key A has no rows.
 QVector<double> subjectiveMaxima(const QSqlDatabase &db, const QString &kmid);
 
-// The paper-version mark of the rows that scoring combined paper kmid wrote into a sub-subject's
-// score table. Scoring the combined paper again replaces exactly these rows; the sub-subject's
-// own rows ("A卷", "B卷", "缺考") are never touched.
-QString splitMark(const QString &kmid);
+// Whether a row of a score table with paper version gsbz is that subject's own marking ("A卷",
+// "B卷" or "缺考"). Splitting a combined paper keeps a sub-subject's own rows and replaces every
+// other row of its table.
+bool ownMarking(const QString &gsbz);
 
 // What the scoring run needs to know of the subject (from its settings row).
 struct ScoringSubject {
@@ -107,7 +107,9 @@ inline const QString ScoreWriteFailed = QStringLiteral("不能将统计数据插
 // Scores score table "cj" + kmid: every "A卷" and "B卷" row gets kgf (against the key of its
 // paper), bjdm (the class segment of kh) and zcj = kgf + zgf; other rows (absentees) stay as they
 // are. A combined paper also fills the score tables of its sub-subjects with one row per scored
-// row, marked with splitMark(kmid); an examinee who has a row of the sub-subject's own keeps it.
+// row, with an empty paper version; an examinee who has a row of the sub-subject's own marking
+// keeps it, and every other row of such a table is replaced by the split's or, for an examinee the
+// paper does not score, removed.
 // Every row of the subject's table and of each filled sub-subject table gets its grade rank, and
 // its class rank when its class code is not blank. Each row is written once, all in one
 // transaction: on any failure nothing is written and AppError carries the message.

@@ -202,11 +202,10 @@ SubjectiveMerge mergeSubjectiveScores(const QSqlDatabase &db, const QString &kmi
         const QString cj = scoreTable(kmid);
         const QString zgf = zgfTable(kmid);
         sql::Transaction t(db);
-        // One statement: the subjective score and the new total of every row that has one.
-        QSqlQuery update = sql::exec(
-            db, QStringLiteral("update ") + cj + QStringLiteral(" set zgf = z.zgf, zcj = coalesce(") + cj +
-                    QStringLiteral(".kgf, 0) + coalesce(z.zgf, 0) from ") + zgf +
-                    QStringLiteral(" as z where z.zgfkh = ") + cj + QStringLiteral(".kh"));
+        // One statement: the subjective score of every row that has one.
+        QSqlQuery update =
+            sql::exec(db, QStringLiteral("update ") + cj + QStringLiteral(" set zgf = z.zgf from ") + zgf +
+                              QStringLiteral(" as z where z.zgfkh = ") + cj + QStringLiteral(".kh"));
         merge.updated = update.numRowsAffected();
         if (insertUnmatched) {
             QSqlQuery insert = sql::exec(
@@ -216,6 +215,10 @@ SubjectiveMerge mergeSubjectiveScores(const QSqlDatabase &db, const QString &kmi
                         QStringLiteral(" and zgfkh not in (select kh from ") + cj + QStringLiteral(")"));
             merge.inserted = insert.numRowsAffected();
         }
+        // Every total, not only those of the merged rows: a score corrected elsewhere (the marking
+        // grid edits zgf alone) must not keep its old total.
+        sql::exec(db, QStringLiteral("update ") + cj +
+                          QStringLiteral(" set zcj = coalesce(kgf, 0) + coalesce(zgf, 0)"));
         TJNJMC(db, kmid);
         TJBJMC(db, kmid);
         t.commit();

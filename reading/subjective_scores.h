@@ -91,9 +91,10 @@ struct SubjectiveMerge {
 };
 
 // Carries the subjective scores of "cjzgf" + kmid into the score table "cj" + kmid: every row with
-// a subjective score gets it as zgf and its total recomputed; with insertUnmatched, exam numbers
-// missing from the score table get a row of their own (subjective score and total only). Then the
-// whole table is ranked again. One transaction: on failure nothing changes and AppError says why.
+// a subjective score gets it as zgf; with insertUnmatched, exam numbers missing from the score table
+// get a row of their own (subjective score only). Then the total of every row of the table is
+// recomputed from kgf and zgf and the whole table is ranked again. One transaction: on failure
+// nothing changes and AppError says why.
 SubjectiveMerge mergeSubjectiveScores(const QSqlDatabase &db, const QString &kmid, bool insertUnmatched);
 
 // Stores a typed subjective score of the row with exam number kh and its new total. Raises DbError.

@@ -2,9 +2,9 @@
 // link alone takes per card: the same card exchanges (status, record, acknowledgement) without the
 // reading loop or the marking handler.
 //
-// bench_marking_intake [cards] [commit ms]   (default 10000 cards, the intake's own commit interval); exits 1
-// when marking adds more than 20 % per card.
+// bench_marking_intake [cards]   (default 10000 cards); exits 1 when marking adds more than 20 % per card.
 #include "data/sql.h"
+#include "data/tdm.h"
 #include "reading/driver_transport.h"
 #include "reading/marking_intake.h"
 #include "reading/reader_session.h"
@@ -146,6 +146,7 @@ int main(int argc, char **argv) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
     db.setDatabaseName(home.filePath(QStringLiteral("gradedata.db")));
     db.open();
+    useGradeJournal(db); // as the program's grade connection
     CreatCjkTablb(db, QStringLiteral("1"));
     MarkingSubject subject;
     subject.njid = QStringLiteral("01");
@@ -169,13 +170,10 @@ int main(int argc, char **argv) {
         reader.clearLog();
         MarkingIntake intake(db, db, subject, elements, events);
         intake.setOptions(options);
-        if (argc > 2)
-            intake.setCommitInterval(std::chrono::milliseconds(std::atoi(argv[2])));
         QElapsedTimer timer;
         timer.start();
         ReaderSession(transport, events)
             .run({CardWindow::Marking, ReaderDriver::Scanlink, QStringLiteral("mark"), 1}, intake);
-        intake.endRun();
         const double us = perCardUs(timer, cards);
         reader.settle();
         stored = sql::scalar(db, QStringLiteral("select count(*) from cj1")).toInt();

@@ -1,5 +1,6 @@
 #include "admin/basic_info.h"
 #include "reading/exam_number.h"
+#include "reading/reader_session.h"
 
 #include "admin_fixture.h"
 #include "data/sql.h"
@@ -273,6 +274,13 @@ TEST_F(BasicInfo, RowChecksWithTheWindowsMessages) {
     EXPECT_EQ(checkCardTypeRow(gswj), badFileNameMessage());
     gswj.setValue(QStringLiteral("WJPath"), QStringLiteral("x"));
     EXPECT_TRUE(checkCardTypeRow(gswj).isEmpty());
+    // A name whose format file path is longer than the reader's upload command takes.
+    const int room = ReaderSession::MaxUploadPathBytes - int(ReaderSession::uploadPath(QString()).size());
+    gswj.setValue(QStringLiteral("WJPath"), QString(room, QLatin1Char('x')));
+    EXPECT_TRUE(checkCardTypeRow(gswj).isEmpty());
+    const QString tooLong(room + 1, QLatin1Char('x'));
+    gswj.setValue(QStringLiteral("WJPath"), tooLong);
+    EXPECT_EQ(checkCardTypeRow(gswj), formatPathTooLongMessage(tooLong));
 }
 
 TEST_F(BasicInfo, GradeLengthEditThatWouldMoveGradesIsRefusedAtPost) {

@@ -179,6 +179,19 @@ TEST_F(AnswerKeyWindow, ReadButtonHandsTheCardToTheReadingLoop) {
     EXPECT_EQ(prompt.last().text, KeyCardBadPaper);
 }
 
+TEST_F(AnswerKeyWindow, KeyCardIsNotReadWithoutAPlacedExamNumberElement) {
+    setUpSubject("化学", "卡6", "2", "4");
+    range("1", "2", "2");
+    bool read = false;
+    Tbzda::setKeyCardReader([&](Tbzda &, const Tbzda::KeyCardRead &) { read = true; });
+    sql::exec(Tdm::instance().sysdb(), "update KHDY set KHPosition = null");
+    click("CBdaxt"); // papers differ
+    click("BitBtn5");
+    EXPECT_FALSE(read);
+    EXPECT_EQ(prompt.last().text, QStringLiteral("请设置考号定义！"));
+    EXPECT_EQ(grade("select TFdaxt from csk"), QStringList{"0"}) << "the flag is still saved";
+}
+
 TEST_F(AnswerKeyWindow, CombinedPaperWithSixDigitFieldAsksForTheSubSubject) {
     setUpSubject("理综", "卡6", "4", "8");
     EXPECT_FALSE(w<QLineEdit>("Editzgf")->isHidden());

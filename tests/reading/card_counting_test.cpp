@@ -324,4 +324,38 @@ TEST(CountingDrivers, SerialReaderCountsItsSheets) {
     EXPECT_EQ(reader.formatLines(), std::vector<std::string>{"B/"}) << "the card format was cleared";
 }
 
+// Without a serial reader, counting searches the ports once and ends on the failed "B/".
+TEST(CountingDrivers, NoSerialReaderMeansOneSearch) {
+    TestHome home;
+    SimulatedReaderLink link;
+    EnvironmentScope com1("SCANLINK_COM1", "/nonexistent/reader-test-com1");
+    link.resetLink();
+    RecordingEvents events;
+    CountingBoxes boxes{"3", "0", false, "", "0"};
+    const auto outcome = countCards(QStringLiteral("scanlink.dll"), 1, boxes, events);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->end, CountingOutcome::End::PrepareFailed);
+    // The search's own boxes, its "未联机!" once, then the line's.
+    const QStringList texts = events.texts();
+    EXPECT_EQ(texts.count(QStringLiteral("未联机!")), 1);
+    EXPECT_EQ(texts.value(texts.size() - 2), QStringLiteral("未联机!"));
+    EXPECT_EQ(texts.last(), QStringLiteral("通讯错，未联机，请检查串口线及电源线！"));
+    EXPECT_EQ(boxes.count, QStringLiteral("0"));
+}
+
+TEST_F(Counting, FailureCodeBeforeTheFirstSheetEndsCounting) {
+    // Every driver's preparation ("B/", or the format upload of Kvp12dll) answered "08".
+    for (const ReaderDriver driver : {ReaderDriver::Scanlink, ReaderDriver::Kvp12, ReaderDriver::Scanusb}) {
+        struct Down final : DriverTransport {
+            void send(const QByteArray &command) override { reply = command == "USBINIT" ? "OK" : "08"; }
+            QByteArray get() override { return reply; }
+            QByteArray reply;
+        } down;
+        RecordingEvents e;
+        CardCounter counter(down, e);
+        EXPECT_EQ(counter.run(driver, 1, boxes).end, CountingOutcome::End::PrepareFailed);
+        EXPECT_EQ(e.texts(), QStringList{QStringLiteral("通讯错，未联机，请检查串口线及电源线！")});
+    }
+}
+
 } // namespace

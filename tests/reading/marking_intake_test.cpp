@@ -5,6 +5,7 @@
 #include "reading/marking_intake.h"
 #include "reading/score_tables.h"
 
+#include <QFile>
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
@@ -26,7 +27,6 @@ protected:
         handler = std::make_unique<MarkingIntake>(world.gradedb(), world.sysdb(), world.subject(kmid),
                                                   CreateElementArray(world.sysdb()), events);
         handler->setOptions(options);
-        handler->setCommitInterval(std::chrono::milliseconds(0));
         return *handler;
     }
     QStringList stored(const QString &kmid = QStringLiteral("1")) {
@@ -48,7 +48,6 @@ TEST_F(Intake, StoresPapersAndAbsenteesAndCounts) {
     EXPECT_TRUE(m.inserCJB(card('A', "0101001", '1', "0.5", '.', A10)));
     EXPECT_TRUE(m.inserCJB(card('B', "0102001", '1', "...", '.', "DC")));
     EXPECT_TRUE(m.inserCJB(card('A', "0101002", '1', "...", 'T', A10)));
-    m.endRun();
     EXPECT_EQ(stored(), (QStringList{
                             "0101001|~|01|~|5|~|ABCDHABCDK|A卷|~|~",
                             "0102001|~|02|~|0|~|DC|B卷|~|~",
@@ -125,6 +124,19 @@ const Refusal kRefusals[] = {
      true},
     {"record_too_short", {}, QStringLiteral("A......"), marking_text::BadExamNumber, true},
     {"paper_neither_A_nor_B", {}, card('.', "0101001", '1', "000", '.', A10), marking_text::BadPaper, true},
+    // The paper letter is looked at after the card's checks: a subjective score above the maximum
+    // still ends the run, a failed check still gives its own message.
+    {"no_paper_and_subjective_above",
+     {},
+     card('.', "0101001", '1', "031", '.', A10),
+     marking_text::SubjectiveAbove,
+     false},
+    {"no_paper_and_class_not_typed",
+     [](MarkingOptions &o) {
+         o.classCheck = true;
+         o.classes = "02";
+     },
+     card('.', "0101001", '1', "000", '.', A10), marking_text::BadClass, true},
     {"unclear_subjective",
      {},
      card('A', "0101001", '1', "1>0", '.', A10),
@@ -271,25 +283,70 @@ TEST_F(Intake, FailedReplacementKeepsTheOldRow) {
     EXPECT_EQ(m.sessionCardCount(), 1);
 }
 
-TEST_F(Intake, CardsOfARunAreCommittedAtItsEnd) {
-    MarkingIntake &m = intake();
-    m.setCommitInterval(std::chrono::hours(1));
+TEST_F(Intake, EachCardIsCommittedBeforeItIsCounted) {
+    // Another connection to the file sees exactly what has been committed.
+    QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "marking_other");
+    other.setDatabaseName(world.dm->gradeFile());
+    ASSERT_TRUE(other.open());
+    QList<int> seen; // committed rows each time a card was counted
+    struct Counting final : MarkingEvents {
+        std::function<void()> onStored;
+        void message(const QString &, const QString &, Icon) override {}
+        Answer askOverwrite(const QString &) override { return Answer::Yes; }
+        void cardStored(int, int) override { onStored(); }
+    } counting;
+    counting.onStored = [&] { seen << sql::scalar(other, "select count(*) from cj1").toInt(); };
+    MarkingIntake m(world.gradedb(), world.sysdb(), world.subject("1"), CreateElementArray(world.sysdb()),
+                    counting);
     m.runStarted();
     ASSERT_TRUE(m.inserCJB(card('A', "0101001", '1', "001", '.', A10)));
     ASSERT_TRUE(m.inserCJB(card('A', "0101002", '1', "001", '.', A10)));
-    const auto countElsewhere = [&] {
-        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "marking_other");
-        other.setDatabaseName(world.dm->gradeFile());
-        other.open();
-        const int n = sql::scalar(other, "select count(*) from cj1").toInt();
-        other.close();
-        other = {};
-        QSqlDatabase::removeDatabase("marking_other");
-        return n;
-    };
-    EXPECT_EQ(countElsewhere(), 0) << "still in the run's transaction";
-    m.endRun();
-    EXPECT_EQ(countElsewhere(), 2);
+    ASSERT_TRUE(m.inserCJB(card('B', "0101001", '1', "005", '.', "AB"))); // replaced
+    EXPECT_EQ(seen, (QList<int>{1, 2, 2}));
+    EXPECT_EQ(sql::scalar(other, "select gsbz from cj1 where kh = '0101001'").toString(), "B卷");
+    other.close();
+    other = {};
+    QSqlDatabase::removeDatabase("marking_other");
+}
+
+TEST_F(Intake, ASaveThatWouldFailForEveryCardEndsTheRun) {
+    MarkingIntake &m = intake();
+    ASSERT_TRUE(m.inserCJB(card('A', "0101001", '1', "001", '.', A10)));
+    // The grade database becomes read-only. A read-only file does not stop the superuser, so the
+    // connection is opened read-only as well: SQLite then refuses every write as for such a file.
+    const QString file = world.dm->gradeFile();
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    QSqlDatabase readOnly = QSqlDatabase::addDatabase("QSQLITE", "marking_read_only");
+    readOnly.setDatabaseName(file);
+    readOnly.setConnectOptions("QSQLITE_OPEN_READONLY");
+    ASSERT_TRUE(readOnly.open());
+    {
+        MarkingIntake r(readOnly, world.sysdb(), world.subject("1"), CreateElementArray(world.sysdb()),
+                        events);
+        r.runStarted();
+        events.texts.clear();
+        events.icons.clear();
+        EXPECT_FALSE(r.inserCJB(card('A', "0101002", '1', "001", '.', A10))) << "reading ends";
+        ASSERT_EQ(events.texts.size(), 1);
+        EXPECT_TRUE(events.texts[0].startsWith(marking_text::SaveFailed + "\n"))
+            << events.texts[0].toStdString();
+        EXPECT_GT(events.texts[0].size(), marking_text::SaveFailed.size() + 1)
+            << "with the database's reason";
+        EXPECT_EQ(events.icons[0], MarkingEvents::Icon::Error);
+        EXPECT_EQ(r.sessionCardCount(), 0);
+        EXPECT_EQ(events.sessionCards, 1) << "not counted";
+
+        // A repeated exam number is no such failure (RepeatedExamNumber), but on a read-only table
+        // the write is refused before the number is compared: no question, the run ends.
+        events.texts.clear();
+        EXPECT_FALSE(r.inserCJB(card('B', "0101001", '1', "005", '.', "AB")));
+        EXPECT_EQ(events.texts.size(), 1);
+    }
+    EXPECT_EQ(sql::scalar(readOnly, "select count(*) from cj1").toInt(), 1);
+    readOnly.close();
+    readOnly = {};
+    QSqlDatabase::removeDatabase("marking_read_only");
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 TEST(FailingPositions, ListsEachFailingPositionOnce) {

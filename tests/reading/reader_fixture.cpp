@@ -13,7 +13,7 @@ void ScriptedTransport::send(const QByteArray &command) {
     if (command == "USBINIT") {
         m_reply = m_initReply;
     } else if (command.startsWith("S ")) {
-        m_reply = command;
+        m_reply = m_uploadReply.isNull() ? command : m_uploadReply;
     } else if (command.startsWith('/')) {
         ++m_requests;
         if (m_failFrom > 0 && m_requests >= m_failFrom)

@@ -24,6 +24,8 @@ public:
 
     // The reply to "USBINIT" ("OK" by default).
     void setInitReply(const QByteArray &reply) { m_initReply = reply; }
+    // The reply to an upload ("S ..."): the command itself by default, as after a good upload.
+    void setUploadReply(const QByteArray &reply) { m_uploadReply = reply; }
     // Card requests raise an error from the n-th one on (counted from 1).
     void failRequestsFrom(int n) { m_failFrom = n; }
 
@@ -34,6 +36,7 @@ public:
 private:
     std::deque<QByteArray> m_script;
     QByteArray m_initReply = "OK";
+    QByteArray m_uploadReply;
     QByteArray m_reply;
     QByteArray m_record;
     QList<QByteArray> m_sent;

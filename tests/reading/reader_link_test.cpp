@@ -118,12 +118,42 @@ TEST_F(ReaderLinkTest, RegistrationAsksForItsShortRecordWithoutPausing) {
     EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(2000));
 }
 
-TEST_F(ReaderLinkTest, MissingFormatFileIsReportedByTheLinkAndReadingGoesOn) {
+TEST_F(ReaderLinkTest, MissingFormatFileIsReportedAndNoCardIsRead) {
     QFile::remove(home.path(QStringLiteral("formatfile/mark.txt")));
     reader->loadDeck({cardOf("0101001A")});
-    read(CardWindow::Marking, QStringLiteral("mark"), 1);
-    EXPECT_EQ(prompt.texts(), QStringList{QStringLiteral("格式文件不存在！")});
-    EXPECT_EQ(handler.records.size(), 1);
+    const auto outcome = read(CardWindow::Marking, QStringLiteral("mark"), 1);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->end, ReadingOutcome::End::UploadFailed);
+    EXPECT_EQ(prompt.texts(),
+              (QStringList{QStringLiteral("格式文件不存在！"),
+                           QStringLiteral("卡格式文件未能送到阅读机（回答“01”），不能读卡！")}));
+    EXPECT_TRUE(handler.records.isEmpty());
+    ASSERT_TRUE(reader->settle());
+    EXPECT_TRUE(hostFrames().empty()) << "no card was requested";
+}
+
+// Without a reader every reading window searches the ports once, shows the search's box and the
+// line's, and ends: the upload found no reader.
+TEST_F(ReaderLinkTest, NoReaderMeansOneSearchAndOneSetOfBoxes) {
+    EnvironmentScope com1("SCANLINK_COM1", "/nonexistent/reader-test-com1");
+    link.resetLink();
+    const std::pair<CardWindow, const char *> windows[] = {{CardWindow::Registration, "xmk"},
+                                                           {CardWindow::AnswerKey, "mark"},
+                                                           {CardWindow::Marking, "mark"},
+                                                           {CardWindow::SubjectiveScore, "dlk"}};
+    for (const auto &[window, format] : windows) {
+        prompt.clear();
+        const auto outcome = read(window, QString::fromLatin1(format), 1);
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(outcome->end, ReadingOutcome::End::UploadFailed) << format;
+        // The search's own boxes (the ports that would not open), its "未联机!" once, then the line's.
+        const QStringList texts = prompt.texts();
+        EXPECT_EQ(texts.count(QStringLiteral("未联机!")), 1) << format;
+        EXPECT_EQ(texts.value(texts.size() - 2), QStringLiteral("未联机!")) << format;
+        EXPECT_EQ(texts.last(), QStringLiteral("通讯错，未联机，请检查串口线及电源线！")) << format;
+    }
+    EXPECT_TRUE(handler.records.isEmpty());
+    EXPECT_EQ(handler.starts, 0);
 }
 
 TEST_F(ReaderLinkTest, SecondRunKeepsTheConnection) {

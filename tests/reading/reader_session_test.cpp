@@ -348,6 +348,95 @@ TEST_F(ReaderRunTest, FormatNamesThatAreNoPlainFileNameAreRefusedBeforeAnythingI
     EXPECT_TRUE(ReaderSession::isPlainFormatName(QStringLiteral("数学 A卷")));
 }
 
+// An upload the driver answers with a failure code ends the run before any card is requested;
+// scanusb is not asked for a reply to its upload.
+struct UploadCase {
+    const char *name;
+    ReaderDriver driver;
+    QByteArray reply;
+    QString message; // empty: the run reads its cards
+};
+
+void PrintTo(const UploadCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class UploadReply : public ReaderRunTest, public ::testing::WithParamInterface<UploadCase> {};
+
+TEST_P(UploadReply, FailureCodeEndsTheRunBeforeAnyCard) {
+    const UploadCase &c = GetParam();
+    transport = ScriptedTransport({"OK " + rec1});
+    transport.setUploadReply(c.reply);
+    const ReadingOutcome outcome = read(CardWindow::Marking, c.driver);
+    if (c.message.isEmpty()) {
+        EXPECT_EQ(outcome.end, End::HopperEmpty);
+        EXPECT_EQ(handler.records.size(), 1);
+        EXPECT_TRUE(events.messages.isEmpty());
+        return;
+    }
+    EXPECT_EQ(outcome.end, End::UploadFailed);
+    EXPECT_EQ(transport.requests(), 0);
+    EXPECT_EQ(handler.starts, 0);
+    EXPECT_EQ(transport.sent().size(), 1) << "only the upload";
+    EXPECT_EQ(events.texts(), QStringList{c.message});
+}
+
+const QString linkDown = QStringLiteral("通讯错，未联机，请检查串口线及电源线！");
+
+const UploadCase uploadCases[] = {
+    {"scanlink_link_down", ReaderDriver::Scanlink, "08", linkDown},
+    {"scanlink_file_missing", ReaderDriver::Scanlink, "01",
+     QStringLiteral("卡格式文件未能送到阅读机（回答“01”），不能读卡！")},
+    {"scanlink_other_code", ReaderDriver::Scanlink, "2",
+     QStringLiteral("卡格式文件未能送到阅读机（回答“2”），不能读卡！")},
+    {"kvp12_link_down", ReaderDriver::Kvp12, "08", linkDown},
+    {"kvp12_plain_answer", ReaderDriver::Kvp12, "OK", {}},
+    {"scanusb_not_asked", ReaderDriver::Scanusb, "08", {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Drivers, UploadReply, ::testing::ValuesIn(uploadCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ReaderRunTest, FailedFetchIsNoCardAndEndsTheRun) {
+    for (const auto &[code, message] :
+         {std::pair<QByteArray, QString>{"08", linkDown},
+          {"01", QStringLiteral("阅读机没有送来卡片数据（回答“01”），读卡结束！")},
+          {"00", QStringLiteral("阅读机没有送来卡片数据（回答“00”），读卡结束！")}}) {
+        ScriptedTransport t({"OK " + code, "OK " + rec1});
+        RecordingEvents e;
+        RecordingHandler h;
+        ReaderSession session(t, e);
+        session.setSleep([](auto) {});
+        const ReadingOutcome outcome = session.run({CardWindow::Marking, ReaderDriver::Scanlink, "sx", 1}, h);
+        EXPECT_EQ(outcome.end, End::FetchFailed) << code.toStdString();
+        EXPECT_TRUE(h.records.isEmpty()) << code.toStdString();
+        EXPECT_EQ(t.requests(), 1);
+        EXPECT_EQ(t.sent().last(), "-/") << "the card is acknowledged";
+        EXPECT_EQ(e.texts(), QStringList{message});
+    }
+}
+
+TEST_F(ReaderRunTest, UploadPathTooLongForTheLinkIsRefusedBeforeAnythingIsSent) {
+    // The wire path is the program folder, "formatfile\", the name and ".txt".
+    const int room = ReaderSession::MaxUploadPathBytes -
+                     int(ReaderSession::uploadPath(QString()).size()); // bytes left for the name
+    const QString fits(room, QLatin1Char('x'));
+    const QString tooLong = fits + QLatin1Char('x');
+    EXPECT_TRUE(ReaderSession::uploadPathFits(fits));
+    EXPECT_FALSE(ReaderSession::uploadPathFits(tooLong));
+    EXPECT_FALSE(ReaderSession::uploadPathFits(QString(room / 3 + 1, QChar(0x6570))))
+        << "bytes, not characters";
+
+    transport = ScriptedTransport({"OK " + rec1});
+    EXPECT_EQ(read(CardWindow::Marking, ReaderDriver::Scanlink, tooLong).end, End::BadFormatName);
+    EXPECT_TRUE(transport.sent().isEmpty());
+    ASSERT_EQ(events.messages.size(), 1);
+    EXPECT_EQ(events.messages[0].icon, ReaderMessage::Icon::Information);
+
+    EXPECT_EQ(read(CardWindow::Marking, ReaderDriver::Scanlink, fits).end, End::HopperEmpty);
+    EXPECT_EQ(transport.sent().first(), "S " + ReaderSession::uploadPath(fits) + "/");
+}
+
 TEST_F(ReaderRunTest, WindowCanStopBetweenCards) {
     transport = ScriptedTransport({"OK " + rec1, "OK " + rec2, "OK " + rec1});
     events.cancelAfter = 1;

@@ -213,10 +213,10 @@ TEST_F(CombinedPaper, FillsAndRanksEachSubSubjectTable) {
     const ScoringReport r = InsertCJBdate(g.db(), {"0", true, true}, kElements);
     EXPECT_EQ(r.subSubjects, (QStringList{"5", "6"}));
     EXPECT_EQ(r.keptOwnRows, 1);
-    EXPECT_EQ(split("cj5"), (QStringList{"0101001|01|4|AB|10|14|多科0|1|1", "0101002|01|4|ED|1|5|多科0|2|2",
+    EXPECT_EQ(split("cj5"), (QStringList{"0101001|01|4|AB|10|14|~|1|1", "0101002|01|4|ED|1|5|~|2|2",
                                          "0102003|~|2|BB|~|2|A卷|4|~", "0103009|~|4|AB|~|4|A卷|3|~"}));
-    EXPECT_EQ(split("cj6"), (QStringList{"0101001|01|6|DE|30|36|多科0|1|1", "0101002|01|6|Ba|3|9|多科0|2|2",
-                                         "0102003|02|0||0|0|多科0|3|1"}));
+    EXPECT_EQ(split("cj6"), (QStringList{"0101001|01|6|DE|30|36|~|1|1", "0101002|01|6|Ba|3|9|~|2|2",
+                                         "0102003|02|0||0|0|~|3|1"}));
     EXPECT_EQ(scores(), (QStringList{"0101001|01|12|72|1|1", "0101002|01|12|18|2|2", "0102003|02|4|4|3|1",
                                      "0102004|~|0|0|4|~"}));
 }
@@ -229,10 +229,24 @@ TEST_F(CombinedPaper, RescoringReplacesOnlyTheRowsItWrote) {
     g.exec("update cj5 set xm = '某', qk = 'x' where kh = '0101001'");
     InsertCJBdate(g.db(), {"0", true, false}, kElements);
     EXPECT_EQ(g.rows("select xm, qk from cj5 where kh = '0101001'"), QStringList{"~|~"}); // rewritten whole
-    EXPECT_EQ(split("cj5"), (QStringList{"0101001|01|0|B|~|0|多科0|3|1", "0102003|~|2|BB|~|2|A卷|2|~",
+    EXPECT_EQ(split("cj5"), (QStringList{"0101001|01|0|B|~|0|~|3|1", "0102003|~|2|BB|~|2|A卷|2|~",
                                          "0103009|~|4|AB|~|4|A卷|1|~"}));
-    EXPECT_EQ(split("cj6"), (QStringList{"0101001|01|0||~|0|多科0|1|1", "0102003|02|0||~|0|多科0|1|1"}));
+    EXPECT_EQ(split("cj6"), (QStringList{"0101001|01|0||~|0|~|1|1", "0102003|02|0||~|0|~|1|1"}));
     EXPECT_NE(split("cj6"), first);
+}
+
+// Rows a sub-subject table got otherwise than by its own marking (a subjective merge, a registered
+// examinee without a card) are the split's: they get its scores, or go when the paper does not
+// score the examinee.
+TEST_F(CombinedPaper, RowsThatAreNotTheSubSubjectsOwnMarkingGetTheSplitsScores) {
+    ASSERT_TRUE(CreatCjkTablb(g.db(), "6"));
+    g.exec("insert into cj6 (kh, zgf, zcj) values ('0101001', 25, 25)");             // a subjective merge
+    g.exec("insert into cj6 (kh, zcj, gsbz) values ('0101002', 0, '')");             // registered, no card
+    g.exec("insert into cj6 (kh, zgf, zcj) values ('0109999', 7, 7)");               // not on the paper
+    g.exec("insert into cj6 (kh, gsbz, kgf, zcj) values ('0102004', '缺考', 0, 0)"); // its own
+    InsertCJBdate(g.db(), {"0", true, true}, kElements);
+    EXPECT_EQ(split("cj6"), (QStringList{"0101001|01|6|DE|30|36|~|1|1", "0101002|01|6|Ba|3|9|~|2|2",
+                                         "0102003|02|0||0|0|~|3|1", "0102004|~|0|~|~|0|缺考|3|~"}));
 }
 
 TEST_F(CombinedPaper, ScoringTwiceGivesTheSameTables) {

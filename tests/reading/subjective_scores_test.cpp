@@ -256,6 +256,14 @@ TEST_F(SubjectiveMergeTest, MergeSetsScoresTotalsAndRanksOfEveryClass) {
     EXPECT_EQ(subjectiveRowCount(grade.db(), QStringLiteral("1")), 4);
 }
 
+TEST_F(SubjectiveMergeTest, MergeRecomputesTheTotalOfEveryRow) {
+    // A score corrected in the marking grid changes zgf alone; that row has no subjective card.
+    grade.exec(QStringLiteral("update cj1 set zgf = 7 where kh = '0101002'"));
+    mergeSubjectiveScores(grade.db(), QStringLiteral("1"), false);
+    EXPECT_EQ(table(), (QStringList{"0101001|01|40|45|85|1|1", "0101002|01|50|7|57|4|2",
+                                    "0102001|02|30|50|80|2|1", "0102002|02|45|35|80|2|1"}));
+}
+
 TEST_F(SubjectiveMergeTest, UnmatchedExamNumbersAreAddedWhenAsked) {
     const SubjectiveMerge merge = mergeSubjectiveScores(grade.db(), QStringLiteral("1"), true);
     EXPECT_EQ(merge.inserted, 1);
