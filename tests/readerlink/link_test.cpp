@@ -21,6 +21,7 @@
 namespace {
 
 using namespace std::string_literals;
+using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using omrsim::Direction;
 
@@ -544,6 +545,18 @@ TEST_F(Link, TestProgramCommandsGetTheirValues) {
     EXPECT_EQ(run("B/"), "OK");
     EXPECT_EQ(run("R'/"), "16");
     EXPECT_EQ(run("001" + blanks(7) + "/"), "record" + blanks(5)) << "record reads again after a request";
+}
+
+TEST_F(Link, CardRequestSentAgainAfterALateAnswerFeedsNoSecondCard) {
+    setByteBudget("20");
+    reader->loadDeck({"first", "second"});
+    connect();
+    reader->answerHostFramesLate(1, 60ms);
+    EXPECT_EQ(run("/ "), "OK");
+    EXPECT_EQ(run("001" + blanks(6) + "/"), "first" + blanks(5));
+    ASSERT_TRUE(reader->settle());
+    EXPECT_GE(framesOf(Direction::HostToReader, "/").size(), 2u) << "the request went out again";
+    EXPECT_EQ(reader->cardsFed(), 1);
 }
 
 } // namespace
