@@ -1,5 +1,6 @@
 #include "readerlink/command_engine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -93,7 +94,12 @@ char *runCommand(char *buffer) {
     const std::string reply = execute(buffer, length);
     // Replies never exceed the work buffer: a command of at most 1999 characters and its "/".
     std::memcpy(s.omrReply, reply.c_str(), reply.size() + 1);
-    std::memcpy(buffer, reply.c_str(), reply.size() + 1);
+    // The caller's buffer is only known to hold the command and its string end. A reply longer
+    // than that (a command without its "/", whose reply counts the appended one) is cut there;
+    // the get functions hand out the whole of it.
+    const std::size_t fits = std::min(reply.size(), length);
+    std::memcpy(buffer, reply.data(), fits);
+    buffer[fits] = '\0';
     return buffer;
 }
 

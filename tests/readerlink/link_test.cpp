@@ -1,19 +1,24 @@
 // The link library against the simulated reader on a pseudo-terminal: port search, handshakes,
 // try limits, replies, uploads and the caller's buffers.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include "readerlink/scanlink.h"
 #include "tools/omrsim/omrsim.h"
@@ -47,6 +52,32 @@ std::string commandPath(const std::filesystem::path &path) {
     }
     return text;
 }
+
+// A copy of `text` whose string end is the last byte before a page that may not be touched, so that
+// writing a single byte past the caller's string crashes.
+class GuardedString {
+public:
+    explicit GuardedString(const std::string &text)
+        : m_page(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))) {
+        void *base = mmap(nullptr, 2 * m_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (base == MAP_FAILED || text.size() >= m_page ||
+            mprotect(static_cast<char *>(base) + m_page, m_page, PROT_NONE) != 0)
+            throw std::runtime_error("no guarded page");
+        m_base = static_cast<char *>(base);
+        m_data = m_base + m_page - (text.size() + 1);
+        std::memcpy(m_data, text.c_str(), text.size() + 1);
+    }
+    ~GuardedString() { munmap(m_base, 2 * m_page); }
+    GuardedString(const GuardedString &) = delete;
+    GuardedString &operator=(const GuardedString &) = delete;
+
+    char *data() { return m_data; }
+
+private:
+    std::size_t m_page;
+    char *m_base = nullptr;
+    char *m_data = nullptr;
+};
 
 class Link : public testing::Test {
 protected:
@@ -330,8 +361,10 @@ TEST_F(Link, UploadSendsTheFormatLinesAndAnswersWithTheCommand) {
     EXPECT_EQ(reader->formatLines(), expected);
     EXPECT_EQ(framesOf(Direction::HostToReader).size(), expected.size()) << reader->describe();
 
-    // Without its "/" the command gets one, and the reply shows it.
-    EXPECT_EQ(run("S " + path), command);
+    // Without its "/" the command gets one and the reply shows it; the caller's buffer, known to
+    // hold only the command, gets the reply cut to that length.
+    EXPECT_EQ(run("S " + path), "S " + path);
+    EXPECT_EQ(lastReply(), command);
 }
 
 TEST_F(Link, MissingFormatFileAnswers01WithItsBox) {
@@ -545,6 +578,33 @@ TEST_F(Link, TestProgramCommandsGetTheirValues) {
     EXPECT_EQ(run("B/"), "OK");
     EXPECT_EQ(run("R'/"), "16");
     EXPECT_EQ(run("001" + blanks(7) + "/"), "record" + blanks(5)) << "record reads again after a request";
+}
+
+TEST_F(Link, RepliesStayWithinTheCallersStringWhenTheCommandHasNoSlash) {
+    const std::string card = "0123456789" + std::string(244, 'C');
+    reader->loadDeck({card});
+    connect();
+    ASSERT_EQ(run("/ "), "OK");
+
+    // 253 characters ask for 254 once their "/" is appended: the buffer keeps what fits.
+    GuardedString fetch("001" + blanks(250));
+    OmrS(fetch.data());
+    EXPECT_EQ(std::string(fetch.data()), card.substr(0, 253));
+    EXPECT_EQ(lastReply(), card);
+
+    const std::string upload = "S " + commandPath(writeFile("b.txt", "\"B/\"\n"));
+    GuardedString command(upload);
+    OmrS(command.data());
+    EXPECT_EQ(std::string(command.data()), upload);
+    EXPECT_EQ(lastReply(), upload + "/");
+
+    // A timing-mark count without its "/" has a reply of exactly the command's length.
+    reader->clearLog();
+    GuardedString marks("r a");
+    OmrS(marks.data());
+    EXPECT_STREQ(marks.data(), "038");
+    ASSERT_TRUE(reader->settle());
+    EXPECT_EQ(framesOf(Direction::HostToReader, "r A/").size(), 1u);
 }
 
 TEST_F(Link, CardRequestSentAgainAfterALateAnswerFeedsNoSecondCard) {
