@@ -259,31 +259,39 @@ bool omrSendFrame(std::string_view frame, int tries) {
 
 bool omrReceiveFrame(int n, int tries) {
     LinkState &s = linkState();
+    if (n < 0 || static_cast<std::size_t>(n) >= kWorkSize)
+        return false; // the frame would not fit the work buffer
     for (int attempt = 0; attempt < tries; ++attempt) {
         if (!omrAnswerReader())
             continue;
         s.omrChecksum = 0;
-        bool complete = true;
+        // Every byte of the frame and its checksum is read, each with its own wait, also after one
+        // that did not come: a reader that paused goes on sending.
+        int missing = 0;
         for (int i = 0; i <= n; ++i) {
-            const int byte = omrGetByte();
+            int byte = omrGetByte();
             if (byte == kNoByte) {
-                // A byte that never came must not pass as data: the try is lost, and the reader
-                // is asked to send the frame again.
-                complete = false;
-                break;
+                ++missing;
+                byte = '#';
             }
             s.omrWork[i] = static_cast<char>(byte);
             s.omrChecksum ^= static_cast<unsigned char>(byte);
         }
-        if (!complete) {
-            omrPutByte(omrNak);
-            continue;
-        }
         s.omrWork[n] = '\0';
         const int checksum = omrGetByte();
-        if (checksum != kNoByte && static_cast<unsigned char>(checksum) == s.omrChecksum) {
+        // A byte that never came must not pass as data, even when the checksum happens to match.
+        if (missing == 0 && checksum != kNoByte && static_cast<unsigned char>(checksum) == s.omrChecksum) {
             omrPutByte(omrAck);
             return true;
+        }
+        if (checksum == kNoByte)
+            ++missing;
+        // The bytes a pause held back are still owed: take them before asking for the frame again,
+        // so that they are not mistaken for the reader's next 0xAA and the frame is read whole on
+        // the next try.
+        for (; missing > 0; --missing) {
+            if (omrGetByte() == kNoByte)
+                break;
         }
         omrPutByte(omrNak);
     }

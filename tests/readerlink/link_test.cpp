@@ -394,8 +394,8 @@ TEST_F(Link, ReaderFallingSilentAfterItsPollGives08AndNoMadeUpData) {
     EXPECT_EQ(run("001" + blanks(250) + "/"), "08");
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
     ASSERT_TRUE(reader->settle());
-    // Handshake, request frame, ready for the reader's frame, then one "send again" when the first
-    // data byte never came; the other tries only wait for a poll.
+    // Handshake, request frame, ready for the reader's frame, then one "send again" once none of the
+    // frame's bytes came; the other tries only wait for a poll.
     EXPECT_EQ(omrsim::hex(reader->hostBytes()), "AA 30 30 31 20 32 35 34 2F 0D 55 FD");
 
     reader->setSilent(false);
@@ -606,6 +606,40 @@ TEST_F(Link, RepliesStayWithinTheCallersStringWhenTheCommandHasNoSlash) {
     ASSERT_TRUE(reader->settle());
     EXPECT_EQ(framesOf(Direction::HostToReader, "r A/").size(), 1u);
 }
+
+class MidFramePauses : public Link, public testing::WithParamInterface<bool> {};
+
+TEST_P(MidFramePauses, CostOneTryEachAndTheRecordIsReadWhole) {
+    const bool bytewise = GetParam();
+    const std::string card = "1234567890" + std::string(244, 'P');
+    setByteBudget("20");
+    reader->loadDeck({card});
+    connect();
+    ASSERT_EQ(run("/ "), "OK");
+    reader->clearLog();
+    reader->setBytewise(bytewise, 87us);
+    // Three frames in a row stall three times each, for twice the byte budget.
+    reader->pauseReaderFrames(3, {40, 120, 255}, 40ms);
+
+    EXPECT_EQ(run("001" + blanks(250) + "/"), card);
+    ASSERT_TRUE(reader->settle());
+    const std::vector<omrsim::Frame> sent = framesOf(Direction::ReaderToHost);
+    ASSERT_GE(sent.size(), 4u) << reader->describe();
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(sent[i].answer, 0xFD) << "paused frame " << i;
+    EXPECT_TRUE(sent.back().accepted());
+    for (const omrsim::Frame &frame : sent)
+        EXPECT_EQ(frame.data, sent[0].data);
+    // Each paused frame is asked for again once, and the rest of it is never taken for the
+    // reader's handshake: the host answers exactly one poll per frame.
+    const std::string hostBytes = reader->hostBytes();
+    EXPECT_EQ(std::count(hostBytes.begin(), hostBytes.end(), '\x55'), static_cast<long>(sent.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, MidFramePauses, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "ByteByByte" : "WholeFrames");
+                         });
 
 TEST_F(Link, CardRequestSentAgainAfterALateAnswerFeedsNoSecondCard) {
     setByteBudget("20");
