@@ -45,9 +45,16 @@ std::string runUpload(const Request &request) {
         showAlert("", "格式文件不存在！");
         return kNoFormatFile;
     }
-    // A line the reader never accepts is skipped; the connection stays as it is.
-    for (const std::string &frame : uploadFrames(contents))
-        omrSendFrame(frame, kUploadLineTries);
+    LinkState &s = linkState();
+    // A line the reader never accepts is skipped and the connection stays as it is. A reader that
+    // has been silent for the whole of a line, or a line that was lost, would only repeat that for
+    // every further line: the upload ends there and says that it did not reach the reader.
+    for (const std::string &frame : uploadFrames(contents)) {
+        if (!omrSendFrame(frame, kUploadLineTries) && (s.lineLost || omrPatienceSpent())) {
+            s.omrConnected = 0;
+            return kLinkFailed;
+        }
+    }
     return request.command;
 }
 
@@ -66,6 +73,7 @@ std::string execute(const char *command, std::size_t length) {
     }
     if (s.omrConnected == 0 && !omrConnect())
         return kLinkFailed;
+    omrStartPatience(kFramePatienceMs);
     switch (request.kind) {
     case CommandClass::ReadCommand:
         return runRead(request);

@@ -106,6 +106,7 @@ protected:
     }
 
     static void setByteBudget(const char *ms) { setenv("SCANLINK_BYTE_MS", ms, 1); }
+    static void useDefaultByteBudget() { unsetenv("SCANLINK_BYTE_MS"); }
 
     // Runs a command the way the system's callers do and returns what the buffer holds after it.
     static std::string run(const std::string &command) {
@@ -640,6 +641,98 @@ INSTANTIATE_TEST_SUITE_P(Writes, MidFramePauses, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool> &info) {
                              return std::string(info.param ? "ByteByByte" : "WholeFrames");
                          });
+
+struct SilenceCase {
+    const char *name;
+    std::string command; // empty: an upload of a two-line format file
+    int tries;           // frame tries, each a handshake of 101 polls
+};
+
+void PrintTo(const SilenceCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class SilentReader : public Link, public testing::WithParamInterface<SilenceCase> {};
+
+TEST_P(SilentReader, IsReportedWithinFiveSecondsAfterExactlyItsTries) {
+    const SilenceCase &c = GetParam();
+    const std::string command =
+        c.command.empty() ? "S " + commandPath(writeFile("two.txt", "\"B/\"\n\"C/\"\n")) + "/" : c.command;
+    useDefaultByteBudget();
+    reader->loadDeck({"card"});
+    connect();
+    reader->setSilent(true);
+
+    const auto start = Clock::now();
+    EXPECT_EQ(run(command), "08");
+    EXPECT_LT(Clock::now() - start, 5s);
+    ASSERT_TRUE(reader->settle());
+    EXPECT_EQ(reader->hostBytes(), std::string(static_cast<std::size_t>(c.tries) * 101, '\xAA'));
+
+    reader->setSilent(false);
+    reader->clearLog();
+    EXPECT_EQ(run("-/"), "OK");
+    ASSERT_TRUE(reader->settle());
+    EXPECT_EQ(framesOf(Direction::HostToReader, "Z/").size(), 1u) << "the next command searches again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, SilentReader,
+                         testing::Values(SilenceCase{"Plain", "B/", 300},
+                                         SilenceCase{"CardRequest", "/ ", 500},
+                                         SilenceCase{"Record", "001" + blanks(250) + "/", 500},
+                                         SilenceCase{"UploadEndsAtItsFirstLine", "", 301}),
+                         [](const testing::TestParamInfo<SilenceCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(Link, SearchOverTwoSilentPortsGivesUpWithinFiveSeconds) {
+    omrsim::Simulator second;
+    reader->setSilent(true);
+    second.setSilent(true);
+    usePorts(reader->devicePath(), second.devicePath());
+    useDefaultByteBudget();
+    const auto start = Clock::now();
+    EXPECT_EQ(run("B/"), "08");
+    EXPECT_LT(Clock::now() - start, 5s);
+    ASSERT_TRUE(reader->settle());
+    ASSERT_TRUE(second.settle());
+    EXPECT_EQ(reader->hostBytes(), std::string(11 * 101, '\xAA'));
+    EXPECT_EQ(second.hostBytes(), std::string(11 * 101, '\xAA'));
+    const decltype(g_alerts) expected = {{kTitle, "未联机!"}};
+    EXPECT_EQ(g_alerts, expected);
+}
+
+TEST_F(Link, ReaderAnsweringWithinSixteenMillisecondsIsFoundBehindASilentPort) {
+    omrsim::Simulator silentPort;
+    silentPort.setSilent(true);
+    reader->setResponseDelay(16ms);
+    usePorts(silentPort.devicePath(), reader->devicePath());
+    useDefaultByteBudget();
+    EXPECT_EQ(run("B/"), "OK");
+    EXPECT_TRUE(g_alerts.empty());
+    ASSERT_TRUE(reader->settle());
+    EXPECT_EQ(acceptedCount(framesOf(Direction::HostToReader, "B/")), 1);
+}
+
+TEST_F(Link, DeviceThatVanishesIsALostConnectionAtOnce) {
+    connect();
+    reader->vanish();
+    timespec cpuBefore{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuBefore);
+    const auto start = Clock::now();
+    EXPECT_EQ(run("B/"), "08");
+    EXPECT_EQ(run("/ "), "08");
+    EXPECT_LT(Clock::now() - start, 2s);
+    timespec cpuAfter{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuAfter);
+    const double cpuSeconds =
+        double(cpuAfter.tv_sec - cpuBefore.tv_sec) + double(cpuAfter.tv_nsec - cpuBefore.tv_nsec) / 1e9;
+    EXPECT_LT(cpuSeconds, 1.0) << "no spinning on the hung-up line";
+    // The second command searched again and found no device to open.
+    ASSERT_FALSE(g_alerts.empty());
+    EXPECT_EQ(g_alerts.front().second, "打开串口1失败");
+    EXPECT_EQ(g_alerts.back().second, "未联机!");
+}
 
 TEST_F(Link, CardRequestSentAgainAfterALateAnswerFeedsNoSecondCard) {
     setByteBudget("20");
