@@ -173,7 +173,10 @@ bool omrOpenPort(int n) {
         alertWithPort("设置串口%d失败", n);
         return false;
     }
-    tcflush(fd, TCIOFLUSH);
+    // Bytes the reader sent before are stale. Output needs no flush: every byte is drained as it
+    // is written, and on a pseudo-terminal a flush of output would discard bytes the other side
+    // has not read yet.
+    tcflush(fd, TCIFLUSH);
     s.omrPortHandle = fd;
     return true;
 }
