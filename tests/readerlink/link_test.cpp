@@ -387,7 +387,7 @@ TEST_F(Link, UploadWithoutReaderAnswers08WithoutOpeningTheFile) {
 }
 
 TEST_F(Link, ReaderFallingSilentAfterItsPollGives08AndNoMadeUpData) {
-    setByteBudget("2");
+    setByteBudget("20");
     reader->loadDeck({"card"});
     connect();
     reader->silenceAfterNextReady();
