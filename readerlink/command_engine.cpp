@@ -1,5 +1,6 @@
 #include "readerlink/command_engine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -44,9 +45,16 @@ std::string runUpload(const Request &request) {
         showAlert("", "格式文件不存在！");
         return kNoFormatFile;
     }
-    // A line the reader never accepts is skipped; the connection stays as it is.
-    for (const std::string &frame : uploadFrames(contents))
-        omrSendFrame(frame, kUploadLineTries);
+    LinkState &s = linkState();
+    // A line the reader never accepts is skipped and the connection stays as it is. A reader that
+    // has been silent for the whole of a line, or a line that was lost, would only repeat that for
+    // every further line: the upload ends there and says that it did not reach the reader.
+    for (const std::string &frame : uploadFrames(contents)) {
+        if (!omrSendFrame(frame, kUploadLineTries) && (s.lineLost || omrPatienceSpent())) {
+            s.omrConnected = 0;
+            return kLinkFailed;
+        }
+    }
     return request.command;
 }
 
@@ -65,6 +73,7 @@ std::string execute(const char *command, std::size_t length) {
     }
     if (s.omrConnected == 0 && !omrConnect())
         return kLinkFailed;
+    omrStartPatience(kFramePatienceMs);
     switch (request.kind) {
     case CommandClass::ReadCommand:
         return runRead(request);
@@ -93,7 +102,12 @@ char *runCommand(char *buffer) {
     const std::string reply = execute(buffer, length);
     // Replies never exceed the work buffer: a command of at most 1999 characters and its "/".
     std::memcpy(s.omrReply, reply.c_str(), reply.size() + 1);
-    std::memcpy(buffer, reply.c_str(), reply.size() + 1);
+    // The caller's buffer is only known to hold the command and its string end. A reply longer
+    // than that (a command without its "/", whose reply counts the appended one) is cut there;
+    // the get functions hand out the whole of it.
+    const std::size_t fits = std::min(reply.size(), length);
+    std::memcpy(buffer, reply.data(), fits);
+    buffer[fits] = '\0';
     return buffer;
 }
 

@@ -84,8 +84,8 @@ Request buildRequest(std::string_view command) {
         return request;
     }
     if (first == 'r' && at(cmd, 3) == '/') {
-        // Timing-mark counts: the four characters go out as they are.
-        request.frame = cmd.substr(0, 4);
+        // Timing-mark counts: a third character "A" or "a" asks for side A, any other for side B.
+        request.frame = cmd[2] == 'A' || cmd[2] == 'a' ? "r A/" : "r B/";
         request.replyLength = 3;
         return request;
     }

@@ -1,5 +1,6 @@
 #include "readerlink/link_layer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,14 @@ timespec addMs(timespec t, double ms) {
     return t;
 }
 
+bool before(const timespec &a, const timespec &b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+timespec earlier(const timespec &a, const timespec &b) {
+    return before(a, b) ? a : b;
+}
+
 // Time left until `deadline`; false when none is left.
 bool remaining(const timespec &deadline, timespec *left) {
     const timespec t = now();
@@ -42,12 +51,22 @@ bool remaining(const timespec &deadline, timespec *left) {
     return true;
 }
 
-bool waitFor(int fd, short events, const timespec &deadline) {
-    timespec left{};
-    if (!remaining(deadline, &left))
-        return false;
-    pollfd p{fd, events, 0};
-    return ppoll(&p, 1, &left, nullptr) > 0;
+constexpr short kHangUp = POLLHUP | POLLERR | POLLNVAL;
+
+bool isTransient(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
+}
+
+// The device hung up or failed: close it, so that every exchange on it is lost at once.
+void loseLine() {
+    omrClosePort();
+    linkState().lineLost = true;
+}
+
+// The reader sent a byte: the operation gets its whole patience again.
+void heard() {
+    LinkState &s = linkState();
+    s.patienceEnd = addMs(now(), s.patienceMs);
 }
 
 const char *portPath(int n) {
@@ -116,6 +135,17 @@ void showAlert(const char *title, const char *text) {
         std::fprintf(stderr, "scanlink: %s%s%s\n", title, *title != '\0' ? ": " : "", text);
 }
 
+void omrStartPatience(double ms) {
+    LinkState &s = linkState();
+    s.patienceMs = ms;
+    s.patienceEnd = addMs(now(), ms);
+}
+
+bool omrPatienceSpent() {
+    timespec left{};
+    return !remaining(linkState().patienceEnd, &left);
+}
+
 void omrClosePort() {
     LinkState &s = linkState();
     if (s.omrPortHandle >= 0) {
@@ -129,6 +159,7 @@ void omrClosePort() {
 bool omrOpenPort(int n) {
     LinkState &s = linkState();
     omrClosePort();
+    s.lineLost = false;
     const int fd = open(portPath(n), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         alertWithPort("打开串口%d失败", n);
@@ -142,13 +173,19 @@ bool omrOpenPort(int n) {
         alertWithPort("设置串口%d失败", n);
         return false;
     }
-    tcflush(fd, TCIOFLUSH);
+    // Bytes the reader sent before are stale. Output needs no flush: every byte is drained as it
+    // is written, and on a pseudo-terminal a flush of output would discard bytes the other side
+    // has not read yet.
+    tcflush(fd, TCIFLUSH);
     s.omrPortHandle = fd;
     return true;
 }
 
+// Up to 8001 write attempts, which wait for room in the output queue up to the write budget and the
+// operation's patience, then a flush that waits until the byte has left.
 void omrPutByte(unsigned char byte) {
-    const int fd = linkState().omrPortHandle;
+    LinkState &s = linkState();
+    const int fd = s.omrPortHandle;
     if (fd < 0)
         return;
     timespec deadline{};
@@ -157,19 +194,30 @@ void omrPutByte(unsigned char byte) {
         const ssize_t n = write(fd, &byte, 1);
         if (n == 1)
             break;
-        if (n < 0 && errno != EAGAIN && errno != EINTR)
-            break; // the device is gone; the missing byte shows up as a missing answer
+        if (n < 0 && !isTransient(errno)) {
+            loseLine();
+            return;
+        }
         if (!haveDeadline) {
-            deadline = addMs(now(), kWriteBudgetMs);
+            deadline = earlier(addMs(now(), kWriteBudgetMs), s.patienceEnd);
             haveDeadline = true;
         }
         timespec left{};
-        if (!waitFor(fd, POLLOUT, deadline) && !remaining(deadline, &left))
-            break;
+        if (!remaining(deadline, &left))
+            break; // the missing byte shows up as a wrong checksum or a missing answer
+        pollfd p{fd, POLLOUT, 0};
+        if (ppoll(&p, 1, &left, nullptr) > 0 && (p.revents & kHangUp) != 0) {
+            loseLine();
+            return;
+        }
     }
-    tcdrain(fd);
+    if (tcdrain(fd) != 0 && !isTransient(errno))
+        loseLine();
 }
 
+// Up to 1001 read attempts, which wait for a byte up to the byte budget and the operation's
+// patience. Once the patience is spent one attempt stands for all: the others would find nothing
+// either, and waiting for them is what made a silent reader cost minutes.
 int omrGetByte() {
     LinkState &s = linkState();
     if (s.inputPos < s.inputLen)
@@ -179,32 +227,45 @@ int omrGetByte() {
         return kNoByte;
     timespec deadline{};
     bool haveDeadline = false;
+    bool hungUp = false;
     for (int attempt = 0; attempt < kByteReadAttempts; ++attempt) {
         const ssize_t n = read(fd, s.input, sizeof s.input);
         if (n > 0) {
             s.inputLen = static_cast<std::size_t>(n);
             s.inputPos = 1;
+            heard();
             return s.input[0];
         }
+        // A hung-up line reads as empty (or fails) at once, for ever: the device is gone.
+        if ((n < 0 && !isTransient(errno)) || hungUp) {
+            loseLine();
+            return kNoByte;
+        }
+        if (omrPatienceSpent())
+            break;
         if (s.byteBudgetMs <= 0.0)
             continue; // no budget: attempts that never wait
         if (!haveDeadline) {
-            deadline = addMs(now(), s.byteBudgetMs);
+            deadline = earlier(addMs(now(), s.byteBudgetMs), s.patienceEnd);
             haveDeadline = true;
         }
         timespec left{};
         if (!remaining(deadline, &left))
             break;
         pollfd p{fd, POLLIN, 0};
-        ppoll(&p, 1, &left, nullptr);
+        // Bytes that came before a hang-up are still read by the next attempt.
+        if (ppoll(&p, 1, &left, nullptr) > 0 && (p.revents & kHangUp) != 0)
+            hungUp = true;
     }
     return kNoByte;
 }
 
 bool omrCallReader() {
-    if (linkState().omrPortHandle < 0)
-        return false;
+    const LinkState &s = linkState();
     for (int attempt = 0; attempt < kHandshakeAttempts; ++attempt) {
+        // A port that failed to open, or whose line was lost, has no handle.
+        if (s.omrPortHandle < 0)
+            return false;
         omrPutByte(omrPoll);
         if (omrGetByte() == omrReady)
             return true;
@@ -227,6 +288,9 @@ bool omrConnect() {
         for (int port = 1; port <= 2; ++port) {
             // A port that failed to open has no handle, so its handshake fails at once.
             omrOpenPort(port);
+            // Each port of each pass may wait a while, so a reader on the second port is still
+            // found after a silent first one.
+            omrStartPatience(std::max(kSearchPatienceMs, s.byteBudgetMs));
             if (omrCallReader()) {
                 for (unsigned char byte : kWakeFrame)
                     omrPutByte(byte);
@@ -241,7 +305,7 @@ bool omrConnect() {
 
 bool omrSendFrame(std::string_view frame, int tries) {
     LinkState &s = linkState();
-    for (int attempt = 0; attempt < tries; ++attempt) {
+    for (int attempt = 0; attempt < tries && !s.lineLost; ++attempt) {
         if (!omrCallReader())
             continue;
         s.omrChecksum = 0;
@@ -259,31 +323,40 @@ bool omrSendFrame(std::string_view frame, int tries) {
 
 bool omrReceiveFrame(int n, int tries) {
     LinkState &s = linkState();
-    for (int attempt = 0; attempt < tries; ++attempt) {
+    if (n < 0 || static_cast<std::size_t>(n) >= kWorkSize)
+        return false; // the frame would not fit the work buffer
+    omrStartPatience(kReplyPatienceMs);
+    for (int attempt = 0; attempt < tries && !s.lineLost; ++attempt) {
         if (!omrAnswerReader())
             continue;
         s.omrChecksum = 0;
-        bool complete = true;
+        // Every byte of the frame and its checksum is read, each with its own wait, also after one
+        // that did not come: a reader that paused goes on sending.
+        int missing = 0;
         for (int i = 0; i <= n; ++i) {
-            const int byte = omrGetByte();
+            int byte = omrGetByte();
             if (byte == kNoByte) {
-                // A byte that never came must not pass as data: the try is lost, and the reader
-                // is asked to send the frame again.
-                complete = false;
-                break;
+                ++missing;
+                byte = '#';
             }
             s.omrWork[i] = static_cast<char>(byte);
             s.omrChecksum ^= static_cast<unsigned char>(byte);
         }
-        if (!complete) {
-            omrPutByte(omrNak);
-            continue;
-        }
         s.omrWork[n] = '\0';
         const int checksum = omrGetByte();
-        if (checksum != kNoByte && static_cast<unsigned char>(checksum) == s.omrChecksum) {
+        // A byte that never came must not pass as data, even when the checksum happens to match.
+        if (missing == 0 && checksum != kNoByte && static_cast<unsigned char>(checksum) == s.omrChecksum) {
             omrPutByte(omrAck);
             return true;
+        }
+        if (checksum == kNoByte)
+            ++missing;
+        // The bytes a pause held back are still owed: take them before asking for the frame again,
+        // so that they are not mistaken for the reader's next 0xAA and the frame is read whole on
+        // the next try.
+        for (; missing > 0 && !s.lineLost; --missing) {
+            if (omrGetByte() == kNoByte)
+                break;
         }
         omrPutByte(omrNak);
     }

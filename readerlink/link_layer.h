@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <ctime>
 #include <string_view>
 
 #include "readerlink/scanlink.h"
@@ -27,6 +28,15 @@ inline constexpr int kUploadLineTries = 301;
 inline constexpr std::size_t kWorkSize = 2001; // the longest command with an appended "/" and its end
 inline constexpr std::size_t kInputQueue = 1024;
 
+// How long an operation waits for a reader that sends nothing. Every byte move waits at most its
+// own budget, but once an operation has heard nothing for this long its remaining attempts are made
+// without waiting, so a silent reader costs a bounded time while every try and handshake count
+// stays exact. A byte from the reader gives the operation its full patience again.
+inline constexpr double kFramePatienceMs = 1500.0; // host frames of one command
+inline constexpr double kReplyPatienceMs = 3000.0; // a reader frame, which may wait for a card feed
+// One handshake of the port search, on one port in one pass; at least the byte budget.
+inline constexpr double kSearchPatienceMs = 60.0;
+
 struct LinkState {
     int omrPortHandle = -1; // the open port, -1 for none
     int omrConnected = 0;   // 1 after a successful port search until an exchange runs out of tries
@@ -40,6 +50,10 @@ struct LinkState {
     std::size_t inputPos = 0;
     std::size_t inputLen = 0;
     double byteBudgetMs = 20.0;
+    double patienceMs = kFramePatienceMs;
+    timespec patienceEnd{}; // when the operation under way stops waiting for the reader
+    // The port hung up or failed (the device is gone): every exchange on it is lost at once.
+    bool lineLost = false;
     scanlink_alert_handler alertHandler = nullptr;
 };
 
@@ -47,6 +61,11 @@ LinkState &linkState();
 
 // Shows one of the library's message boxes through the installed handler or on standard error.
 void showAlert(const char *title, const char *text);
+
+// Starts an operation that waits at most `ms` of silence for the reader.
+void omrStartPatience(double ms);
+// Whether the operation has waited its whole patience without hearing from the reader.
+bool omrPatienceSpent();
 
 bool omrOpenPort(int n);
 void omrClosePort();

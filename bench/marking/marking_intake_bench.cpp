@@ -52,13 +52,27 @@ public:
     QStringList failures;
 };
 
+// Counts the records that are the deck's cards in order; any other record is a wrong reply (a card
+// lost or read twice on the way).
 class CountingHandler final : public RecordHandler {
 public:
+    explicit CountingHandler(const std::vector<std::string> &deck) : m_deck(deck) {}
+    void runStarted() override { m_next = 0; }
     bool takeRecord(const QString &record) override {
-        records += record.isEmpty() ? 0 : 1;
+        const std::size_t index = m_next++;
+        // The marking window takes 251 characters, without the blanks that end them.
+        const bool expected =
+            index < m_deck.size() && record == QString::fromLatin1(m_deck[index].substr(0, 251)).trimmed();
+        records += expected ? 1 : 0;
+        wrong += expected ? 0 : 1;
         return true;
     }
     int records = 0;
+    int wrong = 0;
+
+private:
+    const std::vector<std::string> &m_deck;
+    std::size_t m_next = 0;
 };
 
 double perCardUs(const QElapsedTimer &t, int cards) {
@@ -118,7 +132,7 @@ int main(int argc, char **argv) {
             transport.send("/ ");
             wrong += transport.get() == "OK" ? 0 : 1;
             transport.send(fetch);
-            wrong += transport.get().isEmpty() ? 1 : 0;
+            wrong += transport.get().toStdString() == deck[static_cast<std::size_t>(i)] ? 0 : 1;
             transport.send("-/");
         }
         const double us = perCardUs(timer, cards);
@@ -128,16 +142,18 @@ int main(int argc, char **argv) {
 
     NoEvents events;
     // 2. The reading loop with a handler that only counts.
-    CountingHandler counter;
+    CountingHandler counter(deck);
     const auto loopOnly = [&] {
         reader.loadDeck(deck);
         reader.clearLog();
         counter.records = 0;
+        counter.wrong = 0;
         ReaderSession session(transport, events);
         QElapsedTimer timer;
         timer.start();
         session.run({CardWindow::Marking, ReaderDriver::Scanlink, QStringLiteral("mark"), 1}, counter);
         const double us = perCardUs(timer, cards);
+        wrong += counter.wrong;
         reader.settle();
         return us;
     };

@@ -1,19 +1,24 @@
 // The link library against the simulated reader on a pseudo-terminal: port search, handshakes,
 // try limits, replies, uploads and the caller's buffers.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include "readerlink/scanlink.h"
 #include "tools/omrsim/omrsim.h"
@@ -21,6 +26,7 @@
 namespace {
 
 using namespace std::string_literals;
+using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using omrsim::Direction;
 
@@ -46,6 +52,32 @@ std::string commandPath(const std::filesystem::path &path) {
     }
     return text;
 }
+
+// A copy of `text` whose string end is the last byte before a page that may not be touched, so that
+// writing a single byte past the caller's string crashes.
+class GuardedString {
+public:
+    explicit GuardedString(const std::string &text)
+        : m_page(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))) {
+        void *base = mmap(nullptr, 2 * m_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (base == MAP_FAILED || text.size() >= m_page ||
+            mprotect(static_cast<char *>(base) + m_page, m_page, PROT_NONE) != 0)
+            throw std::runtime_error("no guarded page");
+        m_base = static_cast<char *>(base);
+        m_data = m_base + m_page - (text.size() + 1);
+        std::memcpy(m_data, text.c_str(), text.size() + 1);
+    }
+    ~GuardedString() { munmap(m_base, 2 * m_page); }
+    GuardedString(const GuardedString &) = delete;
+    GuardedString &operator=(const GuardedString &) = delete;
+
+    char *data() { return m_data; }
+
+private:
+    std::size_t m_page;
+    char *m_base = nullptr;
+    char *m_data = nullptr;
+};
 
 class Link : public testing::Test {
 protected:
@@ -74,6 +106,7 @@ protected:
     }
 
     static void setByteBudget(const char *ms) { setenv("SCANLINK_BYTE_MS", ms, 1); }
+    static void useDefaultByteBudget() { unsetenv("SCANLINK_BYTE_MS"); }
 
     // Runs a command the way the system's callers do and returns what the buffer holds after it.
     static std::string run(const std::string &command) {
@@ -329,8 +362,10 @@ TEST_F(Link, UploadSendsTheFormatLinesAndAnswersWithTheCommand) {
     EXPECT_EQ(reader->formatLines(), expected);
     EXPECT_EQ(framesOf(Direction::HostToReader).size(), expected.size()) << reader->describe();
 
-    // Without its "/" the command gets one, and the reply shows it.
-    EXPECT_EQ(run("S " + path), command);
+    // Without its "/" the command gets one and the reply shows it; the caller's buffer, known to
+    // hold only the command, gets the reply cut to that length.
+    EXPECT_EQ(run("S " + path), "S " + path);
+    EXPECT_EQ(lastReply(), command);
 }
 
 TEST_F(Link, MissingFormatFileAnswers01WithItsBox) {
@@ -352,7 +387,7 @@ TEST_F(Link, UploadWithoutReaderAnswers08WithoutOpeningTheFile) {
 }
 
 TEST_F(Link, ReaderFallingSilentAfterItsPollGives08AndNoMadeUpData) {
-    setByteBudget("2");
+    setByteBudget("20");
     reader->loadDeck({"card"});
     connect();
     reader->silenceAfterNextReady();
@@ -360,8 +395,8 @@ TEST_F(Link, ReaderFallingSilentAfterItsPollGives08AndNoMadeUpData) {
     EXPECT_EQ(run("001" + blanks(250) + "/"), "08");
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
     ASSERT_TRUE(reader->settle());
-    // Handshake, request frame, ready for the reader's frame, then one "send again" when the first
-    // data byte never came; the other tries only wait for a poll.
+    // Handshake, request frame, ready for the reader's frame, then one "send again" once none of the
+    // frame's bytes came; the other tries only wait for a poll.
     EXPECT_EQ(omrsim::hex(reader->hostBytes()), "AA 30 30 31 20 32 35 34 2F 0D 55 FD");
 
     reader->setSilent(false);
@@ -544,6 +579,171 @@ TEST_F(Link, TestProgramCommandsGetTheirValues) {
     EXPECT_EQ(run("B/"), "OK");
     EXPECT_EQ(run("R'/"), "16");
     EXPECT_EQ(run("001" + blanks(7) + "/"), "record" + blanks(5)) << "record reads again after a request";
+}
+
+TEST_F(Link, RepliesStayWithinTheCallersStringWhenTheCommandHasNoSlash) {
+    const std::string card = "0123456789" + std::string(244, 'C');
+    reader->loadDeck({card});
+    connect();
+    ASSERT_EQ(run("/ "), "OK");
+
+    // 253 characters ask for 254 once their "/" is appended: the buffer keeps what fits.
+    GuardedString fetch("001" + blanks(250));
+    OmrS(fetch.data());
+    EXPECT_EQ(std::string(fetch.data()), card.substr(0, 253));
+    EXPECT_EQ(lastReply(), card);
+
+    const std::string upload = "S " + commandPath(writeFile("b.txt", "\"B/\"\n"));
+    GuardedString command(upload);
+    OmrS(command.data());
+    EXPECT_EQ(std::string(command.data()), upload);
+    EXPECT_EQ(lastReply(), upload + "/");
+
+    // A timing-mark count without its "/" has a reply of exactly the command's length.
+    reader->clearLog();
+    GuardedString marks("r a");
+    OmrS(marks.data());
+    EXPECT_STREQ(marks.data(), "038");
+    ASSERT_TRUE(reader->settle());
+    EXPECT_EQ(framesOf(Direction::HostToReader, "r A/").size(), 1u);
+}
+
+class MidFramePauses : public Link, public testing::WithParamInterface<bool> {};
+
+TEST_P(MidFramePauses, CostOneTryEachAndTheRecordIsReadWhole) {
+    const bool bytewise = GetParam();
+    const std::string card = "1234567890" + std::string(244, 'P');
+    setByteBudget("20");
+    reader->loadDeck({card});
+    connect();
+    ASSERT_EQ(run("/ "), "OK");
+    reader->clearLog();
+    reader->setBytewise(bytewise, 87us);
+    // Three frames in a row stall three times each, for twice the byte budget.
+    reader->pauseReaderFrames(3, {40, 120, 255}, 40ms);
+
+    EXPECT_EQ(run("001" + blanks(250) + "/"), card);
+    ASSERT_TRUE(reader->settle());
+    const std::vector<omrsim::Frame> sent = framesOf(Direction::ReaderToHost);
+    ASSERT_GE(sent.size(), 4u) << reader->describe();
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(sent[i].answer, 0xFD) << "paused frame " << i;
+    EXPECT_TRUE(sent.back().accepted());
+    for (const omrsim::Frame &frame : sent)
+        EXPECT_EQ(frame.data, sent[0].data);
+    // Each paused frame is asked for again once, and the rest of it is never taken for the
+    // reader's handshake: the host answers exactly one poll per frame.
+    const std::string hostBytes = reader->hostBytes();
+    EXPECT_EQ(std::count(hostBytes.begin(), hostBytes.end(), '\x55'), static_cast<long>(sent.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, MidFramePauses, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "ByteByByte" : "WholeFrames");
+                         });
+
+struct SilenceCase {
+    const char *name;
+    std::string command; // empty: an upload of a two-line format file
+    int tries;           // frame tries, each a handshake of 101 polls
+};
+
+void PrintTo(const SilenceCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class SilentReader : public Link, public testing::WithParamInterface<SilenceCase> {};
+
+TEST_P(SilentReader, IsReportedWithinFiveSecondsAfterExactlyItsTries) {
+    const SilenceCase &c = GetParam();
+    const std::string command =
+        c.command.empty() ? "S " + commandPath(writeFile("two.txt", "\"B/\"\n\"C/\"\n")) + "/" : c.command;
+    useDefaultByteBudget();
+    reader->loadDeck({"card"});
+    connect();
+    reader->setSilent(true);
+
+    const auto start = Clock::now();
+    EXPECT_EQ(run(command), "08");
+    EXPECT_LT(Clock::now() - start, 5s);
+    ASSERT_TRUE(reader->settle());
+    EXPECT_EQ(reader->hostBytes(), std::string(static_cast<std::size_t>(c.tries) * 101, '\xAA'));
+
+    reader->setSilent(false);
+    reader->clearLog();
+    EXPECT_EQ(run("-/"), "OK");
+    ASSERT_TRUE(reader->settle());
+    EXPECT_EQ(framesOf(Direction::HostToReader, "Z/").size(), 1u) << "the next command searches again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, SilentReader,
+                         testing::Values(SilenceCase{"Plain", "B/", 300},
+                                         SilenceCase{"CardRequest", "/ ", 500},
+                                         SilenceCase{"Record", "001" + blanks(250) + "/", 500},
+                                         SilenceCase{"UploadEndsAtItsFirstLine", "", 301}),
+                         [](const testing::TestParamInfo<SilenceCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(Link, SearchOverTwoSilentPortsGivesUpWithinFiveSeconds) {
+    omrsim::Simulator second;
+    reader->setSilent(true);
+    second.setSilent(true);
+    usePorts(reader->devicePath(), second.devicePath());
+    useDefaultByteBudget();
+    const auto start = Clock::now();
+    EXPECT_EQ(run("B/"), "08");
+    EXPECT_LT(Clock::now() - start, 5s);
+    ASSERT_TRUE(reader->settle());
+    ASSERT_TRUE(second.settle());
+    EXPECT_EQ(reader->hostBytes(), std::string(11 * 101, '\xAA'));
+    EXPECT_EQ(second.hostBytes(), std::string(11 * 101, '\xAA'));
+    const decltype(g_alerts) expected = {{kTitle, "未联机!"}};
+    EXPECT_EQ(g_alerts, expected);
+}
+
+TEST_F(Link, ReaderAnsweringWithinSixteenMillisecondsIsFoundBehindASilentPort) {
+    omrsim::Simulator silentPort;
+    silentPort.setSilent(true);
+    reader->setResponseDelay(16ms);
+    usePorts(silentPort.devicePath(), reader->devicePath());
+    useDefaultByteBudget();
+    EXPECT_EQ(run("B/"), "OK");
+    EXPECT_TRUE(g_alerts.empty());
+    ASSERT_TRUE(reader->settle());
+    EXPECT_EQ(acceptedCount(framesOf(Direction::HostToReader, "B/")), 1);
+}
+
+TEST_F(Link, DeviceThatVanishesIsALostConnectionAtOnce) {
+    connect();
+    reader->vanish();
+    timespec cpuBefore{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuBefore);
+    const auto start = Clock::now();
+    EXPECT_EQ(run("B/"), "08");
+    EXPECT_EQ(run("/ "), "08");
+    EXPECT_LT(Clock::now() - start, 2s);
+    timespec cpuAfter{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuAfter);
+    const double cpuSeconds =
+        double(cpuAfter.tv_sec - cpuBefore.tv_sec) + double(cpuAfter.tv_nsec - cpuBefore.tv_nsec) / 1e9;
+    EXPECT_LT(cpuSeconds, 1.0) << "no spinning on the hung-up line";
+    // The second command searched again and found no device to open.
+    ASSERT_FALSE(g_alerts.empty());
+    EXPECT_EQ(g_alerts.front().second, "打开串口1失败");
+    EXPECT_EQ(g_alerts.back().second, "未联机!");
+}
+
+TEST_F(Link, CardRequestSentAgainAfterALateAnswerFeedsNoSecondCard) {
+    setByteBudget("20");
+    reader->loadDeck({"first", "second"});
+    connect();
+    reader->answerHostFramesLate(1, 60ms);
+    EXPECT_EQ(run("/ "), "OK");
+    EXPECT_EQ(run("001" + blanks(6) + "/"), "first" + blanks(5));
+    ASSERT_TRUE(reader->settle());
+    EXPECT_GE(framesOf(Direction::HostToReader, "/").size(), 2u) << "the request went out again";
+    EXPECT_EQ(reader->cardsFed(), 1);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
-// omrsim --deck FILE [--status OK,03,16] [--verbose]
+// omrsim --deck FILE [--status OK,03,16] [--bytewise] [--verbose]
 // Serves a simulated reader on a pseudo-terminal until interrupted, and prints the device path to
 // put in SCANLINK_COM1.
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -16,10 +17,11 @@
 namespace {
 
 void usage() {
-    std::fprintf(stderr, "usage: omrsim --deck FILE [--status OK,03,16] [--verbose]\n"
+    std::fprintf(stderr, "usage: omrsim --deck FILE [--status OK,03,16] [--bytewise] [--verbose]\n"
                          "  --deck FILE    card records, one per line\n"
                          "  --status LIST  statuses for the first card requests (then OK while cards\n"
                          "                 are left, then 16)\n"
+                         "  --bytewise     write every byte on its own, at the pace of a 115200-baud line\n"
                          "  --verbose      print every frame on standard error\n");
 }
 
@@ -38,12 +40,15 @@ int main(int argc, char **argv) {
     std::string deck;
     std::string statuses;
     bool verbose = false;
+    bool bytewise = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--deck" && i + 1 < argc) {
             deck = argv[++i];
         } else if (arg == "--status" && i + 1 < argc) {
             statuses = argv[++i];
+        } else if (arg == "--bytewise") {
+            bytewise = true;
         } else if (arg == "--verbose") {
             verbose = true;
         } else {
@@ -68,6 +73,8 @@ int main(int argc, char **argv) {
         reader.loadDeckFile(deck);
         if (!statuses.empty())
             reader.setStatusScript(splitList(statuses));
+        if (bytewise)
+            reader.setBytewise(true, std::chrono::microseconds(87));
         if (verbose) {
             reader.setFrameObserver([](const omrsim::Frame &frame) {
                 const bool host = frame.direction == omrsim::Direction::HostToReader;

@@ -99,6 +99,10 @@ public:
     // --- Faults -------------------------------------------------------------------------------
     // Answers the next `count` host frames with `answer` instead of accepting them.
     void rejectHostFrames(int count, std::uint8_t answer = 0xFE);
+    // Answers the next `count` host frames `late` later than the rest, as a busy reader may. A host
+    // that gives up waiting sends the frame again; a repeated command whose reply frame the host
+    // has not accepted yet is answered with that reply again, not run a second time.
+    void answerHostFramesLate(int count, std::chrono::milliseconds late);
     // Sends the next `count` reader frames with a wrong checksum.
     void corruptReaderChecksums(int count);
     // A silent reader reads and logs everything and writes nothing. Ending silence forgets any
@@ -112,6 +116,18 @@ public:
     void strayBeforeNextReaderFrame(std::string bytes);
     // Waits this long before answering each status request (the time a card takes to feed).
     void setFeedDelay(std::chrono::milliseconds delay);
+    // Waits this long before everything it writes in answer to the host: the answer to a
+    // handshake, to a frame, and the start of a reader frame (0 at start).
+    void setResponseDelay(std::chrono::milliseconds delay);
+    // Writes every byte on its own, `gap` after the one before (87 us is a byte on the real line),
+    // instead of whole frames at once.
+    void setBytewise(bool bytewise, std::chrono::microseconds gap = std::chrono::microseconds(0));
+    // The next `frames` reader frames stop for `pause` before each byte whose offset is listed
+    // (0 is the first data byte, N + 1 the checksum), as a reader that stalls in mid-frame does.
+    void pauseReaderFrames(int frames, std::vector<std::size_t> before, std::chrono::milliseconds pause);
+    // The device disappears, as an unplugged adapter does: serving stops and the pseudo-terminal
+    // closes, so the host's open port hangs up. Only the log stays readable afterwards.
+    void vanish();
 
     // --- What happened ------------------------------------------------------------------------
     // Waits until everything the host has written has been read and handled. False on time-out.

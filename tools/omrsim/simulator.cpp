@@ -140,12 +140,27 @@ struct Simulator::Impl {
     // Faults.
     int rejectCount = 0;
     std::uint8_t rejectAnswer = 0xFE;
+    int lateCount = 0;
+    std::chrono::milliseconds lateBy{0};
     int corruptCount = 0;
     bool silent = false;
     bool silenceAfterReady = false;
     std::string strayNow;
     std::string strayBeforeFrame;
     std::chrono::milliseconds feedDelay{0};
+    std::chrono::milliseconds responseDelay{0};
+    bool bytewise = false;
+    std::chrono::microseconds byteGap{0};
+    int pausedFrames = 0;
+    std::vector<std::size_t> pauseBefore;
+    std::chrono::milliseconds pauseLength{0};
+
+    // Bytes waiting for their time to be written, in order.
+    struct Outgoing {
+        Clock::time_point due;
+        std::string bytes;
+    };
+    std::deque<Outgoing> output;
 
     // The exchange under way.
     State state = State::Idle;
@@ -154,6 +169,11 @@ struct Simulator::Impl {
     int readerFrame = -1;
     std::string outgoing; // the N + 1 data bytes of the pending reader frame
     Clock::time_point sendAt;
+    // The last accepted command whose reply frame the host has not accepted yet. A host that did
+    // not see the command's 0xFF in time sends the command again; like a reader that keeps its
+    // reply until it is taken, the simulator answers the repeat with that reply instead of running
+    // the command twice (a second card request would feed, and lose, a second card).
+    std::string unansweredCommand;
 
     // Log.
     std::vector<WireByte> wire;
@@ -172,7 +192,33 @@ struct Simulator::Impl {
     void send(const std::string &bytes, Role role, int frame = -1) {
         for (char c : bytes)
             wire.push_back({Direction::ReaderToHost, static_cast<std::uint8_t>(c), role, frame});
-        writeAll(bytes);
+        emit(bytes, responseDelay);
+    }
+
+    // Queues bytes to be written `wait` after those queued before them (or after now).
+    void queueAfter(std::string bytes, Clock::duration wait) {
+        Clock::time_point base = Clock::now();
+        if (!output.empty())
+            base = std::max(base, output.back().due);
+        output.push_back({base + wait, std::move(bytes)});
+    }
+
+    // Queues a piece of the reader's output: whole, or byte by byte with the byte gap between.
+    void emit(const std::string &bytes, Clock::duration wait) {
+        if (!bytewise) {
+            queueAfter(bytes, wait);
+            return;
+        }
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            queueAfter(bytes.substr(i, 1), i == 0 ? wait : Clock::duration(byteGap));
+    }
+
+    void writeDue() {
+        const Clock::time_point now = Clock::now();
+        while (!output.empty() && output.front().due <= now) {
+            writeAll(output.front().bytes);
+            output.pop_front();
+        }
     }
 
     void sendByte(std::uint8_t value, Role role, int frame = -1) {
@@ -262,10 +308,12 @@ struct Simulator::Impl {
             logIn(value, Role::Answer, readerFrame);
             frames[static_cast<std::size_t>(readerFrame)].answer = value;
             queueAnswered(readerFrame);
-            if (value == kAck)
+            if (value == kAck) {
                 state = State::Idle;
-            else
+                unansweredCommand.clear();
+            } else {
                 startReaderFrame();
+            }
             return;
         }
         logIn(value, Role::Stray);
@@ -289,10 +337,33 @@ struct Simulator::Impl {
             answer = rejectAnswer;
         }
         frame.answer = answer;
-        sendByte(answer, Role::Answer, hostFrame);
+        if (lateCount > 0) {
+            --lateCount;
+            wire.push_back({Direction::ReaderToHost, answer, Role::Answer, hostFrame});
+            emit(std::string(1, static_cast<char>(answer)), responseDelay + lateBy);
+        } else {
+            sendByte(answer, Role::Answer, hostFrame);
+        }
         queueAnswered(hostFrame);
-        if (answer == kAck && !wakeFrame)
-            onCommand(incoming);
+        if (answer != kAck)
+            return;
+        if (!wakeFrame && incoming == unansweredCommand) {
+            repeatReaderFrame();
+            return;
+        }
+        unansweredCommand.clear();
+        if (wakeFrame)
+            return;
+        onCommand(incoming);
+        if (state != State::Idle)
+            unansweredCommand = incoming;
+    }
+
+    // The reply of the unanswered command again, as it was, once its feed time has passed.
+    void repeatReaderFrame() {
+        state = State::ReaderScheduled;
+        if (Clock::now() >= sendAt)
+            startReaderFrame();
     }
 
     std::string nextStatus() {
@@ -388,6 +459,7 @@ struct Simulator::Impl {
         if (silenceAfterReady) {
             silenceAfterReady = false;
             silent = true;
+            output.clear();
             return;
         }
         std::uint8_t checksum = xorOf(outgoing);
@@ -402,29 +474,52 @@ struct Simulator::Impl {
         for (char c : outgoing)
             wire.push_back({Direction::ReaderToHost, static_cast<std::uint8_t>(c), Role::Data, readerFrame});
         wire.push_back({Direction::ReaderToHost, checksum, Role::Checksum, readerFrame});
-        writeAll(outgoing + static_cast<char>(checksum));
+        const std::string bytes = outgoing + static_cast<char>(checksum);
+        std::vector<std::size_t> cuts;
+        if (pausedFrames > 0) {
+            --pausedFrames;
+            for (std::size_t at : pauseBefore) {
+                if (at > 0 && at < bytes.size())
+                    cuts.push_back(at);
+            }
+        }
+        std::size_t from = 0;
+        Clock::duration wait = responseDelay;
+        for (std::size_t at : cuts) {
+            emit(bytes.substr(from, at - from), wait);
+            from = at;
+            wait = pauseLength;
+        }
+        emit(bytes.substr(from), wait);
         state = State::ReaderWaitAnswer;
     }
 
-    int pollTimeoutMs() const {
-        if (state != State::ReaderScheduled || silent)
-            return 200;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(sendAt - Clock::now()).count();
-        return static_cast<int>(std::clamp<long long>(left, 0, 200));
+    // How long the serving thread may sleep: until the next byte is due or a scheduled reader
+    // frame starts, at most 200 ms.
+    timespec pollTimeout() const {
+        const Clock::time_point now = Clock::now();
+        Clock::time_point until = now + std::chrono::milliseconds(200);
+        if (state == State::ReaderScheduled && !silent)
+            until = std::min(until, sendAt);
+        if (!output.empty())
+            until = std::min(until, output.front().due);
+        const auto ns =
+            std::max<long long>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(until - now).count());
+        return {static_cast<time_t>(ns / 1000000000LL), static_cast<long>(ns % 1000000000LL)};
     }
 
     void serve() {
         std::uint8_t buffer[4096];
         for (;;) {
-            int timeout = 0;
+            timespec timeout{};
             {
                 std::lock_guard lock(mutex);
                 if (stopping)
                     return;
-                timeout = pollTimeoutMs();
+                timeout = pollTimeout();
             }
             pollfd fds[2] = {{master, POLLIN, 0}, {wake, POLLIN, 0}};
-            if (poll(fds, 2, timeout) < 0 && errno != EINTR)
+            if (ppoll(fds, 2, &timeout, nullptr) < 0 && errno != EINTR)
                 throw std::runtime_error(std::string("omrsim: poll failed: ") + std::strerror(errno));
             if (fds[1].revents & POLLIN) {
                 std::uint64_t count = 0;
@@ -448,6 +543,7 @@ struct Simulator::Impl {
                 }
                 if (state == State::ReaderScheduled && !silent && Clock::now() >= sendAt)
                     startReaderFrame();
+                writeDue();
                 ++rounds;
                 lastRoundQuiet = n <= 0;
                 done.swap(answered);
@@ -516,10 +612,13 @@ Simulator::~Simulator() {
         d->stopping = true;
     }
     d->poke();
-    d->thread.join();
+    if (d->thread.joinable())
+        d->thread.join();
     close(d->wake);
-    close(d->slave);
-    close(d->master);
+    if (d->slave >= 0)
+        close(d->slave);
+    if (d->master >= 0)
+        close(d->master);
 }
 
 const std::string &Simulator::devicePath() const {
@@ -579,6 +678,12 @@ void Simulator::rejectHostFrames(int count, std::uint8_t answer) {
     d->rejectAnswer = answer;
 }
 
+void Simulator::answerHostFramesLate(int count, std::chrono::milliseconds late) {
+    std::lock_guard lock(d->mutex);
+    d->lateCount = count;
+    d->lateBy = late;
+}
+
 void Simulator::corruptReaderChecksums(int count) {
     std::lock_guard lock(d->mutex);
     d->corruptCount = count;
@@ -588,7 +693,9 @@ void Simulator::setSilent(bool silent) {
     {
         std::lock_guard lock(d->mutex);
         d->silent = silent;
-        if (!silent)
+        if (silent)
+            d->output.clear();
+        else
             d->state = Impl::State::Idle;
     }
     d->poke();
@@ -617,9 +724,43 @@ void Simulator::setFeedDelay(std::chrono::milliseconds delay) {
     d->feedDelay = delay;
 }
 
+void Simulator::setResponseDelay(std::chrono::milliseconds delay) {
+    std::lock_guard lock(d->mutex);
+    d->responseDelay = delay;
+}
+
+void Simulator::setBytewise(bool bytewise, std::chrono::microseconds gap) {
+    std::lock_guard lock(d->mutex);
+    d->bytewise = bytewise;
+    d->byteGap = gap;
+}
+
+void Simulator::pauseReaderFrames(int frames, std::vector<std::size_t> before,
+                                  std::chrono::milliseconds pause) {
+    std::lock_guard lock(d->mutex);
+    d->pausedFrames = frames;
+    d->pauseBefore = std::move(before);
+    d->pauseLength = pause;
+}
+
+void Simulator::vanish() {
+    {
+        std::lock_guard lock(d->mutex);
+        d->stopping = true;
+    }
+    d->poke();
+    if (d->thread.joinable())
+        d->thread.join();
+    if (d->slave >= 0)
+        close(d->slave);
+    if (d->master >= 0)
+        close(d->master);
+    d->slave = d->master = -1;
+}
+
 bool Simulator::settle(std::chrono::milliseconds timeout) {
-    // Quiet means: a round found nothing to read, and nothing has come for a few milliseconds
-    // (the pseudo-terminal hands written bytes over asynchronously).
+    // Quiet means: a round found nothing to read, nothing waits to be written, and nothing has come
+    // for a few milliseconds (the pseudo-terminal hands written bytes over asynchronously).
     constexpr auto kQuietFor = std::chrono::milliseconds(5);
     const auto deadline = Clock::now() + timeout;
     std::unique_lock lock(d->mutex);
@@ -632,7 +773,7 @@ bool Simulator::settle(std::chrono::milliseconds timeout) {
         lock.lock();
         if (!d->changed.wait_until(lock, deadline, [&] { return d->rounds > round || !d->error.empty(); }))
             return false;
-        if (d->lastRoundQuiet && Clock::now() - d->lastInput >= kQuietFor)
+        if (d->lastRoundQuiet && d->output.empty() && Clock::now() - d->lastInput >= kQuietFor)
             return true;
         lock.unlock();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
