@@ -9,7 +9,14 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <QSqlDriver>
+
+#include <sqlite3.h>
+
 #include <cmath>
+#include <memory>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -30,77 +37,6 @@ struct CellIndex {
 const CellIndex &cellIndex() {
     static const CellIndex table;
     return table;
-}
-
-// A row of the score table read into memory before any write.
-struct Row {
-    qint64 rowid = 0;
-    QString kh;
-    QString da;
-    double zgf = 0;
-    QString zgfzc;
-    bool scored = false; // an "A卷" or "B卷" row
-    bool paperB = false;
-    double kgf = 0;
-    double zcj = 0;      // the total ranks compare (a row without one counts 0)
-    QVariant bjdm;       // class code (scored rows: the class segment of kh)
-    QVariant njmc, bjmc; // ranks as read, then as they are to be written
-    bool ranksChanged = false;
-};
-
-// A row of a sub-subject's score table: one this paper writes (pending), or one already there.
-struct SubRow {
-    qint64 rowid = 0;
-    QString kh;
-    bool ours = false;    // not the sub-subject's own marking: the split's to write
-    bool pending = false; // to be written by this run
-    double kgf = 0;
-    QString da;
-    QVariant zgf;
-    double zcj = 0;
-    QVariant bjdm;
-    QVariant njmc, bjmc;
-    bool ranksChanged = false;
-};
-
-// A sub-subject's score table as this run sees it.
-struct SubTable {
-    QString table; // quoted name
-    QVector<SubRow> rows;
-    QHash<QString, qsizetype> byKh;
-};
-
-void setRank(bool &changed, QVariant &stored, int rank) {
-    if (stored.isNull() || stored.toInt() != rank) {
-        stored = rank;
-        changed = true;
-    }
-}
-
-// Grade ranks over every row and class ranks per non-blank class code, by the rank helper: the
-// ranks TJNJMC and TJBJMC give, computed in memory so that each row is written once.
-template <typename R> void rankAll(QVector<R> &rows) {
-    QVector<double> totals;
-    totals.reserve(rows.size());
-    QHash<QString, QVector<qsizetype>> classes;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        totals.append(rows[i].zcj);
-        const QString bjdm = rows[i].bjdm.toString();
-        if (!bjdm.trimmed().isEmpty())
-            classes[bjdm].append(i);
-    }
-    const QVector<int> grade = competitionRanks(totals);
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        setRank(rows[i].ranksChanged, rows[i].njmc, grade[i]);
-    for (const QVector<qsizetype> &members : std::as_const(classes)) {
-        QVector<double> classTotals;
-        classTotals.reserve(members.size());
-        for (qsizetype i : members)
-            classTotals.append(totals[i]);
-        const QVector<int> ranks = competitionRanks(classTotals);
-        for (qsizetype j = 0; j < members.size(); ++j)
-            setRank(rows[members[j]].ranksChanged, rows[members[j]].bjmc, ranks[j]);
-    }
 }
 
 // The two-digit part `part` (from 1) of a three-part subjective field; 0 when blank or absent.
@@ -133,6 +69,24 @@ double ScoreKey::AccountScore(int first, QStringView codes, int count) const {
     const double *row = m_cells.data() + std::size_t(first - 1) * Stride;
     for (qsizetype i = 0; i < n; ++i, row += Stride)
         sum += row[index(codes[i])];
+    return roundScore(sum);
+}
+
+double ScoreKey::scoreUtf8(std::string_view codes) const {
+    const CellIndex &index = cellIndex();
+    const qsizetype n = count();
+    double sum = 0.0;
+    qsizetype at = 0; // the code's place as a QString counts it
+    for (const char c : codes) {
+        if (at >= n)
+            break;
+        const unsigned char b = c;
+        if ((b & 0xC0) == 0x80) // inside a character
+            continue;
+        if (b < 0x80)
+            sum += m_cells[std::size_t(at) * Stride + index(QChar(b))];
+        at += b >= 0xF0 ? 2 : 1;
+    }
     return roundScore(sum);
 }
 
@@ -229,71 +183,191 @@ bool ownMarking(const QString &gsbz) {
 
 namespace {
 
-// Everything one scoring run writes, prepared once.
+// A statement prepared once on the connection's own handle, finalized when it goes. Scoring
+// streams every row of a score table and writes only what changes, so it binds and reads columns
+// in place rather than through a QVariant per value.
+class Statement {
+public:
+    Statement(sqlite3 *db, const QString &sql) : m_db(db) {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK)
+            fail();
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    // The next row: true while there is one; false (and reset) at the end.
+    bool next() {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        sqlite3_reset(m_stmt);
+        if (rc != SQLITE_DONE)
+            fail();
+        return false;
+    }
+    // Runs a statement that returns no rows, ready to be bound again.
+    void run() {
+        const int rc = sqlite3_step(m_stmt);
+        sqlite3_reset(m_stmt);
+        if (rc != SQLITE_DONE)
+            fail();
+    }
+    void reset() { sqlite3_reset(m_stmt); }
+
+    void bind(int at, double value) { check(sqlite3_bind_double(m_stmt, at, value)); }
+    void bind(int at, qint64 value) { check(sqlite3_bind_int64(m_stmt, at, value)); }
+    // Text that lives until the statement has run; a null view binds NULL.
+    void bind(int at, std::string_view text) {
+        check(text.data() ? sqlite3_bind_text(m_stmt, at, text.data(), int(text.size()), SQLITE_STATIC)
+                          : sqlite3_bind_null(m_stmt, at));
+    }
+    void bindNull(int at) { check(sqlite3_bind_null(m_stmt, at)); }
+
+    bool isNull(int col) const { return sqlite3_column_type(m_stmt, col) == SQLITE_NULL; }
+    qint64 int64(int col) const { return sqlite3_column_int64(m_stmt, col); }
+    double real(int col) const { return sqlite3_column_double(m_stmt, col); }
+    // The column as UTF-8, valid until the next step; a null view for NULL.
+    std::string_view text(int col) const {
+        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, col));
+        return p ? std::string_view(p, std::size_t(sqlite3_column_bytes(m_stmt, col))) : std::string_view();
+    }
+    // Whether the column holds exactly this number (a NULL or a text holds none).
+    bool holds(int col, double value) const {
+        const int type = sqlite3_column_type(m_stmt, col);
+        return (type == SQLITE_FLOAT || type == SQLITE_INTEGER) && real(col) == value;
+    }
+    // Whether the column holds exactly this text; a null view stands for NULL.
+    bool holds(int col, std::string_view value) const {
+        if (!value.data())
+            return isNull(col);
+        return sqlite3_column_type(m_stmt, col) == SQLITE_TEXT && text(col) == value;
+    }
+
+private:
+    void check(int rc) {
+        if (rc != SQLITE_OK)
+            fail();
+    }
+    [[noreturn]] void fail() { throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db))); }
+
+    sqlite3 *m_db;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+sqlite3 *handleOf(const QSqlDatabase &db) {
+    const QVariant v = db.driver()->handle();
+    sqlite3 *handle = v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0
+                          ? *static_cast<sqlite3 *const *>(v.data())
+                          : nullptr;
+    if (!handle)
+        throw DbError(QStringLiteral("no SQLite connection"));
+    return handle;
+}
+
+// The byte offset in UTF-8 text of the character at UTF-16 position `unit` (the way a QString
+// counts), or npos when the text is shorter.
+std::size_t utf8Offset(std::string_view text, qsizetype unit) {
+    qsizetype at = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char b = text[i];
+        if ((b & 0xC0) == 0x80)
+            continue;
+        if (at >= unit)
+            return i;
+        at += b >= 0xF0 ? 2 : 1;
+    }
+    return at >= unit ? text.size() : std::string_view::npos;
+}
+
+// The class segment of an exam number, as getyzcbf takes it: null when no element holds the class
+// code or the exam number ends before it, else the (possibly empty) characters of its place.
+std::string_view classSegment(std::string_view kh, qsizetype start, qsizetype length) {
+    if (start < 0)
+        return {};
+    const std::size_t from = utf8Offset(kh, start);
+    if (from == std::string_view::npos)
+        return {};
+    const std::size_t to = utf8Offset(kh, start + length);
+    static const char empty[] = "";
+    const std::string_view segment =
+        kh.substr(from, to == std::string_view::npos ? std::string_view::npos : to - from);
+    return segment.empty() ? std::string_view(empty, 0) : segment;
+}
+
+bool ownMarkingUtf8(std::string_view gsbz) {
+    return gsbz == "A卷" || gsbz == "B卷" || gsbz == "缺考";
+}
+
+// A sub-subject's statements: find an examinee's row, insert one, rewrite one that is not the
+// sub-subject's own marking.
+struct SubStatements {
+    Statement find, insert, rewrite;
+    SubStatements(sqlite3 *db, const QString &table)
+        : find(db, QStringLiteral("select rowid, gsbz, bjdm, kgf, da, zgf, zcj, xm, zgfzc, qk from ") +
+                       table + QStringLiteral(" where kh = ?")),
+          insert(db, QStringLiteral("insert into ") + table +
+                         QStringLiteral(" (kh, bjdm, kgf, da, zgf, zcj) values (?, ?, ?, ?, ?, ?)")),
+          rewrite(db, QStringLiteral("update ") + table +
+                          QStringLiteral(" set bjdm = ?, kgf = ?, da = ?, zgf = ?, zcj = ?, gsbz = null, "
+                                         "xm = null, zgfzc = null, qk = null where rowid = ?")) {}
+};
+
+// One scoring run. The rows of the score table are streamed once, in storage order; a row is
+// written only when its scores or class code change, so rescoring with an unchanged key reads and
+// writes nothing else. Ranks follow, one set-based statement per table that writes only the ranks
+// that change.
 class ScoringRun {
 public:
     ScoringRun(const QSqlDatabase &db, const ScoringSubject &subject, const QVector<TElement> &elements)
-        : m_db(db), m_subject(subject), m_elements(elements),
-          m_table(sql::quoteIdent(sql::codeTable(QStringLiteral("cj"), subject.kmid))) {}
+        : m_db(db), m_handle(handleOf(db)), m_subject(subject),
+          m_table(sql::quoteIdent(sql::codeTable(QStringLiteral("cj"), subject.kmid))) {
+        qsizetype start = 0;
+        for (const TElement &e : elements) {
+            if (e.ysmc == ClassElement) {
+                m_classStart = start;
+                m_classLength = std::max(0, e.khLength);
+                break;
+            }
+            start += std::max(0, e.khLength);
+        }
+    }
 
     ScoringReport run() {
         if (!CreatCjkTablb(m_db, m_subject.kmid))
             throw AppError(CreateScoreTableFailed);
-        readRows();
         bool anyA = false, anyB = false;
-        for (const Row &row : std::as_const(m_rows)) {
-            if (row.scored)
-                (row.paperB ? anyB : anyA) = true;
+        {
+            Statement papers(m_handle, QStringLiteral("select exists (select 1 from %1 where gsbz = 'A卷'), "
+                                                      "exists (select 1 from %1 where gsbz = 'B卷')")
+                                           .arg(m_table));
+            if (papers.next()) {
+                anyA = papers.int64(0) != 0;
+                anyB = papers.int64(1) != 0;
+                papers.reset();
+            }
         }
-        // Both keys are loaded before anything is written, so a missing key leaves every row as
-        // it was.
+        // Both keys are loaded before anything is written; a failure later rolls the run back.
         if (anyA)
             m_keyA = CreateBZDAArray(m_db, m_subject.kmid, QLatin1Char('A'));
         if (anyB)
             m_keyB = CreateBZDAArray(m_db, m_subject.kmid, QLatin1Char('B'));
         if (m_subject.TF && (anyA || anyB))
             prepareSubSubjects();
+        if (anyA || anyB)
+            scoreRows();
+        m_subStatements.clear();
 
-        scoreRows();
-        rankAll(m_rows);
-        writeRows();
-        for (qsizetype s = 0; s < m_subs.size(); ++s) {
-            rankAll(m_subTables[s].rows);
-            writeSubTable(m_subTables[s]);
-            m_report.subSubjects.append(m_subs[s].code);
+        rankScoreTable(m_db, m_subject.kmid);
+        for (const Tbzdadk &sub : std::as_const(m_subs)) {
+            rankScoreTable(m_db, sub.code);
+            m_report.subSubjects.append(sub.code);
         }
         return m_report;
     }
 
 private:
-    void readRows() {
-        QSqlQuery q(m_db);
-        q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("select rowid, kh, da, zgf, zgfzc, gsbz, zcj, bjdm, njmc, bjmc from ") +
-                    m_table))
-            throw DbError(q.lastError().text());
-        const QString paperA = QStringLiteral("A卷"), paperB = QStringLiteral("B卷");
-        while (q.next()) {
-            Row row;
-            row.rowid = q.value(0).toLongLong();
-            const QString gsbz = q.value(5).toString();
-            row.paperB = gsbz == paperB;
-            row.scored = row.paperB || gsbz == paperA;
-            if (row.scored) {
-                row.kh = q.value(1).toString();
-                row.da = q.value(2).toString();
-                row.zgf = q.value(3).toDouble();
-                row.zgfzc = q.value(4).toString();
-            } else {
-                row.zcj = q.value(6).toDouble();
-                row.bjdm = q.value(7);
-            }
-            row.njmc = q.value(8);
-            row.bjmc = q.value(9);
-            m_rows.append(std::move(row));
-        }
-    }
-
     void prepareSubSubjects() {
         m_subs = subSubjectList(m_db, m_subject.kmid);
         for (const Tbzdadk &sub : std::as_const(m_subs)) {
@@ -303,159 +377,136 @@ private:
                 throw AppError(CreateScoreTableFailed);
             const QString table = sql::quoteIdent(QStringLiteral("cj") + sub.code);
             // Every row that is not the sub-subject's own marking belongs to the split: the rows
-            // of examinees this paper does not score go, the others are overwritten in place below.
+            // of examinees this paper does not score go, the others are overwritten below.
             sql::exec(m_db, QStringLiteral("delete from ") + table +
                                 QStringLiteral(" where coalesce(gsbz, '') not in ('A卷', 'B卷', '缺考') and "
                                                "kh not in (select kh from ") +
                                 m_table + QStringLiteral(" where gsbz in ('A卷', 'B卷'))"));
-            SubTable loaded;
-            loaded.table = table;
-            QSqlQuery q(m_db);
-            q.setForwardOnly(true);
-            if (!q.exec(QStringLiteral("select rowid, kh, zcj, bjdm, njmc, bjmc, gsbz from ") + table))
-                throw DbError(q.lastError().text());
-            while (q.next()) {
-                SubRow row;
-                row.rowid = q.value(0).toLongLong();
-                row.kh = q.value(1).toString();
-                row.zcj = q.value(2).toDouble();
-                row.bjdm = q.value(3);
-                row.njmc = q.value(4);
-                row.bjmc = q.value(5);
-                row.ours = !ownMarking(q.value(6).toString());
-                loaded.byKh.insert(row.kh, loaded.rows.size());
-                loaded.rows.append(std::move(row));
-            }
-            m_subTables.append(std::move(loaded));
+            m_subStatements.push_back(std::make_unique<SubStatements>(m_handle, table));
         }
     }
 
-    // Objective scores and totals of the scored rows, and their sub-subject rows.
+    // Objective scores, class codes and totals of the "A卷" and "B卷" rows, and their sub-subject
+    // rows, each written only when it changes.
     void scoreRows() {
-        for (Row &row : m_rows) {
-            if (!row.scored)
-                continue;
-            const ScoreKey &key = row.paperB ? m_keyB : m_keyA;
-            row.kgf = key.AccountScore(1, row.da, key.count());
-            row.zcj = row.kgf + row.zgf;
-            const QString bjdm = getyzcbf(m_elements, row.kh, ClassElement);
-            row.bjdm = bjdm;
-            ++(row.paperB ? m_report.rowsB : m_report.rowsA);
+        Statement rows(m_handle,
+                       QStringLiteral("select rowid, gsbz, kh, da, zgf, zgfzc, kgf, bjdm, zcj from ") +
+                           m_table + QStringLiteral(" where gsbz in ('A卷', 'B卷')"));
+        Statement update(m_handle, QStringLiteral("update ") + m_table +
+                                       QStringLiteral(" set kgf = ?, bjdm = ?, zcj = ? where rowid = ?"));
+        while (rows.next()) {
+            const bool paperB = rows.text(1) == "B卷";
+            const ScoreKey &key = paperB ? m_keyB : m_keyA;
+            // Copies of the texts the writes below go on using: a write to the table may move the
+            // page the current row's columns point into.
+            m_kh.assign(rows.text(2));
+            m_da.assign(rows.text(3));
+            const std::string_view kh = m_kh, da = m_da;
+            const double kgf = key.scoreUtf8(da);
+            const double zgf = rows.real(4);
+            const double zcj = kgf + zgf;
+            const std::string_view bjdm = classSegment(kh, m_classStart, m_classLength);
+            ++(paperB ? m_report.rowsB : m_report.rowsA);
+            const bool changed = !rows.holds(6, kgf) || !rows.holds(7, bjdm) || !rows.holds(8, zcj);
+            const qint64 rowid = rows.int64(0);
+            if (!m_subs.isEmpty())
+                split(key, kh, da, rows.text(5), bjdm);
+            if (changed) {
+                update.bind(1, kgf);
+                update.bind(2, bjdm);
+                update.bind(3, zcj);
+                update.bind(4, rowid);
+                update.run();
+            }
+        }
+    }
 
-            for (qsizetype s = 0; s < m_subs.size(); ++s) {
-                const Tbzdadk &sub = m_subs[s];
-                double subKgf = 0.0;
-                QString subDa(QLatin1String(""));
-                for (int q : sub.questions) {
-                    if (q < 1 || q > row.da.size())
-                        continue;
-                    const QChar code = row.da[q - 1];
-                    subKgf += roundScore(key.cell(q, code));
-                    subDa += code;
-                }
-                subKgf = roundScore(subKgf);
-                QVariant subZgf;
-                double zgf = 0.0;
-                if (m_subject.TF6) {
-                    zgf = subjectivePart(row.zgfzc, sub.part);
-                    subZgf = zgf;
-                }
-                SubTable &table = m_subTables[s];
-                const auto found = table.byKh.constFind(row.kh);
+    // The row's part of every sub-subject: its codes, their scores and, for a three-part
+    // subjective field, its two digits.
+    void split(const ScoreKey &key, std::string_view kh, std::string_view da, std::string_view zgfzc,
+               std::string_view bjdm) {
+        // Byte offset of each UTF-16 position of da; -1 for the second half of a surrogate pair.
+        m_offsets.clear();
+        for (std::size_t i = 0; i < da.size(); ++i) {
+            const unsigned char b = da[i];
+            if ((b & 0xC0) == 0x80)
+                continue;
+            m_offsets.push_back(int(i));
+            if (b >= 0xF0)
+                m_offsets.push_back(-1);
+        }
+        const QString parts =
+            m_subject.TF6 ? QString::fromUtf8(zgfzc.data(), qsizetype(zgfzc.size())) : QString();
+        for (qsizetype s = 0; s < m_subs.size(); ++s) {
+            const Tbzdadk &sub = m_subs[s];
+            double subKgf = 0.0;
+            m_subDa.clear();
+            for (int q : sub.questions) {
+                if (q < 1 || q > qsizetype(m_offsets.size()))
+                    continue;
+                const int at = m_offsets[std::size_t(q - 1)];
+                if (at < 0)
+                    continue;
+                const unsigned char lead = da[std::size_t(at)];
+                const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+                subKgf += roundScore(key.cell(q, QChar(char16_t(lead < 0x80 ? lead : 0xFFFD))));
+                m_subDa.append(da.substr(std::size_t(at), length));
+            }
+            subKgf = roundScore(subKgf);
+            const double zgf = m_subject.TF6 ? subjectivePart(parts, sub.part) : 0.0;
+            const double zcj = subKgf + zgf;
+            const std::string_view subDa(m_subDa.data(), m_subDa.size());
+
+            SubStatements &st = *m_subStatements[std::size_t(s)];
+            st.find.bind(1, kh);
+            if (st.find.next()) {
                 // An examinee who has a row of the sub-subject's own keeps it.
-                if (found != table.byKh.constEnd() && !table.rows[*found].ours) {
+                if (ownMarkingUtf8(st.find.text(1))) {
+                    st.find.reset();
                     ++m_report.keptOwnRows;
                     continue;
                 }
-                if (found == table.byKh.constEnd()) {
-                    table.byKh.insert(row.kh, table.rows.size());
-                    table.rows.append(SubRow{});
-                }
-                SubRow &out = table.rows[found == table.byKh.constEnd() ? table.rows.size() - 1 : *found];
-                out.kh = row.kh;
-                out.ours = out.pending = true;
-                out.kgf = subKgf;
-                out.da = subDa;
-                out.zgf = subZgf;
-                out.zcj = subKgf + zgf;
-                out.bjdm = bjdm;
+                const bool same =
+                    st.find.holds(2, bjdm) && st.find.holds(3, subKgf) && st.find.holds(4, subDa) &&
+                    (m_subject.TF6 ? st.find.holds(5, zgf) : st.find.isNull(5)) && st.find.holds(6, zcj) &&
+                    st.find.isNull(1) && st.find.isNull(7) && st.find.isNull(8) && st.find.isNull(9);
+                const qint64 rowid = st.find.int64(0);
+                st.find.reset();
+                if (same)
+                    continue;
+                bindSplit(st.rewrite, 1, bjdm, subKgf, subDa, zgf, zcj);
+                st.rewrite.bind(6, rowid);
+                st.rewrite.run();
+            } else {
+                st.insert.bind(1, kh);
+                bindSplit(st.insert, 2, bjdm, subKgf, subDa, zgf, zcj);
+                st.insert.run();
             }
         }
     }
 
-    // Scored rows get their scores, class code and ranks; other rows (absentees) only ranks that
-    // changed.
-    void writeRows() {
-        QSqlQuery scored = sql::prepare(
-            m_db, QStringLiteral("update ") + m_table +
-                      QStringLiteral(" set kgf = ?, bjdm = ?, zcj = ?, njmc = ?, bjmc = ? where rowid = ?"));
-        QSqlQuery ranked = sql::prepare(m_db, QStringLiteral("update ") + m_table +
-                                                  QStringLiteral(" set njmc = ?, bjmc = ? where rowid = ?"));
-        for (const Row &row : std::as_const(m_rows)) {
-            if (row.scored) {
-                scored.bindValue(0, row.kgf);
-                scored.bindValue(1, row.bjdm);
-                scored.bindValue(2, row.zcj);
-                scored.bindValue(3, row.njmc);
-                scored.bindValue(4, row.bjmc);
-                scored.bindValue(5, row.rowid);
-                sql::exec(scored);
-            } else if (row.ranksChanged) {
-                ranked.bindValue(0, row.njmc);
-                ranked.bindValue(1, row.bjmc);
-                ranked.bindValue(2, row.rowid);
-                sql::exec(ranked);
-            }
-        }
-    }
-
-    // Rows of this paper are written whole with their ranks and an empty paper version (inserted,
-    // or overwritten when the row is not the sub-subject's own marking); the sub-subject's own rows
-    // get only ranks that changed.
-    void writeSubTable(const SubTable &table) {
-        QSqlQuery insert = sql::prepare(m_db, QStringLiteral("insert into ") + table.table +
-                                                  QStringLiteral(" (kh, bjdm, kgf, da, zgf, zcj, njmc, bjmc) "
-                                                                 "values (?, ?, ?, ?, ?, ?, ?, ?)"));
-        // A row that is not the sub-subject's own (written by an earlier split, by a subjective
-        // merge, for a registered examinee without a card) is overwritten whole, as a fresh row
-        // would be.
-        QSqlQuery rewrite = sql::prepare(
-            m_db, QStringLiteral("update ") + table.table +
-                      QStringLiteral(" set bjdm = ?, kgf = ?, da = ?, zgf = ?, zcj = ?, njmc = ?, bjmc = ?, "
-                                     "gsbz = null, xm = null, zgfzc = null, qk = null where rowid = ?"));
-        QSqlQuery ranked = sql::prepare(m_db, QStringLiteral("update ") + table.table +
-                                                  QStringLiteral(" set njmc = ?, bjmc = ? where rowid = ?"));
-        for (const SubRow &row : table.rows) {
-            if (row.pending) {
-                // The same values in the same order for both; the insert starts with kh, the rewrite
-                // ends with the rowid.
-                QSqlQuery &q = row.rowid == 0 ? insert : rewrite;
-                int at = 0;
-                if (row.rowid == 0)
-                    q.bindValue(at++, row.kh);
-                for (const QVariant &v : {QVariant(row.bjdm), QVariant(row.kgf), QVariant(row.da), row.zgf,
-                                          QVariant(row.zcj), row.njmc, row.bjmc})
-                    q.bindValue(at++, v);
-                if (row.rowid != 0)
-                    q.bindValue(at, row.rowid);
-                sql::exec(q);
-            } else if (row.ranksChanged) {
-                ranked.bindValue(0, row.njmc);
-                ranked.bindValue(1, row.bjmc);
-                ranked.bindValue(2, row.rowid);
-                sql::exec(ranked);
-            }
-        }
+    void bindSplit(Statement &st, int at, std::string_view bjdm, double kgf, std::string_view da, double zgf,
+                   double zcj) {
+        st.bind(at, bjdm);
+        st.bind(at + 1, kgf);
+        st.bind(at + 2, da);
+        if (m_subject.TF6)
+            st.bind(at + 3, zgf);
+        else
+            st.bindNull(at + 3);
+        st.bind(at + 4, zcj);
     }
 
     QSqlDatabase m_db;
+    sqlite3 *m_handle;
     const ScoringSubject &m_subject;
-    const QVector<TElement> &m_elements;
     QString m_table;
-    QVector<Row> m_rows;
+    qsizetype m_classStart = -1, m_classLength = 0;
     ScoreKey m_keyA, m_keyB;
     QVector<Tbzdadk> m_subs;
-    QVector<SubTable> m_subTables;
+    std::vector<std::unique_ptr<SubStatements>> m_subStatements;
+    std::vector<int> m_offsets;
+    std::string m_kh, m_da, m_subDa;
     ScoringReport m_report;
 };
 

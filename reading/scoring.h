@@ -11,6 +11,7 @@
 
 #include <array>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 // One row of an answer key as scoring reads it: the question number, the key letters and the
@@ -37,6 +38,9 @@ public:
     // Sum of what codes[0..] earn on key rows first, first + 1, ... for at most count codes,
     // rounded to three decimals. 0 when count < 1. Codes beyond the key's rows earn nothing.
     double AccountScore(int first, QStringView codes, int count) const;
+
+    // AccountScore(1, codes, count()) for codes given as UTF-8, counted as a QString counts them.
+    double scoreUtf8(std::string_view codes) const;
 
 private:
     QVector<TScore> m_rows;
@@ -111,7 +115,9 @@ inline const QString ScoreWriteFailed = QStringLiteral("不能将统计数据插
 // keeps it, and every other row of such a table is replaced by the split's or, for an examinee the
 // paper does not score, removed.
 // Every row of the subject's table and of each filled sub-subject table gets its grade rank, and
-// its class rank when its class code is not blank. Each row is written once, all in one
-// transaction: on any failure nothing is written and AppError carries the message.
+// its class rank when its class code is not blank (rankScoreTable). The rows are streamed, not held,
+// and a row is written only when a value it holds changes, so rescoring with an unchanged key
+// writes nothing. All in one transaction: on any failure nothing is written and AppError carries
+// the message.
 ScoringReport InsertCJBdate(const QSqlDatabase &db, const ScoringSubject &subject,
                             const QVector<TElement> &elements);

@@ -1,37 +1,57 @@
-// Scoring benchmark: a temporary grade database with one subject of 100 questions and N marked
-// rows (50,000 unless given), scored and ranked by InsertCJBdate, beside the database's own floor:
-// reading the same rows and writing the same columns back unchanged in one transaction.
+// Scoring benchmark. For each size (5,000 / 50,000 / 500,000 rows of 100 questions unless sizes
+// are given) it builds a grade database once and measures, each on a fresh copy of it:
+//   - InsertCJBdate, then InsertCJBdate again with the key unchanged, then a plain read of the
+//     table (a child process, so its peak memory is its own);
+//   - bench_scoring_ref, the same scoring and ranking in plain C on the raw sqlite3 API (a child
+//     process too); the two resulting tables are compared row by row;
+//   - the write floor: one UPDATE writing the columns scoring writes, on every row;
+//   - a combined paper of 4 sub-subjects of 25 questions, against its write floor (that UPDATE and
+//     one INSERT ... SELECT into each sub-subject table).
+// Every time includes the commit.
 #include "data/sql.h"
+#include "reading/answer_codes.h"
 #include "reading/answer_key.h"
-#include "reading/ranks.h"
 #include "reading/score_tables.h"
 #include "reading/scoring.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 namespace {
 
 constexpr int Questions = 100;
+constexpr int SubSubjects = 4;
 
-const QVector<TElement> kElements = {{GradeElement, 2}, {ClassElement, 2}, {SequenceElement, 3}};
+// Exam numbers: grade (2), class (3), place in class (3); 50 examinees a class, 1,000 classes a
+// grade, so every row has its own exam number at any size.
+const QVector<TElement> kElements = {{GradeElement, 2}, {ClassElement, 3}, {SequenceElement, 3}};
+constexpr int ClassStart = 2, ClassLength = 3;
 
-void makeKey(const QSqlDatabase &db, QChar paper, QRandomGenerator &random, bool combined) {
+QString examNumber(int i) {
+    return QString::asprintf("%02d%03d%03d", 1 + i / 50000, i / 50 % 1000, i % 50);
+}
+
+void makeKey(const QSqlDatabase &db, QChar paper, QRandomGenerator &random) {
     const QString table = keyTableName(QStringLiteral("0"), paper);
     if (!hasTable(db, table) && !creatTable(db, table))
         throw AppError(QStringLiteral("cannot create ") + table);
-    sql::exec(db, QStringLiteral("delete from \"%1\"").arg(table));
-    QString cols = QStringLiteral("th, da, df, bff, dxkmid");
-    QString marks = QStringLiteral("?, ?, ?, ?, ?");
+    QString cols = QStringLiteral("th, da, df, bff");
+    QString marks = QStringLiteral("?, ?, ?, ?");
     for (const QString &name : AnswerComboNames()) {
-        cols += QStringLiteral(", \"%1\"").arg(name);
+        cols += QStringLiteral(", ") + sql::quoteIdent(name);
         marks += QStringLiteral(", ?");
     }
     QSqlQuery insert =
@@ -45,72 +65,117 @@ void makeKey(const QSqlDatabase &db, QChar paper, QRandomGenerator &random, bool
         insert.bindValue(at++, letters);
         insert.bindValue(at++, df);
         insert.bindValue(at++, bff);
-        insert.bindValue(at++, combined ? QVariant(QString::number(1 + (th - 1) / 25)) : QVariant());
         for (double s : keyRowScores(letters, df, bff))
             insert.bindValue(at++, s);
         sql::exec(insert);
     }
 }
 
-void fillRows(const QSqlDatabase &db, int rows, QRandomGenerator &random) {
-    const QString codes = QStringLiteral("ABCDEABCDEABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_.>");
-    sql::Transaction t(db);
-    QSqlQuery insert =
-        sql::prepare(db, QStringLiteral("insert into cj0 (kh, gsbz, da, zgf, zgfzc) values (?, ?, ?, ?, ?)"));
-    for (int i = 0; i < rows; ++i) {
-        QString da(Questions, Qt::Uninitialized);
-        for (QChar &c : da)
-            c = codes[random.bounded(int(codes.size()))];
-        const bool absent = i % 97 == 0;
-        insert.bindValue(0, QStringLiteral("01%1%2")
-                                .arg(i / 1000 % 100, 2, 10, QLatin1Char('0'))
-                                .arg(i % 1000, 3, 10, QLatin1Char('0')));
-        insert.bindValue(1, absent  ? QStringLiteral("缺考")
-                            : i % 2 ? QStringLiteral("B卷")
-                                    : QStringLiteral("A卷"));
-        insert.bindValue(2, absent ? QString() : da);
-        insert.bindValue(3, absent ? 0 : random.bounded(60));
-        insert.bindValue(4, QStringLiteral("%1%2%3")
-                                .arg(random.bounded(10, 30))
-                                .arg(random.bounded(10, 30))
-                                .arg(random.bounded(10, 30)));
-        sql::exec(insert);
+// A grade database at path with both keys and `rows` unscored rows (half paper A, half B, about
+// 1 % absent), as marking leaves them.
+void buildGrade(const QString &path, int rows) {
+    QFile::remove(path);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("build"));
+        db.setDatabaseName(path);
+        if (!db.open())
+            throw AppError(QStringLiteral("cannot open ") + path);
+        QRandomGenerator random(2026);
+        sql::Transaction t(db);
+        if (!CreatCjkTablb(db, QStringLiteral("0")))
+            throw AppError(CreateScoreTableFailed);
+        makeKey(db, QLatin1Char('A'), random);
+        makeKey(db, QLatin1Char('B'), random);
+        const QString codes = QStringLiteral("ABCDEABCDEABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_.>");
+        QSqlQuery insert = sql::prepare(
+            db, QStringLiteral("insert into cj0 (kh, gsbz, da, zgf, zgfzc, qk) values (?, ?, ?, ?, ?, ?)"));
+        for (int i = 0; i < rows; ++i) {
+            QString da(Questions, Qt::Uninitialized);
+            for (QChar &c : da)
+                c = codes[random.bounded(int(codes.size()))];
+            const bool absent = i % 97 == 0;
+            insert.bindValue(0, examNumber(i));
+            insert.bindValue(1, absent  ? QStringLiteral("缺考")
+                                : i % 2 ? QStringLiteral("B卷")
+                                        : QStringLiteral("A卷"));
+            insert.bindValue(2, absent ? QString() : da);
+            insert.bindValue(3, absent ? 0 : random.bounded(60));
+            insert.bindValue(4, QStringLiteral("%1%2%3")
+                                    .arg(random.bounded(10, 30))
+                                    .arg(random.bounded(10, 30))
+                                    .arg(random.bounded(10, 30)));
+            insert.bindValue(5, absent ? QVariant(QStringLiteral("缺考")) : QVariant());
+            sql::exec(insert);
+        }
+        t.commit();
+        db.close();
     }
-    t.commit();
+    QSqlDatabase::removeDatabase(QStringLiteral("build"));
 }
 
-// The floor: every row scoring reads, read; every column scoring writes (scores, class code,
-// ranks), written back unchanged; one transaction, one prepared statement.
-void readWriteBack(const QSqlDatabase &db) {
-    sql::Transaction t(db);
-    struct Row {
-        qint64 rowid;
-        QString kh, da, zgfzc, gsbz;
-        QVariant zgf, kgf, bjdm, zcj, njmc, bjmc;
-    };
-    QVector<Row> rows;
+// The same database as a combined paper: questions 1-25, 26-50, ... belong to sub-subjects 1 to 4,
+// whose score tables exist (empty).
+void makeCombined(const QString &path) {
     {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        q.exec(QStringLiteral("select rowid, kh, da, zgf, zgfzc, gsbz, kgf, bjdm, zcj, njmc, bjmc from cj0"));
-        while (q.next())
-            rows.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
-                         q.value(4).toString(), q.value(5).toString(), q.value(3), q.value(6), q.value(7),
-                         q.value(8), q.value(9), q.value(10)});
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("combine"));
+        db.setDatabaseName(path);
+        if (!db.open())
+            throw AppError(QStringLiteral("cannot open ") + path);
+        sql::exec(db, QStringLiteral("update \"0A\" set dxkmid = (th - 1) / 25 + 1"));
+        sql::exec(db, QStringLiteral("update \"0B\" set dxkmid = (th - 1) / 25 + 1"));
+        for (int s = 1; s <= SubSubjects; ++s)
+            CreatCjkTablb(db, QString::number(s));
+        db.close();
     }
-    QSqlQuery update = sql::prepare(
-        db, QStringLiteral("update cj0 set kgf = ?, bjdm = ?, zcj = ?, njmc = ?, bjmc = ? where rowid = ?"));
-    for (const Row &r : rows) {
-        update.bindValue(0, r.kgf);
-        update.bindValue(1, r.bjdm);
-        update.bindValue(2, r.zcj);
-        update.bindValue(3, r.njmc);
-        update.bindValue(4, r.bjmc);
-        update.bindValue(5, r.rowid);
-        sql::exec(update);
-    }
-    t.commit();
+    QSqlDatabase::removeDatabase(QStringLiteral("combine"));
 }
+
+class Raw {
+public:
+    explicit Raw(const QString &path) {
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) !=
+            SQLITE_OK)
+            fail("open");
+    }
+    ~Raw() { sqlite3_close(m_db); }
+    void run(const QString &sql) {
+        if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            fail(sql);
+    }
+    qint64 count(const QString &sql) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+            fail(sql);
+        const qint64 n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+        sqlite3_finalize(st);
+        return n;
+    }
+    // Every column of every row of cj0, each read as the program would read it.
+    qint64 readAll() {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(m_db,
+                               "select rowid, kh, da, zgf, zgfzc, gsbz, kgf, bjdm, zcj, njmc, bjmc from cj0",
+                               -1, &st, nullptr) != SQLITE_OK)
+            fail("read");
+        qint64 sink = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            sink += sqlite3_column_int64(st, 0);
+            for (int c : {1, 2, 4, 5, 7})
+                sink += sqlite3_column_bytes(st, c) + (sqlite3_column_text(st, c) ? 1 : 0);
+            for (int c : {3, 6, 8})
+                sink += qint64(sqlite3_column_double(st, c));
+            sink += sqlite3_column_int64(st, 9) + sqlite3_column_int64(st, 10);
+        }
+        sqlite3_finalize(st);
+        return sink;
+    }
+
+private:
+    [[noreturn]] void fail(const QString &what) {
+        throw AppError(what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(m_db)));
+    }
+    sqlite3 *m_db = nullptr;
+};
 
 template <typename F> double millis(F &&f) {
     QElapsedTimer timer;
@@ -119,80 +184,179 @@ template <typename F> double millis(F &&f) {
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-double best(const QVector<double> &times) {
-    return *std::min_element(times.begin(), times.end());
+// Peak resident size of this process image (VmHWM: unlike ru_maxrss it does not carry over the
+// parent's peak across fork and exec).
+long peakKib() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
 }
 
-// A fresh grade database in dir with the keys and rows every run uses (same seed, same data).
-QSqlDatabase freshGrade(const QTemporaryDir &dir, int run, int rows, bool combined) {
-    const QString name = QStringLiteral("bench%1").arg(run);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    db.setDatabaseName(dir.filePath(name + QStringLiteral(".db")));
-    if (!db.open())
-        throw AppError(QStringLiteral("cannot open the database"));
-    QRandomGenerator random(2026);
-    if (!CreatCjkTablb(db, QStringLiteral("0")))
-        throw AppError(CreateScoreTableFailed);
-    makeKey(db, QLatin1Char('A'), random, combined);
-    makeKey(db, QLatin1Char('B'), random, combined);
-    fillRows(db, rows, random);
-    return db;
+// The child's side: scoring, scoring again, a plain read; prints "name value" pairs.
+int child(const QString &kind, const QString &path) {
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+        db.setDatabaseName(path);
+        if (!db.open())
+            throw AppError(QStringLiteral("cannot open ") + path);
+        const bool combined = kind == QLatin1String("combined");
+        const ScoringSubject subject{QStringLiteral("0"), combined, combined};
+        const double first = millis([&] { InsertCJBdate(db, subject, kElements); });
+        const double again = millis([&] { InsertCJBdate(db, subject, kElements); });
+        db.close();
+        const double read = millis([&] { Raw(path).readAll(); });
+        std::printf("ms %.3f again %.3f read %.3f rss_kib %ld\n", first, again, read, peakKib());
+    }
+    return 0;
 }
 
-void closeGrade(QSqlDatabase &db) {
-    const QString name = db.connectionName();
-    db.close();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(name);
+// Runs program with args, returning the "name value" pairs it prints.
+std::map<QString, double> runChild(const QString &program, const QStringList &args) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(program, args);
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        throw AppError(program + QStringLiteral(" failed"));
+    const QStringList words =
+        QString::fromUtf8(p.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
+    std::map<QString, double> values;
+    for (qsizetype i = 0; i + 1 < words.size(); i += 2)
+        values[words[i]] = words[i + 1].toDouble();
+    return values;
+}
+
+void copyFresh(const QString &from, const QString &to) {
+    QFile::remove(to);
+    if (!QFile::copy(from, to))
+        throw AppError(QStringLiteral("cannot copy to ") + to);
+}
+
+// Rows of the two tables whose scoring or ranks differ (and rows one has and the other lacks).
+qint64 differences(const QString &ours, const QString &reference) {
+    Raw db(ours);
+    db.run(QStringLiteral("attach database '%1' as ref").arg(reference));
+    const qint64 n = db.count(
+        QStringLiteral("select count(*) from cj0 a full join ref.cj0 b on a.kh = b.kh where a.kh is null "
+                       "or b.kh is null or a.kgf is not b.kgf or a.bjdm is not b.bjdm or a.zcj is not "
+                       "b.zcj or a.njmc is not b.njmc or a.bjmc is not b.bjmc"));
+    return n;
+}
+
+const QString FloorUpdate = QStringLiteral(
+    "update cj0 set kgf = (rowid % 997) * 0.5, bjdm = substr(kh, 3, 3), "
+    "zcj = (rowid % 997) * 0.5 + coalesce(zgf, 0), njmc = rowid % 1000 + 1, bjmc = rowid % 50 + 1");
+
+double best(const QVector<double> &v) {
+    return *std::min_element(v.begin(), v.end());
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    const int rows = argc > 1 ? std::max(1, atoi(argv[1])) : 50000;
-    const ScoringSubject plain{QStringLiteral("0"), false, false};
-    const ScoringSubject combined{QStringLiteral("0"), true, true};
+    const QStringList args = app.arguments();
     try {
-        QTemporaryDir dir;
-        QVector<double> floorFresh, scoreFirst, floorScored, scoreAgain, ranksOnly, combinedFirst,
-            combinedAgain;
-        QString version;
-        for (int run = 0; run < 3; ++run) {
-            QSqlDatabase db = freshGrade(dir, run, rows, false);
-            version = sql::scalar(db, QStringLiteral("select sqlite_version()")).toString();
-            floorFresh.append(millis([&] { readWriteBack(db); }));
-            scoreFirst.append(millis([&] { InsertCJBdate(db, plain, kElements); }));
-            floorScored.append(millis([&] { readWriteBack(db); }));
-            scoreAgain.append(millis([&] { InsertCJBdate(db, plain, kElements); }));
-            sql::exec(db, QStringLiteral("update cj0 set njmc = null, bjmc = null"));
-            ranksOnly.append(millis([&] {
-                sql::Transaction t(db);
-                rankScoreTable(db, QStringLiteral("0"));
-                t.commit();
-            }));
-            closeGrade(db);
+        if (args.size() == 4 && args[1] == QLatin1String("--child"))
+            return child(args[2], args[3]);
+        QVector<int> sizes;
+        for (qsizetype i = 1; i < args.size(); ++i)
+            sizes.append(std::max(1, args[i].toInt()));
+        if (sizes.isEmpty())
+            sizes = {5000, 50000, 500000};
 
-            db = freshGrade(dir, 10 + run, rows, true);
-            combinedFirst.append(millis([&] { InsertCJBdate(db, combined, kElements); }));
-            combinedAgain.append(millis([&] { InsertCJBdate(db, combined, kElements); }));
-            closeGrade(db);
+        const QString self = QCoreApplication::applicationFilePath();
+        const QString reference =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/bench_scoring_ref");
+        QString codes, columns;
+        for (const QString &name : AnswerComboNames()) {
+            codes += LettersToCode(name);
+            columns += (columns.isEmpty() ? QString() : QStringLiteral(", ")) + sql::quoteIdent(name);
         }
-        std::printf(
-            "SQLite %s, %d rows of %d questions (half paper A, half B, ~1%% absent), best of 3 runs\n",
-            qPrintable(version), rows, Questions);
-        std::printf("unscored rows (as marking leaves them):\n");
-        std::printf("  floor: read + write back unchanged  %8.1f ms\n", best(floorFresh));
-        std::printf("  scoring + ranking                   %8.1f ms   ratio %.2f\n", best(scoreFirst),
-                    best(scoreFirst) / best(floorFresh));
-        std::printf("scored rows (scoring again):\n");
-        std::printf("  floor: read + write back unchanged  %8.1f ms\n", best(floorScored));
-        std::printf("  scoring + ranking                   %8.1f ms   ratio %.2f\n", best(scoreAgain),
-                    best(scoreAgain) / best(floorScored));
-        std::printf("both ranks of every row from empty    %8.1f ms\n", best(ranksOnly));
-        std::printf("combined paper, 4 sub-subjects of 25 questions (4 more tables of %d rows):\n", rows);
-        std::printf("  first scoring                       %8.1f ms\n", best(combinedFirst));
-        std::printf("  scoring again                       %8.1f ms\n", best(combinedAgain));
+        QTemporaryDir dir;
+        const auto path = [&](const char *name) { return dir.filePath(QLatin1String(name)); };
+        std::printf("SQLite %s; %d questions; times include the commit; best of the runs shown\n",
+                    sqlite3_libversion(), Questions);
+        for (int rows : sizes) {
+            buildGrade(path("plain.db"), rows);
+            copyFresh(path("plain.db"), path("combined.db"));
+            makeCombined(path("combined.db"));
+            const int runs = rows >= 200000 ? 2 : 3;
+            QVector<double> ours, again, read, ref, floor, combined, combinedAgain, combinedFloor;
+            long oursKib = 0, refKib = 0;
+            for (int run = 0; run < runs; ++run) {
+                copyFresh(path("plain.db"), path("ours.db"));
+                auto o =
+                    runChild(self, {QStringLiteral("--child"), QStringLiteral("plain"), path("ours.db")});
+                ours.append(o["ms"]);
+                again.append(o["again"]);
+                read.append(o["read"]);
+                oursKib = std::max(oursKib, long(o["rss_kib"]));
+
+                copyFresh(path("plain.db"), path("ref.db"));
+                auto r = runChild(reference, {path("ref.db"), QString::number(ClassStart),
+                                              QString::number(ClassLength), codes, columns});
+                ref.append(r["ms"]);
+                refKib = std::max(refKib, long(r["rss_kib"]));
+                if (const qint64 d = differences(path("ours.db"), path("ref.db")); d != 0)
+                    throw AppError(QStringLiteral("%1 rows differ from the reference").arg(d));
+
+                copyFresh(path("plain.db"), path("floor.db"));
+                floor.append(millis([&] {
+                    Raw db(path("floor.db"));
+                    db.run(QStringLiteral("begin"));
+                    db.run(FloorUpdate);
+                    db.run(QStringLiteral("commit"));
+                }));
+
+                copyFresh(path("combined.db"), path("ours.db"));
+                auto c =
+                    runChild(self, {QStringLiteral("--child"), QStringLiteral("combined"), path("ours.db")});
+                combined.append(c["ms"]);
+                combinedAgain.append(c["again"]);
+                copyFresh(path("combined.db"), path("floor.db"));
+                combinedFloor.append(millis([&] {
+                    Raw db(path("floor.db"));
+                    db.run(QStringLiteral("begin"));
+                    db.run(FloorUpdate);
+                    for (int s = 1; s <= SubSubjects; ++s)
+                        db.run(QStringLiteral("insert into cj%1 (kh, bjdm, kgf, da, zgf, zcj, njmc, bjmc) "
+                                              "select kh, substr(kh, 3, 3), (rowid % 97) * 0.5, "
+                                              "substr(da, %2, 25), cast(substr(zgfzc, %3, 2) as real), "
+                                              "(rowid % 97) * 0.5 + 10, rowid % 1000 + 1, rowid % 50 + 1 "
+                                              "from cj0 where gsbz in ('A卷', 'B卷')")
+                                   .arg(s)
+                                   .arg(25 * (s - 1) + 1)
+                                   .arg(2 * (s - 1) + 1));
+                    db.run(QStringLiteral("commit"));
+                }));
+            }
+            const auto perRow = [&](double ms) { return ms * 1000.0 / rows; };
+            std::printf("\n%d rows (%d runs), results equal to the reference's\n", rows, runs);
+            std::printf("  scoring + ranking        %9.1f ms %6.2f us/row\n", best(ours), perRow(best(ours)));
+            std::printf("  C reference (sqlite3)    %9.1f ms %6.2f us/row   ours/reference %.2f\n", best(ref),
+                        perRow(best(ref)), best(ours) / best(ref));
+            std::printf("  write floor (1 UPDATE)   %9.1f ms %6.2f us/row   ours/floor     %.2f\n",
+                        best(floor), perRow(best(floor)), best(ours) / best(floor));
+            std::printf("  rescoring, key unchanged %9.1f ms %6.2f us/row\n", best(again),
+                        perRow(best(again)));
+            std::printf("  plain read               %9.1f ms %6.2f us/row   rescore/read   %.2f\n",
+                        best(read), perRow(best(read)), best(again) / best(read));
+            std::printf("  combined paper           %9.1f ms %6.2f us/row\n", best(combined),
+                        perRow(best(combined)));
+            std::printf("  combined write floor     %9.1f ms %6.2f us/row   ours/floor     %.2f\n",
+                        best(combinedFloor), perRow(best(combinedFloor)),
+                        best(combined) / best(combinedFloor));
+            std::printf("  combined, rescoring      %9.1f ms %6.2f us/row\n", best(combinedAgain),
+                        perRow(best(combinedAgain)));
+            std::printf("  peak RSS ours %ld KiB, reference %ld KiB, ratio %.2f\n", oursKib, refKib,
+                        double(oursKib) / double(refKib));
+            std::fflush(stdout);
+        }
     } catch (const AppError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;

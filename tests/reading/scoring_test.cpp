@@ -358,3 +358,58 @@ TEST_F(Scoring, SubjectSettingsFoundByCode) {
 }
 
 } // namespace
+
+namespace {
+
+// Scoring from UTF-8 counts places as a QString does (a character outside the BMP takes two).
+TEST(AccountScore, Utf8CodesScoreAsTheirQString) {
+    QVector<TScore> rows;
+    const QVector<Q> qs = {{"A", 2, 0}, {"ABD", 2, 0.5}, {"C", 2, 0}, {"ABCDE", 2, 0.5}};
+    for (int i = 0; i < qs.size(); ++i)
+        rows.append({i + 1, qs[i].letters, keyRowScores(qs[i].letters, qs[i].df, qs[i].bff)});
+    const ScoreKey key(rows);
+    for (const QString &codes : {u"AKC_"_qs, u"akc_AAAA"_qs, u"BHC."_qs, u""_qs, u"é KC_"_qs,
+                                 u"\U0001F600KC_"_qs, u"A\U0001F600C_"_qs, u"中K"_qs}) {
+        const QByteArray utf8 = codes.toUtf8();
+        EXPECT_DOUBLE_EQ(key.scoreUtf8(std::string_view(utf8.constData(), std::size_t(utf8.size()))),
+                         key.AccountScore(1, codes, key.count()))
+            << qPrintable(codes);
+    }
+}
+
+qint64 totalChanges(const TempGradeDb &g) {
+    return g.value("select total_changes()").toLongLong();
+}
+
+// Scoring again writes only rows whose stored values differ from what the key gives.
+TEST_F(CombinedPaper, RescoringWritesOnlyRowsThatChange) {
+    InsertCJBdate(g.db(), {"0", true, true}, kElements);
+    const QStringList five = split("cj5"), six = split("cj6"), own = scores();
+    qint64 before = totalChanges(g);
+    InsertCJBdate(g.db(), {"0", true, true}, kElements);
+    EXPECT_EQ(totalChanges(g) - before, 0);
+
+    // A hand-edited objective score and a split row's answers are put right, and nothing else.
+    g.exec("update cj0 set kgf = 99 where kh = '0101002'");
+    g.exec("update cj6 set da = 'XX' where kh = '0101001'");
+    before = totalChanges(g);
+    InsertCJBdate(g.db(), {"0", true, true}, kElements);
+    EXPECT_EQ(totalChanges(g) - before, 2);
+    EXPECT_EQ(split("cj5"), five);
+    EXPECT_EQ(split("cj6"), six);
+    EXPECT_EQ(scores(), own);
+}
+
+// An exam number too short for its class segment gets no class code, one that ends where the class
+// segment begins an empty one, as the element split gives them.
+TEST_F(Scoring, ClassCodeOfShortExamNumbers) {
+    makeKey(g, "0", 'A', {{"A"}});
+    add("01", "A卷", "A", 0);
+    add("0", "A卷", "A", 0);
+    add("01中3", "A卷", "A", 0);
+    InsertCJBdate(g.db(), {"0", false, false}, kElements);
+    EXPECT_EQ(g.rows("select kh, quote(bjdm) from cj0 order by kh"),
+              (QStringList{"0|NULL", "01|''", "01中3|'中3'"}));
+}
+
+} // namespace
