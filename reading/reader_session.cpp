@@ -3,10 +3,10 @@
 #include "platform/app_error.h"
 #include "platform/paths.h"
 #include "platform/prompt.h"
+#include "platform/save_file.h"
 #include "reading/reader_status.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <thread>
@@ -151,10 +151,7 @@ bool ReaderSession::copyForKvp12(const QString &formatName) const {
     const QByteArray content = source.readAll();
     if (source.error() != QFileDevice::NoError)
         return false;
-    QSaveFile copy(kvp12CopyPath(formatName));
-    if (!copy.open(QIODevice::WriteOnly) || copy.write(content) != content.size())
-        return false;
-    return copy.commit();
+    return savefile::writeWhole(kvp12CopyPath(formatName), content);
 }
 
 ReadingOutcome ReaderSession::run(const ReadingRun &run, RecordHandler &handler) {
