@@ -537,9 +537,19 @@ MarkingEvents::Answer TFormyj::askOverwrite(const QString &text) {
     return b == Prompt::Yes ? Answer::Yes : b == Prompt::No ? Answer::No : Answer::Cancel;
 }
 
+void TFormyj::showNow(QWidget *widget) {
+    // With tracking on, the window is painted once per card as the grid follows it (and a refused
+    // card's message box paints it too); without, the box is painted at once, as nothing else runs
+    // the event loop while cards are read.
+    if (CheckBoxGZDK->isChecked())
+        widget->update();
+    else
+        widget->repaint();
+}
+
 void TFormyj::examNumberRead(const QString &kh) {
     EditKH->setText(kh);
-    EditKH->repaint();
+    showNow(EditKH);
 }
 
 void TFormyj::rowStored(qint64 rowid, qint64 replacedRowid) {
@@ -554,8 +564,8 @@ void TFormyj::rowStored(qint64 rowid, qint64 replacedRowid) {
 void TFormyj::cardStored(int sessionCards, int tableRows) {
     Editbcdk->setText(QString::number(sessionCards));
     Editdkzs->setText(QString::number(tableRows));
-    Editbcdk->repaint();
-    Editdkzs->repaint();
+    showNow(Editbcdk);
+    showNow(Editdkzs);
     if (CheckBoxGZDK->isChecked()) {
         DBGrid1->scrollToBottom();
         QApplication::processEvents();

@@ -55,6 +55,8 @@ private:
     void openGrid();
     void showTableRows();
     void deleteCurrentRow();
+    // Paints a box that shows the card in hand now, or with the grid's paint of the card.
+    void showNow(QWidget *widget);
     // Moves the grid's current cell one row down, keeping its column.
     void moveToNextGridRow();
 
