@@ -556,7 +556,7 @@ void TFormyj::rowStored(qint64 rowid, qint64 replacedRowid) {
     // With tracking the grid takes the card's row (and drops the row it replaced) at once; without,
     // it is read again when the run ends.
     if (CheckBoxGZDK->isChecked() && !m_gridBehind)
-        m_model->rowStored(rowid, replacedRowid);
+        runGuarded([&] { m_model->rowStored(rowid, replacedRowid); });
     else
         m_gridBehind = true;
 }
