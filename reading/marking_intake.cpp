@@ -315,6 +315,7 @@ bool MarkingIntake::inserCJB(const QString &record) {
     // A new exam number goes straight in, committed as it is inserted. The key refuses a number
     // that is there already; only then is the table searched for it.
     bool replacing = false;
+    qint64 replacedRowid = -1;
     if (!m_insert.exec()) {
         const QSqlError refused = m_insert.lastError();
         if (!failureOfTheCard(refused))
@@ -339,6 +340,7 @@ bool MarkingIntake::inserCJB(const QString &record) {
             return true;
         }
         replacing = true;
+        replacedRowid = *rowid;
         for (int i = 0; i < values.size(); ++i)
             m_insert.bindValue(i, values[i]);
         if (const std::optional<QSqlError> failed = replace(card.kh))
@@ -349,6 +351,7 @@ bool MarkingIntake::inserCJB(const QString &record) {
         ++m_tableRows;
         ++m_sessionCards;
     }
+    m_events.rowStored(m_insert.lastInsertId().toLongLong(), replacedRowid);
     m_events.cardStored(m_sessionCards, m_tableRows);
     return true;
 }

@@ -93,6 +93,9 @@ public:
     virtual Answer askOverwrite(const QString &text) = 0;
     // The exam number of the card in hand, as soon as it is read.
     virtual void examNumberRead(const QString &) {}
+    // A card's row was committed: its rowid, and the rowid of the row it replaced (-1 for none).
+    // Comes just before cardStored.
+    virtual void rowStored(qint64 /*rowid*/, qint64 /*replacedRowid*/) {}
     // A card was stored: the cards stored in this run and the rows of the score table.
     virtual void cardStored(int /*sessionCards*/, int /*tableRows*/) {}
 };

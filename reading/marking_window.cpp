@@ -9,6 +9,7 @@
 #include "platform/app_error.h"
 #include "platform/prompt.h"
 #include "platform/window_fit.h"
+#include "reading/score_grid_model.h"
 #include "reading/score_tables.h"
 #include "reading/scoring.h"
 #include "reading/stoppable_run.h"
@@ -40,20 +41,6 @@ const QString NoGrade = QStringLiteral("请选择要录入的年级!");
 const QString NoSubject = QStringLiteral("请选择要录入的科目!");
 const QString NoAnswers = QStringLiteral("请录入学生答案！");
 const QString NoDeleteNumber = QStringLiteral("请输入指定删除的考号！");
-
-// Grid cells take digits only; the computed columns cannot be edited at all.
-class ScoreGridModel final : public DatasetModel {
-public:
-    using DatasetModel::DatasetModel;
-    Qt::ItemFlags flags(const QModelIndex &index) const override {
-        Qt::ItemFlags f = DatasetModel::flags(index);
-        const int column = datasetColumn(index.column());
-        const QString field = column >= 0 ? dataset()->fieldNames().value(column).toLower() : QString();
-        if (field != QLatin1String("kh") && field != QLatin1String("xm") && field != QLatin1String("zgf"))
-            f &= ~Qt::ItemIsEditable;
-        return f;
-    }
-};
 
 // An option check box with its edit box: ticking enables and focuses the box, clearing disables
 // and empties it.
@@ -250,7 +237,7 @@ void TFormyj::buildGridPage(QWidget *page) {
                 if (hint == QAbstractItemDelegate::SubmitModelCache)
                     QTimer::singleShot(0, this, [this] { moveToNextGridRow(); });
             });
-    m_model = new ScoreGridModel(Tdm::instance().InsertCJB, this);
+    m_model = new ScoreGridModel(this);
     m_model->setColumns({{QStringLiteral("kh"), QStringLiteral("考号")},
                          {QStringLiteral("XM"), QStringLiteral("姓名")},
                          {QStringLiteral("bjdm"), QStringLiteral("班级代码")},
@@ -259,9 +246,16 @@ void TFormyj::buildGridPage(QWidget *page) {
                          {QStringLiteral("zcj"), QStringLiteral("总成绩")},
                          {QStringLiteral("gsbz"), QStringLiteral("试卷类型")},
                          {QStringLiteral("da"), QStringLiteral("答案")}});
-    m_model->setEditable(true);
-    connect(m_model, &DatasetModel::postFailed, this,
+    // Grid cells take digits only; the computed columns cannot be edited at all.
+    m_model->setEditableFields({QStringLiteral("kh"), QStringLiteral("xm"), QStringLiteral("zgf")});
+    connect(m_model, &ScoreGridModel::postFailed, this,
             [](const QString &text) { Prompt::instance().error(text); });
+    // The grid reads the rows itself; when the data module's dataset of the table is opened again
+    // after a change made elsewhere, the grid reads the table again too.
+    connect(Tdm::instance().InsertCJB, &Dataset::opened, m_model, [this] {
+        if (Tdm::instance().InsertCJB->updateTable() == m_gridTable)
+            runGuarded([this] { m_model->reload(); });
+    });
     DBGrid1->setModel(m_model);
     layout->addWidget(DBGrid1, 1);
 
@@ -379,6 +373,7 @@ void TFormyj::ComboBoxNJChange() {
         ComboBoxKM->setCurrentIndex(-1);
         m_subject.reset();
         Tdm::instance().InsertCJB->close();
+        m_model->close();
         m_njid =
             sql::scalar(Tdm::instance().sysdb(), QStringLiteral("select NJID from NJZD where NJName = ?"),
                         {ComboBoxNJ->currentText()})
@@ -435,12 +430,11 @@ void TFormyj::ComboBoxKMChange() {
 }
 
 void TFormyj::openGrid() {
-    Dataset &ds = *Tdm::instance().InsertCJB;
-    ds.setSql(QStringLiteral("select * from ") +
-              sql::quoteIdent(sql::codeTable(QStringLiteral("cj"), m_subject->kmid)));
-    ds.open();
+    // The data module's dataset names the table; the grid reads its rows a page at a time.
+    m_gridTable = sql::codeTable(QStringLiteral("cj"), m_subject->kmid);
+    Tdm::instance().InsertCJB->setSql(QStringLiteral("select * from ") + sql::quoteIdent(m_gridTable));
+    m_model->open(Tdm::instance().gradedb(), m_gridTable);
     showTableRows();
-    m_lastRefresh.start();
 }
 
 void TFormyj::showTableRows() {
@@ -519,6 +513,7 @@ void TFormyj::BitBtn2Click() {
     const QList<QWidget *> held = {BitBtn2, BitBtn3, Button1, P, ComboBoxNJ, ComboBoxKM};
     m_reading = true;
     m_run = &events;
+    m_gridBehind = false;
     for (QWidget *w : held)
         w->setEnabled(false);
     const auto restore = qScopeGuard([this, held, &events] {
@@ -529,7 +524,9 @@ void TFormyj::BitBtn2Click() {
         if (events.closeRequested())
             QMetaObject::invokeMethod(this, &TFormyj::reject, Qt::QueuedConnection);
         runGuarded([this] {
-            Tdm::instance().InsertCJB->open();
+            // Cards stored while tracking was off are read in now.
+            if (m_gridBehind)
+                m_model->reload();
             showTableRows();
         });
     });
@@ -548,24 +545,37 @@ MarkingEvents::Answer TFormyj::askOverwrite(const QString &text) {
     return b == Prompt::Yes ? Answer::Yes : b == Prompt::No ? Answer::No : Answer::Cancel;
 }
 
+void TFormyj::showNow(QWidget *widget) {
+    // With tracking on, the window is painted once per card as the grid follows it (and a refused
+    // card's message box paints it too); without, the box is painted at once, as nothing else runs
+    // the event loop while cards are read.
+    if (CheckBoxGZDK->isChecked())
+        widget->update();
+    else
+        widget->repaint();
+}
+
 void TFormyj::examNumberRead(const QString &kh) {
     EditKH->setText(kh);
-    EditKH->repaint();
+    showNow(EditKH);
+}
+
+void TFormyj::rowStored(qint64 rowid, qint64 replacedRowid) {
+    // With tracking the grid takes the card's row (and drops the row it replaced) at once; without,
+    // it is read again when the run ends.
+    if (CheckBoxGZDK->isChecked() && !m_gridBehind)
+        runGuarded([&] { m_model->rowStored(rowid, replacedRowid); });
+    else
+        m_gridBehind = true;
 }
 
 void TFormyj::cardStored(int sessionCards, int tableRows) {
     Editbcdk->setText(QString::number(sessionCards));
     Editdkzs->setText(QString::number(tableRows));
-    Editbcdk->repaint();
-    Editdkzs->repaint();
+    showNow(Editbcdk);
+    showNow(Editdkzs);
     if (CheckBoxGZDK->isChecked()) {
-        // The grid follows the stored rows, at most a few times a second so that it never holds up
-        // the reader.
-        if (!m_lastRefresh.isValid() || m_lastRefresh.hasExpired(250)) {
-            Tdm::instance().InsertCJB->open();
-            DBGrid1->scrollToBottom();
-            m_lastRefresh.start();
-        }
+        DBGrid1->scrollToBottom();
         QApplication::processEvents();
     }
 }
@@ -610,25 +620,24 @@ void TFormyj::BitBtn3Click() {
         Prompt::instance().information(e.message());
         return;
     }
-    ds.open();
+    m_model->reload();
     Label8->hide();
     Prompt::instance().message(QStringLiteral("提示"), QStringLiteral("判分完毕！"),
                                Prompt::Icon::Information, Prompt::Ok);
 }
 
 void TFormyj::deleteCurrentRow() {
-    Dataset &ds = *Tdm::instance().InsertCJB;
     const QModelIndex current = DBGrid1->currentIndex();
-    if (!ds.isOpen() || ds.rowCount() == 0)
+    if (!m_model->isOpen() || m_model->rowCount() == 0)
         return;
-    ds.setCurrentRow(current.isValid() ? current.row() : 0);
+    const int row = current.isValid() ? current.row() : 0;
     if (Prompt::instance().message(InfoTitle,
                                    QStringLiteral("确定要删除考号:") +
-                                       ds.text(QStringLiteral("kh")).trimmed() +
+                                       m_model->value(row, QStringLiteral("kh")).toString().trimmed() +
                                        QStringLiteral(" 的记录吗？"),
                                    Prompt::Icon::Question, Prompt::Ok | Prompt::Cancel) != Prompt::Ok)
         return;
-    ds.remove();
+    m_model->deleteRow(row);
 }
 
 void TFormyj::SpeedButton1Click() {
@@ -684,7 +693,7 @@ void TFormyj::SpeedButton1Click() {
         } catch (const DbError &) {
             Prompt::instance().information(QStringLiteral("删除记录失败！"));
         }
-        Tdm::instance().InsertCJB->open();
+        m_model->reload();
     }
     showTableRows();
     P->hide();

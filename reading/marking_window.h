@@ -5,7 +5,6 @@
 #include "reading/omr_setting.h"
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QList>
 
 #include <optional>
@@ -21,7 +20,7 @@ class QTableView;
 class QFrame;
 class QKeyEvent;
 class StoppableReaderEvents;
-class DatasetModel;
+class ScoreGridModel;
 
 // "机读阅卷": choose grade and subject, read answer cards into the subject's score table, score and
 // rank it, and delete stored rows.
@@ -39,6 +38,8 @@ public:
 
     // The subject chosen and accepted for marking, if any.
     const std::optional<MarkingSubject> &subject() const { return m_subject; }
+    // What the window does with the cards of a marking intake: counters, tracking and questions.
+    MarkingEvents &markingEvents() { return *this; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -61,6 +62,8 @@ private:
     void openGrid();
     void showTableRows();
     void deleteCurrentRow();
+    // Paints a box that shows the card in hand now, or with the grid's paint of the card.
+    void showNow(QWidget *widget);
     // Moves the grid's current cell one row down, keeping its column.
     void moveToNextGridRow();
 
@@ -68,6 +71,7 @@ private:
     void message(const QString &title, const QString &text, Icon icon) override;
     Answer askOverwrite(const QString &text) override;
     void examNumberRead(const QString &kh) override;
+    void rowStored(qint64 rowid, qint64 replacedRowid) override;
     void cardStored(int sessionCards, int tableRows) override;
 
     QTabWidget *PageControl1;
@@ -79,7 +83,7 @@ private:
     QList<QCheckBox *> m_positionBoxes; // bsSkinCheckRadioBox1 .. 15
     QList<QLineEdit *> m_positionEdits; // suiEdit1 .. 15
     QTableView *DBGrid1;
-    DatasetModel *m_model = nullptr;
+    ScoreGridModel *m_model = nullptr;
     QLineEdit *EditKH, *Editbcdk, *Editdkzs;
     QPushButton *BitBtn2, *BitBtn3, *Button1;
     QLabel *Label8;
@@ -94,5 +98,6 @@ private:
     int m_page = 0;
     bool m_reading = false;
     StoppableReaderEvents *m_run = nullptr; // the run in progress
-    QElapsedTimer m_lastRefresh;
+    QString m_gridTable;                    // the score table the grid shows
+    bool m_gridBehind = false;              // cards were stored in this run that the grid has not taken
 };

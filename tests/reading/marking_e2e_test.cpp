@@ -12,6 +12,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +154,48 @@ TEST_F(MarkingEndToEnd, CardsStoredBeforeARunFailsAreKept) {
     QSqlDatabase::removeDatabase("marking_e2e_other");
     EXPECT_TRUE(window.findChild<QPushButton *>("BitBtn2")->isEnabled());
     EXPECT_EQ(window.findChild<QLineEdit *>("Editdkzs")->text(), QStringLiteral("2"));
+}
+
+// With tracking on, each stored card is appended to the grid and a repeated number's card takes the
+// place of the row it replaced, without the grid reading the table again; with it off, the grid
+// reads the table once the run ends.
+TEST_F(MarkingEndToEnd, TrackingFollowsEachCardWithoutReadingTheTableAgain) {
+    for (const bool tracking : {true, false}) {
+        SCOPED_TRACE(tracking);
+        world.subject("1"); // creates the score table cj1
+        sql::exec(world.gradedb(), "delete from cj1");
+        sql::exec(world.gradedb(), "insert into cj1 (kh, gsbz) values ('0101009', 'A卷')");
+        reader->loadDeck({
+            deckCard(card('A', "0101001", '1', "001", '.', "AB")),
+            deckCard(card('A', "0101009", '1', "002", '.', "CD")), // repeated: replaces the first row
+            deckCard(card('A', "0101002", '1', "003", '.', "AB")),
+        });
+        TFormyj window;
+        choose(window, "ComboBoxNJ", QStringLiteral("初一"));
+        choose(window, "ComboBoxKM", QStringLiteral("数学"));
+        window.findChild<QCheckBox *>("CheckXMK")->setChecked(false);
+        window.findChild<QCheckBox *>("CheckBoxGZDK")->setChecked(tracking);
+        QAbstractItemModel *grid = window.findChild<QTableView *>("DBGrid1")->model();
+        ASSERT_EQ(grid->rowCount(), 1);
+        QSignalSpy reset(grid, &QAbstractItemModel::modelAboutToBeReset);
+        QSignalSpy inserted(grid, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(grid, &QAbstractItemModel::rowsRemoved);
+        prompt.answer(Prompt::Yes);
+        window.findChild<QPushButton *>("BitBtn2")->click();
+        ASSERT_TRUE(reader->settle());
+
+        EXPECT_EQ(prompt.texts(), QStringList{marking_text::repeated(1)});
+        EXPECT_EQ(reset.count(), tracking ? 0 : 1);
+        EXPECT_EQ(inserted.count(), tracking ? 3 : 0);
+        EXPECT_EQ(removed.count(), tracking ? 1 : 0);
+        QStringList shown;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            shown << grid->index(r, 0).data().toString() + "|" + grid->index(r, 4).data().toString();
+        EXPECT_EQ(shown, (QStringList{"0101001|1", "0101009|2", "0101002|3"}));
+        EXPECT_EQ(shown.size(), world.rows("select kh from cj1").size());
+        EXPECT_EQ(window.findChild<QLineEdit *>("Editdkzs")->text(), QStringLiteral("3"));
+        prompt.clear();
+    }
 }
 
 TEST_F(MarkingEndToEnd, CombinedPaperFillsItsSubSubjects) {

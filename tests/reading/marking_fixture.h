@@ -57,6 +57,9 @@ public:
     void message(const QString &title, const QString &text, Icon icon) override;
     Answer askOverwrite(const QString &text) override;
     void examNumberRead(const QString &kh) override { examNumbers << kh; }
+    void rowStored(qint64 rowid, qint64 replacedRowid) override {
+        storedRows << qMakePair(rowid, replacedRowid);
+    }
     void cardStored(int session, int table) override {
         sessionCards = session;
         tableRows = table;
@@ -67,6 +70,7 @@ public:
     QList<Icon> icons;
     QList<Answer> answers;
     QStringList examNumbers;
+    QList<QPair<qint64, qint64>> storedRows; // rowid written, rowid replaced (-1 for none)
     int sessionCards = -1;
     int tableRows = -1;
 };

@@ -270,6 +270,26 @@ TEST_F(Intake, RepeatedExamNumber) {
     EXPECT_EQ(m.tableRows(), 2);
 }
 
+// The window learns which row each card wrote, and which row a repeated number's card replaced.
+TEST_F(Intake, ReportsTheRowEachCardWroteAndTheRowItReplaced) {
+    MarkingIntake &m = intake();
+    ASSERT_TRUE(m.inserCJB(card('A', "0101001", '1', "001", '.', A10)));
+    ASSERT_TRUE(m.inserCJB(card('A', "0101002", '1', "002", '.', A10)));
+    ASSERT_TRUE(m.inserCJB(card('A', "01>1003", '1', "002", '.', A10))) << "refused: no row";
+    const QStringList ids = world.rows("select rowid from cj1 order by rowid");
+    ASSERT_EQ(ids.size(), 2);
+    EXPECT_EQ(events.storedRows,
+              (QList<QPair<qint64, qint64>>{{ids[0].toLongLong(), -1}, {ids[1].toLongLong(), -1}}));
+
+    events.answers = {Answer::Yes};
+    ASSERT_TRUE(m.inserCJB(card('B', "0101001", '1', "010", '.', "AB")));
+    ASSERT_EQ(events.storedRows.size(), 3);
+    EXPECT_EQ(events.storedRows.last().second, ids[0].toLongLong());
+    EXPECT_EQ(
+        world.rows(QStringLiteral("select kh from cj1 where rowid = %1").arg(events.storedRows.last().first)),
+        QStringList{"0101001"});
+}
+
 TEST_F(Intake, FailedReplacementKeepsTheOldRow) {
     MarkingIntake &m = intake();
     ASSERT_TRUE(m.inserCJB(card('A', "0101001", '1', "001", '.', A10)));
