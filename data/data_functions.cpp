@@ -2,6 +2,7 @@
 
 #include "data/exam_name.h"
 #include "data/sql.h"
+#include "data/tables.h"
 #include "data/tdm.h"
 #include "platform/paths.h"
 
@@ -67,19 +68,6 @@ AdoinitResult Adoinit(const QString &gradeName) {
     return AdoinitResult::Connected;
 }
 
-namespace {
-bool hasTable(const QSqlDatabase &db, const QString &name) {
-    if (!db.isOpen())
-        return false;
-    const QStringList tables = db.tables(QSql::Tables) + db.tables(QSql::Views);
-    for (const QString &t : tables) {
-        if (t.compare(name, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
-} // namespace
-
 bool TableExists(const QString &name) {
     return hasTable(Tdm::instance().gradedb(), name);
 }
@@ -100,7 +88,7 @@ QString GetComboNJID(const QString &gradeName) {
 bool CreateXMKTable(const QString &n) {
     if (!sql::isCode(n))
         return false;
-    const QString table = QStringLiteral("xmk") + n;
+    const QString table = tables::names(n);
     if (SysTableExists(table))
         return true;
     const QSqlDatabase db = Tdm::instance().sysdb();

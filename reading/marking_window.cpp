@@ -5,6 +5,7 @@
 #include "data/data_functions.h"
 #include "data/data_ui.h"
 #include "data/sql.h"
+#include "data/tables.h"
 #include "data/tdm.h"
 #include "platform/app_error.h"
 #include "platform/prompt.h"
@@ -384,7 +385,7 @@ void TFormyj::ComboBoxNJChange() {
     // The name check is offered when the grade's name table has examinees.
     bool names = false;
     if (sql::isCode(m_gradeNumber)) {
-        const QString table = QStringLiteral("xmk") + m_gradeNumber;
+        const QString table = tables::names(m_gradeNumber);
         names = SysTableExists(table) &&
                 sql::scalar(Tdm::instance().sysdb(),
                             QStringLiteral("select count(*) from ") + sql::quoteIdent(table))
@@ -431,7 +432,7 @@ void TFormyj::ComboBoxKMChange() {
 
 void TFormyj::openGrid() {
     // The data module's dataset names the table; the grid reads its rows a page at a time.
-    m_gridTable = sql::codeTable(QStringLiteral("cj"), m_subject->kmid);
+    m_gridTable = tables::score(m_subject->kmid);
     Tdm::instance().InsertCJB->setSql(QStringLiteral("select * from ") + sql::quoteIdent(m_gridTable));
     m_model->open(Tdm::instance().gradedb(), m_gridTable);
     showTableRows();
@@ -440,10 +441,10 @@ void TFormyj::openGrid() {
 void TFormyj::showTableRows() {
     if (!m_subject)
         return;
-    Editdkzs->setText(sql::scalar(Tdm::instance().gradedb(),
-                                  QStringLiteral("select count(*) from ") +
-                                      sql::quoteIdent(sql::codeTable(QStringLiteral("cj"), m_subject->kmid)))
-                          .toString());
+    Editdkzs->setText(
+        sql::scalar(Tdm::instance().gradedb(),
+                    QStringLiteral("select count(*) from ") + sql::quoteIdent(tables::score(m_subject->kmid)))
+            .toString());
 }
 
 QString TFormyj::pageRefusal() const {
@@ -597,7 +598,7 @@ void TFormyj::BitBtn3Click() {
         Prompt::instance().information(NoSubject);
         return;
     }
-    const QString table = sql::quoteIdent(sql::codeTable(QStringLiteral("cj"), m_subject->kmid));
+    const QString table = sql::quoteIdent(tables::score(m_subject->kmid));
     if (sql::scalar(Tdm::instance().gradedb(), QStringLiteral("select count(*) from ") + table).toInt() ==
         0) {
         Prompt::instance().information(NoAnswers);
@@ -646,7 +647,7 @@ void TFormyj::SpeedButton1Click() {
         return;
     }
     const QSqlDatabase db = Tdm::instance().gradedb();
-    const QString table = sql::quoteIdent(sql::codeTable(QStringLiteral("cj"), m_subject->kmid));
+    const QString table = sql::quoteIdent(tables::score(m_subject->kmid));
     if (sql::scalar(db, QStringLiteral("select count(*) from ") + table).toInt() == 0) {
         Prompt::instance().information(NoAnswers);
         return;
