@@ -33,8 +33,8 @@ AdoinitResult Adoinit(const QString &gradeName) {
     dm.NJZD->close();
     dm.NJZD->open();
     QString n;
-    if (dm.NJZD->locate(QStringLiteral("NJName"), gradeName)) {
-        n = QString::number(dm.NJZD->text(QStringLiteral("NJID")).trimmed().toInt());
+    if (const std::optional<GradeRef> grade = findGrade(gradeName)) {
+        n = grade->numberText();
         const QString folder = gradeFolder(exam, n);
         const QString file = folder + QStringLiteral("/gradedata.db");
         const QFileInfo info(file);
@@ -76,13 +76,22 @@ bool SysTableExists(const QString &name) {
     return hasTable(Tdm::instance().sysdb(), name);
 }
 
-QString GetComboNJID(const QString &gradeName) {
+std::optional<GradeRef> findGrade(const QString &gradeName) {
     Tdm &dm = Tdm::instance();
     if (!dm.NJZD->isOpen())
         dm.NJZD->open();
     if (!dm.NJZD->locate(QStringLiteral("NJName"), gradeName))
-        return {};
-    return QString::number(dm.NJZD->text(QStringLiteral("NJID")).trimmed().toInt());
+        return std::nullopt;
+    GradeRef grade;
+    grade.name = gradeName;
+    grade.code = dm.NJZD->text(QStringLiteral("NJID")).trimmed();
+    grade.number = grade.code.toInt();
+    return grade;
+}
+
+QString GetComboNJID(const QString &gradeName) {
+    const std::optional<GradeRef> grade = findGrade(gradeName);
+    return grade ? grade->numberText() : QString();
 }
 
 bool CreateXMKTable(const QString &n) {

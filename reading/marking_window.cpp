@@ -375,17 +375,12 @@ void TFormyj::ComboBoxNJChange() {
         m_subject.reset();
         Tdm::instance().InsertCJB->close();
         m_model->close();
-        m_njid =
-            sql::scalar(Tdm::instance().sysdb(), QStringLiteral("select NJID from NJZD where NJName = ?"),
-                        {ComboBoxNJ->currentText()})
-                .toString()
-                .trimmed();
-        m_gradeNumber = GetComboNJID(ComboBoxNJ);
+        m_grade = findGrade(ComboBoxNJ->currentText());
     }
     // The name check is offered when the grade's name table has examinees.
     bool names = false;
-    if (sql::isCode(m_gradeNumber)) {
-        const QString table = tables::names(m_gradeNumber);
+    if (m_grade && sql::isCode(m_grade->numberText())) {
+        const QString table = tables::names(m_grade->numberText());
         names = SysTableExists(table) &&
                 sql::scalar(Tdm::instance().sysdb(),
                             QStringLiteral("select count(*) from ") + sql::quoteIdent(table))
@@ -422,8 +417,8 @@ void TFormyj::ComboBoxKMChange() {
         return;
     }
     m_subject = choice.subject;
-    m_subject->njid = m_njid;
-    m_subject->gradeNumber = m_gradeNumber;
+    m_subject->njid = m_grade ? m_grade->code : QString();
+    m_subject->gradeNumber = m_grade ? m_grade->numberText() : QString();
     CBqk->setEnabled(m_subject->hasQk);
     if (!m_subject->hasQk)
         CBqk->setChecked(false);
