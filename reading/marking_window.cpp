@@ -10,6 +10,7 @@
 #include "platform/app_error.h"
 #include "platform/prompt.h"
 #include "platform/window_fit.h"
+#include "reading/marking_rows.h"
 #include "reading/score_grid_model.h"
 #include "reading/score_tables.h"
 #include "reading/scoring.h"
@@ -34,6 +35,8 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 
@@ -436,10 +439,7 @@ void TFormyj::openGrid() {
 void TFormyj::showTableRows() {
     if (!m_subject)
         return;
-    Editdkzs->setText(
-        sql::scalar(Tdm::instance().gradedb(),
-                    QStringLiteral("select count(*) from ") + sql::quoteIdent(tables::score(m_subject->kmid)))
-            .toString());
+    Editdkzs->setText(QString::number(markedRowCount(Tdm::instance().gradedb(), m_subject->kmid)));
 }
 
 QString TFormyj::pageRefusal() const {
@@ -593,9 +593,7 @@ void TFormyj::BitBtn3Click() {
         Prompt::instance().information(NoSubject);
         return;
     }
-    const QString table = sql::quoteIdent(tables::score(m_subject->kmid));
-    if (sql::scalar(Tdm::instance().gradedb(), QStringLiteral("select count(*) from ") + table).toInt() ==
-        0) {
+    if (markedRowCount(Tdm::instance().gradedb(), m_subject->kmid) == 0) {
         Prompt::instance().information(NoAnswers);
         return;
     }
@@ -642,8 +640,8 @@ void TFormyj::SpeedButton1Click() {
         return;
     }
     const QSqlDatabase db = Tdm::instance().gradedb();
-    const QString table = sql::quoteIdent(tables::score(m_subject->kmid));
-    if (sql::scalar(db, QStringLiteral("select count(*) from ") + table).toInt() == 0) {
+    const QString kmid = m_subject->kmid;
+    if (markedRowCount(db, kmid) == 0) {
         Prompt::instance().information(NoAnswers);
         return;
     }
@@ -651,8 +649,7 @@ void TFormyj::SpeedButton1Click() {
         return Prompt::instance().message(InfoTitle, text, Prompt::Icon::Question,
                                           Prompt::Ok | Prompt::Cancel) == Prompt::Ok;
     };
-    QString statement;
-    QVariantList values;
+    std::function<void()> remove;
     if (R1->isChecked()) {
         try {
             deleteCurrentRow();
@@ -668,9 +665,7 @@ void TFormyj::SpeedButton1Click() {
             }
             if (!confirmed(QStringLiteral("确定要删除记录吗？")))
                 return;
-            // Each "*" stands for exactly one character; the pattern covers the whole number.
-            statement = QStringLiteral(" where kh like ? escape '\\'");
-            values << sql::likeEscape(pattern).replace(QLatin1Char('*'), QLatin1Char('_'));
+            remove = [&, pattern] { deleteMarkedRowsLike(db, kmid, pattern); };
         } else if (R3->isChecked()) {
             if (E2->text().trimmed().isEmpty() || E3->text().trimmed().isEmpty()) {
                 Prompt::instance().information(NoDeleteNumber);
@@ -678,14 +673,14 @@ void TFormyj::SpeedButton1Click() {
             }
             if (!confirmed(QStringLiteral("确定要删除记录吗？")))
                 return;
-            statement = QStringLiteral(" where kh between ? and ?");
-            values << E2->text().trimmed() << E3->text().trimmed();
+            remove = [&] { deleteMarkedRowsBetween(db, kmid, E2->text().trimmed(), E3->text().trimmed()); };
         } else {
             if (!confirmed(QStringLiteral("确定要删除全部记录吗？")))
                 return;
+            remove = [&] { deleteAllMarkedRows(db, kmid); };
         }
         try {
-            sql::exec(db, QStringLiteral("delete from ") + table + statement, values);
+            remove();
         } catch (const DbError &) {
             Prompt::instance().information(QStringLiteral("删除记录失败！"));
         }
