@@ -4,6 +4,7 @@
 
 #include "data/dataset.h"
 #include "data/sql.h"
+#include "data/tables.h"
 #include "platform/app_error.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
@@ -346,7 +347,7 @@ bool gradeHasData(const QSqlDatabase &sysdb, const QString &code) {
         return false;
     const QString n = QString::number(code.toLongLong());
     if (sql::scalar(sysdb, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE lower(name) = ?"),
-                    {QStringLiteral("xmk") + n})
+                    {tables::names(n)})
             .toInt() > 0)
         return true;
     for (const QString &exam : examNames(sysdb)) {
@@ -361,8 +362,9 @@ bool subjectHasData(const QSqlDatabase &sysdb, const QString &code) {
     if (!isDigits(code))
         return false;
     const QString k = QString::number(code.toLongLong());
-    const QVariantList tables = {QStringLiteral("cj") + k, QStringLiteral("cjzgf") + k,
-                                 k + QStringLiteral("a"), k + QStringLiteral("b")};
+    const QVariantList tables = {tables::score(k), tables::subjective(k),
+                                 tables::key(k, QLatin1Char('A')).toLower(),
+                                 tables::key(k, QLatin1Char('B')).toLower()};
     for (const QString &file : gradeDatabases(sysdb)) {
         const bool found = probeDatabase(file, [&](const QSqlDatabase &db) {
             QVariantList values = tables;

@@ -2,6 +2,7 @@
 
 #include "data/dataset.h"
 #include "data/sql.h"
+#include "data/tables.h"
 #include "platform/app_error.h"
 #include "platform/codepage.h"
 #include "platform/ini_file.h"
@@ -90,7 +91,7 @@ struct Skip {};
 } // namespace
 
 QString nameTable(const QString &gradeNumber) {
-    return sql::codeTable(QStringLiteral("xmk"), gradeNumber);
+    return tables::names(gradeNumber);
 }
 
 QString examNumberInField(const QString &field, int length, bool left) {

@@ -2,6 +2,7 @@
 
 #include "data/exam_name.h"
 #include "data/sql.h"
+#include "data/tables.h"
 #include "data/tdm.h"
 #include "platform/paths.h"
 
@@ -32,8 +33,8 @@ AdoinitResult Adoinit(const QString &gradeName) {
     dm.NJZD->close();
     dm.NJZD->open();
     QString n;
-    if (dm.NJZD->locate(QStringLiteral("NJName"), gradeName)) {
-        n = QString::number(dm.NJZD->text(QStringLiteral("NJID")).trimmed().toInt());
+    if (const std::optional<GradeRef> grade = findGrade(gradeName)) {
+        n = grade->numberText();
         const QString folder = gradeFolder(exam, n);
         const QString file = folder + QStringLiteral("/gradedata.db");
         const QFileInfo info(file);
@@ -67,19 +68,6 @@ AdoinitResult Adoinit(const QString &gradeName) {
     return AdoinitResult::Connected;
 }
 
-namespace {
-bool hasTable(const QSqlDatabase &db, const QString &name) {
-    if (!db.isOpen())
-        return false;
-    const QStringList tables = db.tables(QSql::Tables) + db.tables(QSql::Views);
-    for (const QString &t : tables) {
-        if (t.compare(name, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
-} // namespace
-
 bool TableExists(const QString &name) {
     return hasTable(Tdm::instance().gradedb(), name);
 }
@@ -88,19 +76,28 @@ bool SysTableExists(const QString &name) {
     return hasTable(Tdm::instance().sysdb(), name);
 }
 
-QString GetComboNJID(const QString &gradeName) {
+std::optional<GradeRef> findGrade(const QString &gradeName) {
     Tdm &dm = Tdm::instance();
     if (!dm.NJZD->isOpen())
         dm.NJZD->open();
     if (!dm.NJZD->locate(QStringLiteral("NJName"), gradeName))
-        return {};
-    return QString::number(dm.NJZD->text(QStringLiteral("NJID")).trimmed().toInt());
+        return std::nullopt;
+    GradeRef grade;
+    grade.name = gradeName;
+    grade.code = dm.NJZD->text(QStringLiteral("NJID")).trimmed();
+    grade.number = grade.code.toInt();
+    return grade;
+}
+
+QString GetComboNJID(const QString &gradeName) {
+    const std::optional<GradeRef> grade = findGrade(gradeName);
+    return grade ? grade->numberText() : QString();
 }
 
 bool CreateXMKTable(const QString &n) {
     if (!sql::isCode(n))
         return false;
-    const QString table = QStringLiteral("xmk") + n;
+    const QString table = tables::names(n);
     if (SysTableExists(table))
         return true;
     const QSqlDatabase db = Tdm::instance().sysdb();

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // The data layer's free functions, working on the running data module alone.
 
 enum class AdoinitResult {
@@ -27,6 +29,20 @@ QString gradeFolder(const QString &examName, const QString &gradeNumber);
 // True when the grade (resp. system) database has a table or view of that name, ignoring case.
 bool TableExists(const QString &name);
 bool SysTableExists(const QString &name);
+
+// A grade as its name chooses it, read in one look-up: the code as stored and the number that names
+// the grade's folder and name table.
+struct GradeRef {
+    QString name;   // NJName
+    QString code;   // NJID as stored, trimmed: "01"
+    int number = 0; // the code's integer value: 1 for "01"
+
+    // The number as decimal text ("1"): the n of the folder "GRADE" + n and the name table "xmk" + n.
+    QString numberText() const { return QString::number(number); }
+};
+
+// The first grade (in code order) named gradeName; nothing when no grade has that name.
+std::optional<GradeRef> findGrade(const QString &gradeName);
 
 // The grade code of the grade named gradeName, as the decimal text of its integer value ("1" for
 // "01"); empty text when no grade has that name.

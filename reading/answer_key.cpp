@@ -1,6 +1,7 @@
 #include "reading/answer_key.h"
 
 #include "data/sql.h"
+#include "data/tables.h"
 #include "reading/score_tables.h"
 
 #include <QLocale>
@@ -71,9 +72,7 @@ bool hasSubjectivePart(const QString &zgfs) {
 }
 
 QString keyTableName(const QString &kmid, QChar paper) {
-    if (paper != QLatin1Char('A') && paper != QLatin1Char('B'))
-        throw DbError(QStringLiteral("无效的试卷类型: ") + paper);
-    return sql::codeTable(QString(), kmid, QString(paper));
+    return tables::key(kmid, paper);
 }
 
 bool creatTable(const QSqlDatabase &db, const QString &table) {

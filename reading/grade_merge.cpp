@@ -1,6 +1,7 @@
 #include "reading/grade_merge.h"
 
 #include "data/sql.h"
+#include "data/tables.h"
 #include "reading/ranks.h"
 #include "reading/score_tables.h"
 
@@ -16,7 +17,7 @@ const QString SysAlias = QStringLiteral("sys");
 QString freeWorkCode(const QSqlDatabase &db) {
     for (int code = 900000;; ++code) {
         const QString candidate = QString::number(code);
-        if (!hasTable(db, QStringLiteral("cj") + candidate))
+        if (!hasTable(db, tables::score(candidate)))
             return candidate;
     }
 }
@@ -53,7 +54,7 @@ public:
         const sql::Attachment attachment(m_db, m_request.systemDatabase, SysAlias);
         sql::Transaction t(m_db);
         const QString code = freeWorkCode(m_db);
-        const QString work = sql::quoteIdent(QStringLiteral("cj") + code);
+        const QString work = sql::quoteIdent(tables::score(code));
         create(work, chosen);
 
         // Every examinee of any chosen subject gets a row, with the class code of the first
@@ -86,7 +87,7 @@ public:
 
         GradeMergeResult result;
         if (sql::isCode(m_request.gradeNumber)) {
-            const QString names = QStringLiteral("xmk") + m_request.gradeNumber;
+            const QString names = tables::names(m_request.gradeNumber);
             if (sysHasTable(m_db, names)) {
                 sql::exec(m_db, QStringLiteral("update ") + work +
                                     QStringLiteral(" set xm = b.ksname, BZ = b.BZ from ") + SysAlias +
@@ -102,7 +103,9 @@ public:
         registerMerge();
         step(++m_value);
 
-        result.rows = sql::scalar(m_db, QStringLiteral("select count(*) from zcj")).toInt();
+        result.rows =
+            sql::scalar(m_db, QStringLiteral("select count(*) from ") + sql::quoteIdent(tables::Total))
+                .toInt();
         for (const Tkmsz *s : std::as_const(chosen))
             result.merged << s->KMID;
         t.commit();
@@ -137,7 +140,7 @@ private:
     }
 
     void fill(const QString &work, const QString &kmid) {
-        const QString cj = sql::quoteIdent(sql::codeTable(QStringLiteral("cj"), kmid));
+        const QString cj = sql::quoteIdent(tables::score(kmid));
         sql::exec(m_db, QStringLiteral("insert into ") + work +
                             QStringLiteral("(kh,bjdm) select kh,bjdm from ") + cj +
                             QStringLiteral(" where kh not in (select kh from ") + work + QStringLiteral(")"));
@@ -150,15 +153,16 @@ private:
 
     // The old total table goes and the new one takes its name, inside the running transaction.
     void swap(const QString &work) {
-        if (hasTable(m_db, QStringLiteral("zcj"))) {
+        if (hasTable(m_db, tables::Total)) {
             try {
-                sql::exec(m_db, QStringLiteral("drop table zcj"));
+                sql::exec(m_db, QStringLiteral("drop table ") + sql::quoteIdent(tables::Total));
             } catch (const DbError &e) {
                 throw MergeRefused(DropTotalTableFailed + QLatin1Char('\n') + e.message());
             }
         }
         try {
-            sql::exec(m_db, QStringLiteral("alter table ") + work + QStringLiteral(" rename to ZCj"));
+            sql::exec(m_db, QStringLiteral("alter table ") + work + QStringLiteral(" rename to ") +
+                                sql::quoteIdent(tables::Total));
             sql::exec(m_db, QStringLiteral("create index zcj_zcj on zcj (zcj)"));
         } catch (const DbError &e) {
             throw MergeRefused(CreateTotalTableFailed + QLatin1Char('\n') + e.message());
@@ -209,7 +213,7 @@ QVector<Tkmsz> subjectEntries(const QSqlDatabase &sysdb, const QSqlDatabase &gra
         entry.KMID = q.value(0).toString().trimmed();
         entry.KMname = q.value(1).toString().trimmed();
         entry.TFkm = q.value(2).toInt() != 0;
-        entry.exists = sql::isCode(entry.KMID) && hasTable(gradedb, QStringLiteral("cj") + entry.KMID);
+        entry.exists = sql::isCode(entry.KMID) && hasTable(gradedb, tables::score(entry.KMID));
         entries.append(entry);
     }
     return entries;

@@ -1,6 +1,7 @@
 #include "reading/marking_intake.h"
 
 #include "data/sql.h"
+#include "data/tables.h"
 #include "platform/app_error.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
@@ -132,7 +133,7 @@ MarkingIntake::MarkingIntake(QSqlDatabase gradedb, QSqlDatabase sysdb, MarkingSu
                              QVector<TElement> elements, MarkingEvents &events)
     : m_db(std::move(gradedb)), m_sysdb(std::move(sysdb)), m_subject(std::move(subject)),
       m_elements(std::move(elements)), m_events(events), m_khLength(examNumberLength(m_elements)),
-      m_table(sql::quoteIdent(sql::codeTable(QStringLiteral("cj"), m_subject.kmid))) {
+      m_table(sql::quoteIdent(tables::score(m_subject.kmid))) {
     m_leftAligned = examNumberLeftAligned();
 }
 
@@ -158,10 +159,9 @@ void MarkingIntake::prepare() {
                                       QStringLiteral(" (kh, xm, bjdm, kgf, zgf, zcj, da, gsbz, zgfzc, qk) "
                                                      "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     if (m_options.nameCheck) {
-        m_name = sql::prepare(
-            m_sysdb, QStringLiteral("select ksname from ") +
-                         sql::quoteIdent(sql::codeTable(QStringLiteral("xmk"), m_subject.gradeNumber)) +
-                         QStringLiteral(" where kh = ?"));
+        m_name = sql::prepare(m_sysdb, QStringLiteral("select ksname from ") +
+                                           sql::quoteIdent(tables::names(m_subject.gradeNumber)) +
+                                           QStringLiteral(" where kh = ?"));
     }
     m_tableRows = sql::scalar(m_db, QStringLiteral("select count(*) from ") + m_table).toInt();
     m_prepared = true;

@@ -5,10 +5,12 @@
 #include "data/data_functions.h"
 #include "data/data_ui.h"
 #include "data/sql.h"
+#include "data/tables.h"
 #include "data/tdm.h"
 #include "platform/app_error.h"
 #include "platform/prompt.h"
 #include "platform/window_fit.h"
+#include "reading/marking_rows.h"
 #include "reading/score_grid_model.h"
 #include "reading/score_tables.h"
 #include "reading/scoring.h"
@@ -33,6 +35,8 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 
@@ -374,17 +378,12 @@ void TFormyj::ComboBoxNJChange() {
         m_subject.reset();
         Tdm::instance().InsertCJB->close();
         m_model->close();
-        m_njid =
-            sql::scalar(Tdm::instance().sysdb(), QStringLiteral("select NJID from NJZD where NJName = ?"),
-                        {ComboBoxNJ->currentText()})
-                .toString()
-                .trimmed();
-        m_gradeNumber = GetComboNJID(ComboBoxNJ);
+        m_grade = findGrade(ComboBoxNJ->currentText());
     }
     // The name check is offered when the grade's name table has examinees.
     bool names = false;
-    if (sql::isCode(m_gradeNumber)) {
-        const QString table = QStringLiteral("xmk") + m_gradeNumber;
+    if (m_grade && sql::isCode(m_grade->numberText())) {
+        const QString table = tables::names(m_grade->numberText());
         names = SysTableExists(table) &&
                 sql::scalar(Tdm::instance().sysdb(),
                             QStringLiteral("select count(*) from ") + sql::quoteIdent(table))
@@ -421,8 +420,8 @@ void TFormyj::ComboBoxKMChange() {
         return;
     }
     m_subject = choice.subject;
-    m_subject->njid = m_njid;
-    m_subject->gradeNumber = m_gradeNumber;
+    m_subject->njid = m_grade ? m_grade->code : QString();
+    m_subject->gradeNumber = m_grade ? m_grade->numberText() : QString();
     CBqk->setEnabled(m_subject->hasQk);
     if (!m_subject->hasQk)
         CBqk->setChecked(false);
@@ -431,7 +430,7 @@ void TFormyj::ComboBoxKMChange() {
 
 void TFormyj::openGrid() {
     // The data module's dataset names the table; the grid reads its rows a page at a time.
-    m_gridTable = sql::codeTable(QStringLiteral("cj"), m_subject->kmid);
+    m_gridTable = tables::score(m_subject->kmid);
     Tdm::instance().InsertCJB->setSql(QStringLiteral("select * from ") + sql::quoteIdent(m_gridTable));
     m_model->open(Tdm::instance().gradedb(), m_gridTable);
     showTableRows();
@@ -440,10 +439,7 @@ void TFormyj::openGrid() {
 void TFormyj::showTableRows() {
     if (!m_subject)
         return;
-    Editdkzs->setText(sql::scalar(Tdm::instance().gradedb(),
-                                  QStringLiteral("select count(*) from ") +
-                                      sql::quoteIdent(sql::codeTable(QStringLiteral("cj"), m_subject->kmid)))
-                          .toString());
+    Editdkzs->setText(QString::number(markedRowCount(Tdm::instance().gradedb(), m_subject->kmid)));
 }
 
 QString TFormyj::pageRefusal() const {
@@ -597,9 +593,7 @@ void TFormyj::BitBtn3Click() {
         Prompt::instance().information(NoSubject);
         return;
     }
-    const QString table = sql::quoteIdent(sql::codeTable(QStringLiteral("cj"), m_subject->kmid));
-    if (sql::scalar(Tdm::instance().gradedb(), QStringLiteral("select count(*) from ") + table).toInt() ==
-        0) {
+    if (markedRowCount(Tdm::instance().gradedb(), m_subject->kmid) == 0) {
         Prompt::instance().information(NoAnswers);
         return;
     }
@@ -646,8 +640,8 @@ void TFormyj::SpeedButton1Click() {
         return;
     }
     const QSqlDatabase db = Tdm::instance().gradedb();
-    const QString table = sql::quoteIdent(sql::codeTable(QStringLiteral("cj"), m_subject->kmid));
-    if (sql::scalar(db, QStringLiteral("select count(*) from ") + table).toInt() == 0) {
+    const QString kmid = m_subject->kmid;
+    if (markedRowCount(db, kmid) == 0) {
         Prompt::instance().information(NoAnswers);
         return;
     }
@@ -655,8 +649,7 @@ void TFormyj::SpeedButton1Click() {
         return Prompt::instance().message(InfoTitle, text, Prompt::Icon::Question,
                                           Prompt::Ok | Prompt::Cancel) == Prompt::Ok;
     };
-    QString statement;
-    QVariantList values;
+    std::function<void()> remove;
     if (R1->isChecked()) {
         try {
             deleteCurrentRow();
@@ -672,9 +665,7 @@ void TFormyj::SpeedButton1Click() {
             }
             if (!confirmed(QStringLiteral("确定要删除记录吗？")))
                 return;
-            // Each "*" stands for exactly one character; the pattern covers the whole number.
-            statement = QStringLiteral(" where kh like ? escape '\\'");
-            values << sql::likeEscape(pattern).replace(QLatin1Char('*'), QLatin1Char('_'));
+            remove = [&, pattern] { deleteMarkedRowsLike(db, kmid, pattern); };
         } else if (R3->isChecked()) {
             if (E2->text().trimmed().isEmpty() || E3->text().trimmed().isEmpty()) {
                 Prompt::instance().information(NoDeleteNumber);
@@ -682,14 +673,14 @@ void TFormyj::SpeedButton1Click() {
             }
             if (!confirmed(QStringLiteral("确定要删除记录吗？")))
                 return;
-            statement = QStringLiteral(" where kh between ? and ?");
-            values << E2->text().trimmed() << E3->text().trimmed();
+            remove = [&] { deleteMarkedRowsBetween(db, kmid, E2->text().trimmed(), E3->text().trimmed()); };
         } else {
             if (!confirmed(QStringLiteral("确定要删除全部记录吗？")))
                 return;
+            remove = [&] { deleteAllMarkedRows(db, kmid); };
         }
         try {
-            sql::exec(db, QStringLiteral("delete from ") + table + statement, values);
+            remove();
         } catch (const DbError &) {
             Prompt::instance().information(QStringLiteral("删除记录失败！"));
         }

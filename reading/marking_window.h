@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/data_functions.h"
 #include "reading/exam_number.h"
 #include "reading/marking_intake.h"
 #include "reading/omr_setting.h"
@@ -93,7 +94,7 @@ private:
 
     QVector<TElement> m_elements;
     ReaderSetting m_reader;
-    QString m_njid, m_gradeNumber;
+    std::optional<GradeRef> m_grade; // the chosen grade
     std::optional<MarkingSubject> m_subject;
     int m_page = 0;
     bool m_reading = false;

@@ -1,6 +1,7 @@
 #include "reading/ranks.h"
 
 #include "data/sql.h"
+#include "data/tables.h"
 #include "data/tdm.h"
 
 #include <QStringList>
@@ -23,7 +24,7 @@ enum RankKinds { GradeRanks = 1, ClassRanks = 2 };
 // one statement, whatever the number of rows. The ranks come out in rowid order, so the rows are
 // visited in storage order, and a row whose ranks already stand is not rewritten.
 void writeRanks(const QSqlDatabase &db, const QString &suffix, int kinds) {
-    const QString table = sql::quoteIdent(sql::codeTable(QStringLiteral("cj"), suffix));
+    const QString table = sql::quoteIdent(tables::score(suffix));
     QStringList ranks, sets, changed;
     if (kinds & GradeRanks) {
         ranks << QStringLiteral("rank() over (order by %1 desc) as nj").arg(RankKey);

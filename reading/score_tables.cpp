@@ -1,18 +1,9 @@
 #include "reading/score_tables.h"
 
 #include "data/sql.h"
+#include "data/tables.h"
 
 #include <QSqlQuery>
-
-bool hasTable(const QSqlDatabase &db, const QString &name) {
-    if (!db.isOpen())
-        return false;
-    return sql::scalar(db,
-                       QStringLiteral("select count(*) from sqlite_master where type in ('table','view') "
-                                      "and name = ? collate nocase"),
-                       {name})
-               .toInt() > 0;
-}
 
 void createTableWithIndex(const QSqlDatabase &db, const QString &createTable, const QString &createIndex) {
     sql::exec(db, QStringLiteral("SAVEPOINT create_with_index"));
@@ -30,7 +21,7 @@ void createTableWithIndex(const QSqlDatabase &db, const QString &createTable, co
 
 bool CreatCjkTablb(const QSqlDatabase &db, const QString &code, QString *error) {
     try {
-        const QString table = sql::codeTable(QStringLiteral("cj"), code);
+        const QString table = tables::score(code);
         if (hasTable(db, table))
             return true;
         createTableWithIndex(

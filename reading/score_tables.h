@@ -1,10 +1,9 @@
 #pragma once
 
+#include "data/tables.h"
+
 #include <QSqlDatabase>
 #include <QString>
-
-// True when db has a table or view named name, ignoring letter case.
-bool hasTable(const QSqlDatabase &db, const QString &name);
 
 // Runs a CREATE TABLE and its CREATE INDEX as one step: both happen or neither (a savepoint, so it
 // also works inside a running transaction). Raises DbError with the database's text.

@@ -1,6 +1,7 @@
 #include "reading/scoring.h"
 
 #include "data/sql.h"
+#include "data/tables.h"
 #include "reading/answer_key.h"
 #include "reading/ranks.h"
 #include "reading/score_tables.h"
@@ -322,7 +323,7 @@ class ScoringRun {
 public:
     ScoringRun(const QSqlDatabase &db, const ScoringSubject &subject, const QVector<TElement> &elements)
         : m_db(db), m_handle(handleOf(db)), m_subject(subject),
-          m_table(sql::quoteIdent(sql::codeTable(QStringLiteral("cj"), subject.kmid))) {
+          m_table(sql::quoteIdent(tables::score(subject.kmid))) {
         qsizetype start = 0;
         for (const TElement &e : elements) {
             if (e.ysmc == ClassElement) {
@@ -375,7 +376,7 @@ private:
                 throw AppError(QStringLiteral("分科代码无效：") + sub.code);
             if (!CreatCjkTablb(m_db, sub.code))
                 throw AppError(CreateScoreTableFailed);
-            const QString table = sql::quoteIdent(QStringLiteral("cj") + sub.code);
+            const QString table = sql::quoteIdent(tables::score(sub.code));
             // Every row that is not the sub-subject's own marking belongs to the split: the rows
             // of examinees this paper does not score go, the others are overwritten below.
             sql::exec(m_db, QStringLiteral("delete from ") + table +

@@ -1,6 +1,7 @@
 #include "reading/subjective_scores.h"
 
 #include "data/sql.h"
+#include "data/tables.h"
 #include "platform/app_error.h"
 #include "reading/ranks.h"
 #include "reading/score_tables.h"
@@ -30,7 +31,7 @@ bool allDigits(const QString &text) {
 }
 
 QString scoreTable(const QString &kmid) {
-    return sql::quoteIdent(sql::codeTable(QStringLiteral("cj"), kmid));
+    return sql::quoteIdent(tables::score(kmid));
 }
 
 QString zgfTable(const QString &kmid) {
@@ -134,7 +135,7 @@ double rowTotal(const QVariant &kgf, const QVariant &zgf) {
 }
 
 QString subjectiveTable(const QString &kmid) {
-    return sql::codeTable(QStringLiteral("cjzgf"), kmid);
+    return tables::subjective(kmid);
 }
 
 bool Createzgfcj(const QSqlDatabase &db, const QString &kmid, QString *error) {

@@ -5,6 +5,7 @@
 #include "data/data_ui.h"
 #include "data/dataset.h"
 #include "data/sql.h"
+#include "data/tables.h"
 #include "data/tdm.h"
 #include "platform/app_error.h"
 #include "platform/grid_editing.h"
@@ -401,7 +402,7 @@ void TFormZGFDL::ComboBoxKMChange() {
         return;
     const QString kmid = dm.KMZD->text(QStringLiteral("KMID")).trimmed();
     const QSqlDatabase db = dm.gradedb();
-    if (!sql::isCode(kmid) || !hasTable(db, QStringLiteral("cj") + kmid)) {
+    if (!sql::isCode(kmid) || !hasTable(db, tables::score(kmid))) {
         prompt.information(QStringLiteral("没有此科目的成绩数据！"));
         return;
     }

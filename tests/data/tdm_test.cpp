@@ -201,6 +201,19 @@ TEST_F(DataTest, GetComboNJIDGivesTheCodeWithoutLeadingZeros) {
     EXPECT_EQ(GetComboNJID(QStringLiteral("高四")), QString());
 }
 
+TEST_F(DataTest, FindGradeGivesCodeAndNumberOfOneRow) {
+    addGrade(QStringLiteral(" 02 "), QStringLiteral("初二"));
+    addGrade(QStringLiteral("12"), QStringLiteral("高三"));
+    const std::optional<GradeRef> grade = findGrade(QStringLiteral("初二"));
+    ASSERT_TRUE(grade);
+    EXPECT_EQ(grade->name, QStringLiteral("初二"));
+    EXPECT_EQ(grade->code, QStringLiteral("02"));
+    EXPECT_EQ(grade->number, 2);
+    EXPECT_EQ(grade->numberText(), QStringLiteral("2"));
+    EXPECT_EQ(findGrade(QStringLiteral("高三"))->code, QStringLiteral("12"));
+    EXPECT_FALSE(findGrade(QStringLiteral("高四")));
+}
+
 TEST_F(DataTest, CreateXMKTableMakesTableAndUniqueIndex) {
     ASSERT_TRUE(CreateXMKTable(QStringLiteral("3")));
     EXPECT_TRUE(SysTableExists(QStringLiteral("XMK3")));
