@@ -1,8 +1,8 @@
 #pragma once
 
-#include "reading/exam_number.h"
+#include "reader/card_fields.h"
+#include "reader/omr_setting.h"
 #include "reading/marking_intake.h"
-#include "reading/omr_setting.h"
 
 #include <QDialog>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "reading/exam_number.h"
+#include "reader/card_fields.h"
 
 #include "platform/ini_file.h"
 #include "platform/paths.h"

@@ -1,6 +1,6 @@
-#include "reading/exam_number.h"
+#include "reader/card_fields.h"
 
-#include "grade_db_fixture.h"
+#include "tests/reading/grade_db_fixture.h"
 #include "tests/support/test_home.h"
 
 #include <QSqlDatabase>
