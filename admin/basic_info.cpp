@@ -129,16 +129,6 @@ void ElementOrder::save(const QSqlDatabase &db) const {
     t.commit();
 }
 
-void writePositionLeft(bool left) {
-    IniFile ini(positionIniPath());
-    if (!ini.load())
-        throw AppError(ini.path() + QStringLiteral(": ") + ini.errorString());
-    ini.setValue(QStringLiteral("Location"), QStringLiteral("key"),
-                 left ? QStringLiteral("LEFT") : QStringLiteral("RIGHT"));
-    if (!ini.save())
-        throw AppError(ini.path() + QStringLiteral(": ") + ini.errorString());
-}
-
 // --- Renumbering ---
 
 namespace {
