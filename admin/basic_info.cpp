@@ -1,6 +1,6 @@
 #include "admin/basic_info.h"
-#include "reading/exam_number.h"
-#include "reading/reader_session.h"
+#include "reader/card_fields.h"
+#include "reader/reader_session.h"
 
 #include "data/dataset.h"
 #include "data/sql.h"
@@ -128,16 +128,6 @@ void ElementOrder::save(const QSqlDatabase &db) const {
         sql::exec(q);
     }
     t.commit();
-}
-
-void writePositionLeft(bool left) {
-    IniFile ini(positionIniPath());
-    if (!ini.load())
-        throw AppError(ini.path() + QStringLiteral(": ") + ini.errorString());
-    ini.setValue(QStringLiteral("Location"), QStringLiteral("key"),
-                 left ? QStringLiteral("LEFT") : QStringLiteral("RIGHT"));
-    if (!ini.save())
-        throw AppError(ini.path() + QStringLiteral(": ") + ini.errorString());
 }
 
 // --- Renumbering ---

@@ -63,10 +63,6 @@ private:
     QList<Element> m_defined;
 };
 
-// "Position.ini" in the program folder: whether the exam number is filled in left-aligned.
-// Raises AppError when the file cannot be written.
-void writePositionLeft(bool left);
-
 // Renumbers khID 1, 2, 3 ... in the grid's (stored) order.
 void renumberElements(const QSqlDatabase &db);
 

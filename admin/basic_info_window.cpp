@@ -1,5 +1,5 @@
 #include "admin/basic_info_window.h"
-#include "reading/exam_number.h"
+#include "reader/card_fields.h"
 
 #include "admin/format_file.h"
 #include "admin/format_file_dialog.h"

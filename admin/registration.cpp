@@ -7,12 +7,13 @@
 #include "platform/codepage.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
+#include "reader/card_fields.h"
+
+#include <algorithm>
 
 namespace {
 
 // Record positions, counted from 1.
-constexpr int ExamNumberField = 2;
-constexpr int ExamNumberFieldLength = 18;
 constexpr int SexPosition = 20;
 constexpr int NationalityPosition = 21;
 constexpr int PoliticalPosition = 22;
@@ -94,12 +95,6 @@ QString nameTable(const QString &gradeNumber) {
     return tables::names(gradeNumber);
 }
 
-QString examNumberInField(const QString &field, int length, bool left) {
-    if (length <= 0)
-        return {};
-    return left ? field.left(length) : field.right(length);
-}
-
 std::optional<QString> strtoname(const QString &groups) {
     QByteArray bytes;
     for (int g = 0; g < 4; ++g) {
@@ -172,7 +167,8 @@ void RegistrationCardHandler::inputdata(const QString &raw) {
     };
 
     // Exam number.
-    const QString kh = examNumberInField(at(ExamNumberField, ExamNumberFieldLength), m_khTotal, m_left);
+    // A number defined longer than the field reads the whole field.
+    const QString kh = examNumberInRecord(record, std::min(m_khTotal, ExamNumberFieldLength), m_left);
     m_events.examNumberRead(kh);
     if (kh.isEmpty() || unclear(kh))
         refuse(QStringLiteral("考号涂写错误，请查证！"));

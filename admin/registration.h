@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reading/reader_session.h"
+#include "reader/reader_session.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -44,12 +44,6 @@ public:
 
 // The name table of grade number n ("1" for grade code 01): "xmk" + n. Raises unless n is a code.
 QString nameTable(const QString &gradeNumber);
-
-
-// The exam number in its field of 18 characters on the card: the last length characters, or the
-// first ones when it is filled in left-aligned.
-QString examNumberInField(const QString &field, int length, bool left);
-
 // Decodes a name written on the card as four groups of four digits, each two digits of GB2312 area
 // and two of position; a group "...." is a blank. nullopt when a group is invalid: it holds "."
 // or ">" without being "....", holds no digits, has an area outside 16 to 89 or a position

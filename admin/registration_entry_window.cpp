@@ -6,10 +6,10 @@
 #include "platform/app_error.h"
 #include "platform/grid_editing.h"
 #include "platform/prompt.h"
-#include "reading/exam_number.h"
-#include "reading/omr_setting.h"
-#include "reading/reader_dispatch.h"
-#include "reading/stoppable_run.h"
+#include "reader/card_fields.h"
+#include "reader/omr_setting.h"
+#include "reader/reader_dispatch.h"
+#include "reader/stoppable_run.h"
 
 #include <QApplication>
 #include <QCheckBox>

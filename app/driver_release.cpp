@@ -1,7 +1,7 @@
 #include "app/driver_release.h"
 
 #include "data/tdm.h"
-#include "reading/driver_holder.h"
+#include "reader/driver_holder.h"
 
 ReaderDriverOps ReaderDriverOps::of(TFormCKOMR *holder) {
     if (!holder)

@@ -7,7 +7,7 @@
 #include "platform/app_error.h"
 #include "platform/paths.h"
 #include "platform/prompt.h"
-#include "reading/driver_holder.h"
+#include "reader/driver_holder.h"
 
 #include <QCloseEvent>
 #include <QDialog>

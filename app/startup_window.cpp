@@ -9,7 +9,7 @@
 #include "platform/prompt.h"
 #include "platform/qt_prompt.h"
 #include "platform/single_instance.h"
-#include "reading/driver_holder.h"
+#include "reader/driver_holder.h"
 
 #include <QApplication>
 #include <QStyleFactory>

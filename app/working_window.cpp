@@ -4,11 +4,11 @@
 #include "admin/char_code_window.h"
 #include "admin/exams_window.h"
 #include "admin/registration_entry_window.h"
+#include "reader/card_counting_window.h"
+#include "reader/omr_setting_window.h"
 #include "reading/answer_key_window.h"
-#include "reading/card_counting_window.h"
 #include "reading/grade_merge_window.h"
 #include "reading/marking_window.h"
-#include "reading/omr_setting_window.h"
 #include "reading/subjective_window.h"
 #include "stats/cutoff_lines_window.h"
 

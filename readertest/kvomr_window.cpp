@@ -6,9 +6,9 @@
 #include "platform/prompt.h"
 #include "platform/save_file.h"
 #include "platform/window_fit.h"
+#include "reader/driver_transport.h"
 #include "readertest/format_table.h"
 #include "readertest/kv_codes.h"
-#include "reading/driver_transport.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "platform/application_setup.h"
 #include "platform/qt_prompt.h"
+#include "reader/driver_transport.h"
 #include "readertest/kvomr_window.h"
-#include "reading/driver_transport.h"
 
 #include <QApplication>
 #include <QStyleFactory>

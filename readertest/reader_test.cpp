@@ -1,9 +1,9 @@
 #include "readertest/reader_test.h"
 
 #include "platform/app_error.h"
+#include "reader/driver_transport.h"
 #include "readertest/kv_codes.h"
 #include "readertest/test_files.h"
-#include "reading/driver_transport.h"
 
 #include <QTime>
 

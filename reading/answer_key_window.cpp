@@ -4,8 +4,8 @@
 
 #include "platform/input_rules.h"
 
-#include "reading/reader_dispatch.h"
-#include "reading/reader_session.h"
+#include "reader/reader_dispatch.h"
+#include "reader/reader_session.h"
 
 #include "data/data_functions.h"
 #include "data/sql.h"
@@ -14,7 +14,7 @@
 #include "platform/paths.h"
 #include "platform/prompt.h"
 #include "platform/window_fit.h"
-#include "reading/exam_number.h"
+#include "reader/card_fields.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -99,10 +99,7 @@ MarkingCard readMarkingCard(const QString &record, const MarkingSubject &subject
                             bool leftAligned, bool readAbsence) {
     MarkingCard card;
     card.paper = subject.TFdaxt ? QLatin1Char('A') : record.isEmpty() ? QChar() : record.at(0);
-    const QString field = record.mid(1, 18);
-    card.kh = leftAligned ? field.left(khLength) : record.mid(19 - khLength, khLength);
-    if (khLength > 18 || khLength < 0)
-        card.kh.clear();
+    card.kh = examNumberInRecord(record, khLength, leftAligned);
     if (record.size() >= 20)
         card.subjectCode = record.at(19);
     const int slot = subject.sixDigit ? 26 : 23; // 0-based: the absence slot, or the first answer

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "reading/exam_number.h"
-#include "reading/reader_dispatch.h"
-#include "reading/reader_session.h"
+#include "reader/card_fields.h"
+#include "reader/reader_dispatch.h"
+#include "reader/reader_session.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

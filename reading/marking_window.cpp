@@ -10,11 +10,11 @@
 #include "platform/app_error.h"
 #include "platform/prompt.h"
 #include "platform/window_fit.h"
+#include "reader/stoppable_run.h"
 #include "reading/marking_rows.h"
 #include "reading/score_grid_model.h"
 #include "reading/score_tables.h"
 #include "reading/scoring.h"
-#include "reading/stoppable_run.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "data/data_functions.h"
-#include "reading/exam_number.h"
+#include "reader/card_fields.h"
+#include "reader/omr_setting.h"
 #include "reading/marking_intake.h"
-#include "reading/omr_setting.h"
 
 #include <QDialog>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "reader/card_fields.h"
 #include "reading/answer_codes.h"
-#include "reading/exam_number.h"
 
 #include <QSqlDatabase>
 #include <QString>

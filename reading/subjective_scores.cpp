@@ -3,6 +3,7 @@
 #include "data/sql.h"
 #include "data/tables.h"
 #include "platform/app_error.h"
+#include "reader/card_fields.h"
 #include "reading/ranks.h"
 #include "reading/score_tables.h"
 
@@ -12,9 +13,7 @@
 namespace {
 
 // Record positions (from 1) of the score card.
-constexpr int ExamFieldEnd = 19; // last position of the exam-number field
-constexpr int FirstSeat = 20;    // first position of seat 1
-constexpr int MaxExamNumber = 18;
+constexpr int FirstSeat = 20; // first position of seat 1
 
 bool isDigit(QChar c) {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
@@ -58,11 +57,11 @@ QString SubjectiveCard::message() const {
 }
 
 SubjectiveCard parseSubjectiveCard(const QString &record, int khTotal, double bValue) {
-    if (khTotal < 1 || khTotal > MaxExamNumber)
+    if (khTotal < 1 || khTotal > ExamNumberFieldLength)
         throw AppError(QStringLiteral("考号长度 %1 无效，请检查考号定义！").arg(khTotal));
 
     SubjectiveCard card;
-    card.base = record.mid(ExamFieldEnd - khTotal, khTotal);
+    card.base = examNumberInRecord(record, khTotal, false);
     if (card.base.contains(QLatin1Char('.')) || card.base.contains(QLatin1Char('>'))) {
         card.status = SubjectiveCard::Status::BadExamNumber;
         return card;

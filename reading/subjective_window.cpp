@@ -10,11 +10,11 @@
 #include "platform/app_error.h"
 #include "platform/grid_editing.h"
 #include "platform/prompt.h"
-#include "reading/exam_number.h"
-#include "reading/omr_setting.h"
-#include "reading/reader_dispatch.h"
+#include "reader/card_fields.h"
+#include "reader/omr_setting.h"
+#include "reader/reader_dispatch.h"
+#include "reader/stoppable_run.h"
 #include "reading/score_tables.h"
-#include "reading/stoppable_run.h"
 #include "reading/subjective_scores.h"
 
 #include <QApplication>

@@ -8,9 +8,9 @@
 // when the handler takes more than 2 % of the card cycle.
 #include "data/sql.h"
 #include "data/tdm.h"
-#include "reading/driver_transport.h"
+#include "reader/driver_transport.h"
+#include "reader/reader_session.h"
 #include "reading/marking_intake.h"
-#include "reading/reader_session.h"
 #include "reading/score_tables.h"
 #include "tools/omrsim/omrsim.h"
 

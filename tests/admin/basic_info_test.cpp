@@ -1,6 +1,6 @@
 #include "admin/basic_info.h"
-#include "reading/exam_number.h"
-#include "reading/reader_session.h"
+#include "reader/card_fields.h"
+#include "reader/reader_session.h"
 
 #include "admin_fixture.h"
 #include "data/sql.h"

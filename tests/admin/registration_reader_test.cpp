@@ -5,7 +5,7 @@
 #include "admin/registration_entry_window.h"
 #include "data/sql.h"
 #include "data/tdm.h"
-#include "reading/stoppable_run.h"
+#include "reader/stoppable_run.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/simulated_reader.h"
 #include "tests/support/test_home.h"

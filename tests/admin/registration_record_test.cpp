@@ -1,6 +1,6 @@
 // The registration card handler over hand-made records: each check in its order with its message,
 // the coded fields, the overwrite and year questions, and what ends up in the name table.
-#include "reading/exam_number.h"
+#include "reader/card_fields.h"
 #include "registration_fixture.h"
 
 #include "admin/registration.h"

@@ -2,7 +2,7 @@
 #include "app/startup_window.h"
 #include "data/tdm.h"
 #include "platform/single_instance.h"
-#include "reading/driver_holder.h"
+#include "reader/driver_holder.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/test_home.h"
 

@@ -11,7 +11,7 @@
 //   fakedriver_log()         the calls so far, one a line: "send <command>", "get <reply>",
 //                            "release <argument or (null)>", and "upload <path> exists|missing"
 //                            for an upload, the path resolved against TESSARINE_HOME when relative.
-#include "reading/outside_drivers.h"
+#include "reader/outside_drivers.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "readertest/reader_test.h"
 
 #include "platform/app_error.h"
-#include "reading/driver_transport.h"
+#include "reader/driver_transport.h"
 
 #include <QTemporaryDir>
 

@@ -3,7 +3,7 @@
 #include "platform/codepage.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
-#include "reading/driver_transport.h"
+#include "reader/driver_transport.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -9,7 +9,7 @@
 #include "data/tdm.h"
 #include "marking_child_cards.h"
 #include "platform/app_error.h"
-#include "reading/exam_number.h"
+#include "reader/card_fields.h"
 #include "reading/marking_intake.h"
 
 #include <QCoreApplication>

@@ -5,8 +5,8 @@
 #include "marking_fixture.h"
 
 #include "data/sql.h"
+#include "reader/stoppable_run.h"
 #include "reading/marking_window.h"
-#include "reading/stoppable_run.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/simulated_reader.h"
 

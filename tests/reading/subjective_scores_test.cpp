@@ -1,7 +1,7 @@
 // Score-card parsing, storing cards through the reading loop, typing and merging subjective scores.
 #include "grade_db_fixture.h"
-#include "reader_fixture.h"
 #include "subjective_fixture.h"
+#include "tests/reader/reader_fixture.h"
 
 #include "platform/app_error.h"
 #include "reading/subjective_scores.h"

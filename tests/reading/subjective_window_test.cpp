@@ -1,12 +1,12 @@
 // The subjective-score window: choosing grade and subject, reading score cards over the link
 // library against the simulated reader, merging, the card page's tools and the typing page.
-#include "reader_fixture.h"
 #include "subjective_fixture.h"
+#include "tests/reader/reader_fixture.h"
 
 #include "data/dataset.h"
 #include "data/sql.h"
+#include "reader/stoppable_run.h"
 #include "reading/score_tables.h"
-#include "reading/stoppable_run.h"
 #include "reading/subjective_scores.h"
 #include "reading/subjective_window.h"
 

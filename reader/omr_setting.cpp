@@ -1,4 +1,4 @@
-#include "reading/omr_setting.h"
+#include "reader/omr_setting.h"
 
 #include "data/dataset.h"
 #include "data/sql.h"

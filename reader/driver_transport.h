@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reading/outside_drivers.h"
+#include "reader/outside_drivers.h"
 
 #include <QByteArray>
 #include <QString>

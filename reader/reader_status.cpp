@@ -1,4 +1,4 @@
-#include "reading/reader_status.h"
+#include "reader/reader_status.h"
 
 ReaderStatus ReaderStatus::fromReply(const QByteArray &reply) {
     ReaderStatus s;

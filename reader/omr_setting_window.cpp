@@ -1,8 +1,8 @@
-#include "reading/omr_setting_window.h"
+#include "reader/omr_setting_window.h"
 
 #include "data/tdm.h"
 #include "platform/app_error.h"
-#include "reading/omr_setting.h"
+#include "reader/omr_setting.h"
 
 #include <QEvent>
 #include <QFrame>

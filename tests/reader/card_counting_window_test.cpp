@@ -1,4 +1,4 @@
-#include "reading/card_counting_window.h"
+#include "reader/card_counting_window.h"
 
 #include "data/sql.h"
 #include "data/tdm.h"

@@ -1,4 +1,4 @@
-#include "reading/driver_holder.h"
+#include "reader/driver_holder.h"
 
 #include "platform/library.h"
 

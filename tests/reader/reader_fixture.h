@@ -2,7 +2,7 @@
 
 #include "tests/support/environment_scope.h"
 
-#include "reading/reader_session.h"
+#include "reader/reader_session.h"
 
 #include <QByteArray>
 #include <QList>

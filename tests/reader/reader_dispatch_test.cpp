@@ -1,7 +1,7 @@
 #include "reader_fixture.h"
 
-#include "reading/driver_holder.h"
-#include "reading/reader_dispatch.h"
+#include "reader/driver_holder.h"
+#include "reader/reader_dispatch.h"
 #include "tests/support/test_home.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "data/sql.h"
 #include "data/tdm.h"
-#include "reading/omr_setting.h"
-#include "reading/omr_setting_window.h"
+#include "reader/omr_setting.h"
+#include "reader/omr_setting_window.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/test_home.h"
 

@@ -1,5 +1,6 @@
-#include "reading/exam_number.h"
+#include "reader/card_fields.h"
 
+#include "platform/app_error.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
 
@@ -32,6 +33,14 @@ QString getyzcbf(const QVector<TElement> &elements, const QString &kh, const QSt
     return {};
 }
 
+QString examNumberInRecord(const QString &record, int length, bool leftAligned) {
+    if (length < 1 || length > ExamNumberFieldLength)
+        return {};
+    if (leftAligned)
+        return record.mid(ExamNumberFieldStart, length);
+    return record.mid(ExamNumberFieldStart + ExamNumberFieldLength - length, length);
+}
+
 QString positionIniPath() {
     return paths::programFolder() + QStringLiteral("Position.ini");
 }
@@ -39,4 +48,14 @@ QString positionIniPath() {
 bool examNumberLeftAligned() {
     return IniFile::read(positionIniPath(), QStringLiteral("Location"), QStringLiteral("key")).trimmed() ==
            QLatin1String("LEFT");
+}
+
+void writePositionLeft(bool left) {
+    IniFile ini(positionIniPath());
+    if (!ini.load())
+        throw AppError(ini.path() + QStringLiteral(": ") + ini.errorString());
+    ini.setValue(QStringLiteral("Location"), QStringLiteral("key"),
+                 left ? QStringLiteral("LEFT") : QStringLiteral("RIGHT"));
+    if (!ini.save())
+        throw AppError(ini.path() + QStringLiteral(": ") + ini.errorString());
 }

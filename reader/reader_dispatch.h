@@ -1,8 +1,8 @@
 #pragma once
 
-#include "reading/driver_transport.h"
-#include "reading/omr_setting.h"
-#include "reading/reader_session.h"
+#include "reader/driver_transport.h"
+#include "reader/omr_setting.h"
+#include "reader/reader_session.h"
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "reading/driver_transport.h"
+#include "reader/driver_transport.h"
 
 #include "platform/app_error.h"
 #include "platform/library.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reading/reader_session.h"
+#include "reader/reader_session.h"
 
 #include <QString>
 

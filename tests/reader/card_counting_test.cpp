@@ -1,8 +1,8 @@
-#include "reading/card_counting.h"
+#include "reader/card_counting.h"
 
 #include "platform/app_error.h"
+#include "reader/driver_holder.h"
 #include "reader_fixture.h"
-#include "reading/driver_holder.h"
 #include "tests/support/simulated_reader.h"
 #include "tests/support/test_home.h"
 

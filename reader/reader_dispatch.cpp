@@ -1,8 +1,8 @@
-#include "reading/reader_dispatch.h"
+#include "reader/reader_dispatch.h"
 
 #include "platform/app_error.h"
-#include "reading/driver_holder.h"
-#include "reading/omr_setting.h"
+#include "reader/driver_holder.h"
+#include "reader/omr_setting.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "reading/stoppable_run.h"
+#include "reader/stoppable_run.h"
 
 #include "platform/prompt.h"
 

@@ -1,8 +1,8 @@
-#include "reading/card_counting_window.h"
+#include "reader/card_counting_window.h"
 
 #include "platform/app_error.h"
 #include "platform/input_rules.h"
-#include "reading/omr_setting.h"
+#include "reader/omr_setting.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,10 +1,10 @@
-#include "reading/reader_session.h"
+#include "reader/reader_session.h"
 
 #include "platform/app_error.h"
 #include "platform/paths.h"
 #include "platform/prompt.h"
 #include "platform/save_file.h"
-#include "reading/reader_status.h"
+#include "reader/reader_status.h"
 
 #include <QFile>
 

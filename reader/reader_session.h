@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reading/driver_transport.h"
+#include "reader/driver_transport.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "reader_fixture.h"
 
 #include "platform/app_error.h"
-#include "reading/reader_status.h"
+#include "reader/reader_status.h"
 #include "tests/support/test_home.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "reader_fixture.h"
 
-#include "reading/driver_holder.h"
+#include "reader/driver_holder.h"
 
 #include <QTemporaryDir>
 

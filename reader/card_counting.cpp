@@ -1,10 +1,10 @@
-#include "reading/card_counting.h"
+#include "reader/card_counting.h"
 
-#include "reading/reader_dispatch.h"
+#include "reader/reader_dispatch.h"
 
 #include "platform/app_error.h"
-#include "reading/omr_setting.h"
-#include "reading/reader_status.h"
+#include "reader/omr_setting.h"
+#include "reader/reader_status.h"
 
 #include <thread>
 

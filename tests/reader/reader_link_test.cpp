@@ -1,7 +1,7 @@
 // Reading runs over the real link library against the simulated reader on a pseudo-terminal.
 #include "reader_fixture.h"
 
-#include "reading/reader_dispatch.h"
+#include "reader/reader_dispatch.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/simulated_reader.h"
 #include "tests/support/test_home.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reading/card_counting.h"
+#include "reader/card_counting.h"
 
 #include <QDialog>
 
