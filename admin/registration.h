@@ -45,7 +45,6 @@ public:
 // The name table of grade number n ("1" for grade code 01): "xmk" + n. Raises unless n is a code.
 QString nameTable(const QString &gradeNumber);
 
-
 // The exam number in its field of 18 characters on the card: the last length characters, or the
 // first ones when it is filled in left-aligned.
 QString examNumberInField(const QString &field, int length, bool left);
