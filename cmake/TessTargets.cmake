@@ -30,9 +30,12 @@ function(tess_test name)
   set_target_properties(${name} PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE tess_options ${ARG_LINKS} GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-  gtest_discover_tests(${name}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;TESSARINE_BIN=${CMAKE_BINARY_DIR}/bin" ${serial}
-    DISCOVERY_TIMEOUT 60)
+  # The test environment goes in through `cmake -E env` in front of the program, for listing the
+  # cases and for running each one. An ENVIRONMENT list in PROPERTIES would be split by
+  # gtest_discover_tests (CMake 3.25), and only its first variable would reach the tests.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+                                           "${CMAKE_COMMAND};-E;env;QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+  gtest_discover_tests(${name} PROPERTIES ${serial} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 include(GoogleTest)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/message_icon.h"
+
 #include <QFlags>
 #include <QString>
 #include <QStringList>
@@ -12,7 +14,7 @@
 // and records what was shown. Logic never prompts; windows do, through Prompt::instance().
 class Prompt {
 public:
-    enum class Icon { None, Information, Warning, Error, Question };
+    using Icon = MessageIcon;
     enum Button {
         NoButton = 0x0,
         Ok = 0x1,

@@ -77,13 +77,8 @@ std::chrono::milliseconds readingPause(int speed) {
 }
 
 void PromptReaderEvents::show(const ReaderMessage &message) {
-    Prompt::Icon icon = Prompt::Icon::None;
-    if (message.icon == ReaderMessage::Icon::Information)
-        icon = Prompt::Icon::Information;
-    else if (message.icon == ReaderMessage::Icon::Error)
-        icon = Prompt::Icon::Error;
     Prompt::instance().message(message.title.isEmpty() ? Prompt::defaultTitle() : message.title, message.text,
-                               icon, Prompt::Ok);
+                               message.icon, Prompt::Ok);
 }
 
 ReaderSession::ReaderSession(DriverTransport &transport, ReaderEvents &events)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/message_icon.h"
 #include "reader/driver_transport.h"
 
 #include <QString>
@@ -46,7 +47,7 @@ public:
 
 // A box the loop shows. The window shows it and returns when the user has closed it.
 struct ReaderMessage {
-    enum class Icon { None, Information, Error };
+    using Icon = MessageIcon; // None, Information or Error
     Icon icon = Icon::None;
     QString title;
     QString text;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/message_icon.h"
 #include "reader/card_fields.h"
 #include "reader/reader_dispatch.h"
 #include "reader/reader_session.h"
@@ -85,7 +86,7 @@ QString failingPositions(const QString &kh, const std::array<QString, 15> &allow
 // How the intake talks to the user: the window shows boxes and asks through the prompt seam.
 class MarkingEvents {
 public:
-    enum class Icon { Information, Error };
+    using Icon = MessageIcon; // Information or Error
     enum class Answer { Yes, No, Cancel };
     virtual ~MarkingEvents() = default;
     virtual void message(const QString &title, const QString &text, Icon icon) = 0;

@@ -530,8 +530,7 @@ void TFormyj::BitBtn2Click() {
 }
 
 void TFormyj::message(const QString &title, const QString &text, Icon icon) {
-    Prompt::instance().message(
-        title, text, icon == Icon::Error ? Prompt::Icon::Error : Prompt::Icon::Information, Prompt::Ok);
+    Prompt::instance().message(title, text, icon, Prompt::Ok);
 }
 
 MarkingEvents::Answer TFormyj::askOverwrite(const QString &text) {

@@ -17,7 +17,7 @@ void ScoreGridModel::setColumns(const QList<Column> &columns) {
     m_columns = columns;
     m_columnFields.clear();
     for (const Column &c : columns)
-        m_columnFields << m_fields.indexOf(c.field.toLower());
+        m_columnFields << int(m_fields.indexOf(c.field.toLower()));
     endResetModel();
 }
 
@@ -45,7 +45,7 @@ void ScoreGridModel::open(const QSqlDatabase &db, const QString &table) {
         m_fields << record.fieldName(i).toLower();
     m_columnFields.clear();
     for (const Column &c : std::as_const(m_columns))
-        m_columnFields << m_fields.indexOf(c.field.toLower());
+        m_columnFields << int(m_fields.indexOf(c.field.toLower()));
     m_table = quoted;
     readRuns();
 }
@@ -237,7 +237,7 @@ void ScoreGridModel::deleteRow(int row) {
 }
 
 QVariant ScoreGridModel::value(int row, const QString &field) const {
-    const int f = m_fields.indexOf(field.toLower());
+    const int f = int(m_fields.indexOf(field.toLower()));
     if (row < 0 || row >= m_rows || f < 0)
         return {};
     const Page &p = page(row / PageRows);

@@ -85,7 +85,7 @@ double ScoreKey::scoreUtf8(std::string_view codes) const {
         if ((b & 0xC0) == 0x80) // inside a character
             continue;
         if (b < 0x80)
-            sum += m_cells[std::size_t(at) * Stride + index(QChar(b))];
+            sum += m_cells[std::size_t(at) * Stride + index(QChar(char16_t(b)))];
         at += b >= 0xF0 ? 2 : 1;
     }
     return roundScore(sum);

@@ -7,6 +7,7 @@
 #include "data/data_functions.h"
 #include "data/sql.h"
 #include "data/tdm.h"
+#include "tests/support/named_child.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/test_home.h"
 
@@ -30,11 +31,7 @@ namespace {
 class TBMLRTest : public ::testing::Test {
 protected:
     void open() { window = std::make_unique<TBMLR>(); }
-    template <typename T> T *child(const char *name) {
-        T *w = window->findChild<T *>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
+    template <typename T> T *child(const char *name) { return namedChild<T>(*window, name); }
     QComboBox *grades() { return child<QComboBox>("ComboBox1"); }
     QTabWidget *pages() { return child<QTabWidget>("PageControl1"); }
     QToolButton *tool(int i) {

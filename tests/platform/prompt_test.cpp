@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // No default asked for: none is set, and Enter takes the accepting button.
                       DefaultCase{"OkCancelLeftToTheBox", Prompt::Ok | Prompt::Cancel, Prompt::NoButton,
                                   QMessageBox::NoButton, Prompt::Ok}),
-    [](const auto &info) { return std::string(info.param.label); });
+    [](const auto &testCase) { return std::string(testCase.param.label); });
 
 TEST(QtPromptDefault, EscapeStillAnswersNoOrCancel) {
     QtPrompt prompt;

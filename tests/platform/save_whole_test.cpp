@@ -88,7 +88,7 @@ TEST_P(FullDevice, SaveWithRoomWorks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, FullDevice, ::testing::ValuesIn(writers),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &testCase) { return std::string(testCase.param.name); });
 
 TEST(SaveWhole, ErrorSaysWhy) {
     QTemporaryDir dir;

@@ -2,6 +2,7 @@
 
 #include "data/sql.h"
 #include "data/tdm.h"
+#include "tests/support/named_child.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/simulated_reader.h"
 #include "tests/support/test_home.h"
@@ -29,11 +30,7 @@ protected:
         window->setSleep([this](std::chrono::milliseconds ms) { pauses << int(ms.count()); });
         window->show();
     }
-    template <typename T> T *w(const char *name) {
-        T *widget = window->findChild<T *>(QLatin1String(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
-    }
+    template <typename T> T *w(const char *name) { return namedChild<T>(*window, name); }
     QString text(const char *box) { return w<QLineEdit>(box)->text(); }
     void type(const char *box, const QString &value) { w<QLineEdit>(box)->setText(value); }
     void start() { w<QPushButton>("BitBtn1")->click(); }

@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                   0x76, 46},
         FrameCase{"ValuesBNamedRecord", "r B  abc" + blanks(37) + "/", CommandClass::ReadCommand,
                   " abc 46\0/"s, 0x4D, 46}),
-    [](const testing::TestParamInfo<FrameCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<FrameCase> &testCase) { return std::string(testCase.param.name); });
 
 TEST(FrameBuilder, UploadCarriesThePathAndItsSlash) {
     const scanlink::Request request = buildRequest("S \\home\\u\\formatfile\\xmk.txt");
@@ -124,8 +124,8 @@ INSTANTIATE_TEST_SUITE_P(Bounds, FrameBuilderRefuses,
                                          RefusalCase{"ValuesOf6", "r A 0/"},
                                          RefusalCase{"ValuesOfFive", "rAxy"},
                                          RefusalCase{"PathOf204", "S " + std::string(204, 'p') + "/"}),
-                         [](const testing::TestParamInfo<RefusalCase> &info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<RefusalCase> &testCase) {
+                             return std::string(testCase.param.name);
                          });
 
 TEST(FrameBuilder, AcceptsTheLongestCommandAndPath) {
@@ -170,6 +170,6 @@ INSTANTIATE_TEST_SUITE_P(
                                {std::string(76, 'x') + "\"", "K/"}},
                     UploadCase{"NulEndsTheLineText", "\"B/\"\n\"ab\0/\"\n\"L/\"\n"s, {"B/", "ab\0"s, "L/"}},
                     UploadCase{"EmptyFile", "", {}}),
-    [](const testing::TestParamInfo<UploadCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<UploadCase> &testCase) { return std::string(testCase.param.name); });
 
 } // namespace

@@ -290,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LimitCase{"ReadRequest500", "/ ", Fault::RejectHostFrames, 500, "08", "/", 500, true},
                     LimitCase{"ReaderFrame499", "R/", Fault::CorruptReaderFrames, 499, "OK", "", 500, false},
                     LimitCase{"ReaderFrame500", "R/", Fault::CorruptReaderFrames, 500, "08", "", 500, true}),
-    [](const testing::TestParamInfo<LimitCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<LimitCase> &testCase) { return std::string(testCase.param.name); });
 
 TEST_F(Link, UploadLineTriesThreeHundredAndOneTimesThenIsSkippedSilently) {
     const std::string command = "S " + commandPath(writeFile("two.txt", "\"B/\"\n\"C/\"\n")) + "/";
@@ -462,8 +462,8 @@ INSTANTIATE_TEST_SUITE_P(Bounds, Refusals,
                                          RefusalCase{"ValuesOf1000", "r A 001" + blanks(992) + "/"},
                                          RefusalCase{"ReadOf4", "001/"},
                                          RefusalCase{"PathOf204", "S " + std::string(204, 'p') + "/"}),
-                         [](const testing::TestParamInfo<RefusalCase> &info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<RefusalCase> &testCase) {
+                             return std::string(testCase.param.name);
                          });
 
 TEST_F(Link, RepliesNeverRunPastTheirEndInTheCallersBuffer) {
@@ -638,8 +638,8 @@ TEST_P(MidFramePauses, CostOneTryEachAndTheRecordIsReadWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Writes, MidFramePauses, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool> &info) {
-                             return std::string(info.param ? "ByteByByte" : "WholeFrames");
+                         [](const testing::TestParamInfo<bool> &testCase) {
+                             return std::string(testCase.param ? "ByteByByte" : "WholeFrames");
                          });
 
 struct SilenceCase {
@@ -681,8 +681,8 @@ INSTANTIATE_TEST_SUITE_P(Commands, SilentReader,
                                          SilenceCase{"CardRequest", "/ ", 500},
                                          SilenceCase{"Record", "001" + blanks(250) + "/", 500},
                                          SilenceCase{"UploadEndsAtItsFirstLine", "", 301}),
-                         [](const testing::TestParamInfo<SilenceCase> &info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<SilenceCase> &testCase) {
+                             return std::string(testCase.param.name);
                          });
 
 TEST_F(Link, SearchOverTwoSilentPortsGivesUpWithinFiveSeconds) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "readertest/kvomr_window.h"
+#include "tests/support/named_child.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/simulated_reader.h"
 
@@ -20,11 +21,7 @@ protected:
     QString writeFormat(const QString &name = QStringLiteral("fmt.txt"));
     QString file(const QString &relative) const { return dir.filePath(relative); }
     void makeWindow();
-    template <typename T> T *child(const QString &name) {
-        T *w = form->findChild<T *>(name);
-        EXPECT_NE(w, nullptr) << name.toStdString();
-        return w;
-    }
+    template <typename T> T *child(const QString &name) { return namedChild<T>(*form, name); }
 
     QTemporaryDir dir;
     KvomrPlaces places;

@@ -32,9 +32,10 @@ TEST_P(CodeTableRow, CodeToLettersAndBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllCodes, CodeTableRow, ::testing::ValuesIn(kTable),
-                         [](const ::testing::TestParamInfo<CodeCase> &info) {
-                             return "row" + std::to_string(info.index + 1) + "_" +
-                                    std::string(info.param.letters[0] == '.' ? "blank" : info.param.letters);
+                         [](const ::testing::TestParamInfo<CodeCase> &testCase) {
+                             return "row" + std::to_string(testCase.index + 1) + "_" +
+                                    std::string(testCase.param.letters[0] == '.' ? "blank"
+                                                                                 : testCase.param.letters);
                          });
 
 TEST(MarkCodeTable, RowsInReplacementOrder) {
@@ -144,8 +145,8 @@ const RowCase kRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyRowRule, ::testing::ValuesIn(kRows),
-                         [](const ::testing::TestParamInfo<RowCase> &info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<RowCase> &testCase) {
+                             return std::string(testCase.param.name);
                          });
 
 TEST(KeyRowRule, AllFiveOptionsGivesPartialMarksToEveryOtherCombination) {

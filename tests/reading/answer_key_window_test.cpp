@@ -4,6 +4,7 @@
 #include "data/tdm.h"
 #include "grade_db_fixture.h"
 #include "platform/app_error.h"
+#include "tests/support/named_child.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/simulated_reader.h"
 #include "tests/support/test_home.h"
@@ -46,11 +47,7 @@ protected:
     }
     void TearDown() override { Tbzda::setKeyCardReader({}); }
 
-    template <typename T> T *w(const char *name) {
-        T *widget = window->findChild<T *>(QLatin1String(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
-    }
+    template <typename T> T *w(const char *name) { return namedChild<T>(*window, name); }
     void choose(const char *combo, const QString &text) {
         QComboBox *c = w<QComboBox>(combo);
         c->setCurrentIndex(c->findText(text));

@@ -3,6 +3,7 @@
 
 #include "data/sql.h"
 #include "reading/marking_window.h"
+#include "tests/support/named_child.h"
 #include "tests/support/scripted_prompt.h"
 
 #include <QCheckBox>
@@ -26,11 +27,7 @@ using namespace marking_fixture;
 class MarkingWindow : public ::testing::Test {
 protected:
     void SetUp() override { window = std::make_unique<TFormyj>(); }
-    template <typename T> T *w(const char *name) {
-        T *widget = window->findChild<T *>(QString::fromLatin1(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
-    }
+    template <typename T> T *w(const char *name) { return namedChild<T>(*window, name); }
     void choose(const char *comboName, const QString &text) {
         auto *combo = w<QComboBox>(comboName);
         const int i = combo->findText(text);

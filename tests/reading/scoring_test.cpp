@@ -96,8 +96,8 @@ TEST_P(AccountScoreCase, ScoresCodesAgainstTheKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Golden, AccountScoreCase, ::testing::ValuesIn(kScores),
-                         [](const ::testing::TestParamInfo<ScoreCase> &info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<ScoreCase> &testCase) {
+                             return std::string(testCase.param.name);
                          });
 
 TEST(AccountScore, ThreePartiallyRightAnswers) {

@@ -9,12 +9,13 @@
 #include "reading/score_tables.h"
 #include "reading/subjective_scores.h"
 #include "reading/subjective_window.h"
+#include "tests/support/named_child.h"
+#include "tests/support/simulated_reader.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -24,8 +25,6 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <memory>
 
@@ -40,11 +39,7 @@ const QString Title = QStringLiteral("提示信息");
 class SubjectiveWindowTest : public ::testing::Test {
 protected:
     void open() { window = std::make_unique<TFormZGFDL>(); }
-    template <typename T> T *child(const char *name) {
-        T *w = window->findChild<T *>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
+    template <typename T> T *child(const char *name) { return namedChild<T>(*window, name); }
     void choose(const char *comboName, const QString &text) {
         auto *combo = child<QComboBox>(comboName);
         const int index = combo->findText(text);
@@ -116,45 +111,6 @@ TEST_F(SubjectiveWindowTest, SubjectsNeedAGradeAndScoreRows) {
     EXPECT_EQ(child<QTableView>("DBGridEh1")->model()->rowCount(), 0);
 }
 
-// The link library and the simulated reader program, for reading cards as the window does.
-class SimulatedReader {
-public:
-    explicit SimulatedReader(const QString &deckFile) {
-        m_link = ::dlopen(TESS_BIN_DIR "/libscanlink.so", RTLD_NOW | RTLD_LOCAL);
-        EXPECT_NE(m_link, nullptr) << ::dlerror();
-        if (m_link)
-            m_reset = reinterpret_cast<void (*)()>(::dlsym(m_link, "scanlink_reset_for_tests"));
-        if (m_reset)
-            m_reset();
-        m_process.start(QStringLiteral(TESS_BIN_DIR "/omrsim"), {QStringLiteral("--deck"), deckFile});
-        EXPECT_TRUE(m_process.waitForStarted(5000));
-        EXPECT_TRUE(m_process.waitForReadyRead(5000));
-        const QByteArray device = m_process.readLine().trimmed();
-        EXPECT_FALSE(device.isEmpty());
-        m_com1 = std::make_unique<EnvironmentScope>("SCANLINK_COM1", device);
-    }
-    ~SimulatedReader() {
-        // The port closes before the reader goes away.
-        if (m_reset)
-            m_reset();
-        m_process.terminate();
-        m_process.waitForFinished(5000);
-        if (m_link)
-            ::dlclose(m_link);
-    }
-    SimulatedReader(const SimulatedReader &) = delete;
-    SimulatedReader &operator=(const SimulatedReader &) = delete;
-
-private:
-    EnvironmentScope m_com2{"SCANLINK_COM2", "/nonexistent/reader-test-port"};
-    EnvironmentScope m_budget{"SCANLINK_BYTE_MS", "50"};
-    EnvironmentScope m_libdir{"TESSARINE_LIBDIR", TESS_BIN_DIR};
-    std::unique_ptr<EnvironmentScope> m_com1;
-    void *m_link = nullptr;
-    void (*m_reset)() = nullptr;
-    QProcess m_process;
-};
-
 TEST_F(SubjectiveWindowTest, ReadsScoreCardsAndMergesThem) {
     scoreRows();
     sql::exec(world.dm->sysdb(),
@@ -165,7 +121,7 @@ TEST_F(SubjectiveWindowTest, ReadsScoreCardsAndMergesThem) {
         (scoreCard("0101001", {".45", "B05"}) + QLatin1Char('\n') + scoreCard("01.2001", {".10"}) +
          QLatin1Char('\n') + scoreCard("0102001", {".50", "A99", ".07"}) + QLatin1Char('\n'))
             .toLatin1());
-    SimulatedReader reader(deck);
+    SimulatedReaderProcess reader(deck);
 
     open();
     chooseMaths();
@@ -215,7 +171,7 @@ TEST_F(SubjectiveWindowTest, CloseDuringARunStopsItAndThenCloses) {
                                                           scoreCard("0101002", {".10"}) + QLatin1Char('\n') +
                                                           scoreCard("0102001", {".50"}) + QLatin1Char('\n'))
                                                              .toLatin1());
-    SimulatedReader reader(deck);
+    SimulatedReaderProcess reader(deck);
     open();
     window->show();
     chooseMaths();

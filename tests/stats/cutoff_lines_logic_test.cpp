@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"EmptyPass", {"初一", "语文", "90", "80", ""}, incomplete},
                       RefusalCase{"Complete", {"初一", "语文", "90", "80", "60"}, QString()},
                       RefusalCase{"PassAboveExcellent", {"初一", "语文", "10", "80", "99."}, QString()}),
-    [](const ::testing::TestParamInfo<RefusalCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RefusalCase> &testCase) { return std::string(testCase.param.name); });
 
 TEST(CutoffScore, ConvertsDecimalsAndRefusesTheRest) {
     EXPECT_DOUBLE_EQ(cutoffScore(QStringLiteral("7.5")), 7.5);

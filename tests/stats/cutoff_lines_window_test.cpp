@@ -2,6 +2,7 @@
 #include "data/tdm.h"
 #include "stats/cutoff_lines_window.h"
 #include "tests/support/environment_scope.h"
+#include "tests/support/named_child.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/test_home.h"
 
@@ -36,11 +37,7 @@ protected:
         window.reset();
         dm.reset();
     }
-    template <typename T> T *child(const char *name) {
-        T *w = window->findChild<T *>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
+    template <typename T> T *child(const char *name) { return namedChild<T>(*window, name); }
     void choose(const char *combo, int index) {
         auto *box = child<QComboBox>(combo);
         box->setCurrentIndex(index);

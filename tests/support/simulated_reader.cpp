@@ -28,3 +28,28 @@ void SimulatedReaderLink::resetLink() {
     if (m_reset)
         m_reset();
 }
+
+SimulatedReaderProcess::SimulatedReaderProcess(const QString &deckFile) {
+    m_link = ::dlopen(TESS_BIN_DIR "/libscanlink.so", RTLD_NOW | RTLD_LOCAL);
+    EXPECT_NE(m_link, nullptr) << ::dlerror();
+    if (m_link)
+        m_reset = reinterpret_cast<void (*)()>(::dlsym(m_link, "scanlink_reset_for_tests"));
+    if (m_reset)
+        m_reset();
+    m_process.start(QStringLiteral(TESS_BIN_DIR "/omrsim"), {QStringLiteral("--deck"), deckFile});
+    EXPECT_TRUE(m_process.waitForStarted(5000));
+    EXPECT_TRUE(m_process.waitForReadyRead(5000));
+    const QByteArray device = m_process.readLine().trimmed();
+    EXPECT_FALSE(device.isEmpty());
+    m_com1 = std::make_unique<EnvironmentScope>("SCANLINK_COM1", device);
+}
+
+SimulatedReaderProcess::~SimulatedReaderProcess() {
+    // The port closes before the reader goes away.
+    if (m_reset)
+        m_reset();
+    m_process.terminate();
+    m_process.waitForFinished(5000);
+    if (m_link)
+        ::dlclose(m_link);
+}

@@ -3,6 +3,11 @@
 #include "tests/support/environment_scope.h"
 #include "tools/omrsim/omrsim.h"
 
+#include <QProcess>
+#include <QString>
+
+#include <memory>
+
 // A simulated reader on a pseudo-terminal with the program's link library pointed at it: the
 // libraries are found in the build's bin folder, "COM1" is the simulator, "COM2" a port that does
 // not exist, and one byte may take up to 50 ms. The link library's state is reset when the reader
@@ -25,4 +30,24 @@ private:
     omrsim::Simulator m_reader;
     EnvironmentScope m_com1;
     void (*m_reset)() = nullptr;
+};
+
+// The simulator as its own program (omrsim), playing the cards of deckFile, with the program's link
+// library pointed at it as above. The link library's state is reset when the reader starts and again
+// before it goes, so its port is closed before the program is stopped.
+class SimulatedReaderProcess {
+public:
+    explicit SimulatedReaderProcess(const QString &deckFile);
+    ~SimulatedReaderProcess();
+    SimulatedReaderProcess(const SimulatedReaderProcess &) = delete;
+    SimulatedReaderProcess &operator=(const SimulatedReaderProcess &) = delete;
+
+private:
+    EnvironmentScope m_com2{"SCANLINK_COM2", "/nonexistent/reader-test-port"};
+    EnvironmentScope m_budget{"SCANLINK_BYTE_MS", "50"};
+    EnvironmentScope m_libdir{"TESSARINE_LIBDIR", TESS_BIN_DIR};
+    std::unique_ptr<EnvironmentScope> m_com1;
+    void *m_link = nullptr;
+    void (*m_reset)() = nullptr;
+    QProcess m_process;
 };
