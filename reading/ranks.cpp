@@ -96,6 +96,33 @@ qint32 storedRank(sqlite3_stmt *st, int col) {
     }
 }
 
+// The rowids of rows read in storage order, by place: held only from the first gap on.
+class RowIds {
+public:
+    void add(qint64 rowid) {
+        if (!m_gapped) {
+            if (m_count == 0) {
+                m_first = rowid;
+            } else if (rowid != m_first + qint64(m_count)) {
+                m_gapped = true;
+                m_ids.reserve(m_count * 2);
+                for (std::size_t i = 0; i < m_count; ++i)
+                    m_ids.push_back(m_first + qint64(i));
+            }
+        }
+        if (m_gapped)
+            m_ids.push_back(rowid);
+        ++m_count;
+    }
+    qint64 at(std::size_t i) const { return m_gapped ? m_ids[i] : m_first + qint64(i); }
+
+private:
+    bool m_gapped = false;
+    qint64 m_first = 0;
+    std::size_t m_count = 0;
+    std::vector<qint64> m_ids;
+};
+
 // Writes the ranks of the given kinds. The rows are read once in storage order, keeping per row
 // only its rowid, rank key, class and the ranks it holds; the ranks are counted in memory over the
 // rows sorted by key (competition ranks: one plus the number of rows with a strictly higher key,
@@ -107,9 +134,16 @@ void writeRanks(const QSqlDatabase &db, const QString &suffix, int kinds) {
     sqlite3 *handle = handleOf(db);
     const bool grade = kinds & GradeRanks, classes = kinds & ClassRanks;
 
-    std::vector<qint64> rowids, keys;
-    std::vector<qint32> classOf; // the row's class from 0, or -1 when its class code is blank
-    std::vector<qint32> gradeRank, classRank;
+    // The rows' places in storage order stand for their rowids while these run without a gap.
+    RowIds rowids;
+    // A row as the ranks are counted: its key, its place, its class from 0 (-1: blank class code).
+    struct Entry {
+        qint64 key;
+        quint32 at;
+        qint32 cls;
+    };
+    std::vector<Entry> entries;
+    std::vector<qint32> gradeRank, classRank; // the ranks held, then the ranks due
     {
         Statement size(handle, QStringLiteral("select coalesce(max(rowid), 0) from ") + table);
         if (size.next()) {
@@ -117,14 +151,11 @@ void writeRanks(const QSqlDatabase &db, const QString &suffix, int kinds) {
             const auto hint =
                 std::size_t(std::clamp<qint64>(sqlite3_column_int64(size.get(), 0), 0, 1 << 22));
             sqlite3_reset(size.get());
-            rowids.reserve(hint);
-            keys.reserve(hint);
+            entries.reserve(hint);
             if (grade)
                 gradeRank.reserve(hint);
-            if (classes) {
-                classOf.reserve(hint);
+            if (classes)
                 classRank.reserve(hint);
-            }
         }
     }
     std::unordered_map<std::string, qint32> classIds;
@@ -133,15 +164,16 @@ void writeRanks(const QSqlDatabase &db, const QString &suffix, int kinds) {
                                               "typeof(bjdm), bjdm from %2")
                                    .arg(RankKey, table));
         sqlite3_stmt *st = rows.get();
-        std::string code;
+        std::string code, lastCode;
+        qint32 lastId = -1;
         while (rows.next()) {
-            rowids.push_back(sqlite3_column_int64(st, 0));
-            keys.push_back(sqlite3_column_int64(st, 1));
+            const auto at = quint32(entries.size());
+            rowids.add(sqlite3_column_int64(st, 0));
+            qint32 id = -1;
             if (grade)
                 gradeRank.push_back(storedRank(st, 2));
             if (classes) {
                 classRank.push_back(storedRank(st, 3));
-                qint32 id = -1;
                 if (sqlite3_column_int(st, 4)) {
                     // Rows share a class when their codes are equal as the database compares
                     // them: the same type and the same bytes.
@@ -151,17 +183,20 @@ void writeRanks(const QSqlDatabase &db, const QString &suffix, int kinds) {
                     const void *bytes = sqlite3_column_blob(st, 6);
                     code.append(static_cast<const char *>(bytes),
                                 bytes ? std::size_t(sqlite3_column_bytes(st, 6)) : 0);
-                    id = classIds.try_emplace(code, qint32(classIds.size())).first->second;
+                    // Rows of a class mostly follow one another.
+                    if (lastId < 0 || code != lastCode) {
+                        lastId = classIds.try_emplace(code, qint32(classIds.size())).first->second;
+                        lastCode = code;
+                    }
+                    id = lastId;
                 }
-                classOf.push_back(id);
             }
+            entries.push_back({sqlite3_column_int64(st, 1), at, id});
         }
     }
 
-    const std::size_t n = rowids.size();
-    std::vector<quint32> order(n);
-    std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) { return keys[a] > keys[b]; });
+    const std::size_t n = entries.size();
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.key > b.key; });
 
     // Walking the rows from the highest key down: a row's rank is its place when its key is lower
     // than the one before, else the rank of the one before. The same within each class.
@@ -171,13 +206,13 @@ void writeRanks(const QSqlDatabase &db, const QString &suffix, int kinds) {
     };
     std::vector<Run> classRuns(classIds.size());
     std::vector<quint8> changed(n, 0);
-    constexpr quint8 GradeChanged = 1, ClassChanged = 2;
+    constexpr quint8 GradeChanged = 1, ClassChanged = 2, Classed = 4;
     Run all;
-    for (const quint32 i : order) {
-        const qint64 key = keys[i];
+    for (const Entry &e : entries) {
+        const std::size_t i = e.at;
         if (grade) {
-            if (all.seen == 0 || key != all.key) {
-                all.key = key;
+            if (all.seen == 0 || e.key != all.key) {
+                all.key = e.key;
                 all.rank = all.seen + 1;
             }
             ++all.seen;
@@ -186,23 +221,24 @@ void writeRanks(const QSqlDatabase &db, const QString &suffix, int kinds) {
                 changed[i] |= GradeChanged;
             }
         }
-        if (classes && classOf[i] >= 0) {
-            Run &run = classRuns[std::size_t(classOf[i])];
-            if (run.seen == 0 || key != run.key) {
-                run.key = key;
+        if (classes && e.cls >= 0) {
+            Run &run = classRuns[std::size_t(e.cls)];
+            if (run.seen == 0 || e.key != run.key) {
+                run.key = e.key;
                 run.rank = run.seen + 1;
             }
             ++run.seen;
+            changed[i] |= Classed;
             if (classRank[i] != run.rank) {
                 classRank[i] = run.rank;
                 changed[i] |= ClassChanged;
             }
         }
     }
-    order = {};
-    keys = {};
+    entries = {};
 
-    const auto first = std::find_if(changed.begin(), changed.end(), [](quint8 c) { return c != 0; });
+    const auto first = std::find_if(changed.begin(), changed.end(),
+                                    [](quint8 c) { return (c & (GradeChanged | ClassChanged)) != 0; });
     if (first == changed.end())
         return;
     sql::exec(db, QStringLiteral("savepoint write_ranks"));
@@ -214,22 +250,22 @@ void writeRanks(const QSqlDatabase &db, const QString &suffix, int kinds) {
         Statement classOnly(handle, QStringLiteral("update ") + table +
                                         QStringLiteral(" set bjmc = ? where rowid = ?"));
         for (std::size_t i = std::size_t(first - changed.begin()); i < n; ++i) {
-            if (!changed[i])
+            if (!(changed[i] & (GradeChanged | ClassChanged)))
                 continue;
             // A row whose class code is blank keeps its class rank.
-            const bool classed = classes && classOf[i] >= 0;
+            const bool classed = changed[i] & Classed;
             if (grade && classed) {
                 both.bind(1, gradeRank[i]);
                 both.bind(2, classRank[i]);
-                both.bind(3, rowids[i]);
+                both.bind(3, rowids.at(i));
                 both.run();
             } else if (grade) {
                 gradeOnly.bind(1, gradeRank[i]);
-                gradeOnly.bind(2, rowids[i]);
+                gradeOnly.bind(2, rowids.at(i));
                 gradeOnly.run();
             } else {
                 classOnly.bind(1, classRank[i]);
-                classOnly.bind(2, rowids[i]);
+                classOnly.bind(2, rowids.at(i));
                 classOnly.run();
             }
         }
