@@ -7,8 +7,9 @@
 // Ranks of a score table "cj" + suffix over its totals zcj: competition ranks (one plus the number
 // of rows with a strictly higher total), a row without a total counting as 0, totals compared after
 // rounding to four decimals so that totals that print alike share a rank; the table ranks and
-// competitionRanks() below agree exactly. Each is one statement, so it happens whole or not at
-// all; it works inside a running transaction.
+// competitionRanks() below agree exactly. Each reads the table once, counts the ranks in memory
+// and writes only the rows whose ranks change, under a savepoint: it happens whole or not at all,
+// inside a running transaction or not.
 
 inline const QString GradeRankFailed = QStringLiteral("总成绩库中统计年级名次失败!");
 inline const QString ClassRankFailed = QStringLiteral("不能统计班级名次！");

@@ -1,7 +1,8 @@
 // Scoring benchmark. For each size (5,000 / 50,000 / 500,000 rows of 100 questions unless sizes
 // are given) it builds a grade database once and measures, each on a fresh copy of it:
-//   - InsertCJBdate, then InsertCJBdate again with the key unchanged, then a plain read of the
-//     table (a child process, so its peak memory is its own);
+//   - InsertCJBdate, then InsertCJBdate again with the key unchanged, then the ranking alone of
+//     that unchanged table, then a plain read of the table (a child process, so its peak memory is
+//     its own);
 //   - bench_scoring_ref, the same scoring and ranking in plain C on the raw sqlite3 API (a child
 //     process too); the two resulting tables are compared row by row;
 //   - the write floor: one UPDATE writing the columns scoring writes, on every row;
@@ -11,6 +12,7 @@
 #include "data/sql.h"
 #include "reading/answer_codes.h"
 #include "reading/answer_key.h"
+#include "reading/ranks.h"
 #include "reading/score_tables.h"
 #include "reading/scoring.h"
 
@@ -208,9 +210,15 @@ int child(const QString &kind, const QString &path) {
         const ScoringSubject subject{QStringLiteral("0"), combined, combined};
         const double first = millis([&] { InsertCJBdate(db, subject, kElements); });
         const double again = millis([&] { InsertCJBdate(db, subject, kElements); });
+        const double ranks = millis([&] {
+            sql::Transaction t(db);
+            rankScoreTable(db, subject.kmid);
+            t.commit();
+        });
         db.close();
         const double read = millis([&] { Raw(path).readAll(); });
-        std::printf("ms %.3f again %.3f read %.3f rss_kib %ld\n", first, again, read, peakKib());
+        std::printf("ms %.3f again %.3f ranks %.3f read %.3f rss_kib %ld\n", first, again, ranks, read,
+                    peakKib());
     }
     return 0;
 }
@@ -286,7 +294,7 @@ int main(int argc, char **argv) {
             copyFresh(path("plain.db"), path("combined.db"));
             makeCombined(path("combined.db"));
             const int runs = rows >= 200000 ? 2 : 3;
-            QVector<double> ours, again, read, ref, floor, combined, combinedAgain, combinedFloor;
+            QVector<double> ours, again, ranks, read, ref, floor, combined, combinedAgain, combinedFloor;
             long oursKib = 0, refKib = 0;
             for (int run = 0; run < runs; ++run) {
                 copyFresh(path("plain.db"), path("ours.db"));
@@ -294,6 +302,7 @@ int main(int argc, char **argv) {
                     runChild(self, {QStringLiteral("--child"), QStringLiteral("plain"), path("ours.db")});
                 ours.append(o["ms"]);
                 again.append(o["again"]);
+                ranks.append(o["ranks"]);
                 read.append(o["read"]);
                 oursKib = std::max(oursKib, long(o["rss_kib"]));
 
@@ -344,6 +353,8 @@ int main(int argc, char **argv) {
                         best(floor), perRow(best(floor)), best(ours) / best(floor));
             std::printf("  rescoring, key unchanged %9.1f ms %6.2f us/row\n", best(again),
                         perRow(best(again)));
+            std::printf("  ranking alone, unchanged %9.1f ms %6.2f us/row\n", best(ranks),
+                        perRow(best(ranks)));
             std::printf("  plain read               %9.1f ms %6.2f us/row   rescore/read   %.2f\n",
                         best(read), perRow(best(read)), best(again) / best(read));
             std::printf("  combined paper           %9.1f ms %6.2f us/row\n", best(combined),

@@ -4,6 +4,7 @@
 #include "platform/app_error.h"
 #include "reading/score_tables.h"
 
+#include <QHash>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
@@ -114,6 +115,57 @@ TEST_F(Ranks, OnePassGivesTheSameRanksAsBothOperations) {
     g.exec(QStringLiteral("update cj3 set njmc = null, bjmc = case when bjmc = 99 then 99 end"));
     rankScoreTable(g.db(), QStringLiteral("3"));
     EXPECT_EQ(ranks(), expected);
+}
+
+} // namespace
+
+namespace {
+
+// Rows deleted here and there leave gaps in the rowids; every row still gets its own ranks, and
+// the classes are told apart however their rows interleave.
+TEST_F(Ranks, RowsAfterGapsInStorageGetTheirOwnRanks) {
+    QRandomGenerator random(11);
+    for (int i = 0; i < 120; ++i)
+        add(QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')), random.bounded(20) * 0.5,
+            QString::number(i / 7 % 3));
+    g.exec(QStringLiteral("delete from cj3 where cast(kh as integer) % 5 = 1 or kh in ('000', '119')"));
+    rankScoreTable(g.db(), QStringLiteral("3"));
+    const QStringList rows = g.rows(QStringLiteral("select kh, zcj, bjdm, njmc, bjmc from cj3 order by kh"));
+    QVector<double> all;
+    QHash<QString, QVector<double>> byClass;
+    for (const QString &row : rows) {
+        const QStringList f = row.split(QLatin1Char('|'));
+        all.append(f[1].toDouble());
+        byClass[f[2]].append(f[1].toDouble());
+    }
+    const QVector<int> grade = competitionRanks(all);
+    QHash<QString, QVector<int>> classRanks;
+    for (auto it = byClass.cbegin(); it != byClass.cend(); ++it)
+        classRanks.insert(it.key(), competitionRanks(it.value()));
+    QHash<QString, int> next;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QStringList f = rows[i].split(QLatin1Char('|'));
+        EXPECT_EQ(f[3].toInt(), grade[i]) << rows[i].toStdString();
+        EXPECT_EQ(f[4].toInt(), classRanks[f[2]][next[f[2]]++]) << rows[i].toStdString();
+    }
+}
+
+// Ranking a table whose ranks already stand writes nothing; a row whose rank moved is rewritten.
+TEST_F(Ranks, RanksThatStandAreNotWrittenAgain) {
+    add("1", 90.0, "01");
+    add("2", 80.0, "01");
+    add("3", 70.0, "02");
+    add("4", 60.0, QString());
+    rankScoreTable(g.db(), QStringLiteral("3"));
+    const auto changes = [&] { return g.rows(QStringLiteral("select total_changes()")).value(0).toInt(); };
+    const int before = changes();
+    rankScoreTable(g.db(), QStringLiteral("3"));
+    EXPECT_EQ(changes(), before);
+    g.exec(QStringLiteral("update cj3 set zcj = 85 where kh = '3'"));
+    const int afterEdit = changes();
+    rankScoreTable(g.db(), QStringLiteral("3"));
+    EXPECT_EQ(changes(), afterEdit + 2); // rows 2 and 3 trade grade ranks, nothing else moves
+    EXPECT_EQ(ranks(), (QStringList{"1|1|1", "2|3|2", "3|2|1", "4|4|~"}));
 }
 
 } // namespace
