@@ -1,6 +1,7 @@
 #include "reading/ranks.h"
 
 #include "data/sql.h"
+#include "data/sqlite_statement.h"
 #include "data/tables.h"
 #include "data/tdm.h"
 
@@ -30,55 +31,8 @@ const QString RankKey =
 
 enum RankKinds { GradeRanks = 1, ClassRanks = 2 };
 
-sqlite3 *handleOf(const QSqlDatabase &db) {
-    const QVariant v = db.driver()->handle();
-    sqlite3 *handle = v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0
-                          ? *static_cast<sqlite3 *const *>(v.data())
-                          : nullptr;
-    if (!handle)
-        throw DbError(QStringLiteral("no SQLite connection"));
-    return handle;
-}
-
-// A statement on the connection's own handle, finalized when it goes.
-class Statement {
-public:
-    Statement(sqlite3 *db, const QString &sql) : m_db(db) {
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK)
-            fail();
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-
-    bool next() {
-        const int rc = sqlite3_step(m_stmt);
-        if (rc == SQLITE_ROW)
-            return true;
-        sqlite3_reset(m_stmt);
-        if (rc != SQLITE_DONE)
-            fail();
-        return false;
-    }
-    void run() {
-        const int rc = sqlite3_step(m_stmt);
-        sqlite3_reset(m_stmt);
-        if (rc != SQLITE_DONE)
-            fail();
-    }
-    void bind(int at, qint64 value) {
-        if (sqlite3_bind_int64(m_stmt, at, value) != SQLITE_OK)
-            fail();
-    }
-    sqlite3_stmt *get() const { return m_stmt; }
-
-private:
-    [[noreturn]] void fail() { throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db))); }
-
-    sqlite3 *m_db;
-    sqlite3_stmt *m_stmt = nullptr;
-};
+using sqlitedb::handleOf;
+using sqlitedb::Statement;
 
 // A rank column as the comparison "is not" sees it against a rank: the rank it holds, or 0 when it
 // holds no rank (NULL, text, a fraction, a number out of range).
@@ -256,16 +210,16 @@ void writeRanks(const QSqlDatabase &db, const QString &suffix, int kinds) {
             // A row whose class code is blank keeps its class rank.
             const bool classed = changed[i] & Classed;
             if (grade && classed) {
-                both.bind(1, gradeRank[i]);
-                both.bind(2, classRank[i]);
+                both.bind(1, qint64(gradeRank[i]));
+                both.bind(2, qint64(classRank[i]));
                 both.bind(3, rowids.at(i));
                 both.run();
             } else if (grade) {
-                gradeOnly.bind(1, gradeRank[i]);
+                gradeOnly.bind(1, qint64(gradeRank[i]));
                 gradeOnly.bind(2, rowids.at(i));
                 gradeOnly.run();
             } else {
-                classOnly.bind(1, classRank[i]);
+                classOnly.bind(1, qint64(classRank[i]));
                 classOnly.bind(2, rowids.at(i));
                 classOnly.run();
             }
