@@ -16,6 +16,7 @@
 #include "reading/marking_intake.h"
 #include "reading/scoring.h"
 #include "reading/subjective_scores.h"
+#include "tests/support/query_rows.h"
 #include "tests/support/simulated_reader.h"
 #include "tests/support/test_home.h"
 
@@ -51,21 +52,7 @@ std::vector<std::string> deck(const QString &name) {
 
 QStringList rows(const QSqlDatabase &db, const QString &text) {
     QSqlQuery q = sql::exec(db, text);
-    QStringList out;
-    while (q.next()) {
-        QStringList cols;
-        for (int i = 0; i < q.record().count(); ++i) {
-            const QVariant v = q.value(i);
-            if (v.isNull())
-                cols << QStringLiteral("~");
-            else if (v.typeId() == QMetaType::Double)
-                cols << QString::number(v.toDouble(), 'g', 10);
-            else
-                cols << v.toString();
-        }
-        out << cols.join(QLatin1Char('|'));
-    }
-    return out;
+    return queryRows(q);
 }
 
 // Every box a run would show, kept for the failure message; the job shows none.

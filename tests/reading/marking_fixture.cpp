@@ -3,6 +3,7 @@
 #include "data/data_functions.h"
 #include "data/sql.h"
 #include "reading/answer_key.h"
+#include "tests/support/query_rows.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -87,21 +88,7 @@ MarkingSubject World::subject(const QString &kmid) const {
 
 QStringList World::rows(const QString &text) const {
     QSqlQuery q = sql::exec(gradedb(), text);
-    QStringList out;
-    while (q.next()) {
-        QStringList cols;
-        for (int i = 0; i < q.record().count(); ++i) {
-            const QVariant v = q.value(i);
-            if (v.isNull())
-                cols << QStringLiteral("~");
-            else if (v.typeId() == QMetaType::Double)
-                cols << QString::number(v.toDouble(), 'g', 10);
-            else
-                cols << v.toString();
-        }
-        out << cols.join(QLatin1Char('|'));
-    }
-    return out;
+    return queryRows(q);
 }
 
 QString card(QChar paper, const QString &kh, QChar subject, const QString &subjective, QChar slot,
