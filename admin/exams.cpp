@@ -19,8 +19,7 @@ QString invalidNameMessage() {
 }
 
 bool isForbiddenNameChar(QChar c) {
-    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
-    return forbidden.contains(c);
+    return examname::isForbiddenChar(c);
 }
 
 std::optional<QString> nameProblem(const QString &name) {

@@ -2,21 +2,25 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace examname {
 
 QString forbiddenCharactersMessage() {
     return QStringLiteral("文件不能包含下列字符之一:\n    \\ / : * ? \" < > |");
 }
 
+bool isForbiddenChar(QChar c) {
+    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
+    return forbidden.contains(c);
+}
+
 std::optional<QString> folderProblem(const QString &name) {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
         return QStringLiteral("请输入考试名称!");
-    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
-    for (const QChar c : name) {
-        if (forbidden.contains(c))
-            return forbiddenCharactersMessage();
-    }
+    if (std::any_of(name.begin(), name.end(), isForbiddenChar))
+        return forbiddenCharactersMessage();
     for (const QChar c : name) {
         if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
             c == QChar::ParagraphSeparator)

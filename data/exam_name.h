@@ -16,6 +16,9 @@ inline constexpr int kMaxLength = 50;
 // The message of a name holding one of the characters \ / : * ? " < > |.
 QString forbiddenCharactersMessage();
 
+// Whether c is one of those characters.
+bool isForbiddenChar(QChar c);
+
 // Why name cannot be used as a folder of the program folder: blank, a forbidden character or
 // another control character, "." or "..", or the name of a folder the program keeps there itself.
 // nullopt when it can. Each refusal names the rule it breaks.
