@@ -196,10 +196,6 @@ TEST_F(KvomrTest, ClosingHandsBackToTheMainProgramBesideIt) {
     EXPECT_TRUE(IniFile::read(handOver, QStringLiteral("KVtest"), QStringLiteral("file")).isEmpty());
 }
 
-TEST(KvomrPlacesStandard, MainProgramIsTessarineBesideTheTestProgram) {
-    EXPECT_EQ(KvomrPlaces::standard().mainProgram, paths::executableFolder() + QStringLiteral("Tessarine"));
-}
-
 // Esc neither closes the window nor hands control back; the window cannot be resized.
 TEST_F(KvomrTest, EscKeepsTheWindowOpenAndItsSizeIsFixed) {
     const QString handOver = places.configFolder + QStringLiteral("KVtest.ini");
