@@ -315,7 +315,12 @@ bool omrSendFrame(std::string_view frame, int tries) {
             s.omrChecksum ^= byte;
         }
         omrPutByte(s.omrChecksum);
-        if (omrGetByte() == omrAck)
+        const double budget = s.byteBudgetMs;
+        if (budget > 0.0)
+            s.byteBudgetMs = std::max(budget, kAnswerWaitMs);
+        const int answer = omrGetByte();
+        s.byteBudgetMs = budget;
+        if (answer == omrAck)
             return true;
     }
     return false;

@@ -34,6 +34,9 @@ inline constexpr std::size_t kInputQueue = 1024;
 // stays exact. A byte from the reader gives the operation its full patience again.
 inline constexpr double kFramePatienceMs = 1500.0; // host frames of one command
 inline constexpr double kReplyPatienceMs = 3000.0; // a reader frame, which may wait for a card feed
+// How long the reader's answer to a host frame may take, at least. A late answer must not make the
+// host send the frame again: a reader takes a repeated card request as a new one and feeds a card.
+inline constexpr double kAnswerWaitMs = 250.0;
 // One handshake of the port search, on one port in one pass; at least the byte budget.
 inline constexpr double kSearchPatienceMs = 60.0;
 

@@ -734,11 +734,27 @@ TEST_F(Link, DeviceThatVanishesIsALostConnectionAtOnce) {
     EXPECT_EQ(g_alerts.back().second, "未联机!");
 }
 
-TEST_F(Link, CardRequestSentAgainAfterALateAnswerFeedsNoSecondCard) {
+// The reader's answer to a frame may come well after a data byte's budget: the host waits for it
+// rather than sending the card request again.
+TEST_F(Link, CardRequestAnsweredLateIsSentOnce) {
     setByteBudget("20");
     reader->loadDeck({"first", "second"});
     connect();
     reader->answerHostFramesLate(1, 60ms);
+    EXPECT_EQ(run("/ "), "OK");
+    EXPECT_EQ(run("001" + blanks(6) + "/"), "first" + blanks(5));
+    ASSERT_TRUE(reader->settle());
+    EXPECT_EQ(framesOf(Direction::HostToReader, "/").size(), 1u);
+    EXPECT_EQ(reader->cardsFed(), 1);
+}
+
+// An answer later still makes the host send the request again; the simulated reader answers the
+// repeat with its pending reply instead of feeding a second card.
+TEST_F(Link, CardRequestSentAgainAfterAVeryLateAnswerFeedsNoSecondCard) {
+    setByteBudget("20");
+    reader->loadDeck({"first", "second"});
+    connect();
+    reader->answerHostFramesLate(1, 400ms);
     EXPECT_EQ(run("/ "), "OK");
     EXPECT_EQ(run("001" + blanks(6) + "/"), "first" + blanks(5));
     ASSERT_TRUE(reader->settle());
