@@ -221,7 +221,9 @@ ReadingOutcome ReaderSession::run(const ReadingRun &run, RecordHandler &handler)
         if (status.kind() == ReaderStatus::Kind::Ok) {
             m_transport.send(fetchCommand(variant.fetchLength));
             const QByteArray record = m_transport.get();
-            m_transport.send("-/");
+            // After "08" the line is down: an acknowledgement would only search the ports again.
+            if (!(isFailureReply(record) && record.startsWith("08")))
+                m_transport.send("-/");
             if (isFailureReply(record)) {
                 m_events.show(
                     failureMessage(record, QStringLiteral("阅读机没有送来卡片数据（回答“%1”），读卡结束！")));

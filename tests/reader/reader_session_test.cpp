@@ -411,7 +411,10 @@ TEST_F(ReaderRunTest, FailedFetchIsNoCardAndEndsTheRun) {
         EXPECT_EQ(outcome.end, End::FetchFailed) << code.toStdString();
         EXPECT_TRUE(h.records.isEmpty()) << code.toStdString();
         EXPECT_EQ(t.requests(), 1);
-        EXPECT_EQ(t.sent().last(), "-/") << "the card is acknowledged";
+        if (code == "08")
+            EXPECT_NE(t.sent().last(), "-/") << "a line that is down is not searched again";
+        else
+            EXPECT_EQ(t.sent().last(), "-/") << "the card is acknowledged";
         EXPECT_EQ(e.texts(), QStringList{message});
     }
 }
