@@ -26,9 +26,10 @@ AdoinitResult Adoinit(const QString &gradeName) {
         return AdoinitResult::NoActiveExam;
 
     dm.disconnectGradeDatabase();
-    // The name becomes a path: one that exam creation would refuse ("..", "a/b", "sysdata") must not
-    // lead anywhere, whatever the table holds.
-    if (const auto problem = examname::problem(exam))
+    // The name becomes a path: one that is no plain folder of its own ("..", "a/b", "sysdata") must
+    // not lead anywhere, whatever the table holds. The length limit of new names is not applied: an
+    // exam made before it stays usable.
+    if (const auto problem = examname::folderProblem(exam))
         throw AppError(QStringLiteral("考试名称“%1”不能使用：%2").arg(exam, *problem));
     dm.NJZD->close();
     dm.NJZD->open();

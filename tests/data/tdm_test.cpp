@@ -165,7 +165,6 @@ TEST_F(DataTest, AdoinitRefusesAnActiveExamNameThatBreaksTheNameRule) {
         {QStringLiteral(".."), QStringLiteral("考试名称不能是“.”或“..”！")},
         {QStringLiteral("sysdata"), QStringLiteral("考试名称不能与程序的文件夹“sysdata”同名！")},
         {QStringLiteral("a/../../b"), QStringLiteral("文件不能包含下列字符之一:\n    \\ / : * ? \" < > |")},
-        {QString(51, QLatin1Char('x')), QStringLiteral("考试名称不能超过50个字符！")},
     };
     for (const auto &c : cases) {
         sql::exec(dm->sysdb(), QStringLiteral("UPDATE ksgl SET ksname = ?"), {c.name});
@@ -180,6 +179,11 @@ TEST_F(DataTest, AdoinitRefusesAnActiveExamNameThatBreaksTheNameRule) {
     }
     EXPECT_FALSE(QFileInfo::exists(home.path(QStringLiteral("GRADE1"))));
     EXPECT_FALSE(QFileInfo::exists(home.path(QStringLiteral("sysdata/GRADE1"))));
+
+    // New names are limited in length; an exam made before the limit stays usable.
+    sql::exec(dm->sysdb(), QStringLiteral("UPDATE ksgl SET ksname = ?"), {QString(51, QLatin1Char('x'))});
+    dm->KSGL->close();
+    EXPECT_EQ(Adoinit(QStringLiteral("初一")), AdoinitResult::Connected);
 }
 
 TEST_F(DataTest, AdoinitAfterAFailedCopyTriesAgain) {
