@@ -196,6 +196,22 @@ int unmatchedSubjectiveCount(const QSqlDatabase &db, const QString &kmid) {
         .toInt();
 }
 
+namespace {
+
+// Sets each total to its objective plus its subjective score (over one class when given), writing
+// only the rows whose total is not that already.
+void recomputeTotals(const QSqlDatabase &db, const QString &cj, const std::optional<QString> &classCode) {
+    const QString update = QStringLiteral("update ") + cj +
+                           QStringLiteral(" set zcj = coalesce(kgf, 0) + coalesce(zgf, 0)"
+                                          " where zcj is not coalesce(kgf, 0) + coalesce(zgf, 0)");
+    if (classCode)
+        sql::exec(db, update + QStringLiteral(" and bjdm = ?"), {*classCode});
+    else
+        sql::exec(db, update);
+}
+
+} // namespace
+
 SubjectiveMerge mergeSubjectiveScores(const QSqlDatabase &db, const QString &kmid, bool insertUnmatched) {
     SubjectiveMerge merge;
     try {
@@ -217,8 +233,7 @@ SubjectiveMerge mergeSubjectiveScores(const QSqlDatabase &db, const QString &kmi
         }
         // Every total, not only those of the merged rows: a score corrected elsewhere (the marking
         // grid edits zgf alone) must not keep its old total.
-        sql::exec(db, QStringLiteral("update ") + cj +
-                          QStringLiteral(" set zcj = coalesce(kgf, 0) + coalesce(zgf, 0)"));
+        recomputeTotals(db, cj, std::nullopt);
         TJNJMC(db, kmid);
         TJBJMC(db, kmid);
         t.commit();
@@ -241,12 +256,7 @@ void saveTypedTotals(const QSqlDatabase &db, const QString &kmid, const std::opt
     try {
         const QString cj = scoreTable(kmid);
         sql::Transaction t(db);
-        const QString update =
-            QStringLiteral("update ") + cj + QStringLiteral(" set zcj = coalesce(kgf, 0) + coalesce(zgf, 0)");
-        if (classCode)
-            sql::exec(db, update + QStringLiteral(" where bjdm = ?"), {*classCode});
-        else
-            sql::exec(db, update);
+        recomputeTotals(db, cj, classCode);
         TJNJMC(db, kmid);
         TJBJMC(db, kmid);
         t.commit();
