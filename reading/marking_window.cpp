@@ -494,7 +494,7 @@ MarkingOptions TFormyj::options() const {
 }
 
 void TFormyj::BitBtn2Click() {
-    if (m_reading)
+    if (m_run)
         return;
     if (!m_subject) {
         Prompt::instance().information(NoSubject);
@@ -507,13 +507,11 @@ void TFormyj::BitBtn2Click() {
     // waits for the run to end.
     // The grade and subject stay as they are: the run holds the grade database and the table.
     const QList<QWidget *> held = {BitBtn2, BitBtn3, Button1, P, ComboBoxNJ, ComboBoxKM};
-    m_reading = true;
     m_run = &events;
     m_gridBehind = false;
     for (QWidget *w : held)
         w->setEnabled(false);
     const auto restore = qScopeGuard([this, held, &events] {
-        m_reading = false;
         m_run = nullptr;
         for (QWidget *w : held)
             w->setEnabled(true);
@@ -576,7 +574,7 @@ void TFormyj::cardStored(int sessionCards, int tableRows) {
 }
 
 void TFormyj::BitBtn3Click() {
-    if (m_reading)
+    if (m_run)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
@@ -706,7 +704,7 @@ bool TFormyj::eventFilter(QObject *watched, QEvent *event) {
             return true;
         }
         if (key->key() == Qt::Key_Delete && key->modifiers() & Qt::ControlModifier) {
-            if (!m_reading) {
+            if (!m_run) {
                 runGuarded([this] {
                     deleteCurrentRow();
                     showTableRows();
@@ -736,7 +734,7 @@ void TFormyj::keyPressEvent(QKeyEvent *event) {
 }
 
 void TFormyj::done(int result) {
-    if (m_reading)
+    if (m_run)
         return; // a run in progress ends on its own
     if (Tdm::exists()) {
         Tdm &dm = Tdm::instance();

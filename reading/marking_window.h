@@ -97,7 +97,6 @@ private:
     std::optional<GradeRef> m_grade; // the chosen grade
     std::optional<MarkingSubject> m_subject;
     int m_page = 0;
-    bool m_reading = false;
     StoppableReaderEvents *m_run = nullptr; // the run in progress
     QString m_gridTable;                    // the score table the grid shows
     bool m_gridBehind = false;              // cards were stored in this run that the grid has not taken

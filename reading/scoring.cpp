@@ -179,10 +179,6 @@ std::optional<ScoringSubject> findScoringSubject(const QSqlDatabase &db, const Q
     return ScoringSubject{kmid.trimmed(), settings->TF, settings->TF6};
 }
 
-bool ownMarking(const QString &gsbz) {
-    return gsbz == QStringLiteral("A卷") || gsbz == QStringLiteral("B卷") || gsbz == QStringLiteral("缺考");
-}
-
 namespace {
 
 using sqlitedb::handleOf;

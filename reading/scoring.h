@@ -83,11 +83,6 @@ QVector<Tbzdadk> subSubjectList(const QSqlDatabase &db, const QString &kmid);
 // when key A has no rows.
 QVector<double> subjectiveMaxima(const QSqlDatabase &db, const QString &kmid);
 
-// Whether a row of a score table with paper version gsbz is that subject's own marking ("A卷",
-// "B卷" or "缺考"). Splitting a combined paper keeps a sub-subject's own rows and replaces every
-// other row of its table.
-bool ownMarking(const QString &gsbz);
-
 // What the scoring run needs to know of the subject (from its settings row).
 struct ScoringSubject {
     QString kmid;
