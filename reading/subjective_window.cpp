@@ -309,15 +309,27 @@ TFormZGFDL::TFormZGFDL(QWidget *parent) : QDialog(parent) {
     connect(BitBtn2, &QPushButton::clicked, this, guarded([this] { BitBtn2Click(); }));
     connect(BitBtn3, &QPushButton::clicked, this, guarded([this] { BitBtn3Click(); }));
     connect(ToolButton1, &QToolButton::clicked, this, guarded([this] { ToolButton1Click(); }));
-    connect(ToolButton2, &QToolButton::clicked, this, guarded([this] { reopenCards(); }));
+    connect(ToolButton2, &QToolButton::clicked, this, guarded([this] {
+                gridedit::dropEditor(DBGridEhDLK);
+                reopenCards();
+            }));
     connect(ToolButton3, &QToolButton::clicked, this, guarded([this] { ToolButton3Click(); }));
-    connect(ToolButton4, &QToolButton::clicked, this, [] { Tdm::instance().INSERTzgf->cancel(); });
+    connect(ToolButton4, &QToolButton::clicked, this, [this] {
+        gridedit::dropEditor(DBGridEhDLK);
+        Tdm::instance().INSERTzgf->cancel();
+    });
     connect(ToolButton5, &QToolButton::clicked, this, [this] { setCardEditing(true); });
     connect(ToolButton8, &QToolButton::clicked, this, guarded([this] { ToolButton8Click(); }));
     connect(ToolButton1_1, &QToolButton::clicked, this, guarded([this] { ToolButton1_1Click(); }));
-    connect(ToolButton1_2, &QToolButton::clicked, this, guarded([this] { reopenScores(); }));
+    connect(ToolButton1_2, &QToolButton::clicked, this, guarded([this] {
+                gridedit::dropEditor(DBGridEh1);
+                reopenScores();
+            }));
     connect(ToolButton1_4, &QToolButton::clicked, this, guarded([this] { ToolButton1_4Click(); }));
-    connect(ToolButton1_5, &QToolButton::clicked, this, [] { Tdm::instance().ZGFDL->cancel(); });
+    connect(ToolButton1_5, &QToolButton::clicked, this, [this] {
+        gridedit::dropEditor(DBGridEh1);
+        Tdm::instance().ZGFDL->cancel();
+    });
     connect(ToolButton1_6, &QToolButton::clicked, this, [this] { setScoreEditing(true); });
     connect(RadioButton1, &QRadioButton::clicked, this, guarded([this] { showAllClicked(); }));
     connect(RadioButton2, &QRadioButton::clicked, this, [this] { showClassClicked(); });
@@ -527,11 +539,13 @@ void TFormZGFDL::setCardEditing(bool editing) {
 
 void TFormZGFDL::ToolButton1Click() {
     gridedit::commitEditor(DBGridEhDLK); // a toolbar button takes no focus: the open cell is still typed
+    const gridedit::KeepCurrentCell keep(DBGridEhDLK);
     reopenCards();
     setCardEditing(false);
 }
 
 void TFormZGFDL::ToolButton3Click() {
+    gridedit::commitEditor(DBGridEhDLK);
     Dataset &d = *Tdm::instance().INSERTzgf;
     const int row = currentRow(DBGridEhDLK);
     if (d.isOpen() && d.rowCount() > 0 && row >= 0 && confirmDelete()) {
@@ -605,6 +619,7 @@ void TFormZGFDL::ToolButton1_1Click() {
     gridedit::commitEditor(DBGridEh1);
     if (m_kmid.isEmpty())
         return;
+    const gridedit::KeepCurrentCell keep(DBGridEh1);
     const BusyCursor busy;
     saveTypedTotals(Tdm::instance().gradedb(), m_kmid, m_classFilter);
     reopenScores();
@@ -612,6 +627,7 @@ void TFormZGFDL::ToolButton1_1Click() {
 }
 
 void TFormZGFDL::ToolButton1_4Click() {
+    gridedit::commitEditor(DBGridEh1);
     Dataset &d = *Tdm::instance().ZGFDL;
     const int row = currentRow(DBGridEh1);
     if (d.isOpen() && d.rowCount() > 0 && row >= 0 && confirmDelete()) {
