@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{"RestrictedToClasses", "010*0*1", list({"02"}), list({"0102001", "0102011"})},
         PatternCase{"TwoClasses", "01*****", list({"01", "02"}),
                     list({"0101001", "0101002", "0102001", "0102011"})}),
-    [](const ::testing::TestParamInfo<PatternCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PatternCase> &testCase) { return std::string(testCase.param.name); });
 
 // --- Range find --------------------------------------------------------------------------------
 
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"EndBeforeStartLong", "123456789012345679", "123456789012345678", BadRangeMessage, {}},
         RangeCase{"NoStart", "", "10", NoRangeMessage, {}}, RangeCase{"NoEnd", "10", "", NoRangeMessage, {}},
         RangeCase{"NotDigits", "1a", "20", BadRangeMessage, {}}),
-    [](const ::testing::TestParamInfo<RangeCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RangeCase> &testCase) { return std::string(testCase.param.name); });
 
 TEST(CompareExamNumbers, ShorterFirstThenDigitByDigit) {
     EXPECT_LT(compareExamNumbers(QStringLiteral("9"), QStringLiteral("10")), 0);

@@ -27,6 +27,13 @@
 
 namespace {
 
+QStringList texts(std::initializer_list<const char *> items) {
+    QStringList out;
+    for (const char *item : items)
+        out << QString::fromUtf8(item);
+    return out;
+}
+
 class QueryWindow : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -102,7 +109,7 @@ protected:
 TEST_F(QueryWindow, SubjectShowsEveryRegisteredExamineeWithNames) {
     openMaths();
     EXPECT_TRUE(prompt.texts().isEmpty());
-    EXPECT_EQ(shown(), QStringList({"0101001", "0101002", "0102001", "0102002"}));
+    EXPECT_EQ(shown(), texts({"0101001", "0101002", "0102001", "0102002"}));
     EXPECT_EQ(window->rows().value(3, QStringLiteral("xm")).toString(), QStringLiteral("赵六"));
     EXPECT_EQ(window->rows().value(3, QStringLiteral("bjdm")).toString(), QStringLiteral("02"));
     EXPECT_EQ(window->rows().value(0, QStringLiteral("xm")).toString(), QStringLiteral("张三"));
@@ -113,7 +120,7 @@ TEST_F(QueryWindow, SubjectShowsEveryRegisteredExamineeWithNames) {
     EXPECT_EQ(q.kmid, QStringLiteral("1"));
     EXPECT_EQ(q.grade, QStringLiteral("初一"));
     EXPECT_EQ(q.subject, QStringLiteral("数学"));
-    EXPECT_EQ(q.visibleColumns, QStringList({"kh", "xm", "bjdm", "zcj", "njmc", "bjmc"}));
+    EXPECT_EQ(q.visibleColumns, texts({"kh", "xm", "bjdm", "zcj", "njmc", "bjmc"}));
 }
 
 TEST_F(QueryWindow, SubjectNotFoundClearsTheChoiceAndTheRows) {
@@ -197,7 +204,7 @@ TEST_F(QueryWindow, FindsByNumberPatternNameAndRange) {
     EXPECT_FALSE(child<QLineEdit>("Edit2")->isEnabled());
 
     find("RadioButton1", "Edit2", "0101**1");
-    EXPECT_EQ(shown(), QStringList({"0101001"}));
+    EXPECT_EQ(shown(), texts({"0101001"}));
 
     child<QRadioButton>("RadioButton3")->setChecked(true);
     child<QLineEdit>("Edit4")->setText(QStringLiteral("0102002"));
@@ -208,7 +215,7 @@ TEST_F(QueryWindow, FindsByNumberPatternNameAndRange) {
     child<QLineEdit>("Edit4")->setText(QStringLiteral("0101002"));
     child<QLineEdit>("Edit5")->setText(QStringLiteral("0102002"));
     QTest::keyClick(child<QLineEdit>("Edit5"), Qt::Key_Return);
-    EXPECT_EQ(shown(), QStringList({"0101002", "0102001", "0102002"}));
+    EXPECT_EQ(shown(), texts({"0101002", "0102001", "0102002"}));
     EXPECT_EQ(window->queryState().where.count(QLatin1Char('?')), window->queryState().values.size());
 }
 
@@ -229,7 +236,7 @@ TEST_F(QueryWindow, ClassesRestrictAndNameTheExportTitleOnlyWhileShown) {
 
     child<QListWidget>("CListBoxBJ")->item(1)->setCheckState(Qt::Unchecked);
     choose("ComboBox1", 2);
-    EXPECT_EQ(shown(), QStringList({"0101002", "0101001"}));
+    EXPECT_EQ(shown(), texts({"0101002", "0101001"}));
 
     // Back to the whole grade: the ticks stay, but no title names classes.
     choose("ComboBox2", 0);
@@ -238,7 +245,7 @@ TEST_F(QueryWindow, ClassesRestrictAndNameTheExportTitleOnlyWhileShown) {
     EXPECT_TRUE(window->queryState().classLabel().isEmpty());
     // A pattern find still keeps to the ticked class; the order change does not.
     find("RadioButton1", "Edit2", "01*****");
-    EXPECT_EQ(shown(), QStringList({"0101001", "0101002"}));
+    EXPECT_EQ(shown(), texts({"0101001", "0101002"}));
     choose("ComboBox1", 0);
     EXPECT_EQ(shown().size(), 4);
 }
@@ -247,8 +254,7 @@ TEST_F(QueryWindow, ColumnBoxesShowTheScoreParts) {
     openMaths();
     child<QCheckBox>("CBkgf")->click();
     EXPECT_FALSE(grid()->isColumnHidden(3));
-    EXPECT_EQ(window->queryState().visibleColumns,
-              QStringList({"kh", "xm", "bjdm", "kgf", "zcj", "njmc", "bjmc"}));
+    EXPECT_EQ(window->queryState().visibleColumns, texts({"kh", "xm", "bjdm", "kgf", "zcj", "njmc", "bjmc"}));
     child<QCheckBox>("CBkgf")->click();
     EXPECT_TRUE(grid()->isColumnHidden(3));
 }
