@@ -85,9 +85,12 @@ int completeScoreTable(const QSqlDatabase &gradedb, const QSqlDatabase &sysdb, c
         values);
     const int added = insert.numRowsAffected();
     insert.finish();
+    // Only names that differ are written, so choosing a subject again rewrites nothing.
     sql::exec(gradedb, QStringLiteral("update ") + cj + QStringLiteral(" set xm = (select x.ksname from ") +
                            xmk + QStringLiteral(" x where x.kh = ") + cj +
-                           QStringLiteral(".kh) where kh in (select kh from ") + xmk + QStringLiteral(")"));
+                           QStringLiteral(".kh) where exists (select 1 from ") + xmk +
+                           QStringLiteral(" x where x.kh = ") + cj +
+                           QStringLiteral(".kh and x.ksname is not ") + cj + QStringLiteral(".xm)"));
     transaction.commit();
     return added;
 }

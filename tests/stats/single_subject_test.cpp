@@ -226,9 +226,11 @@ TEST_F(Absentees, AddsEachMissingExamineeOnceWithTheClassOfHisNumber) {
     const QStringList expected = list({"01|短号||0|~|~", "0101001|张三|01|88|1|1", "0102002|李四|02|0|~|~",
                                        "0103003|王五|03|0|~|~", "0109009|赵六|09|77|2|1"});
     EXPECT_EQ(table(), expected);
-    // Choosing the subject again adds nothing.
+    // Choosing the subject again adds nothing and writes no row.
+    const QStringList changes = dbs.rows(QStringLiteral("select total_changes()"));
     EXPECT_EQ(completeScoreTable(dbs.grade(), dbs.sys(), QStringLiteral("1"), QStringLiteral("1"), place), 0);
     EXPECT_EQ(table(), expected);
+    EXPECT_EQ(dbs.rows(QStringLiteral("select total_changes()")), changes);
     // The class list never shows an empty code.
     EXPECT_EQ(subjectClassCodes(dbs.grade(), QStringLiteral("1")), list({"01", "02", "03", "09"}));
     // The system database is no longer attached, and no work table is left.
