@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QRandomGenerator>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -166,6 +168,43 @@ TEST_F(Ranks, RanksThatStandAreNotWrittenAgain) {
     rankScoreTable(g.db(), QStringLiteral("3"));
     EXPECT_EQ(changes(), afterEdit + 2); // rows 2 and 3 trade grade ranks, nothing else moves
     EXPECT_EQ(ranks(), (QStringList{"1|1|1", "2|3|2", "3|2|1", "4|4|~"}));
+}
+
+} // namespace
+
+namespace {
+
+// The rank key computed in memory is the key the database computes for the same stored total, to
+// the last unit: halves, negative totals, and totals beyond the range of the key.
+TEST_F(Ranks, RankKeyIsTheKeyTheDatabaseComputes) {
+    const double huge = std::numeric_limits<double>::max();
+    const double infinite = std::numeric_limits<double>::infinity();
+    const QVector<double> totals{0.0,       -0.0, 0.00005, -0.00005, 0.000049999, 1.23455,  -1.23455,
+                                 0.1 + 0.2, 98.5, 1e14,    -1e14,    9.3e14,      9.3e15,   1e20,
+                                 -1e20,     huge, -huge,   infinite, -infinite,   1.0 / 3.0};
+    for (qsizetype i = 0; i < totals.size(); ++i)
+        add(QString::number(i), totals[i]);
+    const QStringList keys =
+        g.rows(QStringLiteral("select ") + RankKeySql + QStringLiteral(" from cj3 order by rowid"));
+    ASSERT_EQ(keys.size(), totals.size());
+    for (qsizetype i = 0; i < totals.size(); ++i)
+        EXPECT_EQ(QString::number(rankKey(totals[i])), keys[i]) << totals[i];
+}
+
+TEST_F(Ranks, BlankClassCodesAreTheOnesTheDatabaseFindsBlank) {
+    const QStringList codes{"", " ", "   ", "01", " 1 ", "\t", "中"};
+    for (const QString &code : codes)
+        add(code, 0.0, code);
+    const QStringList classed =
+        g.rows(QStringLiteral("select ") + ClassedSql + QStringLiteral(" from cj3 order by rowid"));
+    ASSERT_EQ(classed.size(), codes.size());
+    for (qsizetype i = 0; i < codes.size(); ++i) {
+        const QByteArray utf8 = codes[i].toUtf8();
+        EXPECT_EQ(classedCode(std::string_view(utf8.constData(), std::size_t(utf8.size()))),
+                  classed[i] == "1")
+            << codes[i].toStdString();
+    }
+    EXPECT_FALSE(classedCode({}));
 }
 
 } // namespace
