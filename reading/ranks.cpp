@@ -92,12 +92,50 @@ void RankCounter::add(qint64 rowid, qint64 key, qint32 heldGrade, qint32 heldCla
     m_entries.push_back({key, quint32(count), cls});
 }
 
+void RankCounter::add(sqlite3_stmt *st, const Columns &columns) {
+    qint64 key = 0; // no total counts as 0
+    bool keyLater = false;
+    switch (sqlite3_column_type(st, columns.zcj)) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        // An integer total keys alike: below 2^53 it is exact as a double, and the database's
+        // integer product, rounded once to a double for the addition, is the double product.
+        key = rankKey(sqlite3_column_double(st, columns.zcj));
+        break;
+    case SQLITE_NULL:
+        break;
+    default:
+        keyLater = true;
+    }
+    // The type before the bytes: reading them may convert the value. A number reads as its text,
+    // which is never blank.
+    const int type = sqlite3_column_type(st, columns.bjdm);
+    const void *bytes = sqlite3_column_blob(st, columns.bjdm);
+    const std::string_view code(static_cast<const char *>(bytes),
+                                bytes ? std::size_t(sqlite3_column_bytes(st, columns.bjdm)) : 0);
+    if (keyLater)
+        m_keyedLater.push_back(m_entries.size());
+    add(sqlite3_column_int64(st, columns.rowid), key, storedRank(st, columns.njmc),
+        storedRank(st, columns.bjmc), type != SQLITE_NULL && classedCode(code), type, code);
+}
+
 qint64 RankCounter::rowidAt(std::size_t at) const {
     return m_gapped ? m_rowids[at] : m_firstRowid + qint64(at);
 }
 
 void RankCounter::write(const QSqlDatabase &db, const QString &table) {
     const std::size_t n = m_entries.size();
+    sqlite3 *handle = handleOf(db);
+    if (!m_keyedLater.empty()) {
+        Statement key(handle, QStringLiteral("select %1 from %2 where rowid = ?").arg(RankKeySql, table));
+        for (const std::size_t at : m_keyedLater) {
+            key.bind(1, rowidAt(at));
+            if (key.next()) {
+                m_entries[at].key = key.int64(0);
+                key.reset();
+            }
+        }
+    }
     std::sort(m_entries.begin(), m_entries.end(),
               [](const Entry &a, const Entry &b) { return a.key > b.key; });
 
@@ -144,7 +182,6 @@ void RankCounter::write(const QSqlDatabase &db, const QString &table) {
                                     [](quint8 c) { return (c & (GradeChanged | ClassChanged)) != 0; });
     if (first == changed.end())
         return;
-    sqlite3 *handle = handleOf(db);
     sql::exec(db, QStringLiteral("savepoint write_ranks"));
     try {
         Statement both(handle, QStringLiteral("update ") + table +
@@ -200,18 +237,9 @@ void writeRanks(const QSqlDatabase &db, const QString &suffix, int kinds) {
     sqlite3 *handle = handleOf(db);
     RankCounter counter(kinds, rowCountHint(handle, table));
     {
-        Statement rows(handle, QStringLiteral("select rowid, %1, njmc, bjmc, %2, bjdm from %3")
-                                   .arg(RankKeySql, ClassedSql, table));
-        sqlite3_stmt *st = rows.get();
-        while (rows.next()) {
-            // The type before the bytes: reading them may convert the value.
-            const int type = sqlite3_column_type(st, 5);
-            const void *bytes = sqlite3_column_blob(st, 5);
-            counter.add(rows.int64(0), rows.int64(1), storedRank(st, 2), storedRank(st, 3),
-                        rows.int64(4) != 0, type,
-                        std::string_view(static_cast<const char *>(bytes),
-                                         bytes ? std::size_t(sqlite3_column_bytes(st, 5)) : 0));
-        }
+        Statement rows(handle, QStringLiteral("select rowid, zcj, njmc, bjmc, bjdm from ") + table);
+        while (rows.next())
+            counter.add(rows.get(), {0, 1, 2, 3, 4});
     }
     counter.write(db, table);
 }

@@ -44,7 +44,7 @@ void TJBJMC(const QString &suffix);
 qint64 rankKey(double total);
 
 // The rank key of column zcj computed by the database: a missing total counts as 0, a total stored
-// as text keys as the database reads it as a number.
+// as text keys as the database reads it as a number. For a number it is rankKey.
 extern const QString RankKeySql;
 // Whether the row's class code bjdm is not blank, computed by the database.
 extern const QString ClassedSql;
@@ -68,6 +68,14 @@ public:
     enum Kinds { GradeRanks = 1, ClassRanks = 2 };
     // expectedRows is a hint for the memory to reserve.
     RankCounter(int kinds, std::size_t expectedRows);
+
+    // The places of a row's columns in a statement's result.
+    struct Columns {
+        int rowid, zcj, njmc, bjmc, bjdm;
+    };
+    // The next row, from the current row of a statement: its total, ranks and class code as it
+    // holds them. A total stored as text is keyed by the database when the ranks are written.
+    void add(sqlite3_stmt *st, const Columns &columns);
 
     // The next row: its rowid, rank key, the ranks it holds (storedRank), and its class code:
     // classed when it is not blank, then its SQLite type and bytes (rows share a class when their
@@ -97,6 +105,7 @@ private:
     bool m_gapped = false;
     qint64 m_firstRowid = 0;
     std::vector<qint64> m_rowids;
+    std::vector<std::size_t> m_keyedLater; // places of rows whose total is stored as text
     std::unordered_map<std::string, qint32> m_classIds;
     std::string m_code, m_lastCode;
     qint32 m_lastClass = -1;

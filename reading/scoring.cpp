@@ -304,39 +304,34 @@ private:
     // The key of a paper, loaded the first time a row of that paper is met. A key that cannot be
     // loaded ends the run, and the transaction takes back whatever was written.
     const ScoreKey &key(bool paperB) {
-        std::optional<ScoreKey> &key = paperB ? m_keyB : m_keyA;
-        if (!key)
-            key = CreateBZDAArray(m_db, m_subject.kmid, paperB ? QLatin1Char('B') : QLatin1Char('A'));
-        return *key;
+        std::optional<ScoreKey> &loaded = paperB ? m_keyB : m_keyA;
+        if (!loaded)
+            loaded = CreateBZDAArray(m_db, m_subject.kmid, paperB ? QLatin1Char('B') : QLatin1Char('A'));
+        return *loaded;
     }
 
     // Every row of the table once: objective scores, class codes and totals of the "A卷" and "B卷"
     // rows and their sub-subject rows, each written only when it changes; the rank key, class and
     // ranks of every row go to the rank counter.
     void scoreRows(RankCounter &ranks) {
-        enum Col { RowId, Gsbz, Kh, Da, Zgf, Zgfzc, Kgf, Bjdm, Zcj, Njmc, Bjmc, Key, Classed };
+        enum Col { RowId, Gsbz, Kh, Da, Zgf, Zgfzc, Kgf, Bjdm, Zcj, Njmc, Bjmc };
         Statement rows(m_handle,
                        QStringLiteral("select rowid, gsbz, kh, da, zgf, zgfzc, kgf, bjdm, zcj, njmc, "
-                                      "bjmc, %1, %2 from %3")
-                           .arg(RankKeySql, ClassedSql, m_table));
+                                      "bjmc from ") +
+                           m_table);
         Statement update(m_handle, QStringLiteral("update ") + m_table +
                                        QStringLiteral(" set kgf = ?, bjdm = ?, zcj = ? where rowid = ?"));
         sqlite3_stmt *st = rows.get();
         while (rows.next()) {
-            const qint64 rowid = rows.int64(RowId);
-            const qint32 njmc = storedRank(st, Njmc), bjmc = storedRank(st, Bjmc);
             const std::string_view gsbz = rows.text(Gsbz);
             const bool paperB = gsbz == "B卷";
             if (!paperB && gsbz != "A卷") {
-                // Not scored: it ranks with the values it holds. The type before the bytes: reading
-                // them may convert the value.
-                const int type = sqlite3_column_type(st, Bjdm);
-                const void *bytes = sqlite3_column_blob(st, Bjdm);
-                ranks.add(rowid, rows.int64(Key), njmc, bjmc, rows.int64(Classed) != 0, type,
-                          std::string_view(static_cast<const char *>(bytes),
-                                           bytes ? std::size_t(sqlite3_column_bytes(st, Bjdm)) : 0));
+                // Not scored: it ranks with the values it holds.
+                ranks.add(st, {RowId, Zcj, Njmc, Bjmc, Bjdm});
                 continue;
             }
+            const qint64 rowid = rows.int64(RowId);
+            const qint32 njmc = storedRank(st, Njmc), bjmc = storedRank(st, Bjmc);
             const ScoreKey &paperKey = key(paperB);
             // Copies of the texts the writes below go on using: a write to the table may move the
             // page the current row's columns point into.

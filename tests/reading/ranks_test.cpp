@@ -1,5 +1,6 @@
 #include "reading/ranks.h"
 
+#include "data/sqlite_statement.h"
 #include "grade_db_fixture.h"
 #include "platform/app_error.h"
 #include "reading/score_tables.h"
@@ -10,6 +11,8 @@
 #include <limits>
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -191,19 +194,36 @@ TEST_F(Ranks, RankKeyIsTheKeyTheDatabaseComputes) {
         EXPECT_EQ(QString::number(rankKey(totals[i])), keys[i]) << totals[i];
 }
 
+// Class codes as the rank counter reads them (their bytes; a number as its text) are blank exactly
+// when the database finds them blank.
 TEST_F(Ranks, BlankClassCodesAreTheOnesTheDatabaseFindsBlank) {
-    const QStringList codes{"", " ", "   ", "01", " 1 ", "\t", "中"};
-    for (const QString &code : codes)
-        add(code, 0.0, code);
-    const QStringList classed =
-        g.rows(QStringLiteral("select ") + ClassedSql + QStringLiteral(" from cj3 order by rowid"));
-    ASSERT_EQ(classed.size(), codes.size());
-    for (qsizetype i = 0; i < codes.size(); ++i) {
-        const QByteArray utf8 = codes[i].toUtf8();
-        EXPECT_EQ(classedCode(std::string_view(utf8.constData(), std::size_t(utf8.size()))),
-                  classed[i] == "1")
-            << codes[i].toStdString();
+    const QVariantList codes{"",
+                             " ",
+                             "   ",
+                             "01",
+                             " 1 ",
+                             "\t",
+                             "中",
+                             0,
+                             2.5,
+                             QByteArray(" "),
+                             QByteArray(""),
+                             QByteArray("x "),
+                             QVariant()};
+    for (qsizetype i = 0; i < codes.size(); ++i)
+        add(QString::number(i), 0.0, codes[i]);
+    sqlitedb::Statement rows(sqlitedb::handleOf(g.db()),
+                             QStringLiteral("select %1, bjdm, kh from cj3 order by rowid").arg(ClassedSql));
+    int seen = 0;
+    while (rows.next()) {
+        ++seen;
+        const bool null = rows.isNull(1);
+        const void *bytes = sqlite3_column_blob(rows.get(), 1);
+        const std::string_view code(static_cast<const char *>(bytes),
+                                    bytes ? std::size_t(sqlite3_column_bytes(rows.get(), 1)) : 0);
+        EXPECT_EQ(!null && classedCode(code), rows.int64(0) != 0) << rows.text(2);
     }
+    EXPECT_EQ(seen, codes.size());
     EXPECT_FALSE(classedCode({}));
 }
 

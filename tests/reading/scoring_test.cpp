@@ -460,10 +460,22 @@ TEST_F(Scoring, ReadsTheScoreTableOnce) {
     EXPECT_EQ(g.value("select count(*) from cj0 where njmc is null").toInt(), 0);
 }
 
-// The ranks counted in the scoring read are the ranks the rank operations give, also for rows
-// scoring does not touch whose totals and class codes are stored as text, integers or blanks, and
-// after gaps in the rowids.
-TEST_F(Scoring, RanksFromTheScoringReadAgreeWithTheRankOperations) {
+// The ranks as the database counts them from the stored totals and class codes: one plus the
+// number of rows with a higher rank key, over all rows, and over the rows whose class code is the
+// same value of the same type; a blank class code keeps the class rank it holds.
+QStringList databaseRanks(const TempGradeDb &g) {
+    return g.rows(QStringLiteral("with k as (select kh, bjdm, bjmc, %1 as key, %2 as classed from cj0) "
+                                 "select a.kh, 1 + (select count(*) from k b where b.key > a.key), "
+                                 "case when a.classed then 1 + (select count(*) from k b where b.key > a.key "
+                                 "and b.bjdm = a.bjdm and typeof(b.bjdm) = typeof(a.bjdm)) else a.bjmc end "
+                                 "from k a order by a.kh")
+                      .arg(RankKeySql, ClassedSql));
+}
+
+// The ranks counted in the scoring read are the ranks the database counts, also for rows scoring
+// does not touch whose totals and class codes are stored as text, integers or blanks, and after
+// gaps in the rowids; the rank operations give the same.
+TEST_F(Scoring, RanksFromTheScoringReadAreTheDatabasesRanks) {
     makeKey(g, "0", 'A', {{"A", 1.5}, {"B", 0.25}});
     makeKey(g, "0", 'B', {{"B", 1}, {"A", 0.75}});
     QRandomGenerator random(3);
@@ -474,19 +486,22 @@ TEST_F(Scoring, RanksFromTheScoringReadAgreeWithTheRankOperations) {
             i % 5 ? QStringLiteral("AB") : QStringLiteral("BA"), random.bounded(4) * 0.5);
     g.exec("delete from cj0 where rowid % 17 = 3");
     // Rows of other paper letters, with what an import or a hand may have left.
-    const QVariantList totals{"2.5", 1.75, 2, QVariant(), "x", -1.0, 2.50001};
-    const QVariantList classes{"02", 2, " ", QVariant(), "02 ", 2.0, "03"};
+    const QVariantList totals{"2.5", 1.75, 2, QVariant(), "x", -1.0, 2.50001, QByteArray("3"), "1.5abc"};
+    const QVariantList classes{"02", 2, " ", QVariant(), "02 ", 2.0, "03", QByteArray("02"), QByteArray(" ")};
     for (qsizetype i = 0; i < totals.size(); ++i)
         g.exec("insert into cj0 (kh, gsbz, zcj, bjdm, njmc, bjmc) values (?, 'C卷', ?, ?, 9, 9)",
                {QStringLiteral("09%1").arg(i), totals[i], classes[i]});
     t.commit();
+    ASSERT_EQ(g.value("select count(*) from cj0 where typeof(zcj) in ('text', 'blob')").toInt(), 3);
     InsertCJBdate(g.db(), {"0", false, false}, kElements);
-    const QStringList scored = scores();
+    const QStringList expected = databaseRanks(g);
+    EXPECT_EQ(g.rows("select kh, njmc, bjmc from cj0 order by kh"), expected);
+    EXPECT_EQ(g.rows("select bjmc from cj0 where kh in ('092', '093', '098') order by kh"),
+              (QStringList{"9", "9", "9"}));
     g.exec("update cj0 set njmc = null, bjmc = case when trim(coalesce(bjdm, '')) = '' then bjmc end");
     TJNJMC(g.db(), "0");
     TJBJMC(g.db(), "0");
-    EXPECT_EQ(scores(), scored);
-    EXPECT_EQ(g.rows("select bjmc from cj0 where kh in ('092', '093') order by kh"), (QStringList{"9", "9"}));
+    EXPECT_EQ(g.rows("select kh, njmc, bjmc from cj0 order by kh"), expected);
 }
 
 } // namespace
