@@ -123,7 +123,7 @@ qint64 RankCounter::rowidAt(std::size_t at) const {
     return m_gapped ? m_rowids[at] : m_firstRowid + qint64(at);
 }
 
-void RankCounter::write(const QSqlDatabase &db, const QString &table) {
+void RankCounter::write(const QSqlDatabase &db, const QString &table, Undo undo) {
     const std::size_t n = m_entries.size();
     sqlite3 *handle = handleOf(db);
     if (!m_keyedLater.empty()) {
@@ -182,7 +182,9 @@ void RankCounter::write(const QSqlDatabase &db, const QString &table) {
                                     [](quint8 c) { return (c & (GradeChanged | ClassChanged)) != 0; });
     if (first == changed.end())
         return;
-    sql::exec(db, QStringLiteral("savepoint write_ranks"));
+    const bool savepoint = undo == Undo::OwnSavepoint;
+    if (savepoint)
+        sql::exec(db, QStringLiteral("savepoint write_ranks"));
     try {
         Statement both(handle, QStringLiteral("update ") + table +
                                    QStringLiteral(" set njmc = ?, bjmc = ? where rowid = ?"));
@@ -211,12 +213,15 @@ void RankCounter::write(const QSqlDatabase &db, const QString &table) {
             }
         }
     } catch (const DbError &) {
-        QSqlQuery undo(db);
-        undo.exec(QStringLiteral("rollback to write_ranks"));
-        undo.exec(QStringLiteral("release write_ranks"));
+        if (savepoint) {
+            QSqlQuery back(db);
+            back.exec(QStringLiteral("rollback to write_ranks"));
+            back.exec(QStringLiteral("release write_ranks"));
+        }
         throw;
     }
-    sql::exec(db, QStringLiteral("release write_ranks"));
+    if (savepoint)
+        sql::exec(db, QStringLiteral("release write_ranks"));
 }
 
 std::size_t rowCountHint(sqlite3 *handle, const QString &table) {
@@ -232,7 +237,8 @@ std::size_t rowCountHint(sqlite3 *handle, const QString &table) {
 namespace {
 
 // Reads the table once in storage order and writes the ranks of the given kinds where they change.
-void writeRanks(const QSqlDatabase &db, const QString &suffix, int kinds) {
+void writeRanks(const QSqlDatabase &db, const QString &suffix, int kinds,
+                RankCounter::Undo undo = RankCounter::Undo::OwnSavepoint) {
     const QString table = sql::quoteIdent(tables::score(suffix));
     sqlite3 *handle = handleOf(db);
     RankCounter counter(kinds, rowCountHint(handle, table));
@@ -241,7 +247,7 @@ void writeRanks(const QSqlDatabase &db, const QString &suffix, int kinds) {
         while (rows.next())
             counter.add(rows.get(), {0, 1, 2, 3, 4});
     }
-    counter.write(db, table);
+    counter.write(db, table, undo);
 }
 
 } // namespace
@@ -262,9 +268,9 @@ void TJBJMC(const QSqlDatabase &db, const QString &suffix) {
     }
 }
 
-void rankScoreTable(const QSqlDatabase &db, const QString &suffix) {
+void rankScoreTable(const QSqlDatabase &db, const QString &suffix, RankCounter::Undo undo) {
     try {
-        writeRanks(db, suffix, RankCounter::GradeRanks | RankCounter::ClassRanks);
+        writeRanks(db, suffix, RankCounter::GradeRanks | RankCounter::ClassRanks, undo);
     } catch (const DbError &e) {
         throw AppError(GradeRankFailed + QLatin1Char('\n') + e.message());
     }

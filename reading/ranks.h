@@ -30,10 +30,6 @@ void TJNJMC(const QSqlDatabase &db, const QString &suffix);
 // their bjmc. Raises AppError ClassRankFailed (with the database's reason).
 void TJBJMC(const QSqlDatabase &db, const QString &suffix);
 
-// Both ranks in one pass over the table: what TJNJMC and then TJBJMC write. Raises AppError
-// GradeRankFailed (with the database's reason).
-void rankScoreTable(const QSqlDatabase &db, const QString &suffix);
-
 // The same on the data module's grade connection.
 void TJNJMC(const QString &suffix);
 void TJBJMC(const QString &suffix);
@@ -85,9 +81,12 @@ public:
 
     // Counts the competition ranks (one plus the number of rows with a strictly higher key, over
     // all rows for grade ranks, over the rows of the same class for class ranks; a row whose class
-    // code is blank keeps its class rank) and writes the changed ones to the table (quoted) under
-    // a savepoint, so it happens whole or not at all. Raises DbError.
-    void write(const QSqlDatabase &db, const QString &table);
+    // code is blank keeps its class rank) and writes the changed ones to the table (quoted), so
+    // that it happens whole or not at all: under a savepoint of its own, or, when the caller's
+    // transaction is rolled back on any failure anyway, without one (a savepoint over pages the
+    // transaction has already changed copies each of them once more). Raises DbError.
+    enum class Undo { OwnSavepoint, CallersTransaction };
+    void write(const QSqlDatabase &db, const QString &table, Undo undo = Undo::OwnSavepoint);
 
 private:
     // A row as the ranks are counted: its key, its place, its class from 0 (-1: blank class code).
@@ -113,3 +112,8 @@ private:
 
 // Competition ranks of a list of totals, compared by rankKey: {98, 95, 95, 90} gives {1, 2, 2, 4}.
 QVector<int> competitionRanks(const QVector<double> &totals);
+
+// Both ranks in one pass over the table: what TJNJMC and then TJBJMC write. Raises AppError
+// GradeRankFailed (with the database's reason). `undo` as for RankCounter::write.
+void rankScoreTable(const QSqlDatabase &db, const QString &suffix,
+                    RankCounter::Undo undo = RankCounter::Undo::OwnSavepoint);

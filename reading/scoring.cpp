@@ -271,12 +271,13 @@ public:
         m_subStatements.clear();
 
         try {
-            ranks.write(m_db, m_table);
+            // The run's transaction takes back the whole run on any failure.
+            ranks.write(m_db, m_table, RankCounter::Undo::CallersTransaction);
         } catch (const DbError &e) {
             throw AppError(GradeRankFailed + QLatin1Char('\n') + e.message());
         }
         for (const Tbzdadk &sub : std::as_const(m_subs)) {
-            rankScoreTable(m_db, sub.code);
+            rankScoreTable(m_db, sub.code, RankCounter::Undo::CallersTransaction);
             m_report.subSubjects.append(sub.code);
         }
         return m_report;
