@@ -254,6 +254,10 @@ void TFormyj::buildGridPage(QWidget *page) {
     m_model->setEditableFields({QStringLiteral("kh"), QStringLiteral("xm"), QStringLiteral("zgf")});
     connect(m_model, &ScoreGridModel::postFailed, this,
             [](const QString &text) { Prompt::instance().error(text); });
+    // Queued: a page read fails while the grid paints, and no dialog opens inside a paint.
+    connect(
+        m_model, &ScoreGridModel::readFailed, this,
+        [](const QString &text) { Prompt::instance().error(text); }, Qt::QueuedConnection);
     // The grid reads the rows itself; when the data module's dataset of the table is opened again
     // after a change made elsewhere, the grid reads the table again too.
     connect(Tdm::instance().InsertCJB, &Dataset::opened, m_model, [this] {

@@ -20,22 +20,20 @@
 #include <vector>
 
 namespace {
+using sqlitedb::handleOf;
+using sqlitedb::Statement;
+} // namespace
 
-// The rank key of a row: its total in ten-thousandths, halves away from zero, no total counting
-// as 0. The same arithmetic as rankKey() below, so the table ranks and the rank helper agree to the
-// last bit. The database computes it, so a total stored as text or out of range keys as it always
-// has.
-const QString RankKey =
+const QString RankKeySql =
     QStringLiteral("(case when coalesce(zcj, 0) >= 0 then cast(coalesce(zcj, 0) * 10000 + 0.5 "
                    "as integer) else -cast(0.5 - coalesce(zcj, 0) * 10000 as integer) end)");
 
-enum RankKinds { GradeRanks = 1, ClassRanks = 2 };
+const QString ClassedSql = QStringLiteral("(trim(coalesce(bjdm, '')) <> '')");
 
-using sqlitedb::handleOf;
-using sqlitedb::Statement;
+bool classedCode(std::string_view bjdm) {
+    return std::any_of(bjdm.begin(), bjdm.end(), [](char c) { return c != ' '; });
+}
 
-// A rank column as the comparison "is not" sees it against a rank: the rank it holds, or 0 when it
-// holds no rank (NULL, text, a fraction, a number out of range).
 qint32 storedRank(sqlite3_stmt *st, int col) {
     switch (sqlite3_column_type(st, col)) {
     case SQLITE_INTEGER: {
@@ -51,107 +49,95 @@ qint32 storedRank(sqlite3_stmt *st, int col) {
     }
 }
 
-// The rowids of rows read in storage order, by place: held only from the first gap on.
-class RowIds {
-public:
-    void add(qint64 rowid) {
-        if (!m_gapped) {
-            if (m_count == 0) {
-                m_first = rowid;
-            } else if (rowid != m_first + qint64(m_count)) {
-                m_gapped = true;
-                m_ids.reserve(m_count * 2);
-                for (std::size_t i = 0; i < m_count; ++i)
-                    m_ids.push_back(m_first + qint64(i));
-            }
+RankCounter::RankCounter(int kinds, std::size_t expectedRows)
+    : m_grade((kinds & GradeRanks) != 0), m_classes((kinds & ClassRanks) != 0) {
+    m_entries.reserve(expectedRows);
+    if (m_grade)
+        m_gradeRank.reserve(expectedRows);
+    if (m_classes)
+        m_classRank.reserve(expectedRows);
+}
+
+void RankCounter::add(qint64 rowid, qint64 key, qint32 heldGrade, qint32 heldClass, bool classed,
+                      int classType, std::string_view classBytes) {
+    const std::size_t count = m_entries.size();
+    if (!m_gapped) {
+        if (count == 0) {
+            m_firstRowid = rowid;
+        } else if (rowid != m_firstRowid + qint64(count)) {
+            m_gapped = true;
+            m_rowids.reserve(count * 2);
+            for (std::size_t i = 0; i < count; ++i)
+                m_rowids.push_back(m_firstRowid + qint64(i));
         }
-        if (m_gapped)
-            m_ids.push_back(rowid);
-        ++m_count;
     }
-    qint64 at(std::size_t i) const { return m_gapped ? m_ids[i] : m_first + qint64(i); }
+    if (m_gapped)
+        m_rowids.push_back(rowid);
+    qint32 cls = -1;
+    if (m_grade)
+        m_gradeRank.push_back(heldGrade);
+    if (m_classes) {
+        m_classRank.push_back(heldClass);
+        if (classed) {
+            m_code.assign(1, char(classType));
+            m_code.append(classBytes);
+            // Rows of a class mostly follow one another.
+            if (m_lastClass < 0 || m_code != m_lastCode) {
+                m_lastClass = m_classIds.try_emplace(m_code, qint32(m_classIds.size())).first->second;
+                m_lastCode = m_code;
+            }
+            cls = m_lastClass;
+        }
+    }
+    m_entries.push_back({key, quint32(count), cls});
+}
 
-private:
-    bool m_gapped = false;
-    qint64 m_first = 0;
-    std::size_t m_count = 0;
-    std::vector<qint64> m_ids;
-};
+void RankCounter::add(sqlite3_stmt *st, const Columns &columns) {
+    qint64 key = 0; // no total counts as 0
+    bool keyLater = false;
+    switch (sqlite3_column_type(st, columns.zcj)) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        // An integer total keys alike: below 2^53 it is exact as a double, and the database's
+        // integer product, rounded once to a double for the addition, is the double product.
+        key = rankKey(sqlite3_column_double(st, columns.zcj));
+        break;
+    case SQLITE_NULL:
+        break;
+    default:
+        keyLater = true;
+    }
+    // The type before the bytes: reading them may convert the value. A number reads as its text,
+    // which is never blank.
+    const int type = sqlite3_column_type(st, columns.bjdm);
+    const void *bytes = sqlite3_column_blob(st, columns.bjdm);
+    const std::string_view code(static_cast<const char *>(bytes),
+                                bytes ? std::size_t(sqlite3_column_bytes(st, columns.bjdm)) : 0);
+    if (keyLater)
+        m_keyedLater.push_back(m_entries.size());
+    add(sqlite3_column_int64(st, columns.rowid), key, storedRank(st, columns.njmc),
+        storedRank(st, columns.bjmc), type != SQLITE_NULL && classedCode(code), type, code);
+}
 
-// Writes the ranks of the given kinds. The rows are read once in storage order, keeping per row
-// only its rowid, rank key, class and the ranks it holds; the ranks are counted in memory over the
-// rows sorted by key (competition ranks: one plus the number of rows with a strictly higher key,
-// over all rows for grade ranks, over the rows of the same class code for class ranks), and a row
-// is written only when a rank it should hold differs from the one it holds. All of it under a
-// savepoint, so it happens whole or not at all, inside a running transaction or not.
-void writeRanks(const QSqlDatabase &db, const QString &suffix, int kinds) {
-    const QString table = sql::quoteIdent(tables::score(suffix));
+qint64 RankCounter::rowidAt(std::size_t at) const {
+    return m_gapped ? m_rowids[at] : m_firstRowid + qint64(at);
+}
+
+void RankCounter::write(const QSqlDatabase &db, const QString &table, Undo undo) {
+    const std::size_t n = m_entries.size();
     sqlite3 *handle = handleOf(db);
-    const bool grade = kinds & GradeRanks, classes = kinds & ClassRanks;
-
-    // The rows' places in storage order stand for their rowids while these run without a gap.
-    RowIds rowids;
-    // A row as the ranks are counted: its key, its place, its class from 0 (-1: blank class code).
-    struct Entry {
-        qint64 key;
-        quint32 at;
-        qint32 cls;
-    };
-    std::vector<Entry> entries;
-    std::vector<qint32> gradeRank, classRank; // the ranks held, then the ranks due
-    {
-        Statement size(handle, QStringLiteral("select coalesce(max(rowid), 0) from ") + table);
-        if (size.next()) {
-            // A hint only: rowids are dense unless rows were deleted.
-            const auto hint =
-                std::size_t(std::clamp<qint64>(sqlite3_column_int64(size.get(), 0), 0, 1 << 22));
-            sqlite3_reset(size.get());
-            entries.reserve(hint);
-            if (grade)
-                gradeRank.reserve(hint);
-            if (classes)
-                classRank.reserve(hint);
-        }
-    }
-    std::unordered_map<std::string, qint32> classIds;
-    {
-        Statement rows(handle, QStringLiteral("select rowid, %1, njmc, bjmc, trim(coalesce(bjdm, '')) <> '', "
-                                              "typeof(bjdm), bjdm from %2")
-                                   .arg(RankKey, table));
-        sqlite3_stmt *st = rows.get();
-        std::string code, lastCode;
-        qint32 lastId = -1;
-        while (rows.next()) {
-            const auto at = quint32(entries.size());
-            rowids.add(sqlite3_column_int64(st, 0));
-            qint32 id = -1;
-            if (grade)
-                gradeRank.push_back(storedRank(st, 2));
-            if (classes) {
-                classRank.push_back(storedRank(st, 3));
-                if (sqlite3_column_int(st, 4)) {
-                    // Rows share a class when their codes are equal as the database compares
-                    // them: the same type and the same bytes.
-                    const auto *type = reinterpret_cast<const char *>(sqlite3_column_text(st, 5));
-                    code.assign(type ? type : "");
-                    code.push_back('\0');
-                    const void *bytes = sqlite3_column_blob(st, 6);
-                    code.append(static_cast<const char *>(bytes),
-                                bytes ? std::size_t(sqlite3_column_bytes(st, 6)) : 0);
-                    // Rows of a class mostly follow one another.
-                    if (lastId < 0 || code != lastCode) {
-                        lastId = classIds.try_emplace(code, qint32(classIds.size())).first->second;
-                        lastCode = code;
-                    }
-                    id = lastId;
-                }
+    if (!m_keyedLater.empty()) {
+        Statement key(handle, QStringLiteral("select %1 from %2 where rowid = ?").arg(RankKeySql, table));
+        for (const std::size_t at : m_keyedLater) {
+            key.bind(1, rowidAt(at));
+            if (key.next()) {
+                m_entries[at].key = key.int64(0);
+                key.reset();
             }
-            entries.push_back({sqlite3_column_int64(st, 1), at, id});
         }
     }
-
-    const std::size_t n = entries.size();
-    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.key > b.key; });
+    std::sort(m_entries.begin(), m_entries.end(),
+              [](const Entry &a, const Entry &b) { return a.key > b.key; });
 
     // Walking the rows from the highest key down: a row's rank is its place when its key is lower
     // than the one before, else the rank of the one before. The same within each class.
@@ -159,24 +145,24 @@ void writeRanks(const QSqlDatabase &db, const QString &suffix, int kinds) {
         qint64 key = 0;
         qint32 seen = 0, rank = 0;
     };
-    std::vector<Run> classRuns(classIds.size());
+    std::vector<Run> classRuns(m_classIds.size());
     std::vector<quint8> changed(n, 0);
     constexpr quint8 GradeChanged = 1, ClassChanged = 2, Classed = 4;
     Run all;
-    for (const Entry &e : entries) {
+    for (const Entry &e : m_entries) {
         const std::size_t i = e.at;
-        if (grade) {
+        if (m_grade) {
             if (all.seen == 0 || e.key != all.key) {
                 all.key = e.key;
                 all.rank = all.seen + 1;
             }
             ++all.seen;
-            if (gradeRank[i] != all.rank) {
-                gradeRank[i] = all.rank;
+            if (m_gradeRank[i] != all.rank) {
+                m_gradeRank[i] = all.rank;
                 changed[i] |= GradeChanged;
             }
         }
-        if (classes && e.cls >= 0) {
+        if (m_classes && e.cls >= 0) {
             Run &run = classRuns[std::size_t(e.cls)];
             if (run.seen == 0 || e.key != run.key) {
                 run.key = e.key;
@@ -184,19 +170,21 @@ void writeRanks(const QSqlDatabase &db, const QString &suffix, int kinds) {
             }
             ++run.seen;
             changed[i] |= Classed;
-            if (classRank[i] != run.rank) {
-                classRank[i] = run.rank;
+            if (m_classRank[i] != run.rank) {
+                m_classRank[i] = run.rank;
                 changed[i] |= ClassChanged;
             }
         }
     }
-    entries = {};
+    m_entries = {};
 
     const auto first = std::find_if(changed.begin(), changed.end(),
                                     [](quint8 c) { return (c & (GradeChanged | ClassChanged)) != 0; });
     if (first == changed.end())
         return;
-    sql::exec(db, QStringLiteral("savepoint write_ranks"));
+    const bool savepoint = undo == Undo::OwnSavepoint;
+    if (savepoint)
+        sql::exec(db, QStringLiteral("savepoint write_ranks"));
     try {
         Statement both(handle, QStringLiteral("update ") + table +
                                    QStringLiteral(" set njmc = ?, bjmc = ? where rowid = ?"));
@@ -209,35 +197,64 @@ void writeRanks(const QSqlDatabase &db, const QString &suffix, int kinds) {
                 continue;
             // A row whose class code is blank keeps its class rank.
             const bool classed = changed[i] & Classed;
-            if (grade && classed) {
-                both.bind(1, qint64(gradeRank[i]));
-                both.bind(2, qint64(classRank[i]));
-                both.bind(3, rowids.at(i));
+            if (m_grade && classed) {
+                both.bind(1, qint64(m_gradeRank[i]));
+                both.bind(2, qint64(m_classRank[i]));
+                both.bind(3, rowidAt(i));
                 both.run();
-            } else if (grade) {
-                gradeOnly.bind(1, qint64(gradeRank[i]));
-                gradeOnly.bind(2, rowids.at(i));
+            } else if (m_grade) {
+                gradeOnly.bind(1, qint64(m_gradeRank[i]));
+                gradeOnly.bind(2, rowidAt(i));
                 gradeOnly.run();
             } else {
-                classOnly.bind(1, qint64(classRank[i]));
-                classOnly.bind(2, rowids.at(i));
+                classOnly.bind(1, qint64(m_classRank[i]));
+                classOnly.bind(2, rowidAt(i));
                 classOnly.run();
             }
         }
     } catch (const DbError &) {
-        QSqlQuery undo(db);
-        undo.exec(QStringLiteral("rollback to write_ranks"));
-        undo.exec(QStringLiteral("release write_ranks"));
+        if (savepoint) {
+            QSqlQuery back(db);
+            back.exec(QStringLiteral("rollback to write_ranks"));
+            back.exec(QStringLiteral("release write_ranks"));
+        }
         throw;
     }
-    sql::exec(db, QStringLiteral("release write_ranks"));
+    if (savepoint)
+        sql::exec(db, QStringLiteral("release write_ranks"));
+}
+
+std::size_t rowCountHint(sqlite3 *handle, const QString &table) {
+    Statement size(handle, QStringLiteral("select coalesce(max(rowid), 0) from ") + table);
+    if (!size.next())
+        return 0;
+    // A hint only: rowids are dense unless rows were deleted.
+    const auto hint = std::size_t(std::clamp<qint64>(size.int64(0), 0, 1 << 22));
+    size.reset();
+    return hint;
+}
+
+namespace {
+
+// Reads the table once in storage order and writes the ranks of the given kinds where they change.
+void writeRanks(const QSqlDatabase &db, const QString &suffix, int kinds,
+                RankCounter::Undo undo = RankCounter::Undo::OwnSavepoint) {
+    const QString table = sql::quoteIdent(tables::score(suffix));
+    sqlite3 *handle = handleOf(db);
+    RankCounter counter(kinds, rowCountHint(handle, table));
+    {
+        Statement rows(handle, QStringLiteral("select rowid, zcj, njmc, bjmc, bjdm from ") + table);
+        while (rows.next())
+            counter.add(rows.get(), {0, 1, 2, 3, 4});
+    }
+    counter.write(db, table, undo);
 }
 
 } // namespace
 
 void TJNJMC(const QSqlDatabase &db, const QString &suffix) {
     try {
-        writeRanks(db, suffix, GradeRanks);
+        writeRanks(db, suffix, RankCounter::GradeRanks);
     } catch (const DbError &e) {
         throw AppError(GradeRankFailed + QLatin1Char('\n') + e.message());
     }
@@ -245,15 +262,15 @@ void TJNJMC(const QSqlDatabase &db, const QString &suffix) {
 
 void TJBJMC(const QSqlDatabase &db, const QString &suffix) {
     try {
-        writeRanks(db, suffix, ClassRanks);
+        writeRanks(db, suffix, RankCounter::ClassRanks);
     } catch (const DbError &e) {
         throw AppError(ClassRankFailed + QLatin1Char('\n') + e.message());
     }
 }
 
-void rankScoreTable(const QSqlDatabase &db, const QString &suffix) {
+void rankScoreTable(const QSqlDatabase &db, const QString &suffix, RankCounter::Undo undo) {
     try {
-        writeRanks(db, suffix, GradeRanks | ClassRanks);
+        writeRanks(db, suffix, RankCounter::GradeRanks | RankCounter::ClassRanks, undo);
     } catch (const DbError &e) {
         throw AppError(GradeRankFailed + QLatin1Char('\n') + e.message());
     }
@@ -267,10 +284,25 @@ void TJBJMC(const QString &suffix) {
     TJBJMC(Tdm::instance().gradedb(), suffix);
 }
 
+namespace {
+
+// A real number as the database casts it to an integer: truncated, beyond the range the nearest end.
+qint64 castToInteger(double value) {
+    constexpr qint64 lowest = std::numeric_limits<qint64>::min();
+    constexpr qint64 highest = std::numeric_limits<qint64>::max();
+    if (value <= double(lowest))
+        return lowest;
+    if (value >= double(highest))
+        return highest;
+    return qint64(value);
+}
+
+} // namespace
+
 qint64 rankKey(double total) {
-    if (!std::isfinite(total) || std::fabs(total) > 1e14)
+    if (std::isnan(total))
         return 0;
-    return total >= 0 ? qint64(total * 10000 + 0.5) : -qint64(0.5 - total * 10000);
+    return total >= 0 ? castToInteger(total * 10000 + 0.5) : -castToInteger(0.5 - total * 10000);
 }
 
 QVector<int> competitionRanks(const QVector<double> &totals) {

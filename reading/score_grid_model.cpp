@@ -38,6 +38,7 @@ void ScoreGridModel::open(const QSqlDatabase &db, const QString &table) {
     m_pages.clear();
     m_pageOrder.clear();
     m_pagesRead = 0;
+    m_readFailing = false;
     const QString quoted = sql::quoteIdent(table);
     const QSqlRecord record =
         sql::exec(db, QStringLiteral("select * from ") + quoted + QStringLiteral(" limit 0")).record();
@@ -67,6 +68,7 @@ void ScoreGridModel::reload() {
     const auto reset = qScopeGuard([this] { endResetModel(); });
     m_pages.clear();
     m_pageOrder.clear();
+    m_readFailing = false;
     readRuns();
 }
 
@@ -123,18 +125,18 @@ const ScoreGridModel::Page &ScoreGridModel::page(int number) const {
     const auto found = m_pages.constFind(number);
     if (found != m_pages.cend())
         return *found;
-    if (m_pages.size() >= MaxPages)
-        m_pages.remove(m_pageOrder.takeFirst());
     Page p;
     const qint64 start = rowidAt(number * PageRows);
     if (start >= 0) {
         QSqlQuery q(m_db);
         q.setForwardOnly(true);
-        q.prepare(QStringLiteral("select rowid, * from ") + m_table +
-                  QStringLiteral(" where rowid >= ? order by rowid limit ?"));
-        q.addBindValue(start);
-        q.addBindValue(PageRows);
-        if (q.exec()) {
+        const bool read = q.prepare(QStringLiteral("select rowid, * from ") + m_table +
+                                    QStringLiteral(" where rowid >= ? order by rowid limit ?"));
+        if (read) {
+            q.addBindValue(start);
+            q.addBindValue(PageRows);
+        }
+        if (read && q.exec()) {
             const int fields = q.record().count();
             while (q.next()) {
                 p.ids << q.value(0).toLongLong();
@@ -145,8 +147,20 @@ const ScoreGridModel::Page &ScoreGridModel::page(int number) const {
                 p.rows << row;
             }
         }
+        if (!read || q.lastError().isValid()) {
+            // Not kept: the rows are asked for again when next shown.
+            if (!m_readFailing) {
+                m_readFailing = true;
+                Q_EMIT const_cast<ScoreGridModel *>(this)->readFailed(q.lastError().text());
+            }
+            static const Page unread;
+            return unread;
+        }
         ++m_pagesRead;
+        m_readFailing = false;
     }
+    if (m_pages.size() >= MaxPages)
+        m_pages.remove(m_pageOrder.takeFirst());
     m_pageOrder << number;
     return *m_pages.insert(number, p);
 }

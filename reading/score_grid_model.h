@@ -59,6 +59,11 @@ public:
 Q_SIGNALS:
     // A cell the database refused, with its text; the cell keeps its old value.
     void postFailed(const QString &text);
+    // Rows the database could not give, with its text. The rows show empty and are asked for again
+    // when shown next; the signal comes once until a read succeeds again (or the grid is opened
+    // or reloaded), so a view repainting an unreadable stretch does not repeat it. It may come
+    // while a view paints: connect it queued when the slot opens a dialog.
+    void readFailed(const QString &text);
 
 private:
     // A stretch of consecutive rowids starting at grid row `row`.
@@ -90,4 +95,5 @@ private:
     mutable QHash<int, Page> m_pages;
     mutable QList<int> m_pageOrder; // oldest first
     mutable int m_pagesRead = 0;
+    mutable bool m_readFailing = false; // readFailed was signalled and no read has succeeded since
 };

@@ -232,10 +232,11 @@ struct SubStatements {
                                          "xm = null, zgfzc = null, qk = null where rowid = ?")) {}
 };
 
-// One scoring run. The rows of the score table are streamed once, in storage order; a row is
-// written only when its scores or class code change, so rescoring with an unchanged key reads and
-// writes nothing else. Ranks follow, one set-based statement per table that writes only the ranks
-// that change.
+// One scoring run. The rows of the score table are streamed once, in storage order: the "A卷" and
+// "B卷" rows are scored (the key of a paper is loaded when its first row is met), a row is written
+// only when its scores or class code change, and every row's rank key, class and ranks are kept for
+// the ranks, which are counted in memory after the read and written only where they change. So
+// rescoring with an unchanged key reads the table once and writes nothing.
 class ScoringRun {
 public:
     ScoringRun(const QSqlDatabase &db, const ScoringSubject &subject, const QVector<TElement> &elements)
@@ -255,31 +256,28 @@ public:
     ScoringReport run() {
         if (!CreatCjkTablb(m_db, m_subject.kmid))
             throw AppError(CreateScoreTableFailed);
-        bool anyA = false, anyB = false;
-        {
-            Statement papers(m_handle, QStringLiteral("select exists (select 1 from %1 where gsbz = 'A卷'), "
-                                                      "exists (select 1 from %1 where gsbz = 'B卷')")
-                                           .arg(m_table));
-            if (papers.next()) {
-                anyA = papers.int64(0) != 0;
-                anyB = papers.int64(1) != 0;
-                papers.reset();
-            }
+        if (m_subject.TF) {
+            // The sub-subject tables are prepared before the read when the paper scores anyone; the
+            // check stops at the first scored row.
+            Statement any(m_handle, QStringLiteral("select exists (select 1 from %1 where gsbz in "
+                                                   "('A卷', 'B卷'))")
+                                        .arg(m_table));
+            if (any.next() && any.int64(0) != 0)
+                prepareSubSubjects();
+            any.reset();
         }
-        // Both keys are loaded before anything is written; a failure later rolls the run back.
-        if (anyA)
-            m_keyA = CreateBZDAArray(m_db, m_subject.kmid, QLatin1Char('A'));
-        if (anyB)
-            m_keyB = CreateBZDAArray(m_db, m_subject.kmid, QLatin1Char('B'));
-        if (m_subject.TF && (anyA || anyB))
-            prepareSubSubjects();
-        if (anyA || anyB)
-            scoreRows();
+        RankCounter ranks(RankCounter::GradeRanks | RankCounter::ClassRanks, rowCountHint(m_handle, m_table));
+        scoreRows(ranks);
         m_subStatements.clear();
 
-        rankScoreTable(m_db, m_subject.kmid);
+        try {
+            // The run's transaction takes back the whole run on any failure.
+            ranks.write(m_db, m_table, RankCounter::Undo::CallersTransaction);
+        } catch (const DbError &e) {
+            throw AppError(GradeRankFailed + QLatin1Char('\n') + e.message());
+        }
         for (const Tbzdadk &sub : std::as_const(m_subs)) {
-            rankScoreTable(m_db, sub.code);
+            rankScoreTable(m_db, sub.code, RankCounter::Undo::CallersTransaction);
             m_report.subSubjects.append(sub.code);
         }
         return m_report;
@@ -304,31 +302,51 @@ private:
         }
     }
 
-    // Objective scores, class codes and totals of the "A卷" and "B卷" rows, and their sub-subject
-    // rows, each written only when it changes.
-    void scoreRows() {
+    // The key of a paper, loaded the first time a row of that paper is met. A key that cannot be
+    // loaded ends the run, and the transaction takes back whatever was written.
+    const ScoreKey &key(bool paperB) {
+        std::optional<ScoreKey> &loaded = paperB ? m_keyB : m_keyA;
+        if (!loaded)
+            loaded = CreateBZDAArray(m_db, m_subject.kmid, paperB ? QLatin1Char('B') : QLatin1Char('A'));
+        return *loaded;
+    }
+
+    // Every row of the table once: objective scores, class codes and totals of the "A卷" and "B卷"
+    // rows and their sub-subject rows, each written only when it changes; the rank key, class and
+    // ranks of every row go to the rank counter.
+    void scoreRows(RankCounter &ranks) {
+        enum Col { RowId, Gsbz, Kh, Da, Zgf, Zgfzc, Kgf, Bjdm, Zcj, Njmc, Bjmc };
         Statement rows(m_handle,
-                       QStringLiteral("select rowid, gsbz, kh, da, zgf, zgfzc, kgf, bjdm, zcj from ") +
-                           m_table + QStringLiteral(" where gsbz in ('A卷', 'B卷')"));
+                       QStringLiteral("select rowid, gsbz, kh, da, zgf, zgfzc, kgf, bjdm, zcj, njmc, "
+                                      "bjmc from ") +
+                           m_table);
         Statement update(m_handle, QStringLiteral("update ") + m_table +
                                        QStringLiteral(" set kgf = ?, bjdm = ?, zcj = ? where rowid = ?"));
+        sqlite3_stmt *st = rows.get();
         while (rows.next()) {
-            const bool paperB = rows.text(1) == "B卷";
-            const ScoreKey &key = paperB ? m_keyB : m_keyA;
+            const std::string_view gsbz = rows.text(Gsbz);
+            const bool paperB = gsbz == "B卷";
+            if (!paperB && gsbz != "A卷") {
+                // Not scored: it ranks with the values it holds.
+                ranks.add(st, {RowId, Zcj, Njmc, Bjmc, Bjdm});
+                continue;
+            }
+            const qint64 rowid = rows.int64(RowId);
+            const qint32 njmc = storedRank(st, Njmc), bjmc = storedRank(st, Bjmc);
+            const ScoreKey &paperKey = key(paperB);
             // Copies of the texts the writes below go on using: a write to the table may move the
             // page the current row's columns point into.
-            m_kh.assign(rows.text(2));
-            m_da.assign(rows.text(3));
+            m_kh.assign(rows.text(Kh));
+            m_da.assign(rows.text(Da));
             const std::string_view kh = m_kh, da = m_da;
-            const double kgf = key.scoreUtf8(da);
-            const double zgf = rows.real(4);
+            const double kgf = paperKey.scoreUtf8(da);
+            const double zgf = rows.real(Zgf);
             const double zcj = kgf + zgf;
             const std::string_view bjdm = classSegment(kh, m_classStart, m_classLength);
             ++(paperB ? m_report.rowsB : m_report.rowsA);
-            const bool changed = !rows.holds(6, kgf) || !rows.holds(7, bjdm) || !rows.holds(8, zcj);
-            const qint64 rowid = rows.int64(0);
+            const bool changed = !rows.holds(Kgf, kgf) || !rows.holds(Bjdm, bjdm) || !rows.holds(Zcj, zcj);
             if (!m_subs.isEmpty())
-                split(key, kh, da, rows.text(5), bjdm);
+                split(paperKey, kh, da, rows.text(Zgfzc), bjdm);
             if (changed) {
                 update.bind(1, kgf);
                 update.bind(2, bjdm);
@@ -336,6 +354,9 @@ private:
                 update.bind(4, rowid);
                 update.run();
             }
+            // The row as it now stands: the total and class code just computed.
+            ranks.add(rowid, rankKey(zcj), njmc, bjmc, classedCode(bjdm),
+                      bjdm.data() ? SQLITE_TEXT : SQLITE_NULL, bjdm);
         }
     }
 
@@ -420,7 +441,7 @@ private:
     const ScoringSubject &m_subject;
     QString m_table;
     qsizetype m_classStart = -1, m_classLength = 0;
-    ScoreKey m_keyA, m_keyB;
+    std::optional<ScoreKey> m_keyA, m_keyB;
     QVector<Tbzdadk> m_subs;
     std::vector<std::unique_ptr<SubStatements>> m_subStatements;
     std::vector<int> m_offsets;

@@ -6,11 +6,15 @@
  * CODES holds the 31 answer codes in the order of the key's combination columns, COLUMNS those
  * columns as an SQL list. Scores every "A卷" and "B卷" row of cj0 against key table 0A or 0B
  * (kgf, the class segment of kh as bjdm, zcj = kgf + zgf), then writes the grade and class ranks
- * of every row, all in one transaction. Prints "ms <elapsed> rss_kib <peak resident size>". */
+ * of every row, all in one transaction. The ranks are counted the way a plain C program would:
+ * the one read that scores the rows also keeps every row's rowid, total (rounded to four decimals,
+ * as ranks compare totals) and class; those are sorted in memory, and every row's ranks are
+ * written by rowid. Prints "ms <elapsed> rss_kib <peak resident size>". */
 #include <sqlite3.h>
 
 #include <ctype.h>
 #include <math.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -69,6 +73,96 @@ static struct key load_key(const char *columns, char paper) {
     return k;
 }
 
+/* A row as the ranks are counted: its total in ten-thousandths, its place in storage order and its
+ * class (-1: no class code). */
+struct entry {
+    int64_t key;
+    uint32_t at;
+    int32_t cls;
+};
+
+static int by_key_descending(const void *a, const void *b) {
+    const int64_t x = ((const struct entry *)a)->key, y = ((const struct entry *)b)->key;
+    return x < y ? 1 : x > y ? -1 : 0;
+}
+
+/* A total in ten-thousandths, halves away from zero, as the program's ranks compare totals. */
+static int64_t rank_key(double total) {
+    return total >= 0 ? (int64_t)(total * 10000 + 0.5) : -(int64_t)(0.5 - total * 10000);
+}
+
+/* Class codes to small numbers: an open-addressing hash table over a pool of the codes' bytes. */
+struct classes {
+    size_t slots, count;
+    int32_t *slot; /* -1: empty */
+    size_t *start, *length;
+    char *pool;
+    size_t pool_used, pool_size;
+};
+
+static uint64_t hash_bytes(const char *s, size_t n) {
+    uint64_t h = 1469598103934665603u;
+    for (size_t i = 0; i < n; ++i)
+        h = (h ^ (unsigned char)s[i]) * 1099511628211u;
+    return h;
+}
+
+static void classes_init(struct classes *c) {
+    c->slots = 1024;
+    c->count = 0;
+    c->slot = malloc(sizeof(int32_t) * c->slots);
+    for (size_t i = 0; i < c->slots; ++i)
+        c->slot[i] = -1;
+    c->start = malloc(sizeof(size_t) * c->slots);
+    c->length = malloc(sizeof(size_t) * c->slots);
+    c->pool_size = 4096;
+    c->pool_used = 0;
+    c->pool = malloc(c->pool_size);
+}
+
+static int32_t class_id(struct classes *c, const char *s, size_t n) {
+    size_t i = hash_bytes(s, n) & (c->slots - 1);
+    for (; c->slot[i] >= 0; i = (i + 1) & (c->slots - 1)) {
+        const int32_t id = c->slot[i];
+        if (c->length[id] == n && memcmp(c->pool + c->start[id], s, n) == 0)
+            return id;
+    }
+    if (2 * (c->count + 1) > c->slots) { /* grow and place the codes again */
+        const size_t slots = c->slots * 2;
+        int32_t *slot = malloc(sizeof(int32_t) * slots);
+        for (size_t k = 0; k < slots; ++k)
+            slot[k] = -1;
+        for (size_t id = 0; id < c->count; ++id) {
+            size_t k = hash_bytes(c->pool + c->start[id], c->length[id]) & (slots - 1);
+            while (slot[k] >= 0)
+                k = (k + 1) & (slots - 1);
+            slot[k] = (int32_t)id;
+        }
+        free(c->slot);
+        c->slot = slot;
+        c->slots = slots;
+        c->start = realloc(c->start, sizeof(size_t) * slots);
+        c->length = realloc(c->length, sizeof(size_t) * slots);
+        return class_id(c, s, n);
+    }
+    while (c->pool_used + n > c->pool_size)
+        c->pool = realloc(c->pool, c->pool_size *= 2);
+    memcpy(c->pool + c->pool_used, s, n);
+    c->start[c->count] = c->pool_used;
+    c->length[c->count] = n;
+    c->pool_used += n;
+    c->slot[i] = (int32_t)c->count;
+    return (int32_t)c->count++;
+}
+
+/* Whether a class code is not blank: it holds a character other than a space. */
+static int classed(const char *s, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (s[i] != ' ')
+            return 1;
+    return 0;
+}
+
 int main(int argc, char **argv) {
     if (argc != 6) {
         fprintf(stderr, "usage: %s DB CLASS_START CLASS_LENGTH CODES COLUMNS\n", argv[0]);
@@ -94,47 +188,121 @@ int main(int argc, char **argv) {
     const double start = now_ms();
     run("begin");
     const struct key a = load_key(argv[5], 'A'), b = load_key(argv[5], 'B');
-    sqlite3_stmt *rows = prepare("select rowid, gsbz, kh, da, zgf from cj0 where gsbz in ('A卷', 'B卷')");
+    size_t capacity = 1 << 16, count = 0;
+    struct entry *entries = malloc(sizeof *entries * capacity);
+    int64_t *rowids = malloc(sizeof *rowids * capacity);
+    struct classes classes;
+    classes_init(&classes);
+    sqlite3_stmt *rows = prepare("select rowid, gsbz, kh, da, zgf, zcj, bjdm from cj0");
     sqlite3_stmt *update = prepare("update cj0 set kgf = ?, bjdm = ?, zcj = ? where rowid = ?");
     int rc;
     while ((rc = sqlite3_step(rows)) == SQLITE_ROW) {
-        const struct key *k = strcmp((const char *)sqlite3_column_text(rows, 1), "B卷") == 0 ? &b : &a;
-        const unsigned char *da = sqlite3_column_text(rows, 3);
-        const int n = da ? sqlite3_column_bytes(rows, 3) : 0;
-        double sum = 0;
-        for (int i = 0; i < n && i < k->rows; ++i)
-            sum += k->cells[(size_t)i * STRIDE + cell[da[i]]];
-        const double kgf = round(sum * 1000) / 1000;
-        const double zcj = kgf + sqlite3_column_double(rows, 4);
+        if (count == capacity) {
+            capacity *= 2;
+            entries = realloc(entries, sizeof *entries * capacity);
+            rowids = realloc(rowids, sizeof *rowids * capacity);
+        }
+        const int64_t rowid = sqlite3_column_int64(rows, 0);
+        const char *gsbz = (const char *)sqlite3_column_text(rows, 1);
+        const int scored = gsbz && (strcmp(gsbz, "A卷") == 0 || strcmp(gsbz, "B卷") == 0);
+        double zcj;
         char bjdm[64];
-        const char *kh = (const char *)sqlite3_column_text(rows, 2);
-        const int kh_length = sqlite3_column_bytes(rows, 2);
-        int length = kh_length - class_start;
-        if (length > class_length)
-            length = class_length;
-        if (length < 0)
-            length = 0;
-        memcpy(bjdm, kh + (length ? class_start : 0), (size_t)length);
-        sqlite3_bind_double(update, 1, kgf);
-        sqlite3_bind_text(update, 2, bjdm, length, SQLITE_STATIC);
-        sqlite3_bind_double(update, 3, zcj);
-        sqlite3_bind_int64(update, 4, sqlite3_column_int64(rows, 0));
-        if (sqlite3_step(update) != SQLITE_DONE)
-            die("update");
-        sqlite3_reset(update);
+        int length;
+        if (scored) {
+            const struct key *k = strcmp(gsbz, "B卷") == 0 ? &b : &a;
+            const unsigned char *da = sqlite3_column_text(rows, 3);
+            const int n = da ? sqlite3_column_bytes(rows, 3) : 0;
+            double sum = 0;
+            for (int i = 0; i < n && i < k->rows; ++i)
+                sum += k->cells[(size_t)i * STRIDE + cell[da[i]]];
+            const double kgf = round(sum * 1000) / 1000;
+            zcj = kgf + sqlite3_column_double(rows, 4);
+            const char *kh = (const char *)sqlite3_column_text(rows, 2);
+            const int kh_length = sqlite3_column_bytes(rows, 2);
+            length = kh_length - class_start;
+            if (length > class_length)
+                length = class_length;
+            if (length < 0)
+                length = 0;
+            memcpy(bjdm, kh + (length ? class_start : 0), (size_t)length);
+            sqlite3_bind_double(update, 1, kgf);
+            sqlite3_bind_text(update, 2, bjdm, length, SQLITE_STATIC);
+            sqlite3_bind_double(update, 3, zcj);
+            sqlite3_bind_int64(update, 4, rowid);
+            if (sqlite3_step(update) != SQLITE_DONE)
+                die("update");
+            sqlite3_reset(update);
+        } else { /* not scored: it ranks with what it holds */
+            zcj = sqlite3_column_double(rows, 5);
+            const char *code = (const char *)sqlite3_column_text(rows, 6);
+            length = code ? sqlite3_column_bytes(rows, 6) : 0;
+            if (length > (int)sizeof bjdm)
+                length = (int)sizeof bjdm;
+            memcpy(bjdm, code ? code : "", (size_t)length);
+        }
+        rowids[count] = rowid;
+        entries[count].key = rank_key(zcj);
+        entries[count].at = (uint32_t)count;
+        entries[count].cls = classed(bjdm, (size_t)length) ? class_id(&classes, bjdm, (size_t)length) : -1;
+        ++count;
     }
     if (rc != SQLITE_DONE)
         die("rows");
     sqlite3_finalize(rows);
     sqlite3_finalize(update);
-#define KEY                                                                                                  \
-    "(case when coalesce(zcj, 0) >= 0 then cast(coalesce(zcj, 0) * 10000 + 0.5 as integer) "                 \
-    "else -cast(0.5 - coalesce(zcj, 0) * 10000 as integer) end)"
-    run("update cj0 set njmc = r.nj, bjmc = case when r.classed then r.bj else bjmc end from "
-        "(select rowid as id, rank() over (order by " KEY " desc) as nj, "
-        "trim(coalesce(bjdm, '')) <> '' as classed, "
-        "rank() over (partition by bjdm order by " KEY " desc) as bj from cj0 order by rowid) as r "
-        "where cj0.rowid = r.id");
+
+    /* Competition ranks: walking the rows from the highest total down, a row's rank is its place
+     * when its total is lower than the one before, else the rank of the one before; the same
+     * within each class. */
+    qsort(entries, count, sizeof *entries, by_key_descending);
+    int32_t *grade_rank = malloc(sizeof *grade_rank * (count ? count : 1));
+    int32_t *class_rank = malloc(sizeof *class_rank * (count ? count : 1));
+    struct run {
+        int64_t key;
+        int32_t seen, rank;
+    } *runs = calloc(classes.count ? classes.count : 1, sizeof *runs), all = {0, 0, 0};
+    for (size_t i = 0; i < count; ++i) {
+        const struct entry *e = &entries[i];
+        if (all.seen == 0 || e->key != all.key) {
+            all.key = e->key;
+            all.rank = all.seen + 1;
+        }
+        ++all.seen;
+        grade_rank[e->at] = all.rank;
+        class_rank[e->at] = 0;
+        if (e->cls >= 0) {
+            struct run *r = &runs[e->cls];
+            if (r->seen == 0 || e->key != r->key) {
+                r->key = e->key;
+                r->rank = r->seen + 1;
+            }
+            ++r->seen;
+            class_rank[e->at] = r->rank;
+        }
+    }
+    free(entries);
+    free(runs);
+    sqlite3_stmt *both = prepare("update cj0 set njmc = ?, bjmc = ? where rowid = ?");
+    sqlite3_stmt *grade = prepare("update cj0 set njmc = ? where rowid = ?");
+    for (size_t i = 0; i < count; ++i) {
+        sqlite3_stmt *st = class_rank[i] ? both : grade;
+        sqlite3_bind_int(st, 1, grade_rank[i]);
+        if (class_rank[i])
+            sqlite3_bind_int(st, 2, class_rank[i]);
+        sqlite3_bind_int64(st, class_rank[i] ? 3 : 2, rowids[i]);
+        if (sqlite3_step(st) != SQLITE_DONE)
+            die("ranks");
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(both);
+    sqlite3_finalize(grade);
+    free(grade_rank);
+    free(class_rank);
+    free(rowids);
+    free(classes.slot);
+    free(classes.start);
+    free(classes.length);
+    free(classes.pool);
     run("commit");
     const double elapsed = now_ms() - start;
     sqlite3_close(db);

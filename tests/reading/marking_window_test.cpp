@@ -244,3 +244,25 @@ TEST_F(MarkingWindow, EnterInTheGridWritesTheRowAndMovesDown) {
 }
 
 } // namespace
+
+namespace {
+
+// Rows the grid cannot read are reported once with the database's text, after the grid has asked
+// (not in the middle of painting it).
+TEST_F(MarkingWindow, GridRowsThatCannotBeReadAreReportedOnce) {
+    chooseMaths();
+    addRows({"0101001", "0101002"});
+    prompt.clear();
+    sql::exec(world.gradedb(), "alter table cj1 rename to cj1_away");
+    QAbstractItemModel *model = w<QTableView>("DBGrid1")->model();
+    for (int row : {0, 1, 0})
+        EXPECT_FALSE(model->index(row, 0).data().isValid());
+    EXPECT_TRUE(prompt.shown().isEmpty());
+    prompt.answer(Prompt::Ok);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(prompt.shown().size(), 1);
+    EXPECT_EQ(prompt.last().icon, Prompt::Icon::Error);
+    EXPECT_TRUE(prompt.last().text.contains(QStringLiteral("cj1"))) << prompt.last().text.toStdString();
+}
+
+} // namespace

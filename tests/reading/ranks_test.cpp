@@ -1,5 +1,6 @@
 #include "reading/ranks.h"
 
+#include "data/sqlite_statement.h"
 #include "grade_db_fixture.h"
 #include "platform/app_error.h"
 #include "reading/score_tables.h"
@@ -7,7 +8,11 @@
 #include <QHash>
 #include <QRandomGenerator>
 
+#include <limits>
+
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -166,6 +171,60 @@ TEST_F(Ranks, RanksThatStandAreNotWrittenAgain) {
     rankScoreTable(g.db(), QStringLiteral("3"));
     EXPECT_EQ(changes(), afterEdit + 2); // rows 2 and 3 trade grade ranks, nothing else moves
     EXPECT_EQ(ranks(), (QStringList{"1|1|1", "2|3|2", "3|2|1", "4|4|~"}));
+}
+
+} // namespace
+
+namespace {
+
+// The rank key computed in memory is the key the database computes for the same stored total, to
+// the last unit: halves, negative totals, and totals beyond the range of the key.
+TEST_F(Ranks, RankKeyIsTheKeyTheDatabaseComputes) {
+    const double huge = std::numeric_limits<double>::max();
+    const double infinite = std::numeric_limits<double>::infinity();
+    const QVector<double> totals{0.0,       -0.0, 0.00005, -0.00005, 0.000049999, 1.23455,  -1.23455,
+                                 0.1 + 0.2, 98.5, 1e14,    -1e14,    9.3e14,      9.3e15,   1e20,
+                                 -1e20,     huge, -huge,   infinite, -infinite,   1.0 / 3.0};
+    for (qsizetype i = 0; i < totals.size(); ++i)
+        add(QString::number(i), totals[i]);
+    const QStringList keys =
+        g.rows(QStringLiteral("select ") + RankKeySql + QStringLiteral(" from cj3 order by rowid"));
+    ASSERT_EQ(keys.size(), totals.size());
+    for (qsizetype i = 0; i < totals.size(); ++i)
+        EXPECT_EQ(QString::number(rankKey(totals[i])), keys[i]) << totals[i];
+}
+
+// Class codes as the rank counter reads them (their bytes; a number as its text) are blank exactly
+// when the database finds them blank.
+TEST_F(Ranks, BlankClassCodesAreTheOnesTheDatabaseFindsBlank) {
+    const QVariantList codes{"",
+                             " ",
+                             "   ",
+                             "01",
+                             " 1 ",
+                             "\t",
+                             "中",
+                             0,
+                             2.5,
+                             QByteArray(" "),
+                             QByteArray(""),
+                             QByteArray("x "),
+                             QVariant()};
+    for (qsizetype i = 0; i < codes.size(); ++i)
+        add(QString::number(i), 0.0, codes[i]);
+    sqlitedb::Statement rows(sqlitedb::handleOf(g.db()),
+                             QStringLiteral("select %1, bjdm, kh from cj3 order by rowid").arg(ClassedSql));
+    int seen = 0;
+    while (rows.next()) {
+        ++seen;
+        const bool null = rows.isNull(1);
+        const void *bytes = sqlite3_column_blob(rows.get(), 1);
+        const std::string_view code(static_cast<const char *>(bytes),
+                                    bytes ? std::size_t(sqlite3_column_bytes(rows.get(), 1)) : 0);
+        EXPECT_EQ(!null && classedCode(code), rows.int64(0) != 0) << rows.text(2);
+    }
+    EXPECT_EQ(seen, codes.size());
+    EXPECT_FALSE(classedCode({}));
 }
 
 } // namespace

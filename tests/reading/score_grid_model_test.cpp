@@ -152,3 +152,32 @@ TEST_F(GridModel, ReloadTakesInChangesMadeElsewhere) {
 }
 
 } // namespace
+
+namespace {
+
+// A page the database cannot give shows empty and is not kept: the rows come back once the table
+// can be read again. The failure is signalled once, not at every cell a view asks for.
+TEST_F(GridModel, AFailedPageReadIsReportedOnceAndNotKept) {
+    addRows(1, 300);
+    model.open(world.gradedb(), "cj1");
+    QSignalSpy failed(&model, &ScoreGridModel::readFailed);
+    sql::exec(world.gradedb(), "alter table cj1 rename to cj1_away");
+    for (int row : {0, 1, 200, 0})
+        EXPECT_FALSE(model.index(row, 0).data().isValid()) << row;
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_TRUE(failed[0][0].toString().contains(QStringLiteral("cj1")))
+        << failed[0][0].toString().toStdString();
+    EXPECT_EQ(model.heldRows(), 0);
+
+    sql::exec(world.gradedb(), "alter table cj1_away rename to cj1");
+    EXPECT_EQ(model.index(0, 0).data().toString(), QStringLiteral("1000001"));
+    EXPECT_EQ(model.index(200, 0).data().toString(), QStringLiteral("1000201"));
+    EXPECT_EQ(failed.count(), 1);
+
+    // After a good read, a new failure is reported again.
+    sql::exec(world.gradedb(), "alter table cj1 rename to cj1_away");
+    EXPECT_FALSE(model.index(299, 0).data().isValid());
+    EXPECT_EQ(failed.count(), 2);
+}
+
+} // namespace

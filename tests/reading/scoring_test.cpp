@@ -1,6 +1,7 @@
 #include "reading/scoring.h"
 
 #include "data/sql.h"
+#include "data/sqlite_statement.h"
 #include "grade_db_fixture.h"
 #include "platform/app_error.h"
 #include "reading/answer_key.h"
@@ -10,6 +11,8 @@
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -410,6 +413,95 @@ TEST_F(Scoring, ClassCodeOfShortExamNumbers) {
     InsertCJBdate(g.db(), {"0", false, false}, kElements);
     EXPECT_EQ(g.rows("select kh, quote(bjdm) from cj0 order by kh"),
               (QStringList{"0|NULL", "01|''", "01中3|'中3'"}));
+}
+
+} // namespace
+
+namespace {
+
+// Counts the rows the statements of a connection step through in full-table scans.
+class ScanSteps {
+public:
+    explicit ScanSteps(const QSqlDatabase &db) : m_handle(sqlitedb::handleOf(db)) {
+        sqlite3_trace_v2(m_handle, SQLITE_TRACE_PROFILE, &ScanSteps::profile, this);
+    }
+    ~ScanSteps() { sqlite3_trace_v2(m_handle, 0, nullptr, nullptr); }
+    ScanSteps(const ScanSteps &) = delete;
+    ScanSteps &operator=(const ScanSteps &) = delete;
+    qint64 steps() const { return m_steps; }
+
+private:
+    static int profile(unsigned, void *self, void *statement, void *) {
+        static_cast<ScanSteps *>(self)->m_steps +=
+            sqlite3_stmt_status(static_cast<sqlite3_stmt *>(statement), SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
+        return 0;
+    }
+    sqlite3 *m_handle;
+    qint64 m_steps = 0;
+};
+
+// Scoring reads the score table once: no look for a paper that has no rows, and the ranks come
+// from the same read; rescoring with an unchanged key too.
+TEST_F(Scoring, ReadsTheScoreTableOnce) {
+    makeKey(g, "0", 'A', {{"A"}, {"B"}});
+    constexpr int Rows = 1000;
+    sql::Transaction t(g.db());
+    for (int i = 0; i < Rows - 1; ++i)
+        add(QStringLiteral("01%1%2").arg(i % 4 + 1, 2, 10, QLatin1Char('0')).arg(i, 3, 10, QLatin1Char('0')),
+            QStringLiteral("A卷"), i % 3 ? QStringLiteral("AB") : QStringLiteral("A."), i % 7);
+    add("0199999", "缺考", QString(), 0);
+    t.commit();
+    for (const char *run : {"scoring", "rescoring"}) {
+        const ScanSteps scans(g.db());
+        InsertCJBdate(g.db(), {"0", false, false}, kElements);
+        EXPECT_GE(scans.steps(), Rows) << run;
+        EXPECT_LT(scans.steps(), Rows * 3 / 2) << run;
+    }
+    EXPECT_EQ(g.value("select count(*) from cj0 where njmc is null").toInt(), 0);
+}
+
+// The ranks as the database counts them from the stored totals and class codes: one plus the
+// number of rows with a higher rank key, over all rows, and over the rows whose class code is the
+// same value of the same type; a blank class code keeps the class rank it holds.
+QStringList databaseRanks(const TempGradeDb &g) {
+    return g.rows(QStringLiteral("with k as (select kh, bjdm, bjmc, %1 as key, %2 as classed from cj0) "
+                                 "select a.kh, 1 + (select count(*) from k b where b.key > a.key), "
+                                 "case when a.classed then 1 + (select count(*) from k b where b.key > a.key "
+                                 "and b.bjdm = a.bjdm and typeof(b.bjdm) = typeof(a.bjdm)) else a.bjmc end "
+                                 "from k a order by a.kh")
+                      .arg(RankKeySql, ClassedSql));
+}
+
+// The ranks counted in the scoring read are the ranks the database counts, also for rows scoring
+// does not touch whose totals and class codes are stored as text, integers or blanks, and after
+// gaps in the rowids; the rank operations give the same.
+TEST_F(Scoring, RanksFromTheScoringReadAreTheDatabasesRanks) {
+    makeKey(g, "0", 'A', {{"A", 1.5}, {"B", 0.25}});
+    makeKey(g, "0", 'B', {{"B", 1}, {"A", 0.75}});
+    QRandomGenerator random(3);
+    sql::Transaction t(g.db());
+    for (int i = 0; i < 200; ++i)
+        add(QStringLiteral("01%1%2").arg(i % 3 + 1, 2, 10, QLatin1Char('0')).arg(i, 3, 10, QLatin1Char('0')),
+            i % 2 ? QStringLiteral("B卷") : QStringLiteral("A卷"),
+            i % 5 ? QStringLiteral("AB") : QStringLiteral("BA"), random.bounded(4) * 0.5);
+    g.exec("delete from cj0 where rowid % 17 = 3");
+    // Rows of other paper letters, with what an import or a hand may have left.
+    const QVariantList totals{"2.5", 1.75, 2, QVariant(), "x", -1.0, 2.50001, QByteArray("3"), "1.5abc"};
+    const QVariantList classes{"02", 2, " ", QVariant(), "02 ", 2.0, "03", QByteArray("02"), QByteArray(" ")};
+    for (qsizetype i = 0; i < totals.size(); ++i)
+        g.exec("insert into cj0 (kh, gsbz, zcj, bjdm, njmc, bjmc) values (?, 'C卷', ?, ?, 9, 9)",
+               {QStringLiteral("09%1").arg(i), totals[i], classes[i]});
+    t.commit();
+    ASSERT_EQ(g.value("select count(*) from cj0 where typeof(zcj) in ('text', 'blob')").toInt(), 3);
+    InsertCJBdate(g.db(), {"0", false, false}, kElements);
+    const QStringList expected = databaseRanks(g);
+    EXPECT_EQ(g.rows("select kh, njmc, bjmc from cj0 order by kh"), expected);
+    EXPECT_EQ(g.rows("select bjmc from cj0 where kh in ('092', '093', '098') order by kh"),
+              (QStringList{"9", "9", "9"}));
+    g.exec("update cj0 set njmc = null, bjmc = case when trim(coalesce(bjdm, '')) = '' then bjmc end");
+    TJNJMC(g.db(), "0");
+    TJBJMC(g.db(), "0");
+    EXPECT_EQ(g.rows("select kh, njmc, bjmc from cj0 order by kh"), expected);
 }
 
 } // namespace
