@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -129,6 +131,10 @@ struct KillCase {
     const char *step;
     bool newDatabase; // the new database has taken the name by then
 };
+
+void PrintTo(const KillCase &c, std::ostream *out) {
+    *out << c.operation << " killed after " << c.step;
+}
 
 class KilledBetweenSteps : public ::testing::TestWithParam<KillCase> {};
 
