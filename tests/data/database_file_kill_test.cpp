@@ -185,6 +185,6 @@ INSTANTIATE_TEST_SUITE_P(
                       KillCase{"restore", "saved", false}, KillCase{"restore", "replaced", true},
                       KillCase{"compact", "cleaned", false}, KillCase{"compact", "copied", false},
                       KillCase{"compact", "replaced", true}),
-    [](const auto &info) { return std::string(info.param.operation) + "_" + info.param.step; });
+    [](const auto &c) { return std::string(c.param.operation) + "_" + c.param.step; });
 
 } // namespace

@@ -155,7 +155,7 @@ TEST_P(CopyWhileWritten, HoldsEveryCommittedRowAndPassesTheCheck) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Journal, CopyWhileWritten, ::testing::Values(false, true),
-                         [](const auto &info) { return info.param ? "WriteAheadLog" : "RollbackJournal"; });
+                         [](const auto &c) { return c.param ? "WriteAheadLog" : "RollbackJournal"; });
 
 TEST_F(DatabaseFile, CopyLeavesOutAnUncommittedTransaction) {
     const QString source = makeDatabase(u"live.db"_s, dbfile::Kind::System, u"live"_s, 10);
