@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 
+#include <functional>
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -106,7 +107,7 @@ bool isSubjectTable(const QString &name) {
     return subjectTablePattern().match(name).hasMatch();
 }
 
-Result clearGrades(Tdm &dm, const QStringList &grades, const Progress &progress) {
+Result clearGrades(Tdm &dm, const QStringList &grades, LongRun &run) {
     const QString exam = GetActiveName();
     if (exam.trimmed().isEmpty())
         return Result::NoActiveExam;
@@ -117,11 +118,9 @@ Result clearGrades(Tdm &dm, const QStringList &grades, const Progress &progress)
     const int subjects = dm.KMZD->rowCount();
     const int total = int(grades.size()) * subjects;
     int done = 0;
-    const auto stepped = [&] {
-        ++done;
-        if (progress)
-            progress(done, total);
-    };
+    run.setRange(0, total);
+    run.setValue(0);
+    const auto stepped = [&] { run.setValue(++done); };
     for (const QString &name : grades) {
         dm.disconnectGradeDatabase();
         const std::optional<GradeRef> grade = findGrade(name);
@@ -137,8 +136,8 @@ Result clearGrades(Tdm &dm, const QStringList &grades, const Progress &progress)
         dm.LCzcj->close();
         sql::exec(dm.sysdb(), u"drop table LCzcj"_s);
     }
-    if (progress && done < total)
-        progress(total, total);
+    if (done < total)
+        run.setValue(total);
     return Result::Cleared;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/long_run.h"
+
 #include <QString>
 #include <QStringList>
-
-#include <functional>
 
 class Tdm;
 
@@ -25,16 +25,15 @@ const QStringList &emptiedTables(); // fsx, csk
 // <k>A, <k>B, any letter case) whatever the subject code <k>.
 bool isSubjectTable(const QString &name);
 
-// Told (done, total) after each subject of each grade.
-using Progress = std::function<void(int done, int total)>;
-
 enum class Result { Cleared, NoActiveExam };
 
 // Clears the named grades of the active exam, in the order given, each in one transaction: a grade
 // whose name is not in NJZD or whose database does not exist is skipped. Then drops LCzcj from the
 // system database. The grade connection is closed before each grade and left on the last grade
-// cleared. total is the number of grades times the number of subjects. Raises DbError when a
-// statement fails: the grade being cleared is then unchanged, grades cleared before stay cleared.
-Result clearGrades(Tdm &dm, const QStringList &grades, const Progress &progress = {});
+// cleared. The run's range is 0 to the number of grades times the number of subjects; its value
+// steps once per subject of each grade cleared and ends at the maximum. The clearing cannot be
+// stopped halfway. Raises DbError when a statement fails: the grade being cleared is then unchanged,
+// grades cleared before stay cleared.
+Result clearGrades(Tdm &dm, const QStringList &grades, LongRun &run);
 
 } // namespace clearing

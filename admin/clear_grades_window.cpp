@@ -6,8 +6,8 @@
 #include "data/tdm.h"
 #include "platform/app_error.h"
 #include "platform/prompt.h"
+#include "platform/window_run.h"
 
-#include <QApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -113,9 +113,9 @@ void TFormQCCJ::BitBtn3Click() {
     if (Prompt::instance().question(clearing::question(grades)) != Prompt::Ok)
         return;
 
-    // The bar follows the work through a callback; the window stays disabled while it runs.
     clearing::Result result = clearing::Result::Cleared;
     {
+        // The window is held while the work runs; the bar shows it and hides again after.
         struct Running {
             TFormQCCJ *window;
             QProgressBar *bar;
@@ -127,12 +127,8 @@ void TFormQCCJ::BitBtn3Click() {
         GradProgress1->setValue(0);
         GradProgress1->show();
         setEnabled(false);
-        result = clearing::clearGrades(Tdm::instance(), grades, [this](int done, int total) {
-            GradProgress1->setMaximum(qMax(total, 1));
-            GradProgress1->setValue(qMin(done, qMax(total, 1)));
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        });
-        GradProgress1->setValue(GradProgress1->maximum());
+        ProgressBarRun progress(GradProgress1);
+        result = clearing::clearGrades(Tdm::instance(), grades, progress);
     }
     if (result == clearing::Result::NoActiveExam) {
         Prompt::instance().information(noActiveExamMessage());

@@ -7,6 +7,7 @@
 #include "data/data_functions.h"
 #include "data/sql.h"
 #include "data/tables.h"
+#include "tests/support/recording_run.h"
 
 #include <QListWidget>
 #include <QProgressBar>
@@ -87,12 +88,8 @@ TEST_F(ClearGrades, SubjectTablesAreKnownByTheirShape) {
 }
 
 TEST_F(ClearGrades, ClearingLeavesExactlyTheTablesKeptAndTheRegistrations) {
-    QList<std::pair<int, int>> steps;
-    ASSERT_EQ(clearing::clearGrades(dm, {u"高一"_s, u"高三"_s, u"高二"_s},
-                                    [&](int done, int total) {
-                                        steps.append({done, total});
-                                    }),
-              clearing::Result::Cleared);
+    RecordingRun run;
+    ASSERT_EQ(clearing::clearGrades(dm, {u"高一"_s, u"高三"_s, u"高二"_s}, run), clearing::Result::Cleared);
     for (const QString &file : files)
         EXPECT_EQ(contents(file), kCleared) << file.toStdString();
     EXPECT_FALSE(hasTable(sysdb(), u"LCzcj"_s));
@@ -101,9 +98,8 @@ TEST_F(ClearGrades, ClearingLeavesExactlyTheTablesKeptAndTheRegistrations) {
     EXPECT_EQ(scalar(u"select count(*) from NJZD"_s).toInt(), 3);
     EXPECT_FALSE(QFileInfo::exists(home.path(u"期末/GRADE3"_s))) << "no database is created";
     // Three grades of three subjects; the grade without a database takes no steps, the end fills the bar.
-    ASSERT_FALSE(steps.isEmpty());
-    EXPECT_EQ(steps.first(), std::make_pair(1, 9));
-    EXPECT_EQ(steps.last(), std::make_pair(9, 9));
+    EXPECT_EQ(run.ranges, (QList<std::pair<int, int>>{{0, 9}}));
+    EXPECT_EQ(run.values, (QList<int>{0, 1, 2, 3, 4, 5, 6, 9}));
     EXPECT_EQ(dm.gradeFile(), QFileInfo(files[1]).absoluteFilePath()) << "left on the last grade cleared";
 }
 
@@ -120,7 +116,8 @@ TEST_F(ClearGrades, AGradeIsClearedWholeOrNotAtAll) {
         QSqlDatabase::removeDatabase(u"spoil"_s);
     }
     const QStringList spoiled = contents(files[1]);
-    EXPECT_THROW(clearing::clearGrades(dm, {u"高一"_s, u"高二"_s}), DbError);
+    LongRun run;
+    EXPECT_THROW(clearing::clearGrades(dm, {u"高一"_s, u"高二"_s}, run), DbError);
     dm.disconnectGradeDatabase();
     EXPECT_EQ(contents(files[0]), kCleared);
     EXPECT_EQ(contents(files[1]), spoiled);
