@@ -240,6 +240,14 @@ QString replaceWith(const QString &target, const QString &source, Kind kind) {
     if (!QFileInfo(QFileInfo(target).absolutePath()).isDir())
         throw AppError(u"文件夹“%1”不存在"_s.arg(QFileInfo(target).absolutePath()));
 
+    // Copies of a restore that was cut short never had the real name: they are only in the way.
+    const QFileInfo targetInfo(target);
+    QDir folder = targetInfo.absoluteDir();
+    const QStringList stale = folder.entryList({u"."_s + targetInfo.fileName() + u".??????"_s},
+                                               QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : stale)
+        folder.remove(name);
+
     // The copy is rebuilt from the chosen file and checked again where it lies, so what takes the
     // real name is exactly what was checked, whatever happens to the chosen file meanwhile.
     StagingFile staging(target);

@@ -173,6 +173,11 @@ TEST_P(KilledBetweenSteps, TheRealNameHoldsTheOldOrTheNewDatabaseWhole) {
         dbfile::replaceWith(target, source, dbfile::Kind::Grade);
     else
         dbfile::compact(target);
+    QStringList left = QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files | QDir::Hidden);
+    left.removeOne(u"gradedata.db"_s);
+    for (const QString &saved : left.filter(u"gradedata-恢复前-"_s))
+        left.removeOne(saved);
+    EXPECT_EQ(left, QStringList()) << "nothing of the killed run is left";
     const Found after = inspect(target);
     EXPECT_EQ(after.check, u"ok"_s);
     EXPECT_EQ(after.marker, restore ? u"new"_s : u"old"_s);
