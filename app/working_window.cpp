@@ -1,7 +1,9 @@
 #include "app/working_window.h"
 
+#include "admin/backup_window.h"
 #include "admin/basic_info_window.h"
 #include "admin/char_code_window.h"
+#include "admin/clear_grades_window.h"
 #include "admin/exams_window.h"
 #include "admin/registration_entry_window.h"
 #include "reader/card_counting_window.h"
@@ -36,6 +38,13 @@ const QHash<QString, Factory> &factories() {
         {QStringLiteral("K1"), [](QWidget *owner) -> QDialog * { return new TFormFSX(owner); }},
         {QStringLiteral("N4"), [](QWidget *owner) -> QDialog * { return new TFormCJCLS(owner); }},
         {QStringLiteral("N15"), [](QWidget *owner) -> QDialog * { return new TFormJQSK(owner); }},
+        {QStringLiteral("C2"),
+         [](QWidget *owner) -> QDialog * { return new TFormBF(owner, TFormBF::BackupPage); }},
+        {QStringLiteral("N13"),
+         [](QWidget *owner) -> QDialog * { return new TFormBF(owner, TFormBF::RestorePage); }},
+        {QStringLiteral("UAltU1"),
+         [](QWidget *owner) -> QDialog * { return new TFormBF(owner, TFormBF::CompactPage); }},
+        {QStringLiteral("C3"), [](QWidget *owner) -> QDialog * { return new TFormQCCJ(owner); }},
     };
     return table;
 }

@@ -5,6 +5,7 @@
 #include "platform/app_error.h"
 #include "platform/prompt.h"
 #include "platform/window_fit.h"
+#include "platform/window_run.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -137,11 +138,8 @@ void TFormCJHC::BitBtn2Click() {
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        mergeGrade(dm.gradedb(), request, [this](int value, int maximum) {
-            GradProgress1->setMaximum(maximum);
-            GradProgress1->setValue(value);
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        });
+        ProgressBarRun progress(GradProgress1);
+        mergeGrade(dm.gradedb(), request, progress);
     } catch (const MergeRefused &e) {
         QApplication::restoreOverrideCursor();
         prompt.information(e.message());

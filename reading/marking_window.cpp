@@ -10,6 +10,7 @@
 #include "platform/app_error.h"
 #include "platform/prompt.h"
 #include "platform/window_fit.h"
+#include "platform/window_run.h"
 #include "reader/stoppable_run.h"
 #include "reading/marking_rows.h"
 #include "reading/score_grid_model.h"
@@ -114,7 +115,7 @@ TFormyj::TFormyj(QWidget *parent) : QDialog(parent) {
     bottom->addStretch();
     bottom->addWidget(BitBtn1);
     layout->addLayout(bottom);
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BitBtn1, &QPushButton::clicked, this, &QWidget::close);
     resizeToFit(this, sizeHint());
 
     runGuarded([this] { FormShow(); });
@@ -510,17 +511,10 @@ void TFormyj::BitBtn2Click() {
     // While cards are read, window messages may run: what starts other work on the score table
     // waits for the run to end.
     // The grade and subject stay as they are: the run holds the grade database and the table.
-    const QList<QWidget *> held = {BitBtn2, BitBtn3, Button1, P, ComboBoxNJ, ComboBoxKM};
     m_run = &events;
     m_gridBehind = false;
-    for (QWidget *w : held)
-        w->setEnabled(false);
-    const auto restore = qScopeGuard([this, held, &events] {
+    const auto restore = qScopeGuard([this] {
         m_run = nullptr;
-        for (QWidget *w : held)
-            w->setEnabled(true);
-        if (events.closeRequested())
-            QMetaObject::invokeMethod(this, &TFormyj::reject, Qt::QueuedConnection);
         runGuarded([this] {
             // Cards stored while tracking was off are read in now.
             if (m_gridBehind)
@@ -528,6 +522,7 @@ void TFormyj::BitBtn2Click() {
             showTableRows();
         });
     });
+    const WindowRun hold(this, events, {BitBtn2, BitBtn3, Button1, P, ComboBoxNJ, ComboBoxKM});
     intake.read(m_reader.omrDllName, m_reader.speed, events);
 }
 
@@ -718,23 +713,6 @@ bool TFormyj::eventFilter(QObject *watched, QEvent *event) {
         }
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void TFormyj::reject() {
-    if (m_run) {
-        m_run->askToStop(true);
-        return;
-    }
-    QDialog::reject();
-}
-
-void TFormyj::keyPressEvent(QKeyEvent *event) {
-    if (m_run && event->key() == Qt::Key_Escape) {
-        event->accept();
-        m_run->askToStop(false);
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void TFormyj::done(int result) {
