@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {u"语文成绩名"_s, u"语文成绩1"_s, u"语文成绩2"_s}},
         NameCase{"caseInsensitive", {u"KH"_s, u"kh"_s}, {u"KH"_s, u"kh1"_s}},
         NameCase{"blanksAndEmpty", {u" a b "_s, u""_s, u"x\ty"_s}, {u"a_b"_s, u"FIELD2"_s, u"x_y"_s}}),
-    [](const auto &info) { return std::string(info.param.label); });
+    [](const auto &p) { return std::string(p.param.label); });
 
 const QStringList columns{u"考号"_s, u"姓名"_s, u"语文成绩名次排序"_s, u"分数"_s, u"名次"_s};
 const QList<QVariantList> rows{
