@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
 #include <QTemporaryFile>
 
 #include <xlsxwriter.h>
@@ -17,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <typeinfo>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -62,9 +66,25 @@ public:
     Rows(QAbstractItemModel &model, const QList<int> &columns) : m_model(model), m_columns(columns) {
         fetchAll(model);
         m_count = model.rowCount();
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+        // A plain SQL query model answers data() with its query's value after a check that copies
+        // the column's field description, which costs more than the value itself. Its values are
+        // read from the query directly; a subclass, which may show other values, goes through data().
+        if (typeid(model) == typeid(QSqlQueryModel)) { // a subclass without Q_OBJECT shares the meta-object
+            auto &sql = static_cast<QSqlQueryModel &>(model);
+            m_query.emplace(sql.query());
+            if (!m_query->isActive() || !m_query->isSelect() ||
+                m_query->record().count() != sql.columnCount())
+                m_query.reset();
+        }
+#endif
     }
-    int count() const { return m_count; }
-    qsizetype columnCount() const { return m_columns.size(); }
+    int count() const {
+        return m_count;
+    }
+    qsizetype columnCount() const {
+        return m_columns.size();
+    }
     QStringList titles() const {
         QStringList out;
         for (const int c : m_columns)
@@ -72,6 +92,8 @@ public:
         return out;
     }
     QVariant value(int row, qsizetype column) const {
+        if (m_query && (m_query->at() == row || m_query->seek(row)))
+            return m_query->value(m_columns.at(column));
         return m_model.data(m_model.index(row, m_columns.at(column)), Qt::DisplayRole);
     }
 
@@ -79,6 +101,7 @@ private:
     QAbstractItemModel &m_model;
     QList<int> m_columns;
     int m_count = 0;
+    mutable std::optional<QSqlQuery> m_query;
 };
 
 // Columns a text takes on screen: CJK characters are two wide.
@@ -113,8 +136,15 @@ void saveWhole(const QString &path, const QByteArray &content) {
 
 // ---- text formats ----
 
-QByteArray csv(const Rows &rows) {
+// Room for a table of short values, so a large one is not copied over and over as it grows.
+QString outputBuffer(const Rows &rows) {
     QString out;
+    out.reserve(qsizetype(rows.count() + 1) * rows.columnCount() * 10);
+    return out;
+}
+
+QByteArray csv(const Rows &rows) {
+    QString out = outputBuffer(rows);
     auto field = [&out](const QString &text) {
         if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\r') && !text.contains(u'\n')) {
             out += text;
@@ -144,7 +174,7 @@ QByteArray csv(const Rows &rows) {
 
 QByteArray text(const Rows &rows) {
     // Tab-separated lines: a tab or line end inside a value would break the layout.
-    QString out;
+    QString out = outputBuffer(rows);
     auto field = [&out](const QString &s) {
         for (const QChar c : s)
             out += c == u'\t' || c == u'\r' || c == u'\n' ? u' ' : c;

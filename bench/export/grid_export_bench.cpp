@@ -1,7 +1,7 @@
 // Exporting a score table to CSV and to an .xlsx workbook through the grid export, set against
 // reading the same rows from the database. The export fetches the SQL model whole and writes every
 // cell; reading steps a query through the rows and takes every value. Each figure is the best of
-// three runs; the ratio export / read should stay at most 2.
+// five runs; the ratio export / read should stay at most 2.
 //
 // bench_grid_export [rows]   (default 50000 rows of 8 columns)
 #include "platform/grid_export.h"
@@ -52,9 +52,9 @@ bool fill(QSqlDatabase &db, int rows) {
     return db.commit();
 }
 
-double bestOfThree(const std::function<void()> &run) {
+double bestOfFive(const std::function<void()> &run) {
     double best = 1e300;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         QElapsedTimer t;
         t.start();
         run();
@@ -75,7 +75,7 @@ int main(int argc, char **argv) {
         return 1;
 
     qint64 cells = 0;
-    const double read = bestOfThree([&] {
+    const double read = bestOfFive([&] {
         QSqlQuery q(db);
         q.setForwardOnly(true);
         q.exec(selection);
@@ -85,7 +85,7 @@ int main(int argc, char **argv) {
     });
     const QList<int> columns{0, 1, 2, 3, 4, 5, 6, 7};
     auto exportTo = [&](gridexport::Format format, const QString &name) {
-        return bestOfThree([&] {
+        return bestOfFive([&] {
             QSqlQueryModel model;
             model.setQuery(selection, db);
             gridexport::write(model, columns, format, dir.filePath(name));
@@ -109,7 +109,7 @@ int main(int argc, char **argv) {
         }
     }
     const QByteArray alonePath = QFile::encodeName(dir.filePath(u"alone.xlsx"_s));
-    const double alone = bestOfThree([&] {
+    const double alone = bestOfFive([&] {
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
         lxw_workbook *book = workbook_new_opt(alonePath.constData(), &options);
@@ -126,7 +126,7 @@ int main(int argc, char **argv) {
         workbook_close(book);
     });
 
-    std::printf("rows: %d x 8 columns (%lld cells read)\n", rows, static_cast<long long>(cells / 3));
+    std::printf("rows: %d x 8 columns (%lld cells read)\n", rows, static_cast<long long>(cells / 5));
     std::printf("read from the database: %8.1f ms\n", read);
     std::printf("export to CSV:          %8.1f ms  ratio %.2f\n", csv, csv / read);
     std::printf("export to .xlsx:        %8.1f ms  ratio %.2f\n", xlsx, xlsx / read);

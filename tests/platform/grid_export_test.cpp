@@ -248,6 +248,28 @@ TEST_F(SqlGrid, TextHtmlAndRtfHoldEveryRowInTheirEncodings) {
     EXPECT_TRUE(rtf.contains("\\{\\\\\\}"));         // {\} escaped
 }
 
+// A model that shows other values than its query holds is exported as it shows them.
+class AbsentAsText final : public QSqlQueryModel {
+public:
+    QVariant data(const QModelIndex &index, int role) const override {
+        const QVariant v = QSqlQueryModel::data(index, role);
+        return role == Qt::DisplayRole && index.column() == 2 && v.isNull() ? QVariant(u"缺考"_s) : v;
+    }
+};
+
+TEST_F(SqlGrid, ModelsThatShowOtherValuesAreExportedAsShown) {
+    AbsentAsText shown;
+    shown.setQuery(u"SELECT kh, xm, zcj, njmc, bz FROM cj0 ORDER BY kh"_s, m_db);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"out.csv"_s);
+    gridexport::write(shown, {0, 2}, Format::Csv, path);
+    const QList<QStringList> table = parseCsv(QString::fromUtf8(readAll(path).mid(3)));
+    ASSERT_EQ(table.size(), rowCount + 1);
+    EXPECT_EQ(table.at(1), (QStringList{u"202400000000000000"_s, u"缺考"_s}));
+    EXPECT_EQ(table.at(2), (QStringList{u"202400000000000001"_s, u"0.75"_s}));
+    EXPECT_EQ(table.at(8), (QStringList{u"202400000000000007"_s, u"缺考"_s}));
+}
+
 // A folder that cannot be written and a disk that fills: the failure is reported and an old file
 // keeps every byte; no temporary file is left behind.
 TEST_F(SqlGrid, FailedWritesAreReportedAndKeepTheOldFile) {
