@@ -294,6 +294,9 @@ void TFormCJCLS::ComboBoxKMChange() {
     if (!sql::isCode(*kmid) || !TableExists(tables::score(*kmid)))
         return refuse(NoScoresMessage);
 
+    // The previous subject goes first: a failure below leaves no rows of another subject shown.
+    CListBoxBJ->clear();
+    closeSubject();
     const QString gradeNumber = GetComboNJID(ComboBoxNJ);
     if (!gradeNumber.isEmpty())
         completeScoreTable(dm.gradedb(), dm.sysdb(), *kmid, gradeNumber,
@@ -305,7 +308,6 @@ void TFormCJCLS::ComboBoxKMChange() {
     query.subject = ComboBoxKM->currentText();
     runQuery(allRows(query));
 
-    CListBoxBJ->clear();
     for (const QString &code : subjectClassCodes(dm.gradedb(), *kmid)) {
         auto *item = new QListWidgetItem(code, CListBoxBJ);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);

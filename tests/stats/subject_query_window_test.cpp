@@ -143,6 +143,21 @@ TEST_F(QueryWindow, SubjectNotFoundClearsTheChoiceAndTheRows) {
     EXPECT_TRUE(printed.isEmpty());
 }
 
+TEST_F(QueryWindow, AFailedSubjectChoiceShowsNoRowsOfTheSubjectBefore) {
+    openMaths();
+    sys(QStringLiteral("insert into xmk1 values ('0103001', '钱七')"));
+    sql::exec(dm->gradedb(),
+              QStringLiteral(
+                  "create trigger refuse before insert on cj1 begin select raise(abort, 'refused'); end"));
+    choose("ComboBoxKM", 0);
+    ASSERT_EQ(prompt.shown().size(), 1);
+    EXPECT_EQ(prompt.last().icon, Prompt::Icon::Error);
+    EXPECT_EQ(window->rows().rowCount(), 0);
+    child<QPushButton>("Button1")->click();
+    EXPECT_EQ(prompt.texts().last(), ChoiceRequiredMessage);
+    EXPECT_TRUE(printed.isEmpty());
+}
+
 TEST_F(QueryWindow, RefusesSubjectWithoutGradeOrScores) {
     choose("ComboBoxKM", 0);
     choose("ComboBoxNJ", 0);
