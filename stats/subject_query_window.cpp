@@ -7,10 +7,10 @@
 #include "data/tdm.h"
 #include "platform/app_error.h"
 #include "platform/input_rules.h"
+#include "platform/outfile.h"
 #include "platform/prompt.h"
 #include "platform/report_preview.h"
 #include "stats/single_subject.h"
-#include "stats/subject_printouts.h"
 #include "stats/subject_rows_model.h"
 
 #include <QButtonGroup>
@@ -195,9 +195,9 @@ QWidget *TFormCJCLS::buildButtons() {
     BitBtn4 = button(QStringLiteral("BitBtn4"), QStringLiteral("打印预览(&P)"), bar);
     BitBtn4->setToolTip(QStringLiteral("您可以随意调整列宽，得到您所需的报表样式！"));
     BitBtn5 = button(QStringLiteral("BitBtn5"), QStringLiteral("关闭(&X)"), bar);
-    // The statistics and the export wizard are windows of their own, not there yet.
+    // The statistics are a window of its own, not there yet. Until the export wizard is, the export
+    // writes the grid as it is shown.
     BitBtn2->setEnabled(false);
-    BitBtn3->setEnabled(false);
     row->addStretch();
     for (QPushButton *b : {BitBtn3, BitBtn2, BitBtn4, BitBtn5})
         row->addWidget(b);
@@ -536,6 +536,7 @@ QString TFormCJCLS::ExportTitle() const {
 void TFormCJCLS::BitBtn3Click() {
     if (!choiceMade())
         return;
+    outfile(*DBGridEh1, GetActiveKSName() + ExportTitle() + QStringLiteral("成绩数据"));
 }
 
 void TFormCJCLS::BitBtn4Click() {
@@ -561,8 +562,8 @@ void TFormCJCLS::print(SubjectList kind) {
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
         // The rows are read again for the printout: the grid's current row stays where it is.
-        const QList<SubjectListRow> rows = printoutRows(Tdm::instance().gradedb(), m_query);
-        const SubjectListTitles titles = printoutTitles(m_query, GetActiveKSName());
+        const QList<SubjectListRow> rows = subjectListRows(Tdm::instance().gradedb(), m_query);
+        const SubjectListTitles titles = subjectListTitles(m_query, GetActiveKSName());
         if (kind == SubjectList::Table && (CBkgf->isChecked() || CBzgf->isChecked()))
             document = report::gridPrint(*m_model, report::visibleColumns(*DBGridEh1),
                                          subjectGridPrintSpec(titles, summaryLine(rows)));

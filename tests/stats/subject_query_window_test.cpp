@@ -1,6 +1,7 @@
 #include "data/data_functions.h"
 #include "data/sql.h"
 #include "data/tdm.h"
+#include "platform/grid_export.h"
 #include "platform/report_layout.h"
 #include "stats/single_subject.h"
 #include "stats/subject_query_window.h"
@@ -12,6 +13,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -169,7 +171,6 @@ TEST_F(QueryWindow, RefusesSubjectWithoutGradeOrScores) {
 TEST_F(QueryWindow, ButtonsOpenThePrintoutsWithoutMovingTheGrid) {
     openMaths();
     EXPECT_FALSE(child<QPushButton>("BitBtn2")->isEnabled());
-    EXPECT_FALSE(child<QPushButton>("BitBtn3")->isEnabled());
     grid()->setCurrentIndex(grid()->model()->index(2, 1));
     child<QPushButton>("Button1")->click();
     child<QRadioButton>("RadioButton5")->click();
@@ -287,6 +288,25 @@ TEST_F(QueryWindow, ClassesRestrictAndNameTheExportTitleOnlyWhileShown) {
     EXPECT_EQ(shown(), texts({"0101001", "0101002"}));
     choose("ComboBox1", 0);
     EXPECT_EQ(shown().size(), 4);
+}
+
+TEST_F(QueryWindow, ExportWritesTheShownRowsUnderTheExportTitle) {
+    openMaths();
+    choose("ComboBox2", 1);
+    tick(QStringLiteral("01"));
+    child<QToolButton>("SpeedButton1")->click();
+    const QStringList entries = gridexport::dialogFilter().split(QStringLiteral(";;"));
+    prompt.answer(QStringList{QStringLiteral("导出"), entries.last()});
+    child<QPushButton>("BitBtn3")->click();
+    EXPECT_EQ(prompt.last().arguments.value(0),
+              gridexport::exportFolder() + QStringLiteral("期末初一数学01班成绩数据"));
+    QFile file(gridexport::exportFolder() + QStringLiteral("导出.csv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll())
+                                  .remove(QChar(0xFEFF))
+                                  .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines, texts({"考号,姓名,班级,成绩,年级名次,班级名次", "0101001,张三,01,70,3,2",
+                            "0101002,李四,01,90,1,1"}));
 }
 
 TEST_F(QueryWindow, ColumnBoxesShowTheScoreParts) {
