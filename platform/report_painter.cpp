@@ -54,8 +54,19 @@ QString installedFamily(const QString &reportFamily) {
     return family;
 }
 
+QStringList installedFamilies(const QString &reportFamily) {
+    const QString latin = isSerifName(reportFamily) ? firstInstalled({u"DejaVu Serif", u"Liberation Serif"})
+                                                    : firstInstalled({u"DejaVu Sans", u"Liberation Sans"});
+    QStringList families;
+    if (!latin.isEmpty())
+        families.append(latin);
+    families.append(installedFamily(reportFamily));
+    return families;
+}
+
 QFont fontFor(const TextStyle &style) {
-    QFont font(installedFamily(style.family));
+    QFont font;
+    font.setFamilies(installedFamilies(style.family));
     font.setPointSizeF(style.pointSize > 0 ? style.pointSize : 9);
     font.setBold(style.bold);
     return font;

@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 class QPagedPaintDevice;
 class QPainter;
@@ -16,6 +17,10 @@ namespace report {
 // 楷体_GB2312, 仿宋 and the like, sans CJK for 黑体, 微软雅黑, Arial, Tahoma and unknown names, falling
 // back to whatever the system offers when no CJK font is installed.
 QString installedFamily(const QString &reportFamily);
+// The families a report font prints with: a Latin family of the same kind first, then the CJK one.
+// Latin letters and digits drawn from the CJK fonts do not come back out of a PDF's text (Qt maps
+// their glyphs to no character), so they are drawn from the Latin family.
+QStringList installedFamilies(const QString &reportFamily);
 QFont fontFor(const TextStyle &style);
 
 // Paints one page; the painter's origin is the printable area's top-left corner and dotsPerMm

@@ -196,6 +196,7 @@ TEST(ReportFonts, ReportFontNamesMapToInstalledFonts) {
     const QFont font = report::fontFor({QStringLiteral("宋体"), report::pixelsToPoints(19), true});
     EXPECT_TRUE(font.bold());
     EXPECT_DOUBLE_EQ(font.pointSizeF(), 14.25);
+    EXPECT_EQ(font.families().last(), serif);
 }
 
 // Every row of a model that hands out its rows in portions, under the visible columns of the view
@@ -269,9 +270,11 @@ QString pdfText(const QString &path) {
                     {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
     if (!pdftotext.waitForFinished(60000))
         return {};
-    // Qt's PDF text map gives a glyph that two characters share the first of them: the Noto CJK fonts
-    // draw 页 and the radical ⻚ alike, and the PDF text reads back the radical.
-    return QString::fromUtf8(pdftotext.readAllStandardOutput()).replace(QChar(0x2EDA), QChar(0x9875));
+    // Qt's PDF text map gives a glyph that several characters share the lowest of them: the Noto CJK
+    // fonts draw 一 and the radical ⼀, 页 and ⻚ alike, and the PDF text reads back the radicals.
+    return QString::fromUtf8(pdftotext.readAllStandardOutput())
+        .normalized(QString::NormalizationForm_KC)
+        .replace(QChar(0x2EDA), QChar(0x9875));
 }
 
 TEST(ReportPdf, WritesEveryPageWithItsText) {
