@@ -1,8 +1,6 @@
 #include "stats/analysis_reports.h"
 
-#include <QLocale>
-
-#include <cmath>
+#include "platform/numbers.h"
 
 using namespace Qt::StringLiterals;
 
@@ -17,13 +15,8 @@ QVector<int> pageLineCounts(int groups, ReportGrid grid) {
 }
 
 QString difficultyCoefficient(double rate) {
-    // The rate is a percentage with one decimal; round its tenths exactly, halves to even.
-    const auto tenths = static_cast<long long>(std::llround(rate * 10.0));
-    long long whole = tenths / 10;
-    const long long rest = tenths % 10;
-    if (rest > 5 || (rest == 5 && whole % 2 != 0))
-        ++whole;
-    return QString::number(double(100 - whole) / 100.0, 'g', QLocale::FloatingPointShortest);
+    const int whole = numbers::roundHalfEvenText(numbers::shortest(rate), 0).toInt();
+    return numbers::shortest((100 - whole) / 100.0);
 }
 
 QString difficultyText(const QString &th, double rate) {

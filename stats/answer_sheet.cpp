@@ -2,8 +2,8 @@
 
 #include "data/sql.h"
 #include "data/tables.h"
+#include "platform/numbers.h"
 
-#include <QLocale>
 #include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
@@ -77,9 +77,8 @@ std::optional<QString> comparisonRefusal(const QVector<ComparisonSource> &examin
 QVector<ComparisonLine> comparisonLines(const QVector<ComparisonSource> &examinees, const SheetKeys &keys) {
     QVector<ComparisonLine> lines;
     for (const ComparisonSource &e : examinees) {
-        const QString total = e.zcj.isNull() || !e.zcj.isValid()
-                                  ? QString()
-                                  : QString::number(e.zcj.toDouble(), 'g', QLocale::FloatingPointShortest);
+        const QString total =
+            e.zcj.isNull() || !e.zcj.isValid() ? QString() : numbers::shortest(e.zcj.toDouble());
         lines.append({e.kh, QString(), total});
         const QVector<KeyEntry> *key = e.gsbz.startsWith(u'A')   ? &keys.a
                                        : e.gsbz.startsWith(u'B') ? &keys.b
