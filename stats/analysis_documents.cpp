@@ -1,7 +1,5 @@
 #include "stats/analysis_documents.h"
 
-#include <QLocale>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -20,7 +18,7 @@ report::Document titled(const QString &title, const QString &subtitle, const QDa
     header.height = 17;
     header.text(QRectF(0, 0, width, 9), title, titleStyle, Qt::AlignCenter);
     header.text(QRectF(0, 10, width * 0.7, 6), subtitle, subtitleStyle);
-    header.text(QRectF(width * 0.7, 10, width * 0.3, 6), reportDate(date), 0,
+    header.text(QRectF(width * 0.7, 10, width * 0.3, 6), report::dateText(date), 0,
                 Qt::AlignRight | Qt::AlignVCenter);
     doc.pageHeader.append(header);
     return doc;
@@ -77,10 +75,6 @@ report::Band groupTitles(const report::Document &doc, const QStringList &titles,
 
 } // namespace
 
-QString reportDate(const QDate &date) {
-    return QLocale().toString(date, QLocale::ShortFormat);
-}
-
 report::Document difficultyReport(const QString &title, const QString &subtitle, const QVector<RateRow> &rows,
                                   const QDate &date) {
     report::Document doc = titled(title, subtitle, date);
@@ -131,7 +125,7 @@ report::Document sheetReport(const SheetHeader &header, const QString &answers, 
     for (int i = 0; i < 5; ++i)
         title.text(QRectF(i * fifth, 14, fifth, 5), labels[i]);
     title.text(QRectF(0, 20, width * 0.7, 5), u"客观题答题情况："_s);
-    title.text(QRectF(width * 0.7, 20, width * 0.3, 5), reportDate(date), 0,
+    title.text(QRectF(width * 0.7, 20, width * 0.3, 5), report::dateText(date), 0,
                Qt::AlignRight | Qt::AlignVCenter);
     title.line({0, 26}, {width, 26});
     for (int i = 0; i < 5; ++i)
@@ -180,7 +174,7 @@ report::Document comparisonReport(const QString &heading, const QVector<Comparis
     header.text(QRectF(0, 0, width, 9), u"考生答卷对照表"_s, titleStyle, Qt::AlignCenter);
     header.text(QRectF(0, 9, width, 5), u"========================="_s, 0, Qt::AlignCenter);
     header.text(QRectF(0, 15, width * 0.7, 6), heading);
-    header.text(QRectF(width * 0.7, 15, width * 0.3, 6), reportDate(date), 0,
+    header.text(QRectF(width * 0.7, 15, width * 0.3, 6), report::dateText(date), 0,
                 Qt::AlignRight | Qt::AlignVCenter);
     doc.pageHeader.append(header);
 

@@ -11,9 +11,6 @@
 // The printed reports of the analyses, laid out for the page engine: B5 portrait, a centred title
 // and the date at the top of every page, and a fixed number of detail lines a page.
 
-// The date as the reports print it: the user's short date form.
-QString reportDate(const QDate &date);
-
 // The difficulty table: five framed boxes a line, 43 lines a page.
 report::Document difficultyReport(const QString &title, const QString &subtitle, const QVector<RateRow> &rows,
                                   const QDate &date);

@@ -83,7 +83,7 @@ QString TFormPrint::title(const QString &classSeparator) const {
     const AnalysisNames names = m_analysis->names();
     return names.grade + u' ' + names.subject +
            (names.classCode.isEmpty() ? QString() : classSeparator + names.classCode) + u' ' +
-           reportDate(QDate::currentDate());
+           report::dateText(QDate::currentDate());
 }
 
 void TFormPrint::BitBtn1Click() {

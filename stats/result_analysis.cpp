@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -295,36 +296,47 @@ double rightRate(int right, int total) {
 QVector<QuestionRow> questionRows(QChar paper, const QVector<KeyEntry> &key, const QStringList &answers) {
     const CodeLetters &table = codeLetters();
     const int total = int(answers.size());
-    QVector<QuestionRow> rows;
-    rows.reserve(key.size());
-    for (const KeyEntry &entry : key) {
-        // Which ASCII codes are right for this key; other characters are compared one by one.
-        std::array<bool, 128> right{};
-        if (entry.da != NoKeyAnswer) {
-            for (std::size_t c = 0; c < right.size(); ++c)
-                right[c] = table.letters[c] == entry.da;
-        }
-        std::array<int, ChoiceColumnCount> counts{};
-        int rightCount = 0;
-        const int q = entry.th;
-        for (const QString &s : answers) {
-            if (q < 1 || q > s.size())
+    const qsizetype questions = key.size();
+    // Which ASCII codes are right for each key entry; other characters are compared one by one.
+    std::vector<std::array<bool, 128>> right(std::size_t(questions), std::array<bool, 128>{});
+    for (qsizetype k = 0; k < questions; ++k) {
+        if (key[k].da == NoKeyAnswer)
+            continue;
+        for (std::size_t c = 0; c < 128; ++c)
+            right[std::size_t(k)][c] = table.letters[c] == key[k].da;
+    }
+    std::vector<std::array<int, ChoiceColumnCount>> counts(std::size_t(questions),
+                                                           std::array<int, ChoiceColumnCount>{});
+    std::vector<int> rightCounts(std::size_t(questions), 0);
+    // Examinee by examinee, so each answer string is read once, in order.
+    for (const QString &s : answers) {
+        const QChar *codes = s.constData();
+        const qsizetype length = s.size();
+        for (qsizetype k = 0; k < questions; ++k) {
+            const qsizetype at = qsizetype(key[k].th) - 1;
+            if (at < 0 || at >= length)
                 continue;
-            const char16_t c = s.at(q - 1).unicode();
+            const char16_t c = codes[at].unicode();
+            const auto q = std::size_t(k);
             if (c < 128) {
-                rightCount += right[c] ? 1 : 0;
+                rightCounts[q] += right[q][c] ? 1 : 0;
                 if (const int column = table.column[c]; column >= 0)
-                    ++counts[std::size_t(column)];
-            } else if (entry.da != NoKeyAnswer && QString(QChar(c)) == entry.da) {
-                ++rightCount;
+                    ++counts[q][std::size_t(column)];
+            } else if (key[k].da != NoKeyAnswer && QString(QChar(c)) == key[k].da) {
+                ++rightCounts[q];
             }
         }
+    }
+    QVector<QuestionRow> rows;
+    rows.reserve(questions);
+    for (qsizetype k = 0; k < questions; ++k) {
+        const auto q = std::size_t(k);
         QuestionRow row;
-        row.th = QString(paper) + QString::number(q);
-        row.answer = entry.da;
-        row.rate = rightRate(rightCount, total);
-        for (std::size_t i = 0; i < counts.size(); ++i)
-            row.counts[i] = countText(counts[i], total);
+        row.th = QString(paper) + QString::number(key[k].th);
+        row.answer = key[k].da;
+        row.rate = rightRate(rightCounts[q], total);
+        for (std::size_t i = 0; i < ChoiceColumnCount; ++i)
+            row.counts[i] = countText(counts[q][i], total);
         rows.append(row);
     }
     return rows;
@@ -333,24 +345,27 @@ QVector<QuestionRow> questionRows(QChar paper, const QVector<KeyEntry> &key, con
 ZdlResult createZDL(const QSqlDatabase &db, const QString &kmid, const QString &scoreTable,
                     const AnalysisFilter &filter) {
     ZdlResult result;
+    // One read of both papers' answer strings, in the order returned.
+    QStringList answers[2];
+    try {
+        QVariantList values{paperText(u'A'), paperText(u'B')};
+        const QString where = u" WHERE gsbz IN (?, ?)"_s + filterSql(filter, values);
+        QSqlQuery query = sql::prepare(db, u"SELECT gsbz, da FROM "_s + sql::quoteIdent(scoreTable) + where);
+        query.setForwardOnly(true);
+        for (const QVariant &v : values)
+            query.addBindValue(v);
+        sql::exec(query);
+        const QString paperA = paperText(u'A');
+        while (query.next())
+            answers[query.value(0).toString() == paperA ? 0 : 1].append(query.value(1).toString());
+    } catch (const DbError &) {
+        result.messages << RowsNotLoadedMessage;
+        return result;
+    }
     QVector<QuestionRow> all;
-    for (QChar paper : {u'A', u'B'}) {
-        QStringList answers;
-        try {
-            QVariantList values{paperText(paper)};
-            const QString where = u" WHERE gsbz = ?"_s + filterSql(filter, values);
-            QSqlQuery query = sql::prepare(db, u"SELECT da FROM "_s + sql::quoteIdent(scoreTable) + where);
-            query.setForwardOnly(true);
-            for (const QVariant &v : values)
-                query.addBindValue(v);
-            sql::exec(query);
-            while (query.next())
-                answers.append(query.value(0).toString());
-        } catch (const DbError &) {
-            result.messages << RowsNotLoadedMessage;
-            continue;
-        }
-        if (answers.isEmpty())
+    for (int p = 0; p < 2; ++p) {
+        const QChar paper = p == 0 ? u'A' : u'B';
+        if (answers[p].isEmpty())
             continue;
         QVector<KeyEntry> key;
         try {
@@ -359,7 +374,7 @@ ZdlResult createZDL(const QSqlDatabase &db, const QString &kmid, const QString &
             result.messages << KeyNotLoadedMessage;
             continue;
         }
-        all += questionRows(paper, key, answers);
+        all += questionRows(paper, key, answers[p]);
     }
 
     QString insert = u"INSERT INTO ZDL(ID, \"题号\", \"答案\", \"正答率\""_s;

@@ -8,6 +8,7 @@
 #include "platform/app_error.h"
 #include "platform/grid_print.h"
 #include "platform/input_rules.h"
+#include "platform/outfile.h"
 #include "platform/prompt.h"
 #include "platform/report_preview.h"
 #include "reading/answer_codes.h"
@@ -460,13 +461,12 @@ void TFormKSJGFX::BitBtn3Click() {
     spec.pageTitle = GetActiveKSName() + u"分数段统计成绩数据"_s;
     spec.title = ComboBoxnj->currentText() + u"  "_s + ComboBoxkm->currentText() + u"  "_s +
                  (StatClassCode.isEmpty() ? QString() : StatClassCode + u' ') +
-                 reportDate(QDate::currentDate());
+                 report::dateText(QDate::currentDate());
     showReport(report::gridPrint(*m_bandModel, report::visibleColumns(*DBGridEh1), spec));
 }
 
 void TFormKSJGFX::exportGrid(QTableView *view, const QString &proposed) {
-    Q_UNUSED(view)
-    Q_UNUSED(proposed)
+    outfile(*view, proposed);
 }
 
 void TFormKSJGFX::BitBtn6Click() {

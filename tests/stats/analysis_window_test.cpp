@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -143,6 +144,24 @@ TEST_F(ResultAnalysis, LeavingTheUnitPageChecksInOrder) {
     child<QPushButton>(*window, "BitBtn3")->click();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(texts(shown[0]).contains(u"期中分数段统计成绩数据"_s));
+}
+
+TEST_F(ResultAnalysis, ExportsTheBandTableUnderItsProposedName) {
+    chooseSubject(0);
+    child<QRadioButton>(*window, "RadioBJ")->click();
+    choose(*window, "ComboBoxbj", 1);
+    tabs->setCurrentIndex(1);
+    ASSERT_EQ(tabs->currentIndex(), 1);
+    const QString path = home.path(u"bands.txt"_s);
+    prompt.answer(QStringList{path, u"文本文件(*.txt)"_s});
+    child<QPushButton>(*window, "BitBtn2")->click();
+    EXPECT_TRUE(prompt.last().arguments.value(0).endsWith(u"期中一年级02班分数段统计成绩数据"_s))
+        << prompt.last().arguments.value(0).toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains(u"30至40"_s));
+    EXPECT_TRUE(text.contains(u"02"_s));
 }
 
 TEST_F(ResultAnalysis, TheTotalCountsBandsButRefusesRates) {
