@@ -12,7 +12,9 @@
 #include "reading/grade_merge_window.h"
 #include "reading/marking_window.h"
 #include "reading/subjective_window.h"
+#include "stats/answer_sheet_window.h"
 #include "stats/cutoff_lines_window.h"
+#include "stats/result_analysis_window.h"
 #include "stats/subject_query_window.h"
 
 #include <QDialog>
@@ -37,6 +39,8 @@ const QHash<QString, Factory> &factories() {
         {QStringLiteral("H4"), [](QWidget *owner) -> QDialog * { return new TFormCJHC(owner); }},
         {QStringLiteral("K1"), [](QWidget *owner) -> QDialog * { return new TFormFSX(owner); }},
         {QStringLiteral("N4"), [](QWidget *owner) -> QDialog * { return new TFormCJCLS(owner); }},
+        {QStringLiteral("N11"), [](QWidget *owner) -> QDialog * { return new TFormKSJGFX(owner); }},
+        {QStringLiteral("N16"), [](QWidget *owner) -> QDialog * { return new TFormDJFX(owner); }},
         {QStringLiteral("N15"), [](QWidget *owner) -> QDialog * { return new TFormJQSK(owner); }},
         {QStringLiteral("C2"),
          [](QWidget *owner) -> QDialog * { return new TFormBF(owner, TFormBF::BackupPage); }},

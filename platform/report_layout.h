@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QDate>
 #include <QList>
 #include <QMarginsF>
@@ -28,6 +29,7 @@ struct TextStyle {
     QString family = QStringLiteral("宋体");
     double pointSize = 9;
     bool bold = false;
+    QColor color = Qt::black; // of the text; lines and frames stay black
 };
 
 // Converts a height given in screen pixels (96 a inch), as some report fonts are, to points.

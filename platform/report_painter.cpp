@@ -82,6 +82,7 @@ void paintPage(QPainter &painter, const Document &document, const Page &page, do
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     int currentStyle = -1;
+    QColor textColor = pen.color();
     QFontMetricsF metrics(painter.font());
     const double padding = 0.8 * dotsPerMm;
     for (const Item &item : page.items) {
@@ -105,13 +106,20 @@ void paintPage(QPainter &painter, const Document &document, const Page &page, do
                                             : TextStyle{};
                 painter.setFont(QFont(fontFor(style), painter.device()));
                 metrics = QFontMetricsF(painter.font(), painter.device());
+                textColor = style.color;
             }
             const QRectF inner = rect.adjusted(padding, 0, -padding, 0);
             // Text wider than its cell is cut with an ellipsis rather than running into the next one.
             const QString text = metrics.horizontalAdvance(item.text) > inner.width()
                                      ? metrics.elidedText(item.text, Qt::ElideRight, inner.width())
                                      : item.text;
-            painter.drawText(inner, int(item.align | Qt::TextSingleLine | Qt::TextDontClip), text);
+            if (textColor != pen.color()) {
+                painter.setPen(textColor);
+                painter.drawText(inner, int(item.align | Qt::TextSingleLine | Qt::TextDontClip), text);
+                painter.setPen(pen);
+            } else {
+                painter.drawText(inner, int(item.align | Qt::TextSingleLine | Qt::TextDontClip), text);
+            }
             break;
         }
         }

@@ -1,0 +1,138 @@
+#include "platform/report_painter.h"
+#include "stats/analysis_documents.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDate Today(2026, 12, 17);
+
+// How many texts of each page match pattern.
+QList<int> perPage(const report::Document &doc, const QString &pattern) {
+    const QRegularExpression re(pattern);
+    QList<int> counts;
+    for (const report::Page &page : report::paginate(doc)) {
+        int n = 0;
+        for (const QString &text : page.texts())
+            n += re.match(text).hasMatch() ? 1 : 0;
+        counts.append(n);
+    }
+    return counts;
+}
+
+QVector<ListedExaminee> examinees(int n) {
+    QVector<ListedExaminee> list;
+    for (int i = 1; i <= n; ++i)
+        list.append({u"K%1"_s.arg(i, 4, 10, QLatin1Char('0')), u"名"_s, u"HA"_s});
+    return list;
+}
+
+QVector<RateRow> rates(int n) {
+    QVector<RateRow> rows;
+    for (int i = 1; i <= n; ++i)
+        rows.append({u"A%1"_s.arg(i), 33.3});
+    return rows;
+}
+
+TEST(DifficultyReport, FiveBoxesALineAnd43LinesAPage) {
+    EXPECT_EQ(
+        perPage(difficultyReport(u"期末难度系数表"_s, u"初一 数学"_s, rates(12), Today), u"^PA\\d+=0.67$"_s),
+        QList<int>{12});
+    EXPECT_EQ(report::paginate(difficultyReport(u"t"_s, {}, rates(12), Today)).size(), 1);
+    // 216 questions: 43 lines of 5 on the first page, one box on the second.
+    EXPECT_EQ(perPage(difficultyReport(u"t"_s, {}, rates(216), Today), u"^PA\\d+="_s), (QList<int>{215, 1}));
+}
+
+TEST(ListReports, FourPairsOrThreeGroupsALineAnd37LinesAPage) {
+    EXPECT_EQ(perPage(choiceListReport(u"t"_s, examinees(38), Today), u"^K\\d{4}$"_s), QList<int>{38});
+    EXPECT_EQ(perPage(choiceListReport(u"t"_s, examinees(149), Today), u"^K\\d{4}$"_s), (QList<int>{148, 1}));
+    // 149 examinees: 37 lines of 3 on page 1, 13 lines on page 2.
+    const report::Document rw = rightWrongReport(u"t"_s, examinees(149), 2, Today);
+    EXPECT_EQ(perPage(rw, u"^K\\d{4}$"_s), (QList<int>{111, 38}));
+    EXPECT_EQ(perPage(rw, u"^A$"_s), (QList<int>{111, 38}));
+    EXPECT_EQ(perPage(rw, u"^考号$"_s), (QList<int>{3, 3}));
+}
+
+TEST(SheetReport, ThirtyLinesAPageThenTheScores) {
+    QVector<KeyEntry> key;
+    for (int i = 1; i <= 155; ++i)
+        key.append({i, u"A"_s});
+    const SheetHeader header{u"初一"_s, u"数学"_s, {},      u"1001"_s, u"甲"_s,
+                             u"40"_s,   u"50"_s,   u"90"_s, u"2"_s,    u"7"_s};
+    const report::Document doc = sheetReport(header, u"A"_s.repeated(155), &key, Today);
+    EXPECT_EQ(perPage(doc, u"\\( A \\)$"_s), (QList<int>{150, 5}));
+    EXPECT_EQ(perPage(doc, u"^总成绩：90$"_s), (QList<int>{0, 1}));
+    // An absentee: header and scores, no question lines.
+    const report::Document absent = sheetReport(header, QString(), nullptr, Today);
+    EXPECT_EQ(perPage(absent, u" \\)$"_s), QList<int>{0});
+    EXPECT_EQ(perPage(absent, u"^年级名次：7$"_s), QList<int>{1});
+}
+
+TEST(SheetReport, ColoursFollowTheCells) {
+    const QVector<KeyEntry> key{{1, u"ABC"_s}, {2, u"ABC"_s}, {3, u"A"_s}};
+    const report::Document doc = sheetReport({}, u"HKA"_s, &key, Today);
+    QList<QColor> colours;
+    for (const report::Item &item : report::paginate(doc).first().items) {
+        if (item.text.endsWith(u" )"_s))
+            colours << doc.styles.at(item.style).color;
+    }
+    EXPECT_EQ(colours, (QList<QColor>{Qt::blue, Qt::red, Qt::black}));
+}
+
+TEST(ComparisonReport, ABlockPerExamineeOfItsOwnLength) {
+    const SheetKeys keys{{{1, u"A"_s}}, {{1, u"B"_s}, {2, u"C"_s}, {3, u"D"_s}}};
+    const QVector<ComparisonSource> list{{u"1001"_s, 80, u"A卷"_s, u"A"_s},
+                                         {u"2001"_s, 70, u"B卷"_s, u"BCA"_s}};
+    const report::Document doc = comparisonReport(u"初一    数学"_s, comparisonLines(list, keys), Today);
+    ASSERT_EQ(doc.lines.size(), 6);
+    QStringList texts = report::paginate(doc).first().texts();
+    const qsizetype from = texts.indexOf(u"2001"_s);
+    ASSERT_GE(from, 0);
+    EXPECT_EQ(
+        texts.mid(from, 12),
+        (QStringList{
+            u"2001"_s, {}, u"70"_s, u"1"_s, u"B"_s, u"B"_s, u"2"_s, u"C"_s, u"C"_s, u"3"_s, u"D"_s, u"A"_s}));
+    EXPECT_TRUE(texts.contains(u"第1页"_s));
+}
+
+QString pdfText(const QByteArray &pdf) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"r.pdf"_s);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
+        return {};
+    file.close();
+    QProcess pdftotext;
+    pdftotext.start(u"pdftotext"_s, {u"-enc"_s, u"UTF-8"_s, path, u"-"_s});
+    if (!pdftotext.waitForFinished(60000))
+        return {};
+    // Glyphs that a radical and an ideograph share read back as the radical (生 as ⽣): compatibility
+    // normalisation turns them back.
+    return QString::fromUtf8(pdftotext.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+}
+
+TEST(AnalysisPdf, EachReportWritesItsTitle) {
+    QVector<KeyEntry> key{{1, u"AB"_s}};
+    const std::pair<report::Document, QString> docs[] = {
+        {difficultyReport(u"期末难度系数表"_s, u"初一 数学"_s, rates(3), Today), u"期末难度系数表"_s},
+        {choiceListReport(u"期末初一数学A卷第1题答AB人数统计"_s, examinees(5), Today), u"答AB人数统计"_s},
+        {rightWrongReport(u"期末初一数学第1题正答人数统计"_s, examinees(5), 1, Today), u"正答人数统计"_s},
+        {sheetReport({}, u"H"_s, &key, Today), u"考生答卷分析"_s},
+        {comparisonReport(u"初一"_s, {{u"1001"_s, {}, u"80"_s}}, Today), u"考生答卷对照表"_s},
+    };
+    for (const auto &[doc, title] : docs) {
+        QString error;
+        const QByteArray pdf = report::toPdf(doc, &error);
+        ASSERT_FALSE(pdf.isEmpty()) << error.toStdString();
+        const QString text = pdfText(pdf);
+        EXPECT_TRUE(text.contains(title)) << title.toStdString() << " in " << text.left(200).toStdString();
+    }
+}
+
+} // namespace

@@ -1,0 +1,317 @@
+// The exam result analysis window, its column-choice dialog and the answer-sheet analysis window.
+#include "data/data_functions.h"
+#include "data/sql.h"
+#include "data/tdm.h"
+#include "reading/answer_key.h"
+#include "reading/score_tables.h"
+#include "stats/answer_sheet_window.h"
+#include "stats/print_choice_dialog.h"
+#include "stats/result_analysis_window.h"
+#include "tests/support/named_child.h"
+#include "tests/support/scripted_prompt.h"
+#include "tests/support/test_home.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// An active exam with one grade and two subjects; subject 0 has both keys and a score table.
+class World : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dm = std::make_unique<Tdm>();
+        dm->openSystemDatabase();
+        const QSqlDatabase sys = dm->sysdb();
+        sql::exec(
+            sys,
+            u"insert into ksgl (ksID, ksname, ksdate, ksman, TFactive) values (1, '期中', '2026-11-01', '', 1)"_s);
+        sql::exec(sys, u"insert into NJZD (NJID, NJName) values ('01', '一年级')"_s);
+        sql::exec(sys, u"insert into KMZD (KMID, KMName) values (0, '语文'), (1, '数学')"_s);
+        ASSERT_EQ(Adoinit(u"一年级"_s), AdoinitResult::Connected);
+        const QSqlDatabase g = dm->gradedb();
+        ASSERT_TRUE(CreatCjkTablb(g, u"0"_s));
+        for (QChar paper : {u'A', u'B'})
+            ASSERT_TRUE(creatTable(g, keyTableName(u"0"_s, paper)));
+        sql::exec(g, u"insert into \"0A\"(th, DA) values (1, 'AB'), (2, 'C')"_s);
+        sql::exec(g, u"insert into \"0B\"(th, DA) values (1, 'D'), (2, 'A'), (3, 'B')"_s);
+        const char *rows[] = {"1001|甲|01|A卷|HC|90", "1002|乙|01|A卷|AC|80", "1003|丙|02|A卷|hD|70",
+                              "2001|丁|02|B卷|DAB|60", "1004|戊|02|缺考||0"};
+        for (const char *row : rows) {
+            const QStringList f = QString::fromUtf8(row).split(u'|');
+            sql::exec(
+                g,
+                u"insert into cj0 (kh, xm, bjdm, gsbz, da, zcj, kgf, zgf, njmc, bjmc) values (?,?,?,?,?,?,?,0,?,1)"_s,
+                {f[0], f[1], f[2], f[3], f[4], f[5].toDouble(), f[5].toDouble(), 100 - f[5].toInt()});
+        }
+    }
+    void TearDown() override { dm.reset(); }
+
+    template <typename T> static T *child(const QObject &w, const char *name) {
+        return namedChild<T>(w, name);
+    }
+    static void choose(QObject &w, const char *name, int index) {
+        auto *box = child<QComboBox>(w, name);
+        box->setCurrentIndex(index);
+        Q_EMIT box->activated(index);
+    }
+    static QStringList texts(const report::Document &doc) {
+        QStringList out;
+        for (const report::Page &page : report::paginate(doc))
+            out += page.texts();
+        return out;
+    }
+
+    TestHome home;
+    ScriptedPrompt prompt;
+    std::unique_ptr<Tdm> dm;
+    QList<report::Document> shown;
+};
+
+class ResultAnalysis : public World {
+protected:
+    void SetUp() override {
+        World::SetUp();
+        window = std::make_unique<TFormKSJGFX>();
+        window->setReportViewer([this](const report::Document &d) { shown.append(d); });
+        tabs = child<QTabWidget>(*window, "PageControl1");
+    }
+    void TearDown() override {
+        window.reset();
+        World::TearDown();
+    }
+    void chooseSubject(int index) {
+        choose(*window, "ComboBoxnj", 0);
+        choose(*window, "ComboBoxkm", index);
+    }
+    QAbstractItemModel *rateModel() { return child<QTableView>(*window, "DBGridEh2")->model(); }
+    int rateColumn(const QString &title) {
+        for (int c = 0; c < rateModel()->columnCount(); ++c)
+            if (rateModel()->headerData(c, Qt::Horizontal).toString() == title)
+                return c;
+        return -1;
+    }
+
+    std::unique_ptr<TFormKSJGFX> window;
+    QTabWidget *tabs = nullptr;
+};
+
+TEST_F(ResultAnalysis, LeavingTheUnitPageChecksInOrder) {
+    tabs->setCurrentIndex(1);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    chooseSubject(0);
+    child<QRadioButton>(*window, "RadioBJ")->click();
+    tabs->setCurrentIndex(1);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    choose(*window, "ComboBoxbj", 1);
+    child<QLineEdit>(*window, "Edit3")->setText(u"0"_s);
+    tabs->setCurrentIndex(1);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    child<QLineEdit>(*window, "Edit3")->setText(u"70"_s);
+    tabs->setCurrentIndex(1);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_EQ(prompt.texts(),
+              (QStringList{u"请完整的选择要统计的年级与科目！"_s, u"请选择班级！"_s, u"段距必须大于零!"_s,
+                           u"段距不能大于或等于上限分数与下限分的差!"_s}));
+    EXPECT_EQ(prompt.last().icon, Prompt::Icon::Error);
+
+    child<QLineEdit>(*window, "Edit3")->setText(u"10"_s);
+    tabs->setCurrentIndex(1);
+    ASSERT_EQ(tabs->currentIndex(), 1);
+    auto *bands = child<QTableView>(*window, "DBGridEh1")->model();
+    ASSERT_EQ(bands->rowCount(), 1);
+    EXPECT_EQ(bands->headerData(2, Qt::Horizontal).toString(), u"30至40"_s);
+    // Class 02: 70, 60 and the absentee's 0.
+    EXPECT_EQ(bands->data(bands->index(0, 0)).toString(), u"02"_s);
+    EXPECT_EQ(bands->data(bands->index(0, 1)).toString(), u"1"_s);
+    EXPECT_EQ(bands->data(bands->index(0, 5)).toString(), u"1"_s);
+
+    child<QPushButton>(*window, "BitBtn3")->click();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(texts(shown[0]).contains(u"期中分数段统计成绩数据"_s));
+}
+
+TEST_F(ResultAnalysis, ExportsTheBandTableUnderItsProposedName) {
+    chooseSubject(0);
+    child<QRadioButton>(*window, "RadioBJ")->click();
+    choose(*window, "ComboBoxbj", 1);
+    tabs->setCurrentIndex(1);
+    ASSERT_EQ(tabs->currentIndex(), 1);
+    const QString path = home.path(u"bands.txt"_s);
+    prompt.answer(QStringList{path, u"文本文件(*.txt)"_s});
+    child<QPushButton>(*window, "BitBtn2")->click();
+    EXPECT_TRUE(prompt.last().arguments.value(0).endsWith(u"期中一年级02班分数段统计成绩数据"_s))
+        << prompt.last().arguments.value(0).toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains(u"30至40"_s));
+    EXPECT_TRUE(text.contains(u"02"_s));
+}
+
+TEST_F(ResultAnalysis, TheTotalCountsBandsButRefusesRates) {
+    chooseSubject(2);
+    EXPECT_EQ(prompt.texts(), QStringList{u"无该年级的总成绩数据！"_s});
+    EXPECT_EQ(child<QComboBox>(*window, "ComboBoxkm")->currentIndex(), -1);
+    sql::exec(dm->gradedb(), u"create table ZCj (kh text, bjdm text, zcj float)"_s);
+    sql::exec(dm->gradedb(), u"insert into ZCj values ('1001', '01', 250)"_s);
+    chooseSubject(2);
+    tabs->setCurrentIndex(1);
+    EXPECT_EQ(child<QTableView>(*window, "DBGridEh1")->model()->rowCount(), 1);
+    tabs->setCurrentIndex(2);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_EQ(prompt.texts().last(), u"总成绩不能统计正答率！"_s);
+}
+
+TEST_F(ResultAnalysis, RatePageDrillDownAndReports) {
+    chooseSubject(0);
+    tabs->setCurrentIndex(2);
+    ASSERT_EQ(tabs->currentIndex(), 2);
+    QAbstractItemModel *m = rateModel();
+    ASSERT_EQ(m->rowCount(), 5);
+    EXPECT_EQ(m->headerData(2, Qt::Horizontal).toString(), u"正答率%"_s);
+    EXPECT_EQ(m->data(m->index(0, 0)).toString(), u"A1"_s);
+    EXPECT_EQ(m->data(m->index(0, 2)).toString(), u"66.6"_s);
+
+    auto *grid = child<QTableView>(*window, "DBGridEh2");
+    auto *wrong = child<QPushButton>(*window, "BitBtn8");
+    EXPECT_FALSE(wrong->isEnabled());
+    Q_EMIT grid->clicked(m->index(0, 0));
+    ASSERT_TRUE(wrong->isEnabled());
+    wrong->click();
+    ASSERT_EQ(shown.size(), 1);
+    QStringList t = texts(shown.last());
+    EXPECT_TRUE(t.contains(u"期中一年级语文第1题错答人数统计"_s));
+    EXPECT_TRUE(t.contains(u"1002"_s));
+    EXPECT_FALSE(t.contains(u"1003"_s));
+
+    Q_EMIT grid->doubleClicked(m->index(0, rateColumn(u"答AB人数"_s)));
+    ASSERT_EQ(shown.size(), 2);
+    t = texts(shown.last());
+    EXPECT_TRUE(t.contains(u"期中一年级语文A卷第1题答AB人数统计"_s));
+    EXPECT_TRUE(t.contains(u"1001"_s) && t.contains(u"1003"_s));
+    Q_EMIT grid->doubleClicked(m->index(0, 2)); // 正答率 lists nobody
+    EXPECT_EQ(shown.size(), 2);
+
+    // Sorting by rate (ascending, then descending), then the difficulty report in that order.
+    grid->horizontalHeader()->sectionClicked(2);
+    EXPECT_EQ(m->data(m->index(0, 0)).toString(), u"A1"_s);
+    EXPECT_EQ(m->data(m->index(4, 2)).toString(), u"100"_s);
+    grid->horizontalHeader()->sectionClicked(2);
+    EXPECT_EQ(m->data(m->index(0, 0)).toString(), u"B1"_s);
+    child<QPushButton>(*window, "BitBtn6")->click();
+    ASSERT_EQ(shown.size(), 3);
+    t = texts(shown.last());
+    EXPECT_TRUE(t.contains(u"期中难度系数表"_s));
+    const QStringList boxes = t.filter(u"="_s);
+    EXPECT_EQ(boxes, (QStringList{u"PB1=0"_s, u"PB2=0"_s, u"PB3=0"_s, u"PA1=0.33"_s, u"PA2=0.33"_s}));
+    grid->horizontalHeader()->sectionClicked(0);
+    EXPECT_EQ(m->data(m->index(0, 0)).toString(), u"A1"_s);
+}
+
+TEST_F(ResultAnalysis, ColumnChoiceHidesCountsAndPrintsTheRest) {
+    chooseSubject(0);
+    tabs->setCurrentIndex(2);
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<TFormPrint *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto *all = child<QCheckBox>(*dialog, "CheckBox1");
+        all->click(); // on: every box ticked
+        all->click(); // off: every box cleared
+        EXPECT_FALSE(child<QCheckBox>(*dialog, "A")->isChecked());
+        child<QPushButton>(*dialog, "BitBtn1")->click();
+    });
+    child<QPushButton>(*window, "BitBtn4")->click();
+    ASSERT_EQ(shown.size(), 1);
+    const QStringList t = texts(shown[0]);
+    EXPECT_TRUE(t.contains(u"期中正答率统计数据"_s));
+    EXPECT_TRUE(t.contains(u"正答率%"_s));
+    EXPECT_FALSE(t.contains(u"答A人数"_s));
+    EXPECT_TRUE(child<QTableView>(*window, "DBGridEh2")->isColumnHidden(rateColumn(u"答A人数"_s)));
+}
+
+class SheetWindow : public World {
+protected:
+    void SetUp() override {
+        World::SetUp();
+        window = std::make_unique<TFormDJFX>();
+        window->setReportViewer([this](const report::Document &d) { shown.append(d); });
+        choose(*window, "ComboBoxNJ", 0);
+        choose(*window, "ComboBoxkm", 0);
+        list = child<QTableView>(*window, "DBGridEh1")->model();
+    }
+    void TearDown() override {
+        window.reset();
+        World::TearDown();
+    }
+    QStringList listed() {
+        QStringList out;
+        for (int r = 0; r < list->rowCount(); ++r)
+            out << list->data(list->index(r, 0)).toString();
+        return out;
+    }
+    void search(const QString &text) {
+        child<QLineEdit>(*window, "Edit2")->setText(text);
+        child<QPushButton>(*window, "Button1")->click();
+    }
+
+    std::unique_ptr<TFormDJFX> window;
+    QAbstractItemModel *list = nullptr;
+};
+
+TEST_F(SheetWindow, ListSearchAndSheet) {
+    EXPECT_EQ(listed(), (QStringList{u"1001"_s, u"1002"_s, u"1003"_s, u"1004"_s, u"2001"_s}));
+    search(u"100*"_s);
+    EXPECT_EQ(listed().size(), 4);
+    search(u"9*"_s);
+    EXPECT_EQ(listed().size(), 4);
+    EXPECT_EQ(prompt.texts(), QStringList{u"未找到符合条件的记录!"_s});
+    search(u"1003"_s);
+    const QStringList t = texts(window->sheet());
+    EXPECT_TRUE(t.contains(u"考号：1003"_s));
+    EXPECT_TRUE(t.contains(u"  1  AB( AB )"_s));
+    EXPECT_TRUE(t.contains(u"  2  D( C )"_s));
+    EXPECT_TRUE(t.contains(u"总成绩：70"_s));
+    search(u"1004"_s); // absent: no question lines
+    EXPECT_TRUE(window->sheet().lines.isEmpty());
+    search(u"1234"_s);
+    EXPECT_EQ(prompt.texts().last(), u"没有找到此考号！"_s);
+}
+
+TEST_F(SheetWindow, ComparisonFollowsEachPapersKey) {
+    child<QPushButton>(*window, "Button2")->click();
+    ASSERT_EQ(shown.size(), 1);
+    // 1001..1003: header and 2 lines; absentee: header; 2001 (paper B): header and 3 lines.
+    EXPECT_EQ(shown[0].lines.size(), 3 * 3 + 1 + 4);
+    EXPECT_TRUE(texts(shown[0]).contains(u"考生答卷对照表"_s));
+
+    sql::exec(dm->gradedb(), u"delete from \"0B\""_s);
+    choose(*window, "ComboBoxkm", 0);
+    prompt.clear();
+    child<QPushButton>(*window, "Button2")->click();
+    EXPECT_EQ(prompt.texts(), QStringList{u"error1 with bzdaszB! "_s});
+    EXPECT_EQ(prompt.last().icon, Prompt::Icon::None);
+}
+
+TEST_F(SheetWindow, ASubjectWithoutKeyKeepsTheList) {
+    choose(*window, "ComboBoxkm", 1);
+    EXPECT_EQ(prompt.texts(), QStringList{u"无该科标准答案！"_s});
+    EXPECT_EQ(listed().size(), 5);
+}
+
+} // namespace
