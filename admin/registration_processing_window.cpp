@@ -1,6 +1,7 @@
 #include "admin/registration_processing_window.h"
 
 #include "admin/bulk_edit_dialog.h"
+#include "admin/import_wizard_dialog.h"
 #include "admin/record_grid_model.h"
 #include "admin/registration.h"
 #include "admin/registration_processing.h"
@@ -293,9 +294,7 @@ bool Tbmcl::requireGrade() {
 void Tbmcl::BitBtn1Click() {
     if (!requireGrade())
         return;
-    // A row still being typed is saved (or refused) before the rows are searched.
-    gridedit::commitEditor(DBGridEh1);
-    if (m_model->pendingRow() >= 0 && !save())
+    if (!settleTypedRow())
         return;
     if (m_modes[1]->isChecked())
         searchByName();
@@ -461,7 +460,7 @@ void Tbmcl::BitBtn4Click() {
 }
 
 void Tbmcl::Button3Click() {
-    if (!requireGrade())
+    if (!requireGrade() || !settleTypedRow())
         return;
     auto *dialog = new TFormzfxg(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -472,11 +471,22 @@ void Tbmcl::Button3Click() {
 void Tbmcl::BitBtn2Click() {
     if (!requireGrade())
         return;
+    if (!settleTypedRow())
+        return;
+    auto *wizard = new TFormdatainput(TFormdatainput::namesSetup(m_gradeNumber), this);
+    wizard->setAttribute(Qt::WA_DeleteOnClose);
+    wizard->exec();
 }
 
 void Tbmcl::BitBtn3Click() {
     if (!requireGrade())
         return;
+}
+
+bool Tbmcl::settleTypedRow() {
+    // A row still being typed is saved (or refused, and then stays) before a tool works on the rows.
+    gridedit::commitEditor(DBGridEh1);
+    return m_model->pendingRow() < 0 || save();
 }
 
 void Tbmcl::showRowCount() {

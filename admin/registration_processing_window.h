@@ -59,6 +59,7 @@ private:
     void ToolButton1_6Click(); // edit
     void BitBtn4Click();       // empty the table
     bool requireGrade();
+    bool settleTypedRow();
     void Button3Click(); // bulk edit
     void BitBtn2Click(); // import
     void BitBtn3Click(); // export
