@@ -1,0 +1,95 @@
+#include "platform/grid_print.h"
+
+#include <QAbstractItemModel>
+
+#include <algorithm>
+#include <numeric>
+
+namespace report {
+
+namespace {
+
+constexpr double HeaderRowHeight = 7;
+constexpr double RowHeight = 6;
+constexpr double TitleHeight = 10;
+constexpr double LineHeight = 6;
+
+Qt::Alignment alignmentOf(const QAbstractItemModel &model, const QModelIndex &index) {
+    const QVariant value = model.data(index, Qt::TextAlignmentRole);
+    if (!value.isValid())
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    return (Qt::Alignment(value.toInt()) & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
+}
+
+} // namespace
+
+Document gridPrint(QAbstractItemModel &model, const QList<GridColumn> &columns, const GridPrintSpec &spec) {
+    while (model.canFetchMore({}))
+        model.fetchMore({});
+
+    Document doc;
+    doc.name = spec.pageTitle;
+    doc.page.orientation = spec.landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+    doc.styles = {spec.textStyle};
+    const int titleStyle = doc.addStyle(spec.pageTitleStyle);
+    TextStyle boldText = spec.textStyle;
+    boldText.bold = true;
+    const int headStyle = doc.addStyle(boldText);
+
+    const double pageWidth = doc.page.printableSize().width();
+    const double totalWidth =
+        std::accumulate(columns.begin(), columns.end(), 0.0,
+                        [](double sum, const GridColumn &c) { return sum + std::max(c.width, 0.0); });
+    QList<double> lefts;
+    QList<double> widths;
+    double x = 0;
+    for (const GridColumn &c : columns) {
+        const double w = totalWidth > 0 ? std::max(c.width, 0.0) / totalWidth * pageWidth
+                                        : pageWidth / double(columns.size());
+        lefts.append(x);
+        widths.append(w);
+        x += w;
+    }
+
+    Band header;
+    header.height = TitleHeight + LineHeight + 2;
+    header.text(QRectF(0, 0, pageWidth, TitleHeight), spec.pageTitle, titleStyle, Qt::AlignCenter);
+    header.text(QRectF(0, TitleHeight, pageWidth, LineHeight), spec.title);
+    doc.pageHeader.append(header);
+
+    Band columnHeader;
+    columnHeader.height = HeaderRowHeight;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        columnHeader.text(QRectF(lefts[i], 0, widths[i], HeaderRowHeight), columns[i].title, headStyle,
+                          Qt::AlignCenter, true);
+    doc.columnHeader.append(columnHeader);
+
+    const int rows = model.rowCount();
+    doc.lines.reserve(rows);
+    for (int row = 0; row < rows; ++row) {
+        Band line;
+        line.height = RowHeight;
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            const QModelIndex index = model.index(row, columns[i].section);
+            line.text(QRectF(lefts[i], 0, widths[i], RowHeight),
+                      model.data(index, Qt::DisplayRole).toString(), 0, alignmentOf(model, index), true);
+        }
+        doc.lines.append(std::move(line));
+    }
+
+    if (!spec.textAfter.isEmpty()) {
+        Band after;
+        after.height = LineHeight + 2;
+        after.text(QRectF(0, 2, pageWidth, LineHeight), spec.textAfter);
+        doc.summary.append(after);
+    }
+
+    Band footer;
+    footer.height = LineHeight;
+    footer.text(QRectF(0, 0, pageWidth, LineHeight), spec.footerLeft);
+    footer.text(QRectF(0, 0, pageWidth, LineHeight), spec.footerRight, 0, Qt::AlignRight | Qt::AlignVCenter);
+    doc.pageFooter.append(footer);
+    return doc;
+}
+
+} // namespace report

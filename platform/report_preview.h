@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/grid_print.h"
+#include "platform/report_layout.h"
+
+#include <QList>
+#include <QString>
+
+class QTableView;
+class QWidget;
+
+// The windows of the page engine: the print preview (from which the user prints or saves a PDF),
+// the print dialog, and the columns of a grid as the grid print takes them.
+namespace report {
+
+// Shows the document in a modal print preview ("reportPreview") on JIS B5 or the document's paper.
+// The preview's tool bar prints and saves the pages as PDF (file name through the Prompt seam).
+void preview(const Document &document, QWidget *parent);
+
+// Asks for a PDF file name through the Prompt seam, proposing proposedPath, and writes the
+// document there; a failure is shown through the seam. True when written.
+bool savePdfAs(const Document &document, const QString &proposedPath);
+
+// The visible columns of view in their visual order, with the header's titles and the columns'
+// widths on screen.
+QList<GridColumn> visibleColumns(const QTableView &view);
+
+} // namespace report

@@ -1,0 +1,339 @@
+#include "platform/grid_print.h"
+#include "platform/report_layout.h"
+#include "platform/report_painter.h"
+#include "platform/report_preview.h"
+#include "tests/support/full_device.h"
+#include "tests/support/scripted_prompt.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QPointer>
+#include <QPrintPreviewWidget>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using report::Band;
+using report::Document;
+using report::Page;
+
+// A document of `count` detail lines of the given height, each holding its number as text.
+Document numberedLines(int count, double height = 5) {
+    Document doc;
+    Band header;
+    header.height = 10;
+    header.text(QRectF(0, 0, 100, 10), QStringLiteral("标题"));
+    doc.pageHeader.append(header);
+    Band footer;
+    footer.height = 5;
+    footer.text(QRectF(0, 0, 100, 5),
+                QStringLiteral("第") + report::PageToken + QStringLiteral("页/") + report::PagesToken);
+    doc.pageFooter.append(footer);
+    Band columnHeader;
+    columnHeader.height = 6;
+    columnHeader.text(QRectF(0, 0, 20, 6), QStringLiteral("考号"));
+    doc.columnHeader.append(columnHeader);
+    for (int i = 1; i <= count; ++i) {
+        Band line;
+        line.height = height;
+        line.text(QRectF(0, 0, 20, height), QString::number(i));
+        doc.lines.append(line);
+    }
+    return doc;
+}
+
+// The numbers of the detail lines on a page, and where the first of them stands.
+QList<int> lineNumbers(const Page &page) {
+    QList<int> out;
+    for (const report::Item &item : page.items) {
+        bool ok = false;
+        const int n = item.text.toInt(&ok);
+        if (ok)
+            out.append(n);
+    }
+    return out;
+}
+
+const report::Item *itemWithText(const Page &page, const QString &text) {
+    for (const report::Item &item : page.items) {
+        if (item.text == text)
+            return &item;
+    }
+    return nullptr;
+}
+
+TEST(ReportLayout, B5PortraitWithTenMillimetreMarginsByDefault) {
+    const Document doc;
+    EXPECT_EQ(doc.page.size.id(), QPageSize::JisB5);
+    EXPECT_NEAR(doc.page.printableSize().width(), 162, 0.01);
+    EXPECT_NEAR(doc.page.printableSize().height(), 237, 0.01);
+    Document landscape;
+    landscape.page.orientation = QPageLayout::Landscape;
+    EXPECT_NEAR(landscape.page.printableSize().width(), 237, 0.01);
+}
+
+struct PaginationCase {
+    const char *name;
+    int lines;
+    int linesPerColumn; // 0: by height
+    int columns;
+    QList<int> perPage; // detail lines on each page
+};
+
+void PrintTo(const PaginationCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class Pagination : public ::testing::TestWithParam<PaginationCase> {};
+
+TEST_P(Pagination, FillsColumnsThenPages) {
+    const PaginationCase &c = GetParam();
+    Document doc = numberedLines(c.lines);
+    doc.linesPerColumn = c.linesPerColumn;
+    doc.columns = c.columns;
+    const QList<Page> pages = report::paginate(doc);
+    QList<int> perPage;
+    int next = 1;
+    for (const Page &page : pages) {
+        const QList<int> numbers = lineNumbers(page);
+        perPage.append(int(numbers.size()));
+        for (const int n : numbers)
+            EXPECT_EQ(n, next++) << "lines keep their order across pages";
+    }
+    EXPECT_EQ(perPage, c.perPage);
+}
+
+// B5 inside 10 mm margins is 237 mm high: 10 mm header, 5 mm footer and a 6 mm column header leave
+// 216 mm, 43 lines of 5 mm a column.
+INSTANTIATE_TEST_SUITE_P(Cases, Pagination,
+                         ::testing::Values(PaginationCase{"Empty", 0, 0, 1, {0}},
+                                           PaginationCase{"FixedFull", 37, 37, 1, {37}},
+                                           PaginationCase{"FixedOneOver", 38, 37, 1, {37, 1}},
+                                           PaginationCase{"ByHeight", 43, 0, 1, {43}},
+                                           PaginationCase{"ByHeightOneOver", 44, 0, 1, {43, 1}},
+                                           PaginationCase{"TwoColumns", 87, 0, 2, {86, 1}},
+                                           PaginationCase{"ThreeColumnsFixed", 10, 3, 3, {9, 1}}),
+                         [](const auto &testCase) { return std::string(testCase.param.name); });
+
+TEST(ReportLayout, ColumnsRepeatTheirHeaderAndStandSideBySide) {
+    Document doc = numberedLines(50);
+    doc.columns = 2;
+    doc.columnGap = 4;
+    const QList<Page> pages = report::paginate(doc);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_EQ(pages[0].texts().count(QStringLiteral("考号")), 2);
+    const double second = doc.columnWidth() + 4;
+    EXPECT_NEAR(itemWithText(pages[0], QStringLiteral("1"))->rect.x(), 0, 1e-9);
+    EXPECT_NEAR(itemWithText(pages[0], QStringLiteral("44"))->rect.x(), second, 1e-9);
+    EXPECT_NEAR(itemWithText(pages[0], QStringLiteral("44"))->rect.y(), 16, 1e-9);
+}
+
+TEST(ReportLayout, PageTokensAndFooterAtTheBottom) {
+    const QList<Page> pages = report::paginate(numberedLines(100));
+    ASSERT_EQ(pages.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const QString footer = QStringLiteral("第%1页/3").arg(i + 1);
+        const report::Item *item = itemWithText(pages[i], footer);
+        ASSERT_NE(item, nullptr) << footer.toStdString();
+        EXPECT_NEAR(item->rect.bottom(), 237, 0.01);
+        EXPECT_EQ(pages[i].texts().first(), QStringLiteral("标题"));
+    }
+}
+
+TEST(ReportLayout, SummaryFollowsTheLastLineOrMovesToANewPage) {
+    Band summary;
+    summary.height = 8;
+    summary.text(QRectF(0, 0, 100, 8), QStringLiteral("合计"));
+
+    Document fits = numberedLines(10);
+    fits.summary.append(summary);
+    QList<Page> pages = report::paginate(fits);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_NEAR(itemWithText(pages[0], QStringLiteral("合计"))->rect.y(), 10 + 6 + 10 * 5, 1e-9);
+
+    Document full = numberedLines(43);
+    full.summary.append(summary);
+    pages = report::paginate(full);
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_EQ(lineNumbers(pages[1]), QList<int>());
+    EXPECT_NEAR(itemWithText(pages[1], QStringLiteral("合计"))->rect.y(), 10, 1e-9);
+    EXPECT_FALSE(pages[1].texts().contains(QStringLiteral("考号")));
+}
+
+TEST(ReportLayout, ALineTallerThanThePageStillPrints) {
+    const QList<Page> pages = report::paginate(numberedLines(2, 500));
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_EQ(lineNumbers(pages[0]), QList<int>{1});
+    EXPECT_EQ(lineNumbers(pages[1]), QList<int>{2});
+}
+
+TEST(ReportLayout, ChunkedGroupsValuesIntoLines) {
+    const QList<int> values{1, 2, 3, 4, 5};
+    EXPECT_EQ(report::chunked(values, 2), (QList<QList<int>>{{1, 2}, {3, 4}, {5}}));
+    EXPECT_EQ(report::chunked(QList<int>{}, 4), QList<QList<int>>{});
+}
+
+TEST(ReportFonts, ReportFontNamesMapToInstalledFonts) {
+    const QString serif = report::installedFamily(QStringLiteral("宋体"));
+    const QString sans = report::installedFamily(QStringLiteral("黑体"));
+    EXPECT_FALSE(serif.isEmpty());
+    EXPECT_FALSE(sans.isEmpty());
+    EXPECT_EQ(report::installedFamily(QStringLiteral("楷体_GB2312")), serif);
+    EXPECT_EQ(report::installedFamily(QStringLiteral("华文中宋")), serif);
+    EXPECT_EQ(report::installedFamily(QStringLiteral("Arial")), sans);
+    EXPECT_EQ(report::installedFamily(QStringLiteral("no such font")), sans);
+    const QFont font = report::fontFor({QStringLiteral("宋体"), report::pixelsToPoints(19), true});
+    EXPECT_TRUE(font.bold());
+    EXPECT_DOUBLE_EQ(font.pointSizeF(), 14.25);
+    EXPECT_EQ(font.families().last(), serif);
+}
+
+// Every row of a model that hands out its rows in portions, under the visible columns of the view
+// in visual order, with the view's titles.
+TEST(GridPrint, PrintsEveryRowUnderTheVisibleColumnsInVisualOrder) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("gridprint"));
+    db.setDatabaseName(QStringLiteral(":memory:"));
+    ASSERT_TRUE(db.open());
+    {
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE t(kh TEXT, xm TEXT, zcj REAL)")));
+        ASSERT_TRUE(q.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                          "WHERE i < 700) INSERT INTO t SELECT printf('K%04d', i), "
+                                          "'name' || i, i / 2.0 FROM n")));
+        auto *model = new QSqlQueryModel;
+        model->setQuery(QStringLiteral("SELECT kh, xm, zcj FROM t ORDER BY kh"), db);
+        ASSERT_TRUE(model->canFetchMore());
+        model->setHeaderData(0, Qt::Horizontal, QStringLiteral("考号"));
+        model->setHeaderData(1, Qt::Horizontal, QStringLiteral("姓名"));
+        model->setHeaderData(2, Qt::Horizontal, QStringLiteral("成绩"));
+        QTableView view;
+        view.setModel(model);
+        view.setColumnHidden(1, true);
+        view.horizontalHeader()->moveSection(2, 0);
+        view.setColumnWidth(0, 100);
+        view.setColumnWidth(2, 50);
+
+        const QList<report::GridColumn> columns = report::visibleColumns(view);
+        ASSERT_EQ(columns.size(), 2);
+        EXPECT_EQ(columns[0].section, 2);
+        EXPECT_EQ(columns[0].title, QStringLiteral("成绩"));
+        EXPECT_EQ(columns[1].title, QStringLiteral("考号"));
+
+        report::GridPrintSpec spec;
+        spec.pageTitle = QStringLiteral("期中考试初一 语文成绩数据");
+        spec.title = QStringLiteral("2026/12/17");
+        spec.textAfter = QStringLiteral("最高分数:350");
+        spec.landscape = true;
+        const Document doc = report::gridPrint(*model, columns, spec);
+        EXPECT_EQ(doc.lines.size(), 700);
+        EXPECT_EQ(doc.page.orientation, QPageLayout::Landscape);
+        ASSERT_EQ(doc.columnHeader.size(), 1);
+        const QList<report::Item> &head = doc.columnHeader[0].items;
+        ASSERT_EQ(head.size(), 2);
+        EXPECT_NEAR(head[0].rect.width() * 2, head[1].rect.width(), 1e-9) << "widths keep their proportion";
+        EXPECT_NEAR(head[1].rect.right(), doc.page.printableSize().width(), 1e-9) << "fitted to the page";
+        EXPECT_EQ(doc.lines[699].items[0].text, QStringLiteral("350"));
+        EXPECT_EQ(doc.lines[699].items[1].text, QStringLiteral("K0700"));
+
+        const QList<Page> pages = report::paginate(doc);
+        EXPECT_EQ(pages.first().texts().mid(0, 2), (QStringList{spec.pageTitle, spec.title}));
+        EXPECT_TRUE(pages.last().texts().contains(spec.textAfter));
+        EXPECT_TRUE(pages.last().texts().contains(QStringLiteral("第%1页").arg(pages.size())));
+        EXPECT_EQ(view.currentIndex(), QModelIndex()) << "printing does not move the grid's cursor";
+    }
+    db.close();
+    db = {};
+    QSqlDatabase::removeDatabase(QStringLiteral("gridprint"));
+}
+
+Document titledDocument(const QString &title, int lines) {
+    Document doc = numberedLines(lines);
+    doc.name = title;
+    doc.pageHeader[0].items[0].text = title;
+    return doc;
+}
+
+QString pdfText(const QString &path) {
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"),
+                    {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    if (!pdftotext.waitForFinished(60000))
+        return {};
+    // Qt's PDF text map gives a glyph that several characters share the lowest of them: the Noto CJK
+    // fonts draw 一 and the radical ⼀, 页 and ⻚ alike, and the PDF text reads back the radicals.
+    return QString::fromUtf8(pdftotext.readAllStandardOutput())
+        .normalized(QString::NormalizationForm_KC)
+        .replace(QChar(0x2EDA), QChar(0x9875));
+}
+
+TEST(ReportPdf, WritesEveryPageWithItsText) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.pdf"));
+    QString error;
+    ASSERT_TRUE(report::writePdf(titledDocument(QStringLiteral("期中考试成绩表"), 100), path, &error))
+        << error.toStdString();
+    const QString text = pdfText(path);
+    EXPECT_EQ(text.count(QStringLiteral("期中考试成绩表")), 3) << text.left(300).toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("第3页/3")));
+    EXPECT_EQ(text.count(u'\f'), 3) << "one form feed a page";
+}
+
+TEST(ReportPdf, AFailedWriteLeavesNoFileAndSaysWhy) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("missing/list.pdf"));
+    QString error;
+    EXPECT_FALSE(report::writePdf(titledDocument(QStringLiteral("成绩表"), 5), path, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(path));
+
+    const QString kept = dir.filePath(QStringLiteral("kept.pdf"));
+    QFile old(kept);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    EXPECT_EQ(
+        saveOnFullDevice(
+            [&] { return report::writePdf(titledDocument(QStringLiteral("成绩表"), 200), kept); }, 4096),
+        FullDeviceOutcome::ReportedFailure);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("old"));
+}
+
+TEST(ReportPreview, ShowsEveryPageAndSavesAPdfThroughThePrompt) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("preview.pdf"));
+    ScriptedPrompt prompt;
+    prompt.answer(path);
+    int pagesShown = -1;
+    QString title;
+    QTimer::singleShot(0, [&] {
+        QPointer<QWidget> modal = QApplication::activeModalWidget();
+        if (!modal || modal->objectName() != QStringLiteral("reportPreview"))
+            return;
+        title = modal->windowTitle();
+        if (auto *widget = modal->findChild<QPrintPreviewWidget *>())
+            pagesShown = widget->pageCount();
+        if (auto *save = modal->findChild<QAction *>(QStringLiteral("savePdf")))
+            save->trigger();
+        modal->close();
+    });
+    report::preview(titledDocument(QStringLiteral("成绩表"), 100), nullptr);
+    EXPECT_EQ(pagesShown, 3);
+    EXPECT_EQ(title, QStringLiteral("成绩表"));
+    ASSERT_EQ(prompt.shown().size(), 1);
+    EXPECT_EQ(prompt.last().kind, QStringLiteral("save"));
+    EXPECT_TRUE(pdfText(path).contains(QStringLiteral("成绩表")));
+}
+
+} // namespace

@@ -1,0 +1,265 @@
+#include "platform/report_painter.h"
+#include "stats/subject_lists.h"
+
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// n examinees K00001... with scores 100, 99.5, ... and ranks 1, 2, ... (class ranks count down).
+QList<SubjectListRow> examinees(int n) {
+    QList<SubjectListRow> rows;
+    for (int i = 1; i <= n; ++i)
+        rows.append({QStringLiteral("K%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("名%1").arg(i),
+                     QStringLiteral("01"), QString::number(100 - (i - 1) % 200 * 0.5),
+                     QStringLiteral("c%1").arg(i), QStringLiteral("g%1").arg(i)});
+    return rows;
+}
+
+SubjectListTitles titles(const QString &classLabel = {}, int order = 0) {
+    return {QStringLiteral("期中考试"), QStringLiteral("初一"), QStringLiteral("语文"), classLabel, order,
+            QDate(2026, 12, 17)};
+}
+
+// The exam numbers on each page, in printing order.
+QList<QStringList> numbersByPage(const report::Document &doc) {
+    QList<QStringList> out;
+    for (const report::Page &page : report::paginate(doc)) {
+        QStringList numbers;
+        for (const QString &text : page.texts()) {
+            if (text.startsWith(u'K'))
+                numbers.append(text);
+        }
+        out.append(numbers);
+    }
+    return out;
+}
+
+struct PagesCase {
+    const char *name;
+    SubjectList kind;
+    int rows;
+    QList<int> rowsPerPage;
+};
+
+void PrintTo(const PagesCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class SortedListPages : public ::testing::TestWithParam<PagesCase> {};
+
+// A page of the sorted lists holds 37 lines: 148 examinees in the exam-number list (4 a line) and
+// 111 in the score list (3 a line); a full last page leaves no empty page behind.
+TEST_P(SortedListPages, ThirtySevenLinesAPage) {
+    const PagesCase &c = GetParam();
+    const QList<QStringList> pages = numbersByPage(subjectListReport(c.kind, examinees(c.rows), titles()));
+    QList<int> perPage;
+    QStringList all;
+    for (const QStringList &page : pages) {
+        perPage.append(int(page.size()));
+        all += page;
+    }
+    EXPECT_EQ(perPage, c.rowsPerPage);
+    ASSERT_EQ(all.size(), c.rows);
+    if (c.rows > 0) {
+        EXPECT_EQ(all.last(), examinees(c.rows).last().kh) << "rows keep their order";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SortedListPages,
+    ::testing::Values(PagesCase{"ExamNumbers75", SubjectList::ExamNumbers, 75, {75}},
+                      PagesCase{"ExamNumbers148", SubjectList::ExamNumbers, 148, {148}},
+                      PagesCase{"ExamNumbers149", SubjectList::ExamNumbers, 149, {148, 1}},
+                      PagesCase{"ExamNumbers297", SubjectList::ExamNumbers, 297, {148, 148, 1}},
+                      PagesCase{"Scores111", SubjectList::Scores, 111, {111}},
+                      PagesCase{"Scores112", SubjectList::Scores, 112, {111, 1}},
+                      PagesCase{"NoRows", SubjectList::Scores, 0, {0}}),
+    [](const auto &testCase) { return std::string(testCase.param.name); });
+
+TEST(SubjectLists, ExamNumberListFillsLinesLeftToRight) {
+    const report::Document doc = subjectListReport(SubjectList::ExamNumbers, examinees(75), titles());
+    ASSERT_EQ(doc.lines.size(), 19);
+    QStringList last;
+    for (const report::Item &item : doc.lines.last().items)
+        last.append(item.text);
+    EXPECT_EQ(last, (QStringList{QStringLiteral("K00073"), QStringLiteral("64"), QStringLiteral("K00074"),
+                                 QStringLiteral("63.5"), QStringLiteral("K00075"), QStringLiteral("63")}));
+    const QStringList head = report::paginate(doc).first().texts();
+    EXPECT_EQ(head.mid(0, 2), (QStringList{QStringLiteral("期中考试初一 语文成绩数据"),
+                                           report::dateText(QDate(2026, 12, 17))}));
+    EXPECT_EQ(head.count(QStringLiteral("考号")), 4);
+    EXPECT_EQ(head.count(QStringLiteral("成绩")), 4);
+}
+
+struct RankCase {
+    int order;
+    QString heading;
+    QString firstRank;
+};
+
+TEST(SubjectLists, ScoreListRankFollowsTheOrder) {
+    for (const RankCase &c : {RankCase{0, QStringLiteral("名次"), QStringLiteral("g1")},
+                              RankCase{1, QStringLiteral("年级名次"), QStringLiteral("g1")},
+                              RankCase{2, QStringLiteral("班级名次"), QStringLiteral("c1")}}) {
+        const report::Document doc =
+            subjectListReport(SubjectList::Scores, examinees(3), titles({}, c.order));
+        const QStringList texts = report::paginate(doc).first().texts();
+        EXPECT_EQ(texts.count(c.heading), 3) << c.order;
+        EXPECT_EQ(texts.mid(texts.indexOf(QStringLiteral("K00001")), 3),
+                  (QStringList{QStringLiteral("K00001"), QStringLiteral("100"), c.firstRank}))
+            << c.order;
+    }
+}
+
+TEST(SubjectLists, TitlesNameTheClassesOnlyWithAClassLabel) {
+    EXPECT_EQ(sortedListTitle(titles()), QStringLiteral("期中考试初一 语文成绩数据"));
+    EXPECT_EQ(sortedListTitle(titles(QStringLiteral("01 02 "))),
+              QStringLiteral("期中考试初一 语文 01 02班成绩数据"));
+
+    const QStringList table = report::paginate(subjectListReport(SubjectList::Table, examinees(2),
+                                                                 titles(QStringLiteral("01 02 "))))
+                                  .first()
+                                  .texts();
+    EXPECT_EQ(table.first(), QStringLiteral("期中考试成绩表"));
+    EXPECT_TRUE(table.contains(QStringLiteral("初一 语文 01 02班")));
+    for (const char *heading : {"考号", "姓名", "班级", "成绩", "班级名次", "年级名次"})
+        EXPECT_TRUE(table.contains(QString::fromUtf8(heading))) << heading;
+    EXPECT_TRUE(table.contains(QStringLiteral("第1页")));
+
+    const QStringList twoColumns =
+        report::paginate(subjectListReport(SubjectList::TwoColumns, examinees(2), titles())).first().texts();
+    EXPECT_TRUE(twoColumns.contains(QStringLiteral("初一 语文")));
+    EXPECT_TRUE(twoColumns.contains(QStringLiteral("年级名次")));
+    const QStringList byClass = report::paginate(subjectListReport(SubjectList::TwoColumns, examinees(2),
+                                                                   titles(QStringLiteral("03"), 2)))
+                                    .first()
+                                    .texts();
+    EXPECT_TRUE(byClass.contains(QStringLiteral("初一 语文 03班")));
+    EXPECT_TRUE(byClass.contains(QStringLiteral("班级名次")));
+    EXPECT_TRUE(byClass.contains(QStringLiteral("c1")));
+
+    const report::GridPrintSpec grid =
+        subjectGridPrintSpec(titles(QStringLiteral("01 02 ")), QStringLiteral("x"));
+    EXPECT_EQ(grid.pageTitle, QStringLiteral("期中考试初一 语文成绩数据"));
+    EXPECT_EQ(grid.title, QStringLiteral("班级:01 02 ") + report::dateText(QDate(2026, 12, 17)));
+    EXPECT_EQ(grid.textAfter, QStringLiteral("x"));
+    EXPECT_EQ(grid.footerRight, QStringLiteral("第&[Page]页"));
+    EXPECT_EQ(subjectGridPrintSpec(titles(), {}).title, report::dateText(QDate(2026, 12, 17)));
+}
+
+// Rows run down the first column of a page before the second begins.
+TEST(SubjectLists, ColumnListsFillOneColumnThenTheNext) {
+    for (const auto &[kind, columns] :
+         {std::pair{SubjectList::TwoColumns, 2}, std::pair{SubjectList::ThreeColumns, 3}}) {
+        const report::Document doc = subjectListReport(kind, examinees(200), titles());
+        const QList<report::Page> pages = report::paginate(doc);
+        ASSERT_FALSE(pages.isEmpty());
+        QList<double> columnStarts;
+        for (const report::Item &item : pages.first().items) {
+            if (item.text.startsWith(u'K') &&
+                (columnStarts.isEmpty() || item.rect.x() > columnStarts.last() + 1))
+                columnStarts.append(item.rect.x());
+        }
+        EXPECT_EQ(columnStarts.size(), columns);
+        EXPECT_EQ(pages.first().texts().count(QStringLiteral("考号")), columns);
+    }
+}
+
+struct SummaryCase {
+    const char *name;
+    QStringList scores;
+    QString line;
+};
+
+void PrintTo(const SummaryCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class SummaryLine : public ::testing::TestWithParam<SummaryCase> {};
+
+TEST_P(SummaryLine, AverageToTwoDecimalsHalvesToEven) {
+    QList<SubjectListRow> rows;
+    for (const QString &score : GetParam().scores)
+        rows.append({QStringLiteral("K1"), {}, {}, score, {}, {}});
+    EXPECT_EQ(summaryLine(rows), GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SummaryLine,
+    ::testing::Values(SummaryCase{"HalfDown",
+                                  {QStringLiteral("80"), QStringLiteral("80.25")},
+                                  QStringLiteral("最高分数:80.25   最低分数:80   平均分数:80.12")},
+                      SummaryCase{"HalfUp",
+                                  {QStringLiteral("80"), QStringLiteral("80.75")},
+                                  QStringLiteral("最高分数:80.75   最低分数:80   平均分数:80.38")},
+                      SummaryCase{"NotAHalf",
+                                  {QStringLiteral("72.3456")},
+                                  QStringLiteral("最高分数:72.3456   最低分数:72.3456   平均分数:72.35")},
+                      SummaryCase{"WholeNumbers",
+                                  {QStringLiteral("90.0"), QStringLiteral("60")},
+                                  QStringLiteral("最高分数:90   最低分数:60   平均分数:75")},
+                      SummaryCase{"EmptyScoresLeftOut",
+                                  {QStringLiteral("90"), QString(), QStringLiteral("0")},
+                                  QStringLiteral("最高分数:90   最低分数:0   平均分数:45")},
+                      SummaryCase{"NoScores", {}, QStringLiteral("最高分数:   最低分数:   平均分数:")}),
+    [](const auto &testCase) { return std::string(testCase.param.name); });
+
+TEST(SubjectLists, TableEndsWithTheSummaryLine) {
+    const QList<report::Page> pages =
+        report::paginate(subjectListReport(SubjectList::Table, examinees(40), titles()));
+    ASSERT_FALSE(pages.isEmpty());
+    EXPECT_EQ(pages.last().texts().last(), summaryLine(examinees(40)));
+}
+
+TEST(SubjectLists, RowsAreReadByColumnNameWithNumbersInTheShortestForm) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("lists"));
+    db.setDatabaseName(QStringLiteral(":memory:"));
+    ASSERT_TRUE(db.open());
+    {
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE cj1(kh TEXT, xm TEXT, bjdm TEXT, kgf REAL, zcj REAL, "
+                                          "bjmc INTEGER, njmc INTEGER)")));
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO cj1 VALUES ('001', '张三', '01', 40, 85.0, 1, 2), "
+                                          "('002', '李四', NULL, NULL, 72.5, NULL, NULL)")));
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT njmc, kh, xm, bjdm, kgf, zcj, bjmc FROM cj1 ORDER BY kh")));
+        const QList<SubjectListRow> rows = subjectListRows(q);
+        ASSERT_EQ(rows.size(), 2);
+        EXPECT_EQ(
+            (QStringList{rows[0].kh, rows[0].xm, rows[0].bjdm, rows[0].zcj, rows[0].bjmc, rows[0].njmc}),
+            (QStringList{QStringLiteral("001"), QStringLiteral("张三"), QStringLiteral("01"),
+                         QStringLiteral("85"), QStringLiteral("1"), QStringLiteral("2")}));
+        EXPECT_EQ((QStringList{rows[1].bjdm, rows[1].zcj, rows[1].bjmc}),
+                  (QStringList{QString(), QStringLiteral("72.5"), QString()}));
+    }
+    db.close();
+    db = {};
+    QSqlDatabase::removeDatabase(QStringLiteral("lists"));
+}
+
+TEST(SubjectLists, PdfWrittenHeadlessHoldsTheTitle) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.pdf"));
+    QString error;
+    ASSERT_TRUE(report::writePdf(
+        subjectListReport(SubjectList::ExamNumbers, examinees(149), titles(QStringLiteral("01"))), path,
+        &error))
+        << error.toStdString();
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"),
+                    {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    ASSERT_TRUE(pdftotext.waitForFinished(60000));
+    // Qt writes the radicals that share a glyph with 一 and 文 into the PDF's text map (see the
+    // page engine's tests); compatibility normalisation reads them as the characters drawn.
+    const QString text =
+        QString::fromUtf8(pdftotext.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    EXPECT_EQ(text.count(QStringLiteral("期中考试初一 语文 01班成绩数据")), 2)
+        << text.left(400).toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("K00149")));
+}
+
+} // namespace
