@@ -168,4 +168,8 @@ QList<Page> paginate(const Document &document) {
     return Paginator(document).run();
 }
 
+QString dateText(const QDate &date) {
+    return QLocale().toString(date, QLocale::ShortFormat);
+}
+
 } // namespace report

@@ -1,6 +1,8 @@
 #include "stats/subject_lists.h"
 
+#include "data/sql.h"
 #include "platform/numbers.h"
+#include "stats/subject_query.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -320,4 +322,19 @@ QList<SubjectListRow> subjectListRows(QSqlQuery &query) {
     while (query.next())
         rows.append({field(0), field(1), field(2), field(3), field(4), field(5)});
     return rows;
+}
+
+QList<SubjectListRow> subjectListRows(const QSqlDatabase &grade, const SubjectQuery &query) {
+    QSqlQuery rows = sql::exec(
+        grade, query.sqlOn(query.table(), QStringLiteral("kh, xm, bjdm, zcj, bjmc, njmc")), query.values);
+    return subjectListRows(rows);
+}
+
+SubjectListTitles subjectListTitles(const SubjectQuery &query, const QString &examName) {
+    return {examName,
+            query.grade,
+            query.subject,
+            query.classLabel(),
+            static_cast<int>(query.order),
+            QDate::currentDate()};
 }

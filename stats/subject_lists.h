@@ -7,7 +7,9 @@
 #include <QList>
 #include <QString>
 
+class QSqlDatabase;
 class QSqlQuery;
+struct SubjectQuery;
 
 // The printed lists of the single-subject query: the exam-number list (four exam numbers and
 // scores a line), the score list (three exam numbers, scores and ranks a line), the one-column
@@ -65,3 +67,9 @@ report::GridPrintSpec subjectGridPrintSpec(const SubjectListTitles &titles, cons
 // Reads the rows of a query that selects the columns kh, xm, bjdm, zcj, bjmc and njmc (by name, in
 // any order, others ignored); numbers are written in the shortest form, empty values stay empty.
 QList<SubjectListRow> subjectListRows(QSqlQuery &query);
+
+// The rows the single-subject query shows, in its order and under its restriction, read from the
+// grade database for a printout. Raises DbError.
+QList<SubjectListRow> subjectListRows(const QSqlDatabase &grade, const SubjectQuery &query);
+// The titles of the query's printouts: its grade and subject names, class label and order.
+SubjectListTitles subjectListTitles(const SubjectQuery &query, const QString &examName);

@@ -1,5 +1,6 @@
 #include "platform/report_painter.h"
 #include "stats/subject_lists.h"
+#include "tests/stats/subject_query_fixture.h"
 
 #include <QProcess>
 #include <QSqlDatabase>
@@ -260,6 +261,38 @@ TEST(SubjectLists, PdfWrittenHeadlessHoldsTheTitle) {
     EXPECT_EQ(text.count(QStringLiteral("期中考试初一 语文 01班成绩数据")), 2)
         << text.left(400).toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("K00149")));
+}
+
+// The printouts read the rows the query shows: its class restriction with bound values, its order
+// (unranked rows first), and its titles.
+TEST(SubjectLists, RowsAndTitlesComeFromTheQueryState) {
+    SubjectDbs dbs;
+    dbs.addScore(QStringLiteral("003"), QStringLiteral("01"), 80.5, 2, 1, QStringLiteral("王五"));
+    dbs.addScore(QStringLiteral("001"), QStringLiteral("01"), 90.0, 1, 1, QStringLiteral("张三"));
+    dbs.addScore(QStringLiteral("002"), QStringLiteral("02"), 70.0, 3, 1, QStringLiteral("李四"));
+    dbs.addScore(QStringLiteral("004"), QStringLiteral("01"), 0.0, {}, {}, QStringLiteral("赵六"));
+    SubjectQuery query = SubjectDbs::subjectOne();
+    query.grade = QStringLiteral("初一");
+    query.subject = QStringLiteral("语文");
+    query.where = QStringLiteral("bjdm in (?)");
+    query.values = {QStringLiteral("01")};
+    query.classCodes = {QStringLiteral("01")};
+    query.classListEnabled = true;
+    query.order = SubjectOrder::GradeRank;
+
+    const QList<SubjectListRow> rows = subjectListRows(dbs.grade(), query);
+    QStringList read;
+    for (const SubjectListRow &row : rows)
+        read.append(QStringList{row.kh, row.xm, row.bjdm, row.zcj, row.bjmc, row.njmc}.join(u'|'));
+    EXPECT_EQ(read, (QStringList{QStringLiteral("004|赵六|01|0||"), QStringLiteral("001|张三|01|90|1|1"),
+                                 QStringLiteral("003|王五|01|80.5|1|2")}));
+
+    const SubjectListTitles t = subjectListTitles(query, QStringLiteral("期中考试"));
+    EXPECT_EQ(sortedListTitle(t), QStringLiteral("期中考试初一 语文 01班成绩数据"));
+    EXPECT_EQ(t.order, 1);
+    query.classListEnabled = false;
+    EXPECT_EQ(sortedListTitle(subjectListTitles(query, QStringLiteral("期中考试"))),
+              QStringLiteral("期中考试初一 语文成绩数据"));
 }
 
 } // namespace

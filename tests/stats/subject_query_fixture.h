@@ -1,0 +1,45 @@
+#pragma once
+
+#include "stats/subject_query.h"
+#include "stats/subject_rows_model.h"
+#include "tests/support/test_home.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <ostream>
+
+// A program folder with the system database and a grade database open under connections of their
+// own, and subject 1's score table "cj1" created empty. Rows go in through exec.
+class SubjectDbs {
+public:
+    SubjectDbs();
+    ~SubjectDbs();
+    SubjectDbs(const SubjectDbs &) = delete;
+    SubjectDbs &operator=(const SubjectDbs &) = delete;
+
+    QSqlDatabase sys() const;
+    QSqlDatabase grade() const;
+    // Runs a statement on the grade (resp. system) database; fails the test when refused.
+    void exec(const QString &sql, const QVariantList &values = {}) const;
+    void execSys(const QString &sql, const QVariantList &values = {}) const;
+    // Score rows of cj1 as "kh|xm|bjdm|zcj|njmc|bjmc" (NULL as "~").
+    void addScore(const QString &kh, const QVariant &bjdm, const QVariant &zcj, const QVariant &njmc = {},
+                  const QVariant &bjmc = {}, const QString &xm = {}) const;
+    // The exam numbers the query shows, in its order, read through the grid model.
+    QStringList examNumbers(const SubjectQuery &query) const;
+    // Every row of a grade query, columns joined by "|", NULL as "~".
+    QStringList rows(const QString &sql, const QVariantList &values = {}) const;
+
+    // A query state on subject 1, every row.
+    static SubjectQuery subjectOne();
+
+private:
+    TestHome m_home;
+};
+
+inline void PrintTo(const QString &text, std::ostream *os) {
+    *os << '"' << text.toStdString() << '"';
+}
