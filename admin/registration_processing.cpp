@@ -6,6 +6,17 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// Exam numbers run to 18 digits, past the range of the integer types: compared as digit strings.
+int compareDigitStrings(const QString &a, const QString &b) {
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    return a.compare(b);
+}
+
+} // namespace
+
 const QList<NameColumn> &nameColumns() {
     static const QList<NameColumn> columns = {
         {u"kh"_s, u"考号"_s, 20},      {u"ksname"_s, u"姓名"_s, 20},   {u"BZ"_s, u"备注"_s, 50},
@@ -40,14 +51,8 @@ BoundQuery patternQuery(const QString &baseSql, const QString &pattern) {
     return {baseSql + u" where kh like ? escape '\\' order by kh"_s, {like}};
 }
 
-int compareExamNumbers(const QString &a, const QString &b) {
-    if (a.size() != b.size())
-        return a.size() < b.size() ? -1 : 1;
-    return a.compare(b);
-}
-
 std::optional<QString> refuseRange(const QString &from, const QString &to) {
-    if (compareExamNumbers(to, from) < 0)
+    if (compareDigitStrings(to, from) < 0)
         return u"要查询的考号范围不正确，请查证！"_s;
     return std::nullopt;
 }
@@ -64,4 +69,12 @@ bool findShownRow(Dataset &rows, const QString &field, const QString &text) {
     if (!rows.isOpen())
         return false;
     return rows.locate(field, text, Qt::CaseSensitive);
+}
+
+report::GridPrintSpec registrationPrintSpec(const QString &gradeName, const QDate &today) {
+    report::GridPrintSpec spec;
+    spec.pageTitle = gradeName + u"报名信息"_s;
+    spec.title = report::dateText(today);
+    spec.landscape = false;
+    return spec;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/grid_print.h"
+
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QVariantList>
@@ -40,19 +43,20 @@ struct BoundQuery {
 // character of the pattern matches only itself.
 BoundQuery patternQuery(const QString &baseSql, const QString &pattern);
 
-// Compares two exam numbers as digit strings: the longer is the greater, equal lengths compare
-// digit by digit. Negative, 0 or positive.
-int compareExamNumbers(const QString &a, const QString &b);
-
 // Why a range from..to cannot be searched: "要查询的考号范围不正确，请查证！" when to comes before
-// from. Both are the trimmed, non-empty texts of the range boxes.
+// from, the two compared as digit strings (the longer is the greater, equal lengths compare digit by
+// digit). Both are the trimmed, non-empty texts of the range boxes.
 std::optional<QString> refuseRange(const QString &from, const QString &to);
 
 // The rows whose exam number lies within from..to (both ends included), compared as digit strings
-// the way compareExamNumbers does, so exam numbers of any length up to 18 digits are in range
+// as refuseRange compares them, so exam numbers of any length up to 18 digits are in range
 // exactly when their numbers are; in exam-number order.
 BoundQuery rangeQuery(const QString &baseSql, const QString &from, const QString &to);
 
 // Moves the dataset's cursor to the first row shown whose field equals text exactly; false (cursor
 // unchanged) when none does.
 bool findShownRow(Dataset &rows, const QString &field, const QString &text);
+
+// The grid print of the processing window: the grade name followed by "报名信息" centred at the top
+// of every page, the date below it in the short format of the locale, portrait.
+report::GridPrintSpec registrationPrintSpec(const QString &gradeName, const QDate &today);

@@ -11,6 +11,7 @@
 #include "platform/grid_editing.h"
 #include "platform/input_rules.h"
 #include "platform/prompt.h"
+#include "platform/report_preview.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -372,8 +373,13 @@ void Tbmcl::openResult(const QString &sql, const QVariantList &values) {
 }
 
 void Tbmcl::Button1Click() {
-    if (!requireGrade())
+    if (!requireGrade() || !settleTypedRow())
         return;
+    // The grid as it stands: its visible columns and their widths, the rows of the current query.
+    const report::Document document =
+        report::gridPrint(*m_model, report::visibleColumns(*DBGridEh1),
+                          registrationPrintSpec(gradeName(), QDate::currentDate()));
+    report::preview(document, this);
 }
 
 void Tbmcl::setEditing(bool editing) {

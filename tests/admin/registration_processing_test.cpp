@@ -146,3 +146,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+TEST(RegistrationPrint, HeaderIsTheGradeNameAndTheDateEveryTime) {
+    const QDate day(2026, 3, 1);
+    const report::GridPrintSpec first = registrationPrintSpec(u"初一"_s, day);
+    const report::GridPrintSpec second = registrationPrintSpec(u"初一"_s, day);
+    EXPECT_EQ(first.pageTitle, u"初一报名信息"_s);
+    EXPECT_EQ(second.pageTitle, first.pageTitle) << "printing twice does not repeat the grade name";
+    EXPECT_EQ(first.title, report::dateText(day));
+    EXPECT_FALSE(first.landscape);
+}
+
+} // namespace

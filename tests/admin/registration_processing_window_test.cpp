@@ -221,6 +221,20 @@ template <typename F> void onModal(F f) {
     });
 }
 
+TEST_F(TbmclTest, PrintingPreviewsTheGridAsItStands) {
+    choose(u"初一"_s);
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        QWidget *preview = QApplication::activeModalWidget();
+        ASSERT_NE(preview, nullptr);
+        shown = preview->objectName();
+        preview->close();
+    });
+    child<QPushButton>("Button1")->click();
+    EXPECT_EQ(shown, u"reportPreview"_s);
+    EXPECT_TRUE(prompt.shown().isEmpty());
+}
+
 TEST_F(TbmclTest, TheBulkEditChangesTheRowsShownAndTheGridShowsThem) {
     choose(u"初一"_s);
     search("RadioButton1", "Edit1", u"1**"_s);
