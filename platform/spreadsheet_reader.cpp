@@ -2,10 +2,12 @@
 
 #include "platform/app_error.h"
 
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QTime>
 #include <QXmlStreamReader>
 
 #include <freexl.h>
@@ -238,6 +240,105 @@ QStringList sharedStrings(zip_t *zip, const QString &path) {
     return strings;
 }
 
+// How a number cell is shown: as a number, or as a date, a date and time or a time of day.
+enum class Shown { Number, Date, DateTime, Time };
+
+// The kind of a number format: Excel's built-in date and time formats by their number (the East
+// Asian ones among them), a format of the workbook's own by its date and time letters outside
+// quoted text, escapes and bracketed sections.
+Shown shownByFormat(int id, const QString &code) {
+    if ((id >= 14 && id <= 17) || (id >= 27 && id <= 31) || (id >= 34 && id <= 36) || (id >= 50 && id <= 58))
+        return Shown::Date;
+    if (id == 22)
+        return Shown::DateTime;
+    if ((id >= 18 && id <= 21) || id == 32 || id == 33 || (id >= 45 && id <= 47))
+        return Shown::Time;
+    if (id < 164 || code.isEmpty())
+        return Shown::Number;
+    QString letters;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (c == u'"') {
+            while (++i < code.size() && code.at(i) != u'"') {
+            }
+        } else if (c == u'[') {
+            while (++i < code.size() && code.at(i) != u']') {
+            }
+        } else if (c == u'\\' || c == u'_' || c == u'*') {
+            ++i;
+        } else if (c == u';') {
+            break; // the first section decides
+        } else {
+            letters += c.toLower();
+        }
+    }
+    const bool date = letters.contains(u'd') || letters.contains(u'y');
+    const bool time = letters.contains(u'h') || letters.contains(u's');
+    return date ? (time ? Shown::DateTime : Shown::Date) : (time ? Shown::Time : Shown::Number);
+}
+
+// What each cell style index shows its numbers as.
+QList<Shown> cellStyles(zip_t *zip, const QString &path) {
+    QHash<int, QString> codes;
+    QList<int> formats;
+    bool inCellXfs = false;
+    parsePart(zip, path, u"xl/styles.xml"_s, [&](QXmlStreamReader &xml) {
+        if (xml.isStartElement()) {
+            if (xml.name() == "numFmt"_L1)
+                codes.insert(attribute(xml, u"numFmtId").toInt(), attribute(xml, u"formatCode"));
+            else if (xml.name() == "cellXfs"_L1)
+                inCellXfs = true;
+            else if (inCellXfs && xml.name() == "xf"_L1)
+                formats.append(attribute(xml, u"numFmtId").toInt());
+        } else if (xml.isEndElement() && xml.name() == "cellXfs"_L1) {
+            inCellXfs = false;
+        }
+    });
+    QList<Shown> styles;
+    for (const int id : formats)
+        styles.append(shownByFormat(id, codes.value(id)));
+    return styles;
+}
+
+// A serial date as FreeXL shows those of an .xls workbook: "2024-03-01", "2024-03-01 08:30:00",
+// "08:30:00". Day 1 is 1900-01-01 and Excel counts a 29 February 1900 that never was; in the 1904
+// system day 0 is 1904-01-01.
+QString dateText(double serial, Shown shown, bool date1904) {
+    if (!std::isfinite(serial) || serial < 0 || serial > 2958466)
+        return numberText(serial);
+    auto days = static_cast<qint64>(std::floor(serial));
+    qint64 seconds = std::llround((serial - double(days)) * 86400.0);
+    if (seconds >= 86400) {
+        ++days;
+        seconds -= 86400;
+    }
+    QDate base = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, days >= 61 ? 30 : 31);
+    const QDate day = base.addDays(days);
+    const QTime time = QTime(0, 0).addSecs(int(seconds));
+    switch (shown) {
+    case Shown::Date:
+        return day.toString(u"yyyy-MM-dd"_s);
+    case Shown::DateTime:
+        return day.toString(u"yyyy-MM-dd"_s) + u' ' + time.toString(u"HH:mm:ss"_s);
+    case Shown::Time:
+        return time.toString(u"HH:mm:ss"_s);
+    case Shown::Number:
+        break;
+    }
+    return numberText(serial);
+}
+
+bool usesDate1904(zip_t *zip, const QString &path) {
+    bool date1904 = false;
+    parsePart(zip, path, u"xl/workbook.xml"_s, [&](QXmlStreamReader &xml) {
+        if (xml.isStartElement() && xml.name() == "workbookPr"_L1) {
+            const QString v = attribute(xml, u"date1904");
+            date1904 = v == "1"_L1 || v.compare("true"_L1, Qt::CaseInsensitive) == 0;
+        }
+    });
+    return date1904;
+}
+
 // "BC12" -> column 54 (from 0); -1 when the reference holds no column letters.
 int columnOf(QStringView reference) {
     int column = 0;
@@ -254,6 +355,9 @@ int columnOf(QStringView reference) {
 }
 
 Table xlsxTable(zip_t *zip, const QString &path, const QString &part, const QStringList &strings) {
+    const QList<Shown> styles = cellStyles(zip, path);
+    const bool date1904 = usesDate1904(zip, path);
+    Shown shown = Shown::Number;
     TableBuilder table;
     int row = -1, column = -1;
     QString type, value;
@@ -277,7 +381,9 @@ Table xlsxTable(zip_t *zip, const QString &path, const QString &part, const QStr
             return {};
         bool ok = false;
         const double number = value.trimmed().toDouble(&ok);
-        return ok ? numberText(number) : value;
+        if (!ok)
+            return value;
+        return shown == Shown::Number ? numberText(number) : dateText(number, shown, date1904);
     };
     const bool found = parsePart(zip, path, part, [&](QXmlStreamReader &xml) {
         if (xml.isStartElement()) {
@@ -295,6 +401,7 @@ Table xlsxTable(zip_t *zip, const QString &path, const QString &part, const QStr
                 if (column < 0 || column >= maxColumns)
                     fail(path, u"单元格位置“%1”无效"_s.arg(reference));
                 type = attribute(xml, u"t");
+                shown = styles.value(attribute(xml, u"s").toInt(), Shown::Number);
                 value.clear();
             } else if (name == "v"_L1) {
                 inValue = true;

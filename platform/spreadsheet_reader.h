@@ -7,8 +7,9 @@
 // Reading the cells of one sheet of a workbook prepared outside the system, for the imports. Every
 // cell comes back as the text a user sees in it: texts as they are, numbers in their shortest form
 // (85.5, 2024010101), booleans of an .xlsx workbook as TRUE/FALSE (FreeXL gives those of an .xls
-// workbook as 1/0), dates of an .xls workbook as FreeXL gives them (2024-03-01), dates of an .xlsx
-// workbook as their serial number. Empty cells are empty texts.
+// workbook as 1/0), dates in date-formatted cells as "2024-03-01" (with " 08:30:00" for a date and
+// time, "08:30:00" for a time), as FreeXL gives those of an .xls workbook. Empty cells are empty
+// texts.
 namespace spreadsheet {
 
 // Rows of cell texts, all of the same length: as wide as the rightmost cell that holds text, as

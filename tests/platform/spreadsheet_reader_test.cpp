@@ -70,6 +70,45 @@ TEST(XlsxReader, ReadsSharedAndInlineStringsNumbersAndBooleansAsShown) {
     }
 }
 
+// Numbers in date and time formats read as FreeXL shows those of an .xls workbook; other formats,
+// also those with date letters inside quoted text, keep the number.
+TEST(XlsxReader, DateFormattedNumbersReadAsDates) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"dates.xlsx"_s);
+    lxw_workbook *book = workbook_new(QFile::encodeName(path).constData());
+    lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
+    auto format = [&](const char *code, uint8_t builtIn) {
+        lxw_format *f = workbook_add_format(book);
+        if (code)
+            format_set_num_format(f, code);
+        else
+            format_set_num_format_index(f, builtIn);
+        return f;
+    };
+    const struct {
+        double serial;
+        lxw_format *format;
+        const char *expected;
+    } cases[] = {
+        {39569, format("yyyy\\-mm\\-dd", 0), "2008-05-01"},
+        {39569, format(nullptr, 14), "2008-05-01"},
+        {1, format(nullptr, 14), "1900-01-01"},
+        {61, format(nullptr, 14), "1900-03-01"},
+        {39569.3541666667, format("yyyy/mm/dd hh:mm", 0), "2008-05-01 08:30:00"},
+        {0.75, format("[$-409]h:mm:ss AM/PM", 0), "18:00:00"},
+        {85.5, format("0.00", 0), "85.5"},
+        {12, format("0 \"days\"", 0), "12"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        worksheet_write_number(sheet, lxw_row_t(i), 0, cases[i].serial, cases[i].format);
+    ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+
+    const Table table = spreadsheet::readXlsx(path);
+    ASSERT_EQ(table.size(), qsizetype(std::size(cases)));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(table.at(qsizetype(i)).at(0), QString::fromLatin1(cases[i].expected)) << i;
+}
+
 // A package put together by hand: rich-text runs with a phonetic guide, Excel's escapes for control
 // characters, cells and rows without references, a relationship target from the package root.
 TEST(XlsxReader, ReadsRichTextEscapesAndCellsWithoutReferences) {
