@@ -1,6 +1,7 @@
 #include "admin/registration_processing_window.h"
 
 #include "admin/bulk_edit_dialog.h"
+#include "admin/export_wizard_dialog.h"
 #include "admin/import_wizard_dialog.h"
 #include "admin/record_grid_model.h"
 #include "admin/registration.h"
@@ -485,8 +486,19 @@ void Tbmcl::BitBtn2Click() {
 }
 
 void Tbmcl::BitBtn3Click() {
-    if (!requireGrade())
+    if (!requireGrade() || !settleTypedRow())
         return;
+    const Dataset &xmk = *Tdm::instance().xmk;
+    ExportWizardSetup setup;
+    setup.fields = nameExportFields();
+    setup.grid = DBGridEh1;
+    setup.connection = xmk.connectionName();
+    setup.sql = xmk.sql();
+    setup.values = xmk.boundValues();
+    setup.fileStem = gradeName() + u"姓名数据"_s;
+    auto *wizard = new Tdataout(setup, this);
+    wizard->setAttribute(Qt::WA_DeleteOnClose);
+    wizard->exec();
 }
 
 bool Tbmcl::settleTypedRow() {
