@@ -6,6 +6,7 @@
 #include "admin/clear_grades_window.h"
 #include "admin/exams_window.h"
 #include "admin/registration_entry_window.h"
+#include "admin/registration_processing_window.h"
 #include "reader/card_counting_window.h"
 #include "reader/omr_setting_window.h"
 #include "reading/answer_key_window.h"
@@ -33,6 +34,7 @@ const QHash<QString, Factory> &factories() {
         {QStringLiteral("G1"), [](QWidget *owner) -> QDialog * { return new TFormKSGL(owner); }},
         {QStringLiteral("H1"), [](QWidget *owner) -> QDialog * { return new Tjbxx(owner); }},
         {QStringLiteral("N2"), [](QWidget *owner) -> QDialog * { return new TBMLR(owner); }},
+        {QStringLiteral("N7"), [](QWidget *owner) -> QDialog * { return new Tbmcl(owner); }},
         {QStringLiteral("N3"), [](QWidget *owner) -> QDialog * { return new Tbzda(owner); }},
         {QStringLiteral("N23"), [](QWidget *owner) -> QDialog * { return new TFormQWM(owner); }},
         {QStringLiteral("N9"), [](QWidget *owner) -> QDialog * { return new TFormZGFDL(owner); }},

@@ -1,0 +1,82 @@
+#include "admin/export_wizard.h"
+
+#include "data/sql.h"
+#include "platform/app_error.h"
+#include "platform/dbf_file.h"
+#include "platform/grid_export.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+using namespace Qt::StringLiterals;
+
+const QList<ExportField> &nameExportFields() {
+    // Sections follow the processing grid: kh, ksname, BZ, xb, mz, zzmm, kslb, csny, lxdh.
+    static const QList<ExportField> fields = {
+        {u"Checkkh"_s, u"考号"_s, 0, u"kh as 考号"_s, true},
+        {u"Checkxm"_s, u"姓名"_s, 1, u"ksname as 姓名"_s, true},
+        {u"Checkxb"_s, u"性别"_s, 3, u"xb as 性别"_s, false},
+        {u"Checkmz"_s, u"民族"_s, 4, u"mz as 民族"_s, false},
+        {u"Checkzzmm"_s, u"政治面貌"_s, 5, u"zzmm as 政治面貌"_s, false},
+        {u"Checkkslb"_s, u"考生类别"_s, 6, u"kslb as 考生类别"_s, false},
+        {u"Checkcsny"_s, u"出生年月"_s, 7, u"csny as 出生年月"_s, false},
+        {u"Checklxdh"_s, u"联系电话"_s, 8, u"lxdh as 联系电话"_s, false},
+    };
+    return fields;
+}
+
+QString exportExtension(ExportFormat format) {
+    switch (format) {
+    case ExportFormat::Rtf:
+        return u"rtf"_s;
+    case ExportFormat::Xlsx:
+        return u"xlsx"_s;
+    case ExportFormat::Htm:
+        return u"htm"_s;
+    case ExportFormat::Dbf:
+        break;
+    }
+    return u"dbf"_s;
+}
+
+QString exportFilePath(const QString &folder, const QString &stem, ExportFormat format) {
+    return folder + gridexport::safeFileName(stem) + u'.' + exportExtension(format);
+}
+
+QString dbfSelection(const QList<ExportField> &fields, const QList<bool> &ticked, const QString &sourceSql) {
+    QStringList list;
+    for (int i = 0; i < fields.size(); ++i) {
+        if (ticked.value(i))
+            list << fields[i].selection;
+    }
+    if (list.isEmpty())
+        return {};
+    return u"select "_s + list.join(u',') + u" from ("_s + sourceSql + u")"_s;
+}
+
+void writeDbfExport(const QSqlDatabase &db, const QString &selection, const QVariantList &values,
+                    const QString &path) {
+    QSqlQuery q = sql::exec(db, selection, values);
+    const QSqlRecord record = q.record();
+    QStringList columns;
+    for (int c = 0; c < record.count(); ++c)
+        columns << record.fieldName(c);
+    QList<QVariantList> rows;
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(record.count());
+        for (int c = 0; c < record.count(); ++c)
+            row << q.value(c);
+        rows << row;
+    }
+    // Exam numbers and telephone numbers are digit strings: character fields, never numbers.
+    QList<dbf::Field> fields = dbf::describe(columns, rows);
+    for (dbf::Field &f : fields) {
+        if (f.type == dbf::FieldType::Numeric) {
+            f.type = dbf::FieldType::Character;
+            f.decimals = 0;
+        }
+        f.width = qMax(f.width, 1);
+    }
+    dbf::write(path, fields, rows);
+}

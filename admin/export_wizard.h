@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+
+// The export wizard's side that needs no window: its field table, the output file's name and the
+// DBF export of the rows a window's query shows.
+
+// A field the user may tick: its box, caption, the grid's model column showing it and the alias
+// naming it in a DBF table.
+struct ExportField {
+    QString box;
+    QString caption;
+    int section = -1;  // the source grid's model column
+    QString selection; // "kh as 考号": the column and the name it gets in a DBF table
+    bool ticked = false;
+};
+
+enum class ExportFormat { Rtf, Xlsx, Htm, Dbf };
+
+// The fields of the registration instance, in DBF column order.
+const QList<ExportField> &nameExportFields();
+
+// "rtf", "xlsx", "htm", "dbf".
+QString exportExtension(ExportFormat format);
+
+// folder (ending in "/") + the stem made safe as a file name + "." + the format's extension.
+QString exportFilePath(const QString &folder, const QString &stem, ExportFormat format);
+
+// "select " + the ticked fields' selections in field order + " from (" + sourceSql + ")"; empty when
+// no field is ticked.
+QString dbfSelection(const QList<ExportField> &fields, const QList<bool> &ticked, const QString &sourceSql);
+
+// Runs the selection with its bound values on db and writes its rows, in their order, to path as a
+// dBase III table whose fields are named by the selection's column names (text in code page 936).
+// Raises AppError saying why when the query or the write fails; an old file then stays as it was.
+void writeDbfExport(const QSqlDatabase &db, const QString &selection, const QVariantList &values,
+                    const QString &path);

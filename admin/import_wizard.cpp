@@ -1,0 +1,115 @@
+#include "admin/import_wizard.h"
+
+#include "admin/registration_processing.h"
+#include "data/sql.h"
+#include "data/tables.h"
+#include "platform/app_error.h"
+#include "platform/dbf_file.h"
+#include "platform/spreadsheet_reader.h"
+
+#include <QSqlQuery>
+
+using namespace Qt::StringLiterals;
+
+SourceTable readExcelSource(const QString &path, const QString &sheet) {
+    spreadsheet::Table cells = spreadsheet::readSheet(path, sheet);
+    SourceTable out;
+    out.firstRowNumber = 2;
+    if (cells.isEmpty())
+        return out;
+    out.columns = cells.takeFirst();
+    for (QString &name : out.columns)
+        name = name.trimmed();
+    out.rows = std::move(cells);
+    return out;
+}
+
+SourceTable readDbfSource(const QString &path) {
+    dbf::Table table = dbf::read(path);
+    SourceTable out;
+    for (const dbf::Field &f : std::as_const(table.fields))
+        out.columns << f.name;
+    out.rows = std::move(table.rows);
+    return out;
+}
+
+const QList<ImportTarget> &nameImportTargets() {
+    static const QList<ImportTarget> targets = {
+        {u"Editkh"_s, u"考号："_s, u"kh"_s},         {u"Editxm"_s, u"姓名："_s, u"ksname"_s},
+        {u"EDbz"_s, u"备注："_s, u"BZ"_s},           {u"Editxb"_s, u"性别："_s, u"xb"_s},
+        {u"editmz"_s, u"民族："_s, u"mz"_s},         {u"Editzzmm"_s, u"政治面貌："_s, u"zzmm"_s},
+        {u"Editkslb"_s, u"考生类别："_s, u"kslb"_s}, {u"Editcsny"_s, u"出生年月："_s, u"csny"_s},
+        {u"Editlxdh"_s, u"联系电话："_s, u"lxdh"_s},
+    };
+    return targets;
+}
+
+int importNames(const QSqlDatabase &db, const QString &gradeNumber, const SourceTable &source,
+                const QStringList &mapped) {
+    const QList<ImportTarget> &targets = nameImportTargets();
+    // The target columns fed by this import and the source column feeding each.
+    QStringList columns;
+    QList<int> sourceColumns;
+    for (int i = 0; i < targets.size(); ++i) {
+        const QString from = mapped.value(i).trimmed();
+        if (from.isEmpty()) {
+            if (i < 2)
+                throw AppError(u"请选择导入姓名库必须的考号与姓名字段！"_s);
+            continue;
+        }
+        columns << targets[i].column;
+        sourceColumns << int(source.columns.indexOf(from));
+    }
+
+    const QString table = sql::quoteIdent(tables::names(gradeNumber));
+    QStringList quoted;
+    QStringList sets;
+    QStringList marks;
+    for (const QString &c : std::as_const(columns)) {
+        quoted << sql::quoteIdent(c);
+        sets << sql::quoteIdent(c) + u" = ?"_s;
+        marks << u"?"_s;
+    }
+    sql::Transaction transaction(db);
+    QSqlQuery find = sql::prepare(db, u"SELECT rowid FROM "_s + table + u" WHERE kh = ?"_s);
+    QSqlQuery insert = sql::prepare(db, u"INSERT INTO "_s + table + u" ("_s + quoted.join(u',') +
+                                            u") VALUES ("_s + marks.join(u',') + u")"_s);
+    // The exam number stays as it is; the other mapped columns are set.
+    QSqlQuery update =
+        sql::prepare(db, u"UPDATE "_s + table + u" SET "_s + sets.mid(1).join(u',') + u" WHERE rowid = ?"_s);
+    int stored = 0;
+    for (int r = 0; r < source.rows.size(); ++r) {
+        const QString kh = source.value(r, sourceColumns[0]);
+        if (kh.isEmpty())
+            continue;
+        try {
+            QVariantList values;
+            for (int c = 0; c < columns.size(); ++c) {
+                const QString v = source.value(r, sourceColumns[c]);
+                if (const std::optional<QString> refusal = refuseNameValue(columns[c], v))
+                    throw AppError(*refusal);
+                values << v;
+            }
+            find.addBindValue(kh);
+            sql::exec(find);
+            const bool found = find.next();
+            const qint64 rowid = found ? find.value(0).toLongLong() : 0;
+            find.finish();
+            if (found) {
+                for (int c = 1; c < values.size(); ++c)
+                    update.addBindValue(values[c]);
+                update.addBindValue(rowid);
+                sql::exec(update);
+            } else {
+                for (const QVariant &v : std::as_const(values))
+                    insert.addBindValue(v);
+                sql::exec(insert);
+            }
+        } catch (const AppError &e) {
+            throw AppError(u"第%1行（考号%2）：%3"_s.arg(r + source.firstRowNumber).arg(kh, e.message()));
+        }
+        ++stored;
+    }
+    transaction.commit();
+    return stored;
+}

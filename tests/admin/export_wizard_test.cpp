@@ -1,0 +1,160 @@
+// The export wizard over the registration processing window: a DBF table read back with shapelib
+// (field names, code page 936 text, the rows shown in their order), workbooks and web pages with
+// the ticked columns, and the overwrite question.
+#include "registration_fixture.h"
+
+#include "admin/export_wizard.h"
+#include "admin/export_wizard_dialog.h"
+#include "admin/record_grid_model.h"
+#include "admin/registration_processing.h"
+#include "data/tdm.h"
+#include "platform/dbf_file.h"
+#include "platform/grid_export.h"
+#include "platform/spreadsheet_reader.h"
+#include "tests/support/named_child.h"
+#include "tests/support/scripted_prompt.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace registration_fixture;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class ExportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const auto &[kh, name] :
+             {std::pair{u"112"_s, u"欧阳修"_s}, {u"101"_s, u"张三"_s}, {u"11"_s, u"王五"_s}}) {
+            Row r = named(kh, name, u"备"_s);
+            r.xb = u"男"_s;
+            insertRow(u"xmk1"_s, r);
+        }
+        const BoundQuery q = patternQuery(xmkBaseSql(u"1"_s), u"1**"_s);
+        world.dm().xmk->setSql(q.sql, q.values);
+        world.dm().xmk->open();
+    }
+    World world;
+    ScriptedPrompt prompt;
+    QTemporaryDir dir;
+};
+
+TEST_F(ExportTest, ADbfTableHoldsTheTickedFieldsOfTheRowsShownInTheirOrder) {
+    const Dataset &xmk = *world.dm().xmk;
+    const QString selection = dbfSelection(nameExportFields(), {true, true, true}, xmk.sql());
+    EXPECT_EQ(dbfSelection(nameExportFields(), {}, xmk.sql()), QString());
+    const QString path = dir.filePath(u"初一姓名数据.dbf"_s);
+    writeDbfExport(world.dm().sysdb(), selection, xmk.boundValues(), path);
+    const dbf::Table table = dbf::read(path);
+    QStringList names;
+    for (const dbf::Field &f : table.fields)
+        names << f.name;
+    EXPECT_EQ(names, (QStringList{u"考号"_s, u"姓名"_s, u"性别"_s}));
+    ASSERT_EQ(table.rows.size(), 2);
+    EXPECT_EQ(table.rows[0], (QStringList{u"101"_s, u"张三"_s, u"男"_s}));
+    EXPECT_EQ(table.rows[1], (QStringList{u"112"_s, u"欧阳修"_s, u"男"_s}));
+    QFile raw(path);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(raw.readAll().contains(QByteArray("\xc5\xb7\xd1\xf4\xd0\xde"))) << "欧阳修 in code page 936";
+}
+
+TEST_F(ExportTest, FileNamesAreSafe) {
+    EXPECT_EQ(exportFilePath(u"/x/"_s, u"初一/2班姓名数据"_s, ExportFormat::Dbf),
+              u"/x/初一_2班姓名数据.dbf"_s);
+    EXPECT_EQ(exportFilePath(u"/x/"_s, u"初一姓名数据"_s, ExportFormat::Xlsx), u"/x/初一姓名数据.xlsx"_s);
+}
+
+class WizardTest : public ExportTest {
+protected:
+    void SetUp() override {
+        ExportTest::SetUp();
+        grid.setModel(&model);
+        QList<RecordGridModel::Column> columns;
+        for (const NameColumn &c : nameColumns())
+            columns.append({c.column, c.title});
+        model.setColumns(columns);
+    }
+    std::unique_ptr<Tdataout> open(const char *format) {
+        ExportWizardSetup setup;
+        setup.fields = nameExportFields();
+        setup.grid = &grid;
+        setup.connection = world.dm().xmk->connectionName();
+        setup.sql = world.dm().xmk->sql();
+        setup.values = world.dm().xmk->boundValues();
+        setup.fileStem = u"初一姓名数据"_s;
+        auto w = std::make_unique<Tdataout>(setup);
+        namedChild<QRadioButton>(*w, format)->click();
+        namedChild<QPushButton>(*w, "BitBtn2")->click();
+        namedChild<QCheckBox>(*w, "Checkxb")->setChecked(true);
+        namedChild<QPushButton>(*w, "BitBtn2")->click();
+        EXPECT_EQ(namedChild<QLineEdit>(*w, "Edit1")->text(), gridexport::exportFolder());
+        namedChild<QCheckBox>(*w, "CheckBox9")->setChecked(false);
+        return w;
+    }
+    QTableView grid;
+    RecordGridModel model{world.dm().xmk};
+};
+
+TEST_F(WizardTest, AWorkbookHoldsTheTickedColumnsAndTheRemark) {
+    grid.setColumnHidden(4, true);
+    auto w = open("RadioButton2");
+    namedChild<QPushButton>(*w, "BitBtn3")->click();
+    EXPECT_EQ(prompt.texts(), QStringList{u"数据导出成功！"_s});
+    const spreadsheet::Table cells =
+        spreadsheet::readXlsx(gridexport::exportFolder() + u"初一姓名数据.xlsx"_s);
+    ASSERT_EQ(cells.size(), 3);
+    EXPECT_EQ(cells[0], (QStringList{u"考号"_s, u"姓名"_s, u"备注"_s, u"性别"_s}));
+    EXPECT_EQ(cells[2], (QStringList{u"112"_s, u"欧阳修"_s, u"备"_s, u"男"_s}));
+    EXPECT_FALSE(grid.isColumnHidden(4)) << "every field column is shown again";
+}
+
+TEST_F(WizardTest, AWebPageHoldsTheTickedColumns) {
+    auto w = open("RadioButton3");
+    namedChild<QCheckBox>(*w, "CheckBox9")->setChecked(true);
+    prompt.answer(true);
+    namedChild<QPushButton>(*w, "BitBtn3")->click();
+    ASSERT_EQ(prompt.shown().size(), 1);
+    EXPECT_EQ(prompt.shown()[0].kind, u"document"_s);
+    QFile page(gridexport::exportFolder() + u"初一姓名数据.htm"_s);
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(page.readAll());
+    EXPECT_TRUE(html.contains(u"欧阳修"_s));
+    EXPECT_TRUE(html.contains(u"性别"_s));
+    EXPECT_FALSE(html.contains(u"民族"_s));
+    EXPECT_FALSE(html.contains(u"王五"_s)) << "only the rows shown";
+}
+
+TEST_F(WizardTest, ADbfFileIsOverwrittenOnlyWhenTheUserSaysSo) {
+    const QString path = gridexport::exportFolder() + u"初一姓名数据.dbf"_s;
+    auto w = open("RBDBF");
+    namedChild<QPushButton>(*w, "BitBtn3")->click();
+    ASSERT_TRUE(QFile::exists(path));
+    w = open("RBDBF");
+    namedChild<QCheckBox>(*w, "Checkkh")->setChecked(false);
+    namedChild<QCheckBox>(*w, "Checkxm")->setChecked(false);
+    namedChild<QCheckBox>(*w, "Checkxb")->setChecked(false);
+    prompt.clear();
+    namedChild<QPushButton>(*w, "BitBtn3")->click();
+    EXPECT_EQ(prompt.texts(), QStringList{u"请选择导出的字段!"_s});
+    namedChild<QCheckBox>(*w, "Checkkh")->setChecked(true);
+    prompt.clear();
+    prompt.answer(Prompt::Cancel);
+    namedChild<QPushButton>(*w, "BitBtn3")->click();
+    EXPECT_EQ(prompt.texts(), QStringList{path + u" 已经存在,是否覆盖？"_s});
+    EXPECT_EQ(dbf::read(path).fields.size(), 3) << "the old file stays";
+    prompt.answer(Prompt::Ok);
+    namedChild<QPushButton>(*w, "BitBtn3")->click();
+    EXPECT_EQ(dbf::read(path).fields.size(), 1);
+}
+
+} // namespace
