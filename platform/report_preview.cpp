@@ -1,5 +1,6 @@
 #include "platform/report_preview.h"
 
+#include "platform/outfile.h"
 #include "platform/prompt.h"
 #include "platform/report_painter.h"
 
@@ -49,17 +50,12 @@ bool savePdfAs(const Document &document, const QString &proposedPath) {
 
 QList<GridColumn> visibleColumns(const QTableView &view) {
     QList<GridColumn> columns;
-    const QHeaderView *header = view.horizontalHeader();
     const QAbstractItemModel *model = view.model();
     if (!model)
         return columns;
-    for (int visual = 0; visual < header->count(); ++visual) {
-        const int section = header->logicalIndex(visual);
-        if (section < 0 || view.isColumnHidden(section))
-            continue;
+    for (const int section : ::visibleColumns(view))
         columns.append({section, model->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString(),
                         double(std::max(view.columnWidth(section), 1))});
-    }
     return columns;
 }
 
