@@ -10,6 +10,8 @@
 #include "reading/grade_merge_window.h"
 #include "reading/marking_window.h"
 #include "reading/subjective_window.h"
+#include "stats/absentees_window.h"
+#include "stats/class_summary_window.h"
 #include "stats/cutoff_lines_window.h"
 #include "stats/subject_query_window.h"
 
@@ -34,6 +36,8 @@ const QHash<QString, Factory> &factories() {
         {QStringLiteral("N9"), [](QWidget *owner) -> QDialog * { return new TFormZGFDL(owner); }},
         {QStringLiteral("H4"), [](QWidget *owner) -> QDialog * { return new TFormCJHC(owner); }},
         {QStringLiteral("K1"), [](QWidget *owner) -> QDialog * { return new TFormFSX(owner); }},
+        {QStringLiteral("L1"), [](QWidget *owner) -> QDialog * { return new TFormBJZH(owner); }},
+        {QStringLiteral("W1"), [](QWidget *owner) -> QDialog * { return new TFormQKWJ(owner); }},
         {QStringLiteral("N4"), [](QWidget *owner) -> QDialog * { return new TFormCJCLS(owner); }},
         {QStringLiteral("N15"), [](QWidget *owner) -> QDialog * { return new TFormJQSK(owner); }},
     };
