@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <optional>
 
 namespace {
 const QString Title = QStringLiteral(" 历次统计数据显示  ");
@@ -198,16 +199,29 @@ bool fillReportTable(const QSqlDatabase &sys, const QVector<ReportExam> &exams,
                      const QString &gradeName, const ReportFailure &onFailure) {
     const QString alias = QStringLiteral("lcexam");
     for (const ReportExam &e : exams) {
+        // One attachment and one transaction an exam; each pair under a savepoint of its own, so a
+        // pair that fails leaves nothing behind and the pairs before it stay.
+        std::optional<sql::Attachment> attachment;
+        std::optional<sql::Transaction> transaction;
+        try {
+            // Attaching a missing file would create an empty one.
+            if (!e.path.isEmpty() && QFileInfo(e.path).isFile()) {
+                attachment.emplace(sys, e.path, alias);
+                transaction.emplace(sys);
+            }
+        } catch (const AppError &) {
+            attachment.reset();
+        }
         for (const ReportSubject &s : subjects) {
             const QString pair = e.name + QStringLiteral("中") + gradeName + QStringLiteral("内") + s.name;
             QString stage = QStringLiteral("不能获取") + pair + QStringLiteral("的考号数据! 是否继续?");
+            bool saved = false;
             try {
-                // Attaching a missing file would create an empty one.
-                if (e.path.isEmpty() || !QFileInfo(e.path).isFile())
+                if (!transaction)
                     throw DbError(e.path);
+                sql::exec(sys, QStringLiteral("SAVEPOINT lcpair"));
+                saved = true;
                 const QString source = alias + QLatin1Char('.') + sql::quoteIdent(s.table);
-                sql::Attachment attachment(sys, e.path, alias);
-                sql::Transaction transaction(sys);
                 QString insert =
                     QStringLiteral("insert into LCzcj (考号, 姓名, 班级) select t.kh, t.xm, t.bjdm from ") +
                     source +
@@ -230,12 +244,22 @@ bool fillReportTable(const QSqlDatabase &sys, const QVector<ReportExam> &exams,
                              sql::quoteIdent(gradeRankColumn(e.name, s.name)) +
                              QStringLiteral(" = t.njmc from ") + source +
                              QStringLiteral(" t where t.kh = LCzcj.考号"));
-                transaction.commit();
+                sql::exec(sys, QStringLiteral("RELEASE lcpair"));
             } catch (const AppError &) {
-                if (!onFailure || !onFailure(stage))
+                if (saved) {
+                    QSqlQuery undo(sys);
+                    undo.exec(QStringLiteral("ROLLBACK TO lcpair"));
+                    undo.exec(QStringLiteral("RELEASE lcpair"));
+                }
+                if (!onFailure || !onFailure(stage)) {
+                    if (transaction)
+                        transaction->commit();
                     return false;
+                }
             }
         }
+        if (transaction)
+            transaction->commit();
     }
     return true;
 }
