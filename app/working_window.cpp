@@ -13,7 +13,9 @@
 #include "reading/grade_merge_window.h"
 #include "reading/marking_window.h"
 #include "reading/subjective_window.h"
+#include "stats/absentees_window.h"
 #include "stats/answer_sheet_window.h"
+#include "stats/class_summary_window.h"
 #include "stats/cutoff_lines_window.h"
 #include "stats/result_analysis_window.h"
 #include "stats/subject_query_window.h"
@@ -40,6 +42,8 @@ const QHash<QString, Factory> &factories() {
         {QStringLiteral("N9"), [](QWidget *owner) -> QDialog * { return new TFormZGFDL(owner); }},
         {QStringLiteral("H4"), [](QWidget *owner) -> QDialog * { return new TFormCJHC(owner); }},
         {QStringLiteral("K1"), [](QWidget *owner) -> QDialog * { return new TFormFSX(owner); }},
+        {QStringLiteral("L1"), [](QWidget *owner) -> QDialog * { return new TFormBJZH(owner); }},
+        {QStringLiteral("W1"), [](QWidget *owner) -> QDialog * { return new TFormQKWJ(owner); }},
         {QStringLiteral("N4"), [](QWidget *owner) -> QDialog * { return new TFormCJCLS(owner); }},
         {QStringLiteral("N11"), [](QWidget *owner) -> QDialog * { return new TFormKSJGFX(owner); }},
         {QStringLiteral("N16"), [](QWidget *owner) -> QDialog * { return new TFormDJFX(owner); }},

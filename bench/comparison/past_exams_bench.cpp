@@ -1,0 +1,127 @@
+// Builds the past-exam comparison table LCzcj over 5 exams × 9 subjects (the total and 8 subjects)
+// × 2,000 examinees and prints its time beside the time of one plain SQL join that reads the same
+// 45 tables into one table of the same shape.
+//
+// bench_past_exams [examinees]   (default 2000); exits 1 when a step fails or the rows differ.
+#include "data/sql.h"
+#include "stats/past_exams.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+constexpr int Exams = 5;
+constexpr int Subjects = 8;
+
+void buildExam(const QString &path, int examinees, int seed) {
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench_exam"));
+        db.setDatabaseName(path);
+        if (!db.open())
+            std::exit(1);
+        sql::Transaction transaction(db);
+        QStringList tables = {QStringLiteral("zcj")};
+        for (int k = 1; k <= Subjects; ++k)
+            tables << QStringLiteral("cj%1").arg(k);
+        for (const QString &t : tables) {
+            sql::exec(db, QStringLiteral("create table %1 (kh varchar(20) primary key, xm varchar(10), bjdm "
+                                         "varchar(10), zcj float, bjmc integer, njmc integer)")
+                              .arg(t));
+            QSqlQuery insert =
+                sql::prepare(db, QStringLiteral("insert into %1 values (?, ?, ?, ?, ?, ?)").arg(t));
+            for (int i = 0; i < examinees; ++i) {
+                insert.addBindValue(QStringLiteral("2026%1").arg(i, 6, 10, QLatin1Char('0')));
+                insert.addBindValue(QStringLiteral("考生%1").arg(i));
+                insert.addBindValue(QStringLiteral("%1").arg(i % 20 + 1, 2, 10, QLatin1Char('0')));
+                insert.addBindValue((i * 7 + seed) % 150);
+                insert.addBindValue(i % 100 + 1);
+                insert.addBindValue(i + 1);
+                sql::exec(insert);
+            }
+        }
+        transaction.commit();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench_exam"));
+}
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const int examinees = argc > 1 ? std::atoi(argv[1]) : 2000;
+    QTemporaryDir home;
+    if (examinees <= 0 || !home.isValid())
+        return 2;
+    qputenv("TESSARINE_HOME", home.path().toUtf8());
+    try {
+        QVector<ReportExam> exams;
+        for (int e = 1; e <= Exams; ++e) {
+            const QString name = QStringLiteral("考试%1").arg(e);
+            const QString path = pastExamDatabase(name, QStringLiteral("1"));
+            QDir().mkpath(QFileInfo(path).path());
+            buildExam(path, examinees, e);
+            exams.append({name, path});
+        }
+        QVector<ReportSubject> subjects = {{QStringLiteral("zcj"), TotalEntry}};
+        for (int k = 1; k <= Subjects; ++k)
+            subjects.append({QStringLiteral("cj%1").arg(k), QStringLiteral("科目%1").arg(k)});
+
+        QSqlDatabase sys = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench_sys"));
+        sys.setDatabaseName(home.filePath(QStringLiteral("sysdata.db")));
+        if (!sys.open())
+            return 1;
+
+        QElapsedTimer timer;
+        timer.start();
+        createReportTable(sys, exams, subjects);
+        const bool filled =
+            fillReportTable(sys, exams, subjects, {}, QStringLiteral("高一"), [](const QString &m) {
+                std::fprintf(stderr, "%s\n", m.toUtf8().constData());
+                return false;
+            });
+        const qint64 reportMs = timer.elapsed();
+        if (!filled)
+            return 1;
+
+        // The same rows by one join: every exam attached, every table joined on the exam number.
+        timer.restart();
+        QString columns = QStringLiteral("b.kh, b.xm, b.bjdm");
+        QString from = QStringLiteral(" from e1.zcj b");
+        int n = 0;
+        for (int e = 1; e <= Exams; ++e) {
+            for (const ReportSubject &s : subjects) {
+                const QString t = QStringLiteral("t%1").arg(++n);
+                columns += QStringLiteral(", %1.zcj, %1.njmc, %1.bjmc").arg(t);
+                from += QStringLiteral(" left join e%1.%2 %3 on %3.kh = b.kh").arg(e).arg(s.table, t);
+            }
+        }
+        {
+            QList<sql::Attachment *> attached;
+            for (int e = 1; e <= Exams; ++e)
+                attached.append(new sql::Attachment(sys, exams[e - 1].path, QStringLiteral("e%1").arg(e)));
+            sql::exec(sys, QStringLiteral("create table joined as select ") + columns + from);
+            qDeleteAll(attached);
+        }
+        const qint64 joinMs = timer.elapsed();
+        const int reportRows = sql::scalar(sys, QStringLiteral("select count(*) from LCzcj")).toInt();
+        const int joinRows = sql::scalar(sys, QStringLiteral("select count(*) from joined")).toInt();
+        std::printf("comparison report: %d exams x %d subjects x %d examinees: %lld ms\n", Exams,
+                    int(subjects.size()), examinees, reportMs);
+        std::printf("one plain SQL join of the same tables: %lld ms (ratio %.2f)\n", joinMs,
+                    joinMs > 0 ? double(reportMs) / double(joinMs) : 0.0);
+        if (reportRows != examinees || joinRows != examinees)
+            return 1;
+    } catch (const AppError &e) {
+        std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,344 @@
+#include "data/sql.h"
+#include "stats/absentees.h"
+#include "stats/class_summary.h"
+#include "stats/past_exams.h"
+#include "tests/stats/subject_query_fixture.h" // PrintTo of QString
+#include "tests/support/query_rows.h"
+#include "tests/support/test_home.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+namespace {
+const QString GradeConnection = QStringLiteral("class_stats_grade");
+const QString SysConnection = QStringLiteral("class_stats_sys");
+
+QSqlDatabase openDb(const QString &connection, const QString &file) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+    db.setDatabaseName(file);
+    EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+    return db;
+}
+
+void run(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {}) {
+    try {
+        sql::exec(db, sql, values);
+    } catch (const DbError &e) {
+        ADD_FAILURE() << e.message().toStdString() << " in " << sql.toStdString();
+    }
+}
+
+QStringList rows(const QSqlDatabase &db, const QString &sql) {
+    QSqlQuery q = sql::exec(db, sql);
+    return queryRows(q);
+}
+
+const QString ZcjColumns = QStringLiteral("(kh varchar(20) primary key, xm varchar(10), BZ varchar(50), "
+                                          "bjdm varchar(10), zcj float, bjmc integer, njmc integer");
+
+// A program folder with the system database and one grade database open.
+class ClassStats : public ::testing::Test {
+protected:
+    ClassStats() {
+        openDb(SysConnection, home.sysdataPath());
+        openDb(GradeConnection, home.templatePath());
+    }
+    ~ClassStats() override {
+        for (const QString &name : {SysConnection, GradeConnection}) {
+            QSqlDatabase::database(name, false).close();
+            QSqlDatabase::removeDatabase(name);
+        }
+    }
+    QSqlDatabase grade() const { return QSqlDatabase::database(GradeConnection, false); }
+    QSqlDatabase sys() const { return QSqlDatabase::database(SysConnection, false); }
+
+    TestHome home;
+};
+
+// ---- class summary ----
+
+const QVector<Tkm> Subjects = {{QStringLiteral("1"), QStringLiteral("语文")},
+                               {QStringLiteral("2"), QStringLiteral("数学")},
+                               {QStringLiteral("3"), QStringLiteral("英语")}};
+
+class ClassSummary : public ClassStats {
+protected:
+    ClassSummary() {
+        // Subjects 1 and 2 are merged, 3 is not.
+        run(grade(), QStringLiteral("create table zcj ") + ZcjColumns +
+                         QStringLiteral(", km1_zcj float, km1_njmc integer, km1_bjmc integer, km2_zcj float, "
+                                        "km2_njmc integer, km2_bjmc integer)"));
+        const QList<QVariantList> examinees = {{"01", "01", 170.0, 85.0, 85.0},
+                                               {"02", "01", 170.25, 85.25, 85.0},
+                                               {"03", "02", 170.5, 85.25, 85.125},
+                                               {"04", "02", 170.25, 85.5, 85.125},
+                                               {"05", "03", 170.125, 85.375, 90.0},
+                                               {"06", {}, 200.0, 100.0, 100.0},
+                                               {"07", "03", QVariant(), QVariant(), QVariant()}};
+        for (const QVariantList &e : examinees)
+            run(grade(),
+                QStringLiteral("insert into zcj (kh, bjdm, zcj, km1_zcj, km2_zcj) values (?, ?, ?, ?, ?)"),
+                e);
+    }
+    QVector<Tkm> rebuild() {
+        const QVector<Tkm> merged = mergedSubjects(grade(), Subjects);
+        rebuildBjzh(grade(), merged);
+        return merged;
+    }
+};
+
+TEST_F(ClassSummary, GoldenTable) {
+    const QVector<Tkm> merged = rebuild();
+    ASSERT_EQ(merged.size(), 2);
+    EXPECT_EQ(merged[1].kmname, QStringLiteral("数学"));
+    ASSERT_TRUE(fillBjzh(grade(), merged));
+    // Averages of exactly half a hundredth go to the even hundredth (170.125 → 170.12, 170.375 →
+    // 170.38, 85.125 → 85.12, 85.375 → 85.38); equal averages share a rank and the next takes 3 (语文)
+    // or 4; a row without a total counts in no average; the examinee without class makes the last
+    // row, with 0 everywhere.
+    EXPECT_EQ(rows(grade(), QStringLiteral("select * from bjzh order by rowid")),
+              (QStringList{"01|340.25|170.12|2|85.12|3|85|3", "02|340.75|170.38|1|85.38|1|85.12|2",
+                           "03|170.125|170.12|2|85.38|1|90|1", "~|0|0|4|0|4|0|4"}));
+    EXPECT_EQ(rows(grade(), QStringLiteral("select name from pragma_table_info('bjzh')")),
+              (QStringList{"班级代码", "总成绩", "平均分", "名次", "语文", "语文名次", "数学", "数学名次"}));
+}
+
+TEST_F(ClassSummary, FilledOnceUntilTheGradeIsChosenAgain) {
+    QVector<Tkm> merged = rebuild();
+    ASSERT_TRUE(fillBjzh(grade(), merged));
+    run(grade(), QStringLiteral("insert into zcj (kh, bjdm, zcj) values ('08', '04', 100)"));
+    EXPECT_FALSE(fillBjzh(grade(), merged));
+    EXPECT_EQ(rows(grade(), QStringLiteral("select count(*) from bjzh")), QStringList{"4"});
+    merged = rebuild();
+    EXPECT_EQ(rows(grade(), QStringLiteral("select count(*) from bjzh")), QStringList{"0"});
+    ASSERT_TRUE(fillBjzh(grade(), merged));
+    EXPECT_EQ(rows(grade(), QStringLiteral("select count(*) from bjzh")), QStringList{"5"});
+}
+
+TEST_F(ClassSummary, NoMergedSubjectRefusesTheTable) {
+    try {
+        rebuildBjzh(grade(), mergedSubjects(grade(), {{QStringLiteral("3"), QStringLiteral("英语")}}));
+        FAIL() << "created";
+    } catch (const AppError &e) {
+        EXPECT_TRUE(e.message().startsWith(SummaryCreateFailed));
+    }
+}
+
+// ---- absentees ----
+
+class AbsenteeList : public ClassStats {
+protected:
+    AbsenteeList() {
+        for (const char *k : {"cj1", "cj2"})
+            run(grade(), QStringLiteral("create table %1 (kh varchar(20) primary key, xm varchar(10), bjdm "
+                                        "varchar(10), zcj float, gsbz varchar(4), qk varchar(10))")
+                             .arg(QLatin1StringView(k)));
+        run(grade(), QStringLiteral("insert into cj1 (kh, xm, bjdm, qk) values ('03', '丙', '02', '缺考'), "
+                                    "('01', '甲', '01', null), ('05', '戊', '01', '缺考')"));
+        // 05 absent in both; 04 is a row the query window added, without an absence mark.
+        run(grade(), QStringLiteral("insert into cj2 (kh, xm, bjdm, qk) values ('05', '戊', '01', '缺考'), "
+                                    "('02', '乙', '01', '缺考'), ('04', '丁', '02', null)"));
+    }
+    AbsenteeRequest request(bool all, const QString &classCode = {}, const QString &n = {}) const {
+        AbsenteeRequest r;
+        r.subjects = {{QStringLiteral("1"), QStringLiteral("语文")},
+                      {QStringLiteral("2"), QStringLiteral("数学")}};
+        if (!all)
+            r.subjects.removeFirst();
+        r.allSubjects = all;
+        r.classCode = classCode;
+        r.gradeNumber = n;
+        r.systemDatabase = home.sysdataPath();
+        return r;
+    }
+    QStringList shown(AbsenteeResult result) { return rows(grade(), absenteeSelect(result)); }
+};
+
+TEST_F(AbsenteeList, OneSubjectListsItsAbsentees) {
+    const AbsenteeResult result = buildAbsentees(grade(), request(false));
+    EXPECT_EQ(result, AbsenteeResult::Listed);
+    EXPECT_EQ(shown(result), (QStringList{"02|乙|01|数学|缺考", "05|戊|01|数学|缺考"}));
+    EXPECT_EQ(absenteeClasses(grade(), QStringLiteral("2")), (QStringList{"01", "02"}));
+}
+
+TEST_F(AbsenteeList, AllSubjectsInSubjectOrderThenByNameTable) {
+    AbsenteeResult result = buildAbsentees(grade(), request(true));
+    EXPECT_EQ(shown(result), (QStringList{"03|丙|02|语文|缺考", "05|戊|01|语文|缺考", "02|乙|01|数学|缺考",
+                                          "05|戊|01|数学|缺考"}));
+    run(sys(), QStringLiteral("create table xmk1 (kh varchar(20), ksname varchar(10))"));
+    run(sys(), QStringLiteral("insert into xmk1 values ('05', '王五'), ('03', '张三')"));
+    result = buildAbsentees(grade(), request(true, QStringLiteral("01"), QStringLiteral("1")));
+    EXPECT_EQ(result, AbsenteeResult::ListedWithNames);
+    EXPECT_EQ(shown(result),
+              (QStringList{"02|乙|01|数学|缺考", "05|王五|01|语文|缺考", "05|王五|01|数学|缺考"}));
+}
+
+TEST_F(AbsenteeList, TableWithoutAbsenceColumn) {
+    run(grade(), QStringLiteral("create table cj3 (kh varchar(20), xm varchar(10), bjdm varchar(10))"));
+    AbsenteeRequest r = request(false);
+    r.subjects = {{QStringLiteral("3"), QStringLiteral("英语")}};
+    EXPECT_EQ(buildAbsentees(grade(), r), AbsenteeResult::NoAbsenceColumn);
+    EXPECT_TRUE(rows(grade(), QStringLiteral("select * from QKWJ")).isEmpty());
+    // Among all subjects it is skipped without a word.
+    r = request(true);
+    r.subjects.append({QStringLiteral("3"), QStringLiteral("英语")});
+    EXPECT_EQ(buildAbsentees(grade(), r), AbsenteeResult::Listed);
+    EXPECT_EQ(rows(grade(), QStringLiteral("select count(*) from QKWJ")), QStringList{"4"});
+}
+
+TEST(AbsenteeTitles, FileNamesAndPrintTitles) {
+    const QString e = QStringLiteral("期中"), g = QStringLiteral("高一");
+    const QString s = QStringLiteral("数学"), c = QStringLiteral("03");
+    EXPECT_EQ(absenteeFileName(e, g, s, c), QStringLiteral("期中高一科目数学03班缺考考生统计"));
+    EXPECT_EQ(absenteeFileName(e, g, AllSubjects, c), QStringLiteral("期中高一03缺考考生统计"));
+    EXPECT_EQ(absenteeFileName(e, g, s, AllClasses), QStringLiteral("期中高一科目数学缺考考生统计"));
+    EXPECT_EQ(absenteeFileName(e, g, AllSubjects, AllClasses), QStringLiteral("期中高一缺考考生统计"));
+    EXPECT_EQ(absenteePrintTitle(e, g, s, c), QStringLiteral("期中高一 科目:数学03 班缺考考生统计"));
+    EXPECT_EQ(absenteePrintTitle(e, g, AllSubjects, c), QStringLiteral("期中高一03班缺考考生统计"));
+    EXPECT_EQ(absenteePrintTitle(e, g, s, AllClasses), QStringLiteral("期中高一 科目:数学 缺考考生统计"));
+    EXPECT_EQ(absenteePrintTitle(e, g, AllSubjects, AllClasses), QStringLiteral("期中高一缺考考生统计"));
+}
+
+// ---- past exams ----
+
+// Exams A, B and C of grade 1; B did not merge subject 2; exam number 02 sat only A and C.
+class PastExams : public ClassStats {
+protected:
+    PastExams() {
+        addExam(QStringLiteral("A"), true,
+                {{"01", "1", 100.0, 60.0}, {"02", "1", 80.0, 50.0}, {"03", "2", 90.0, 40.0}});
+        addExam(QStringLiteral("B"), false, {{"01", "1", 110.0, {}}, {"03", "2", 70.0, {}}});
+        addExam(QStringLiteral("C"), true, {{"01", "1", 120.0, 70.0}, {"02", "1", 60.0, 30.0}});
+        for (const char *e : {"A", "B", "C"})
+            run(sys(), QStringLiteral("insert into BAK (njmc, ksmc) values ('高一', ?)"),
+                {QLatin1StringView(e)});
+        run(sys(), QStringLiteral("insert into BAK (njmc, ksmc) values ('高二', 'A')"));
+    }
+    void addExam(const QString &exam, bool withSubject, const QList<QVariantList> &examinees) {
+        QDir().mkpath(home.path(exam + QStringLiteral("/GRADE1")));
+        const QString connection = QStringLiteral("exam_") + exam;
+        {
+            QSqlDatabase db = openDb(connection, home.path(exam + QStringLiteral("/GRADE1/gradedata.db")));
+            run(db, QStringLiteral("create table zcj ") + ZcjColumns +
+                        (withSubject ? QStringLiteral(", km2_zcj float)") : QStringLiteral(")")));
+            run(db, QStringLiteral("create table cj2 (kh varchar(20) primary key, xm varchar(10), bjdm "
+                                   "varchar(10), zcj float, bjmc integer, njmc integer)"));
+            int rank = 1;
+            for (const QVariantList &e : examinees) {
+                const QVariantList base = {e[0], QStringLiteral("考生") + e[0].toString(), e[1], e[2], rank,
+                                           rank};
+                run(db,
+                    QStringLiteral(
+                        "insert into zcj (kh, xm, bjdm, zcj, bjmc, njmc) values (?, ?, ?, ?, ?, ?)"),
+                    base);
+                if (withSubject) {
+                    run(db, QStringLiteral("update zcj set km2_zcj = ? where kh = ?"), {e[3], e[0]});
+                    run(db, QStringLiteral("insert into cj2 values (?, ?, ?, ?, ?, ?)"),
+                        {e[0], base[1], e[1], e[3], rank + 10, rank + 20});
+                }
+                ++rank;
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+    }
+    static QStringList values(const QVector<ChartPoint> &points) {
+        QStringList out;
+        for (const ChartPoint &p : points)
+            out << p.label + QLatin1Char('=') +
+                       (p.status == ChartPoint::Status::Value ? QString::number(p.value) : chartMessage(p));
+        return out;
+    }
+    ChartRequest chart(const QString &kmid, ChartScope scope, const QString &code = {}) const {
+        return {QStringLiteral("1"),
+                {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")},
+                kmid.isEmpty() ? TotalEntry : QStringLiteral("数学"),
+                kmid,
+                scope,
+                code};
+    }
+};
+
+TEST_F(PastExams, MergedExamsOfTheGrade) {
+    EXPECT_EQ(mergedExams(sys(), QStringLiteral("高一")), (QStringList{"A", "B", "C"}));
+    EXPECT_TRUE(mergedExams(sys(), QStringLiteral("高三")).isEmpty());
+    EXPECT_TRUE(pastExamDatabase(QStringLiteral(".."), QStringLiteral("1")).isEmpty());
+    EXPECT_TRUE(pastExamDatabase(QStringLiteral("a/b"), QStringLiteral("1")).isEmpty());
+    EXPECT_TRUE(pastExamDatabase(QStringLiteral("a'b"), QStringLiteral("1")).isEmpty());
+}
+
+TEST_F(PastExams, ChartValuesPerScope) {
+    EXPECT_EQ(values(chartPoints(chart({}, ChartScope::Grade))),
+              (QStringList{"A总成绩=270", "B总成绩=180", "C总成绩=180"}));
+    EXPECT_EQ(values(chartPoints(chart({}, ChartScope::Class, QStringLiteral("1")))),
+              (QStringList{"A总成绩=180", "B总成绩=110", "C总成绩=180"}));
+    // B did not merge 数学: no point for it, and the loop goes on.
+    const QVector<ChartPoint> subject = chartPoints(chart(QStringLiteral("2"), ChartScope::Grade));
+    EXPECT_EQ(values(subject), (QStringList{"A数学=150", "B数学=" + chartMessage(subject[1]), "C数学=100"}));
+    EXPECT_EQ(subject[1].status, ChartPoint::Status::SubjectMissing);
+    const QVector<ChartPoint> one = chartPoints(chart({}, ChartScope::ExamNumber, QStringLiteral("02")));
+    EXPECT_EQ(values(one), (QStringList{"A总成绩=80", "B总成绩=无此考号成绩！"}));
+    EXPECT_EQ(one[0].name, QStringLiteral("考生02"));
+}
+
+TEST_F(PastExams, DeletedExamFolderEndsTheChart) {
+    ASSERT_TRUE(QDir(home.path(QStringLiteral("B"))).removeRecursively());
+    EXPECT_EQ(values(chartPoints(chart({}, ChartScope::Grade))),
+              (QStringList{"A总成绩=270", "B总成绩=系统未找到 B 的数据!"}));
+    EXPECT_FALSE(QFile::exists(home.path(QStringLiteral("B/GRADE1/gradedata.db"))));
+}
+
+TEST_F(PastExams, ReportColumnsAndRows) {
+    const QVector<ReportExam> exams = {
+        {QStringLiteral("A"), pastExamDatabase(QStringLiteral("A"), QStringLiteral("1"))},
+        {QStringLiteral("C"), pastExamDatabase(QStringLiteral("C"), QStringLiteral("1"))}};
+    const QVector<ReportSubject> subjects = {{QStringLiteral("zcj"), TotalEntry},
+                                             {QStringLiteral("cj2"), QStringLiteral("数学")}};
+    createReportTable(sys(), exams, subjects);
+    QStringList asked;
+    EXPECT_TRUE(fillReportTable(sys(), exams, subjects, {}, QStringLiteral("高一"), [&](const QString &m) {
+        asked << m;
+        return true;
+    }));
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(rows(sys(), QStringLiteral("select name from pragma_table_info('LCzcj')")),
+              (QStringList{"考号", "姓名", "班级", "A总成绩成绩", "A总成绩级名次", "A总成绩班名次",
+                           "A数学成绩", "A数学级名次", "A数学班名次", "C总成绩成绩", "C总成绩级名次",
+                           "C总成绩班名次", "C数学成绩", "C数学级名次", "C数学班名次"}));
+    EXPECT_EQ(rows(sys(), QStringLiteral("select * from LCzcj order by 考号")),
+              (QStringList{"01|考生01|1|100|1|1|60|21|11|120|1|1|70|21|11",
+                           "02|考生02|1|80|2|2|50|22|12|60|2|2|30|22|12",
+                           "03|考生03|2|90|3|3|40|23|13|~|~|~|~|~|~"}));
+    QStringList titles;
+    for (const ReportColumn &c : reportColumns(exams, subjects, true, false))
+        titles << c.upper + QLatin1Char('|') + c.lower;
+    EXPECT_EQ(titles, (QStringList{"|考号", "|姓名", "|班级", "A|总成绩", "A|总成绩级名次", "A|数学",
+                                   "A|数学级名次", "C|总成绩", "C|总成绩级名次", "C|数学", "C|数学级名次"}));
+}
+
+TEST_F(PastExams, ReportAsksWhenAnExamCannotBeReadAndStopsOnCancel) {
+    const QVector<ReportExam> exams = {
+        {QStringLiteral("B"), pastExamDatabase(QStringLiteral("B"), QStringLiteral("1"))},
+        {QStringLiteral("C"), pastExamDatabase(QStringLiteral("C"), QStringLiteral("1"))}};
+    const QVector<ReportSubject> subjects = {{QStringLiteral("cj9"), QStringLiteral("物理")}};
+    createReportTable(sys(), exams, subjects);
+    QStringList asked;
+    EXPECT_FALSE(fillReportTable(sys(), exams, subjects, {QStringLiteral("1"), {}}, QStringLiteral("高一"),
+                                 [&](const QString &m) {
+                                     asked << m;
+                                     return false;
+                                 }));
+    EXPECT_EQ(asked, QStringList{"不能获取B中高一内物理的考号数据! 是否继续?"});
+    try {
+        createReportTable(sys(), {{QStringLiteral("A"), {}}, {QStringLiteral("A"), {}}}, subjects);
+        FAIL() << "duplicate columns accepted";
+    } catch (const AppError &e) {
+        EXPECT_TRUE(e.message().startsWith(CreateReportFailed));
+    }
+}
+} // namespace
