@@ -14,6 +14,8 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace basicinfo {
 
 QString gradeElementName() {
@@ -336,9 +338,7 @@ bool gradeHasData(const QSqlDatabase &sysdb, const QString &code) {
     if (!isDigits(code))
         return false;
     const QString n = QString::number(code.toLongLong());
-    if (sql::scalar(sysdb, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE lower(name) = ?"),
-                    {tables::names(n)})
-            .toInt() > 0)
+    if (hasTable(sysdb, tables::names(n)))
         return true;
     for (const QString &exam : examNames(sysdb)) {
         if (!exam.trimmed().isEmpty() &&
@@ -352,16 +352,12 @@ bool subjectHasData(const QSqlDatabase &sysdb, const QString &code) {
     if (!isDigits(code))
         return false;
     const QString k = QString::number(code.toLongLong());
-    const QVariantList tables = {tables::score(k), tables::subjective(k),
-                                 tables::key(k, QLatin1Char('A')).toLower(),
-                                 tables::key(k, QLatin1Char('B')).toLower()};
+    const QStringList subjectTables = {tables::score(k), tables::subjective(k),
+                                       tables::key(k, QLatin1Char('A')), tables::key(k, QLatin1Char('B'))};
     for (const QString &file : gradeDatabases(sysdb)) {
         const bool found = probeDatabase(file, [&](const QSqlDatabase &db) {
-            QVariantList values = tables;
-            if (sql::scalar(
-                    db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE lower(name) IN (?,?,?,?)"),
-                    values)
-                    .toInt() > 0)
+            if (std::any_of(subjectTables.begin(), subjectTables.end(),
+                            [&](const QString &t) { return hasTable(db, t); }))
                 return true;
             return sql::scalar(db, QStringLiteral("SELECT count(*) FROM csk WHERE trim(kmid) = ?"), {k})
                        .toInt() > 0;

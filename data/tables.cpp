@@ -24,13 +24,16 @@ QString names(const QString &gradeNumber) {
 
 } // namespace tables
 
-bool hasTable(const QSqlDatabase &db, const QString &name) {
+bool hasTable(const QSqlDatabase &db, const QString &name, const QString &schema) {
     if (!db.isOpen())
         return false;
+    const QString master = schema.isEmpty()
+                               ? QStringLiteral("(select type, name from sqlite_master union all "
+                                                "select type, name from sqlite_temp_master)")
+                               : sql::quoteIdent(schema) + QStringLiteral(".sqlite_master");
     return sql::scalar(db,
-                       QStringLiteral("select count(*) from (select type, name from sqlite_master union all "
-                                      "select type, name from sqlite_temp_master) "
-                                      "where type in ('table','view') and name = ? collate nocase"),
+                       QStringLiteral("select count(*) from ") + master +
+                           QStringLiteral(" where type in ('table','view') and name = ? collate nocase"),
                        {name})
                .toInt() > 0;
 }

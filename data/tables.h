@@ -26,5 +26,6 @@ inline const QString Total = QStringLiteral("ZCj");
 } // namespace tables
 
 // True when db has a table or view named name (temporary ones included), ignoring letter case.
-// False when db is not open.
-bool hasTable(const QSqlDatabase &db, const QString &name);
+// With a schema (the alias of an attached database), looks in that database only. False when db is
+// not open.
+bool hasTable(const QSqlDatabase &db, const QString &name, const QString &schema = {});

@@ -27,14 +27,6 @@ QString freeWorkCode(const QSqlDatabase &db) {
     }
 }
 
-bool sysHasTable(const QSqlDatabase &db, const QString &name) {
-    return sql::scalar(db,
-                       QStringLiteral("select count(*) from ") + SysAlias +
-                           QStringLiteral(".sqlite_master where type = 'table' and name = ? collate nocase"),
-                       {name})
-               .toInt() > 0;
-}
-
 // "km" + code + suffix, after checking the code.
 QString subjectColumn(const QString &code, const QString &suffix) {
     return sql::codeTable(QStringLiteral("km"), code, suffix);
@@ -93,7 +85,7 @@ public:
         GradeMergeResult result;
         if (sql::isCode(m_request.gradeNumber)) {
             const QString names = tables::names(m_request.gradeNumber);
-            if (sysHasTable(m_db, names)) {
+            if (hasTable(m_db, names, SysAlias)) {
                 sql::exec(m_db, QStringLiteral("update ") + work +
                                     QStringLiteral(" set xm = b.ksname, BZ = b.BZ from ") + SysAlias +
                                     QLatin1Char('.') + sql::quoteIdent(names) +

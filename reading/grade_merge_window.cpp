@@ -61,10 +61,8 @@ TFormCJHC::TFormCJHC(QWidget *parent) : QDialog(parent) {
     buttons->addStretch();
     auto *BitBtn2 = new QPushButton(QStringLiteral("合成(&H)"), this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    BitBtn2->setAutoDefault(false);
     auto *BitBtn1 = new QPushButton(QStringLiteral("关闭(&X)"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setAutoDefault(false);
     buttons->addWidget(BitBtn2);
     buttons->addWidget(BitBtn1);
     layout->addLayout(buttons);

@@ -230,11 +230,9 @@ TFormZGFDL::TFormZGFDL(QWidget *parent) : QDialog(parent) {
     cardRow->addStretch();
     BitBtn2 = new QPushButton(QStringLiteral("读卡(&R)..."), cards);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    BitBtn2->setAutoDefault(false);
     cardRow->addWidget(BitBtn2);
     BitBtn3 = new QPushButton(QStringLiteral("合成(&H)"), cards);
     BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
-    BitBtn3->setAutoDefault(false);
     cardRow->addWidget(BitBtn3);
     cardsLayout->addLayout(cardRow);
     PageControl1->addTab(cards, QStringLiteral("  机读录入成绩卡  "));
@@ -285,7 +283,6 @@ TFormZGFDL::TFormZGFDL(QWidget *parent) : QDialog(parent) {
     Edit2->setEnabled(false);
     auto *SpeedButton1 = new QPushButton(QStringLiteral("显示"), typing);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setAutoDefault(false);
     classRow->addWidget(RadioButton1);
     classRow->addWidget(RadioButton2);
     classRow->addWidget(Edit2);
@@ -298,7 +295,6 @@ TFormZGFDL::TFormZGFDL(QWidget *parent) : QDialog(parent) {
     buttons->addStretch();
     auto *BitBtn1 = new QPushButton(QStringLiteral("关闭(&X)"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setAutoDefault(false);
     buttons->addWidget(BitBtn1);
     layout->addLayout(buttons);
 

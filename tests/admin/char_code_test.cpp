@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CodeCase{"latinWithAccent", QStringLiteral("À"), std::nullopt},
                       CodeCase{"emoji", QString::fromUtf8("\xF0\x9F\x98\x80"), std::nullopt},
                       CodeCase{"loneSurrogate", QString(QChar(0xD800)) + QStringLiteral("啊"), std::nullopt}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &c) { return std::string(c.param.name); });
 
 class CharCodeLog : public ::testing::Test {
 protected:

@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FormatBytes,
                                            RoundTrip{"utf8Bom", "\xef\xbb\xbf\"B/\"\n"},
                                            RoundTrip{"cp936", "\"B/\"\r\n; \xbf\xa8\xb8\xf1\xca\xbd\r\n"},
                                            RoundTrip{"empty", ""}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &c) { return std::string(c.param.name); });
 
 struct FirstLineCase {
     const char *text;

@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedEdit{"Empty", QString(), QStringLiteral("考号不能为空，此行未保存！")},
                       RefusedEdit{"Blank", QStringLiteral("  "),
                                   QStringLiteral("考号不能为空，此行未保存！")}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &c) { return std::string(c.param.name); });
 
 TEST_F(TBMLRTest, ChangingAnExamNumberOntoAnotherIsReportedWhenMovingOn) {
     insertRow(QStringLiteral("xmk1"), named(QStringLiteral("01010001"), QStringLiteral("甲")));

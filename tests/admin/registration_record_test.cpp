@@ -197,7 +197,7 @@ TEST_P(CardTable, StoresOrRefusesWithItsMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, CardTable, ::testing::ValuesIn(cardCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &c) { return std::string(c.param.name); });
 
 // --- Exam number ---
 

@@ -107,6 +107,6 @@ TEST_P(EveryWindow, NoButtonIsAnAutomaticDefault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, EveryWindow, ::testing::ValuesIn(windows()),
-                         [](const auto &info) { return std::string(info.param.label); });
+                         [](const auto &c) { return std::string(c.param.label); });
 
 } // namespace

@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Models, ReleaseReaderDriver,
                                            ReleaseCase{"SerialLinkNeverReleased", "scanlink.dll", true, 0, 0},
                                            ReleaseCase{"NoModel", "", true, 0, 0},
                                            ReleaseCase{"Kvp12WithoutSuffix", "Kvp12dll", true, 0, 0}),
-                         [](const auto &info) { return std::string(info.param.label); });
+                         [](const auto &c) { return std::string(c.param.label); });
 
 TEST(ReleaseReaderDriver, NoHolderReleasesNothing) {
     EXPECT_NO_THROW(releaseReaderDriver(QStringLiteral("scanusb.dll"), ReaderDriverOps::of(nullptr)));

@@ -262,7 +262,7 @@ TEST_P(ExitBy, CancelKeepsTheWindowAndReleasesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ExitBy, ::testing::Values("menu", "toolbar", "escape", "closeBox"),
-                         [](const auto &info) { return std::string(info.param); });
+                         [](const auto &c) { return std::string(c.param); });
 
 TEST_F(Exit, UsesTheSettingAsStoredAtExit) {
     dm.Omrlx->open();

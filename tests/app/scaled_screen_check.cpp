@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                 return std::unique_ptr<QWidget>(
                     createTestWindow({home, home, home, home + QStringLiteral("Tessarine")}).release());
             }}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &c) { return std::string(c.param.name); });
 
 } // namespace
 

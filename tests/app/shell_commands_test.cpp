@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BackgroundCase{"MissingPicture", "[常量]\n背景=%1pictures/gone.png\n", true, false},
                       BackgroundCase{"NoPicture", "[常量]\n背景=%1pictures/garbage.png\n", true, false},
                       BackgroundCase{"Picture", "[常量]\n背景=%1pictures/picture.png\n", false, true}),
-    [](const auto &info) { return std::string(info.param.label); });
+    [](const auto &c) { return std::string(c.param.label); });
 
 using BackgroundCommand = ShellTest;
 
@@ -217,7 +217,7 @@ TEST_P(DemoProgram, NotStartedIsSaidAndNothingElseHappens) {
 INSTANTIATE_TEST_SUITE_P(Programs, DemoProgram,
                          ::testing::Values(DemoCase{"P1", "Program/Lumeris2.5", "PG", "FM"},
                                            DemoCase{"N22", "Program/Carvolo2.0", "FM", "PG"}),
-                         [](const auto &info) { return std::string(info.param.item); });
+                         [](const auto &c) { return std::string(c.param.item); });
 
 using Documents = ShellTest;
 

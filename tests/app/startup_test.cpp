@@ -144,5 +144,5 @@ INSTANTIATE_TEST_SUITE_P(
                       BadDatabase{"Garbage", QByteArray("this is no database at all\n").repeated(200)},
                       BadDatabase{"TruncatedHeader",
                                   QByteArray("SQLite format 3\0", 16) + QByteArray(84, '\x01')}),
-    [](const auto &info) { return std::string(info.param.label); });
+    [](const auto &c) { return std::string(c.param.label); });
 } // namespace

@@ -66,6 +66,26 @@ TEST_F(HasTable, FindsTablesViewsAndTemporaryTablesIgnoringCase) {
     EXPECT_FALSE(hasTable(db, QStringLiteral("zcj' or '1'='1")));
 }
 
+TEST_F(HasTable, WithASchemaLooksInThatAttachedDatabaseOnly) {
+    const QString other = dir.filePath(QStringLiteral("other.db"));
+    {
+        QSqlDatabase o = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tablesother"));
+        o.setDatabaseName(other);
+        ASSERT_TRUE(o.open());
+        sql::exec(o, QStringLiteral("CREATE TABLE Xmk1(kh TEXT)"));
+        o.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("tablesother"));
+    sql::exec(db, QStringLiteral("CREATE TABLE cj1(kh TEXT)"));
+    const sql::Attachment attached(db, other, QStringLiteral("sys"));
+    EXPECT_TRUE(hasTable(db, tables::names(QStringLiteral("1")), QStringLiteral("sys")));
+    EXPECT_FALSE(hasTable(db, QStringLiteral("cj1"), QStringLiteral("sys")))
+        << "the main database is not looked in";
+    EXPECT_TRUE(hasTable(db, QStringLiteral("cj1")));
+    EXPECT_FALSE(hasTable(db, QStringLiteral("xmk1"), QStringLiteral("main")))
+        << "nor the attached one for main";
+}
+
 TEST_F(HasTable, AClosedDatabaseHasNoTables) {
     sql::exec(db, QStringLiteral("CREATE TABLE cj1(kh TEXT)"));
     db.close();

@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                                true, StopAndCloseQuestion},
                       StopCase{"CloseAfterAgreedStopClosesWithoutAsking", Press::EscThenClose, Prompt::Yes,
                                true, true, StopQuestion}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &c) { return std::string(c.param.name); });
 
 TEST_F(WindowRunTest, AfterTheRunEscClosesTheWindowAsUsual) {
     StoppableRun run(StopQuestion, StopAndCloseQuestion);

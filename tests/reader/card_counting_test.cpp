@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"KvpOfflineShort", Kvp, "8", 0, "通讯错，未联机，请检查串口线及电源线！", Ended},
         StatusCase{"LinkChecksum", Link, "01", 1, "", Empty},
         StatusCase{"UsbParameter", Usb, "06", 1, "", Empty}, StatusCase{"KvpOther", Kvp, "09", 1, "", Empty}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &c) { return std::string(c.param.name); });
 
 TEST_F(Counting, StatusThatIsNoNumberEndsCountingWithAnError) {
     for (const QByteArray &status : {QByteArray("XY"), QByteArray("")}) {

@@ -76,6 +76,6 @@ INSTANTIATE_TEST_SUITE_P(
                       CutCase{"short_record_left", QStringLiteral("A12345"), 7, true, "12345"},
                       CutCase{"short_record_right", QStringLiteral("A123456789012345"), 7, false, "2345"},
                       CutCase{"empty_record", QString(), 7, false, ""}),
-    [](const ::testing::TestParamInfo<CutCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CutCase> &c) { return std::string(c.param.name); });
 
 } // namespace

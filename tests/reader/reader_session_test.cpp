@@ -94,7 +94,7 @@ const StatusCase statusCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Statuses, StatusTable, ::testing::ValuesIn(statusCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &c) { return std::string(c.param.name); });
 
 TEST(ReaderStatusTest, OnlyTheFirstTwoCharactersBeforeTheStringEndCount) {
     EXPECT_EQ(ReaderStatus::fromReply("OKAY").kind(), ReaderStatus::Kind::Ok);
@@ -188,7 +188,7 @@ const VariantCase variantCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Variants, VariantTable, ::testing::ValuesIn(variantCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &c) { return std::string(c.param.name); });
 
 TEST(ReaderSessionTest, PauseBySpeed) {
     EXPECT_EQ(readingPause(1).count(), 0);
@@ -395,7 +395,7 @@ const UploadCase uploadCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Drivers, UploadReply, ::testing::ValuesIn(uploadCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &c) { return std::string(c.param.name); });
 
 TEST_F(ReaderRunTest, FailedFetchIsNoCardAndEndsTheRun) {
     for (const auto &[code, message] :

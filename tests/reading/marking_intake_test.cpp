@@ -208,7 +208,7 @@ TEST_P(RefusedCard, ShowsItsMessageAndStoresNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, RefusedCard, ::testing::ValuesIn(kRefusals),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &c) { return std::string(c.param.name); });
 
 TEST_F(Intake, PassingChecksStoreTheCardWithItsName) {
     MarkingOptions o = with([](MarkingOptions &o) {

@@ -119,6 +119,6 @@ INSTANTIATE_TEST_SUITE_P(
                                false, 1},
                       StopCase{"EscYesWithoutCardTracking", Press::Esc, Prompt::Yes, 2, true, 1, false},
                       StopCase{"CloseYesWithoutCardTracking", Press::Close, Prompt::Yes, 2, false, 1, false}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &c) { return std::string(c.param.name); });
 
 } // namespace

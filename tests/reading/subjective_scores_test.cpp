@@ -110,7 +110,7 @@ TEST_P(ParseCard, ReadsSeats) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, ParseCard, ::testing::ValuesIn(cardCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &c) { return std::string(c.param.name); });
 
 TEST(SubjectiveCardTest, MessagesOfRefusedCards) {
     EXPECT_EQ(parseSubjectiveCard(scoreCard("01.1001", {}), 7, 100).message(),
