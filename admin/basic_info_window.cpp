@@ -87,7 +87,6 @@ Tjbxx::Tjbxx(QWidget *owner) : QDialog(owner) {
     auto speed = [order](const QString &name, const QString &caption) {
         auto *b = new QPushButton(caption, order);
         b->setObjectName(name);
-        b->setAutoDefault(false);
         return b;
     };
     SpeedButton1 = speed(QStringLiteral("SpeedButton1"), QStringLiteral(">"));
@@ -204,8 +203,6 @@ Tjbxx::Tjbxx(QWidget *owner) : QDialog(owner) {
     setMaximumSize(680, 640);
     resizeToFit(this, QSize(680, 640));
 
-    for (QPushButton *b : {BitBtn1, BitBtn2, BitBtn3, BitBtn4, BitBtn5, BitBtn6})
-        b->setAutoDefault(false);
     for (QPushButton *b : {BitBtn2, BitBtn4, BitBtn5, BitBtn6})
         connect(b, &QPushButton::clicked, this, &Tjbxx::reject);
     connect(SpeedButton1, &QPushButton::clicked, this, guarded([this] { defineSelected(); }));

@@ -30,9 +30,6 @@ TFormQWM::TFormQWM(QWidget *owner) : QDialog(owner) {
     Button3 = new QPushButton(QStringLiteral("打开文件(&O)"), this);
     Button3->setObjectName(QStringLiteral("Button3"));
 
-    // Enter in Edit1 is handled by its own signal; no button may take it as the default.
-    for (QPushButton *b : {Button1, Button2, Button3})
-        b->setAutoDefault(false);
     CheckBox1->setChecked(true);
     Button2->setEnabled(false);
 

@@ -80,7 +80,6 @@ TFormKSGL::TFormKSGL(QWidget *owner) : QDialog(owner), m_store(Tdm::instance()) 
         auto *b = new QPushButton(caption, this);
         b->setObjectName(name);
         b->setFlat(true);
-        b->setAutoDefault(false);
         return b;
     };
     SB_NEW = button(QStringLiteral("SB_NEW"), QStringLiteral("新建(&N)"));
@@ -89,7 +88,6 @@ TFormKSGL::TFormKSGL(QWidget *owner) : QDialog(owner), m_store(Tdm::instance()) 
     SB_rename = button(QStringLiteral("SB_rename"), QStringLiteral("重命名(&D)"));
     BitBtn1 = new QPushButton(QStringLiteral("关闭(&X)"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setAutoDefault(false);
     for (QPushButton *b : {SB_active, SB_delete, SB_rename})
         b->setEnabled(false);
 

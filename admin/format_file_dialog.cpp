@@ -65,7 +65,6 @@ TFormEditFormatFile::TFormEditFormatFile(QWidget *owner, const QString &typeId, 
         auto *b = new QPushButton(caption, this);
         b->setObjectName(name);
         b->setToolTip(hint);
-        b->setAutoDefault(false);
         return b;
     };
     SpeedButton1 =

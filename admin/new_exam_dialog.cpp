@@ -57,8 +57,6 @@ TFormNEW::TFormNEW(ExamStore &store, QWidget *owner) : QDialog(owner), m_store(s
     Button1->setObjectName(QStringLiteral("Button1"));
     Button2 = new QPushButton(QStringLiteral("取消(&C)"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
-    Button1->setAutoDefault(false);
-    Button2->setAutoDefault(false);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(Button1);

@@ -6,6 +6,7 @@
 #include "platform/app_error.h"
 #include "platform/grid_editing.h"
 #include "platform/prompt.h"
+#include "platform/window_run.h"
 #include "reader/card_fields.h"
 #include "reader/omr_setting.h"
 #include "reader/reader_dispatch.h"
@@ -296,14 +297,7 @@ void TBMLR::Button2Click() {
     StoppableReaderEvents readerEvents;
     // The run lets the window handle input between cards, so Esc and the close button can stop it;
     // everything else waits for the run to end.
-    m_run = &readerEvents;
-    PageControl1->setEnabled(false);
-    const auto restore = qScopeGuard([this, &readerEvents] {
-        m_run = nullptr;
-        PageControl1->setEnabled(true);
-        if (readerEvents.closeRequested())
-            QMetaObject::invokeMethod(this, &TBMLR::reject, Qt::QueuedConnection);
-    });
+    const WindowRun hold(this, readerEvents, {PageControl1});
     try {
         readCards({CardWindow::Registration, m_omrDllName, m_omrSpeed, QStringLiteral("xmk")}, handler,
                   readerEvents);
@@ -443,23 +437,6 @@ void TBMLR::gridFocusChanged(QWidget *old, QWidget *now) {
         return;
     if (within(old, DBGrid1) && !within(now, DBGrid1) && within(now, this))
         save();
-}
-
-void TBMLR::reject() {
-    if (m_run) {
-        m_run->askToStop(true);
-        return;
-    }
-    QDialog::reject();
-}
-
-void TBMLR::keyPressEvent(QKeyEvent *event) {
-    if (m_run && event->key() == Qt::Key_Escape) {
-        event->accept();
-        m_run->askToStop(false);
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void TBMLR::done(int result) {

@@ -14,7 +14,6 @@ class QTabWidget;
 class QTableView;
 class QToolButton;
 class RecordGridModel;
-class StoppableReaderEvents;
 
 // "录入报名信息卡": registers the examinees of one grade into its name table, from registration
 // cards fed through the reader (first page) or by hand (second page).
@@ -26,18 +25,11 @@ public:
     ~TBMLR() override;
 
     void done(int result) override;
-    // During a reading run: asks whether to stop after the current card, and closes once the run
-    // has stopped.
-    void reject() override;
 
     // The grade number of the chosen grade ("1" for 01), empty when none is chosen.
     const QString &gradeNumber() const { return m_gradeNumber; }
     // Cards stored in the last reading run.
     int sessionCardCount() const { return m_sessionCardCount; }
-
-protected:
-    // Esc during a reading run asks whether to stop after the current card; the window stays.
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     class Events;
@@ -70,7 +62,6 @@ private:
     QString m_gradeNumber;
     int m_sessionCardCount = 0;
     int m_lastPage = 0;
-    StoppableReaderEvents *m_run = nullptr; // the run in progress
 
     QTabWidget *PageControl1;
     QComboBox *ComboBox1;

@@ -2,7 +2,6 @@
 
 #include "platform/app_error.h"
 #include "platform/paths.h"
-#include "platform/prompt.h"
 #include "platform/save_file.h"
 #include "reader/reader_status.h"
 
@@ -77,8 +76,7 @@ std::chrono::milliseconds readingPause(int speed) {
 }
 
 void PromptReaderEvents::show(const ReaderMessage &message) {
-    Prompt::instance().message(message.title.isEmpty() ? Prompt::defaultTitle() : message.title, message.text,
-                               message.icon, Prompt::Ok);
+    showThroughPrompt(message);
 }
 
 ReaderSession::ReaderSession(DriverTransport &transport, ReaderEvents &events)
@@ -191,6 +189,8 @@ ReadingOutcome ReaderSession::run(const ReadingRun &run, RecordHandler &handler)
         }
     }
     handler.runStarted();
+    m_events.setRange(0, 0);
+    m_events.setValue(0);
 
     for (;;) {
         if (m_events.cancelRequested()) {
@@ -232,6 +232,7 @@ ReadingOutcome ReaderSession::run(const ReadingRun &run, RecordHandler &handler)
             }
             ++outcome.records;
             const bool goOn = handler.takeRecord(recordText(record, variant.recordSize));
+            m_events.setValue(outcome.records);
             if (variant.oneCard) {
                 outcome.end = ReadingOutcome::End::OneCard;
                 return outcome;

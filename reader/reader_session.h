@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/message_icon.h"
+#include "platform/long_run.h"
 #include "reader/driver_transport.h"
 
 #include <QString>
@@ -45,27 +45,18 @@ public:
     virtual bool takeRecord(const QString &record) = 0;
 };
 
-// A box the loop shows. The window shows it and returns when the user has closed it.
-struct ReaderMessage {
-    using Icon = MessageIcon; // None, Information or Error
-    Icon icon = Icon::None;
-    QString title;
-    QString text;
-    friend bool operator==(const ReaderMessage &, const ReaderMessage &) = default;
-};
+// A box the loop shows (icon None, Information or Error). The window shows it and returns when the
+// user has closed it.
+using ReaderMessage = RunMessage;
 
-// What a run tells the window, and how the window can stop it between cards.
-class ReaderEvents {
-public:
-    virtual ~ReaderEvents() = default;
-    virtual void show(const ReaderMessage &message) = 0;
-    // Asked before every card; true ends the run there (the card in hand has been stored).
-    virtual bool cancelRequested() { return false; }
-};
+// What a run tells the window, and how the window can stop it between cards: cancelRequested() is
+// asked before every card, and true ends the run there (the card in hand has been stored). The
+// value is the count of records handed to the handler so far; the count to come is unknown.
+using ReaderEvents = LongRun;
 
-// ReaderEvents that shows every box through the prompt seam; the link library's own boxes without
-// a caption get the system's usual title.
-class PromptReaderEvents : public ReaderEvents {
+// Events that show every box through the prompt seam; the link library's own boxes without a
+// caption get the system's usual title.
+class PromptReaderEvents : public LongRun {
 public:
     void show(const ReaderMessage &message) override;
 };

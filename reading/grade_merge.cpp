@@ -9,6 +9,11 @@
 
 namespace {
 
+// The steps of a merge: two per subject entry and five for the whole.
+int mergeSteps(const GradeMergeRequest &request) {
+    return 2 * int(request.subjects.size()) + 5;
+}
+
 const QString SysAlias = QStringLiteral("sys");
 
 // The code of a work score table that does not exist yet: the new total table is built and ranked
@@ -37,11 +42,11 @@ QString subjectColumn(const QString &code, const QString &suffix) {
 
 class Merge {
 public:
-    Merge(const QSqlDatabase &db, const GradeMergeRequest &request, const MergeProgress &progress)
-        : m_db(db), m_request(request), m_progress(progress),
-          m_maximum(2 * int(request.subjects.size()) + 5) {}
+    Merge(const QSqlDatabase &db, const GradeMergeRequest &request, LongRun &progress)
+        : m_db(db), m_request(request), m_progress(progress), m_maximum(mergeSteps(request)) {}
 
     GradeMergeResult run() {
+        m_progress.setRange(0, m_maximum);
         step(0);
         QVector<const Tkmsz *> chosen;
         for (const Tkmsz &s : m_request.subjects) {
@@ -114,10 +119,7 @@ public:
     }
 
 private:
-    void step(int value) {
-        if (m_progress)
-            m_progress(value, m_maximum);
-    }
+    void step(int value) { m_progress.setValue(value); }
 
     void create(const QString &work, const QVector<const Tkmsz *> &chosen) {
         QString columns;
@@ -194,7 +196,7 @@ private:
 
     QSqlDatabase m_db;
     const GradeMergeRequest &m_request;
-    const MergeProgress &m_progress;
+    LongRun &m_progress;
     int m_maximum;
     int m_value = 0;
 };
@@ -220,16 +222,39 @@ QVector<Tkmsz> subjectEntries(const QSqlDatabase &sysdb, const QSqlDatabase &gra
 }
 
 GradeMergeResult mergeGrade(const QSqlDatabase &gradedb, const GradeMergeRequest &request,
-                            const MergeProgress &progress) {
+                            LongRun &progress) {
+    // A refused or failed merge leaves the bar at its start.
+    const auto reset = [&] {
+        progress.setRange(0, mergeSteps(request));
+        progress.setValue(0);
+    };
     try {
         return Merge(gradedb, request, progress).run();
     } catch (const MergeRefused &) {
-        if (progress)
-            progress(0, 2 * int(request.subjects.size()) + 5);
+        reset();
         throw;
     } catch (const DbError &e) {
-        if (progress)
-            progress(0, 2 * int(request.subjects.size()) + 5);
+        reset();
         throw AppError(QStringLiteral("成绩合成失败！\n") + e.message());
     }
+}
+
+GradeMergeResult mergeGrade(const QSqlDatabase &gradedb, const GradeMergeRequest &request,
+                            const MergeProgress &progress) {
+    // The callback sees each step with the maximum, as a bar's range and value.
+    class CallbackRun final : public LongRun {
+    public:
+        explicit CallbackRun(const MergeProgress &callback) : m_callback(callback) {}
+        void setRange(int, int maximum) override { m_maximum = maximum; }
+        void setValue(int value) override {
+            if (m_callback)
+                m_callback(value, m_maximum);
+        }
+
+    private:
+        const MergeProgress &m_callback;
+        int m_maximum = 0;
+    };
+    CallbackRun run(progress);
+    return mergeGrade(gradedb, request, run);
 }

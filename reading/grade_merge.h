@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/app_error.h"
+#include "platform/long_run.h"
 
 #include <QDate>
 #include <QSqlDatabase>
@@ -41,7 +42,7 @@ struct GradeMergeResult {
     bool names = false; // names came from the name table
 };
 
-// Progress of a merge: value out of maximum (2 * entries + 5).
+// Progress of a merge as a callback: value out of maximum (2 * entries + 5).
 using MergeProgress = std::function<void(int value, int maximum)>;
 
 // A merge refused for one of the reasons below; the window shows these as information.
@@ -61,5 +62,8 @@ QString registerMergeFailed(const QString &examName);
 // work name and swapped in for the old one only when every step has succeeded, so a refused or
 // failed merge leaves the previous zcj and BAK as they were. Raises MergeRefused with one of the
 // messages above, or AppError with the database's text for any other failure.
+// The merge reports its steps as the run's range (0 to 2 * entries + 5) and value, back to 0 when it
+// is refused or fails; it cannot be cancelled, being one transaction.
+GradeMergeResult mergeGrade(const QSqlDatabase &gradedb, const GradeMergeRequest &request, LongRun &progress);
 GradeMergeResult mergeGrade(const QSqlDatabase &gradedb, const GradeMergeRequest &request,
                             const MergeProgress &progress = {});

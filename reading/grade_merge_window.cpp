@@ -5,6 +5,7 @@
 #include "platform/app_error.h"
 #include "platform/prompt.h"
 #include "platform/window_fit.h"
+#include "platform/window_run.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -60,10 +61,8 @@ TFormCJHC::TFormCJHC(QWidget *parent) : QDialog(parent) {
     buttons->addStretch();
     auto *BitBtn2 = new QPushButton(QStringLiteral("合成(&H)"), this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    BitBtn2->setAutoDefault(false);
     auto *BitBtn1 = new QPushButton(QStringLiteral("关闭(&X)"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setAutoDefault(false);
     buttons->addWidget(BitBtn2);
     buttons->addWidget(BitBtn1);
     layout->addLayout(buttons);
@@ -137,11 +136,8 @@ void TFormCJHC::BitBtn2Click() {
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        mergeGrade(dm.gradedb(), request, [this](int value, int maximum) {
-            GradProgress1->setMaximum(maximum);
-            GradProgress1->setValue(value);
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        });
+        ProgressBarRun progress(GradProgress1);
+        mergeGrade(dm.gradedb(), request, progress);
     } catch (const MergeRefused &e) {
         QApplication::restoreOverrideCursor();
         prompt.information(e.message());

@@ -9,7 +9,9 @@
 #include "data/tdm.h"
 #include "platform/app_error.h"
 #include "platform/prompt.h"
+#include "platform/widgets.h"
 #include "platform/window_fit.h"
+#include "platform/window_run.h"
 #include "reader/stoppable_run.h"
 #include "reading/marking_rows.h"
 #include "reading/score_grid_model.h"
@@ -62,18 +64,6 @@ void couple(QCheckBox *box, const QList<QLineEdit *> &edits) {
     });
 }
 
-QCheckBox *checkBox(QWidget *parent, const char *name, const QString &caption) {
-    auto *box = new QCheckBox(caption, parent);
-    box->setObjectName(QString::fromLatin1(name));
-    return box;
-}
-
-QLineEdit *lineEdit(QWidget *parent, const char *name) {
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    return edit;
-}
-
 // Whether the exam-number element of that name is placed on the card.
 bool elementPlaced(const QSqlDatabase &sysdb, const QString &name, int *length = nullptr) {
     QSqlQuery q = sql::exec(
@@ -109,12 +99,11 @@ TFormyj::TFormyj(QWidget *parent) : QDialog(parent) {
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) { pageChanging(index); });
 
     auto *bottom = new QHBoxLayout;
-    auto *BitBtn1 = new QPushButton(QStringLiteral("关闭(&X)"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    auto *BitBtn1 = widgets::button("BitBtn1", QStringLiteral("关闭(&X)"), this);
     bottom->addStretch();
     bottom->addWidget(BitBtn1);
     layout->addLayout(bottom);
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BitBtn1, &QPushButton::clicked, this, &QWidget::close);
     resizeToFit(this, sizeHint());
 
     runGuarded([this] { FormShow(); });
@@ -128,12 +117,8 @@ void TFormyj::buildOptionsPage(QWidget *page) {
 
     auto *choose = new QGroupBox(QStringLiteral("选择录入年级及科目"), page);
     auto *chooseLayout = new QFormLayout(choose);
-    ComboBoxNJ = new QComboBox(choose);
-    ComboBoxNJ->setObjectName(QStringLiteral("ComboBoxNJ"));
-    ComboBoxKM = new QComboBox(choose);
-    ComboBoxKM->setObjectName(QStringLiteral("ComboBoxKM"));
-    chooseLayout->addRow(QStringLiteral("选择年级："), ComboBoxNJ);
-    chooseLayout->addRow(QStringLiteral("选择科目："), ComboBoxKM);
+    ComboBoxNJ = widgets::labelledCombo(chooseLayout, "ComboBoxNJ", QStringLiteral("选择年级："));
+    ComboBoxKM = widgets::labelledCombo(chooseLayout, "ComboBoxKM", QStringLiteral("选择科目："));
     connect(ComboBoxNJ, &QComboBox::activated, this, guarded([this] { ComboBoxNJChange(); }));
     connect(ComboBoxKM, &QComboBox::activated, this, guarded([this] { ComboBoxKMChange(); }));
     left->addWidget(choose);
@@ -142,7 +127,7 @@ void TFormyj::buildOptionsPage(QWidget *page) {
     auto *autoLayout = new QVBoxLayout(automatic);
     for (auto [name, caption] : {std::pair{"CheckAUjcnj", "使用自动方式检测年级"},
                                  std::pair{"CheckAUjckm", "使用自动方式检测科目"}}) {
-        QCheckBox *box = checkBox(automatic, name, QString::fromUtf8(caption));
+        QCheckBox *box = widgets::checkBox(name, QString::fromUtf8(caption), automatic);
         box->setEnabled(false);
         autoLayout->addWidget(box);
     }
@@ -150,22 +135,22 @@ void TFormyj::buildOptionsPage(QWidget *page) {
 
     auto *checks = new QGroupBox(QStringLiteral("检测选项"), page);
     auto *checksLayout = new QGridLayout(checks);
-    Checkjcsz = checkBox(checks, "Checkjcsz", QStringLiteral("检测数值"));
-    EditSZ = lineEdit(checks, "EditSZ");
+    Checkjcsz = widgets::checkBox("Checkjcsz", QStringLiteral("检测数值"), checks);
+    EditSZ = widgets::edit("EditSZ", checks);
     EditSZ->setValidator(input::digits(EditSZ));
     couple(Checkjcsz, {EditSZ});
-    Checkjcbj = checkBox(checks, "Checkjcbj", QStringLiteral("检测班级"));
-    EditBJ = lineEdit(checks, "EditBJ");
+    Checkjcbj = widgets::checkBox("Checkjcbj", QStringLiteral("检测班级"), checks);
+    EditBJ = widgets::edit("EditBJ", checks);
     EditBJ->setValidator(input::matching(QStringLiteral("[0-9 ]*"), EditBJ));
     couple(Checkjcbj, {EditBJ});
-    Checkjcsxh = checkBox(checks, "Checkjcsxh", QStringLiteral("按顺序号"));
-    editBEGIN = lineEdit(checks, "editBEGIN");
-    EditEND = lineEdit(checks, "EditEND");
+    Checkjcsxh = widgets::checkBox("Checkjcsxh", QStringLiteral("按顺序号"), checks);
+    editBEGIN = widgets::edit("editBEGIN", checks);
+    EditEND = widgets::edit("EditEND", checks);
     editBEGIN->setValidator(input::digits(editBEGIN));
     EditEND->setValidator(input::digits(EditEND));
     couple(Checkjcsxh, {editBEGIN, EditEND});
     connect(editBEGIN, &QLineEdit::returnPressed, EditEND, [this] { EditEND->setFocus(); });
-    CheckBox1 = checkBox(checks, "CheckBox1", QStringLiteral("使用增强型考号位或逻辑检测选项"));
+    CheckBox1 = widgets::checkBox("CheckBox1", QStringLiteral("使用增强型考号位或逻辑检测选项"), checks);
     checksLayout->addWidget(Checkjcsz, 0, 0);
     checksLayout->addWidget(EditSZ, 0, 1, 1, 3);
     checksLayout->addWidget(Checkjcbj, 1, 0);
@@ -179,13 +164,13 @@ void TFormyj::buildOptionsPage(QWidget *page) {
 
     auto *reading = new QGroupBox(QStringLiteral("读卡选项"), page);
     auto *readingLayout = new QGridLayout(reading);
-    CheckBoxGZDK = checkBox(reading, "CheckBoxGZDK", QStringLiteral("跟踪读卡"));
+    CheckBoxGZDK = widgets::checkBox("CheckBoxGZDK", QStringLiteral("跟踪读卡"), reading);
     CheckBoxGZDK->setChecked(true);
-    Checkpdnj = checkBox(reading, "Checkpdnj", QStringLiteral("年级判断"));
-    checkpdkm = checkBox(reading, "checkpdkm", QStringLiteral("科目判断"));
-    CBqk = checkBox(reading, "CBqk", QStringLiteral("读缺考位"));
-    CheckXMK = checkBox(reading, "CheckXMK", QStringLiteral("校验姓名库"));
-    QCheckBox *CheckBox9 = checkBox(reading, "CheckBox9", QStringLiteral("读条形码"));
+    Checkpdnj = widgets::checkBox("Checkpdnj", QStringLiteral("年级判断"), reading);
+    checkpdkm = widgets::checkBox("checkpdkm", QStringLiteral("科目判断"), reading);
+    CBqk = widgets::checkBox("CBqk", QStringLiteral("读缺考位"), reading);
+    CheckXMK = widgets::checkBox("CheckXMK", QStringLiteral("校验姓名库"), reading);
+    QCheckBox *CheckBox9 = widgets::checkBox("CheckBox9", QStringLiteral("读条形码"), reading);
     CheckBox9->setEnabled(false);
     CheckBox9->hide();
     readingLayout->addWidget(CheckBoxGZDK, 0, 0);
@@ -264,9 +249,9 @@ void TFormyj::buildGridPage(QWidget *page) {
     layout->addWidget(DBGrid1, 1);
 
     auto *row = new QHBoxLayout;
-    EditKH = lineEdit(page, "EditKH");
-    Editbcdk = lineEdit(page, "Editbcdk");
-    Editdkzs = lineEdit(page, "Editdkzs");
+    EditKH = widgets::edit("EditKH", page);
+    Editbcdk = widgets::edit("Editbcdk", page);
+    Editdkzs = widgets::edit("Editdkzs", page);
     for (auto [edit, caption] :
          {std::pair{EditKH, "本张考号"}, std::pair{Editbcdk, "本次读卡"}, std::pair{Editdkzs, "读卡总数"}}) {
         edit->setReadOnly(true);
@@ -278,12 +263,9 @@ void TFormyj::buildGridPage(QWidget *page) {
     Label8->hide();
     row->addWidget(Label8);
     row->addStretch();
-    BitBtn2 = new QPushButton(QStringLiteral("读卡(&R).."), page);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    BitBtn3 = new QPushButton(QStringLiteral("判分(&P).."), page);
-    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
-    Button1 = new QPushButton(QStringLiteral("删除记录选项(&D)"), page);
-    Button1->setObjectName(QStringLiteral("Button1"));
+    BitBtn2 = widgets::button("BitBtn2", QStringLiteral("读卡(&R).."), page);
+    BitBtn3 = widgets::button("BitBtn3", QStringLiteral("判分(&P).."), page);
+    Button1 = widgets::button("Button1", QStringLiteral("删除记录选项(&D)"), page);
     row->addWidget(BitBtn2);
     row->addWidget(BitBtn3);
     row->addWidget(Button1);
@@ -309,16 +291,14 @@ void TFormyj::buildDeletePanel(QWidget *page) {
     R3->setObjectName(QStringLiteral("R3"));
     R4 = new QRadioButton(QStringLiteral("删除全部数据(&A)   注意删除后将不能恢复！"), P);
     R4->setObjectName(QStringLiteral("R4"));
-    E1 = lineEdit(P, "E1");
+    E1 = widgets::edit("E1", P);
     E1->setValidator(input::matching(QStringLiteral("[0-9*]*"), E1));
-    E2 = lineEdit(P, "E2");
+    E2 = widgets::edit("E2", P);
     E2->setValidator(input::digits(E2));
-    E3 = lineEdit(P, "E3");
+    E3 = widgets::edit("E3", P);
     E3->setValidator(input::digits(E3));
-    auto *SpeedButton1 = new QPushButton(QStringLiteral("执行删除(&E)"), P);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    auto *SpeedButton2 = new QPushButton(QStringLiteral("取消(&C)"), P);
-    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+    auto *SpeedButton1 = widgets::button("SpeedButton1", QStringLiteral("执行删除(&E)"), P);
+    auto *SpeedButton2 = widgets::button("SpeedButton2", QStringLiteral("取消(&C)"), P);
     grid->addWidget(R1, 0, 0, 1, 3);
     grid->addWidget(R2, 1, 0);
     grid->addWidget(E1, 1, 1, 1, 2);
@@ -506,17 +486,10 @@ void TFormyj::BitBtn2Click() {
     // While cards are read, window messages may run: what starts other work on the score table
     // waits for the run to end.
     // The grade and subject stay as they are: the run holds the grade database and the table.
-    const QList<QWidget *> held = {BitBtn2, BitBtn3, Button1, P, ComboBoxNJ, ComboBoxKM};
     m_run = &events;
     m_gridBehind = false;
-    for (QWidget *w : held)
-        w->setEnabled(false);
-    const auto restore = qScopeGuard([this, held, &events] {
+    const auto restore = qScopeGuard([this] {
         m_run = nullptr;
-        for (QWidget *w : held)
-            w->setEnabled(true);
-        if (events.closeRequested())
-            QMetaObject::invokeMethod(this, &TFormyj::reject, Qt::QueuedConnection);
         runGuarded([this] {
             // Cards stored while tracking was off are read in now.
             if (m_gridBehind)
@@ -524,6 +497,7 @@ void TFormyj::BitBtn2Click() {
             showTableRows();
         });
     });
+    const WindowRun hold(this, events, {BitBtn2, BitBtn3, Button1, P, ComboBoxNJ, ComboBoxKM});
     intake.read(m_reader.omrDllName, m_reader.speed, events);
 }
 
@@ -714,23 +688,6 @@ bool TFormyj::eventFilter(QObject *watched, QEvent *event) {
         }
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void TFormyj::reject() {
-    if (m_run) {
-        m_run->askToStop(true);
-        return;
-    }
-    QDialog::reject();
-}
-
-void TFormyj::keyPressEvent(QKeyEvent *event) {
-    if (m_run && event->key() == Qt::Key_Escape) {
-        event->accept();
-        m_run->askToStop(false);
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void TFormyj::done(int result) {

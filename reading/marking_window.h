@@ -33,9 +33,6 @@ public:
     ~TFormyj() override;
 
     void done(int result) override;
-    // During a reading run: asks whether to stop after the current card, and closes once the run
-    // has stopped.
-    void reject() override;
 
     // The subject chosen and accepted for marking, if any.
     const std::optional<MarkingSubject> &subject() const { return m_subject; }
@@ -44,8 +41,6 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    // Esc during a reading run asks whether to stop after the current card; the window stays.
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void buildOptionsPage(QWidget *page);

@@ -10,6 +10,7 @@
 #include "platform/app_error.h"
 #include "platform/grid_editing.h"
 #include "platform/prompt.h"
+#include "platform/window_run.h"
 #include "reader/card_fields.h"
 #include "reader/omr_setting.h"
 #include "reader/reader_dispatch.h"
@@ -229,11 +230,9 @@ TFormZGFDL::TFormZGFDL(QWidget *parent) : QDialog(parent) {
     cardRow->addStretch();
     BitBtn2 = new QPushButton(QStringLiteral("读卡(&R)..."), cards);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    BitBtn2->setAutoDefault(false);
     cardRow->addWidget(BitBtn2);
     BitBtn3 = new QPushButton(QStringLiteral("合成(&H)"), cards);
     BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
-    BitBtn3->setAutoDefault(false);
     cardRow->addWidget(BitBtn3);
     cardsLayout->addLayout(cardRow);
     PageControl1->addTab(cards, QStringLiteral("  机读录入成绩卡  "));
@@ -284,7 +283,6 @@ TFormZGFDL::TFormZGFDL(QWidget *parent) : QDialog(parent) {
     Edit2->setEnabled(false);
     auto *SpeedButton1 = new QPushButton(QStringLiteral("显示"), typing);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setAutoDefault(false);
     classRow->addWidget(RadioButton1);
     classRow->addWidget(RadioButton2);
     classRow->addWidget(Edit2);
@@ -297,7 +295,6 @@ TFormZGFDL::TFormZGFDL(QWidget *parent) : QDialog(parent) {
     buttons->addStretch();
     auto *BitBtn1 = new QPushButton(QStringLiteral("关闭(&X)"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setAutoDefault(false);
     buttons->addWidget(BitBtn1);
     layout->addLayout(buttons);
 
@@ -305,7 +302,7 @@ TFormZGFDL::TFormZGFDL(QWidget *parent) : QDialog(parent) {
     connect(ComboBoxKM, &QComboBox::activated, this, guarded([this] { ComboBoxKMChange(); }));
     connect(PageControl1, &QTabWidget::currentChanged, this,
             guarded([this](int index) { PageChanged(index); }));
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BitBtn1, &QPushButton::clicked, this, &QWidget::close);
     connect(BitBtn2, &QPushButton::clicked, this, guarded([this] { BitBtn2Click(); }));
     connect(BitBtn3, &QPushButton::clicked, this, guarded([this] { BitBtn3Click(); }));
     connect(ToolButton1, &QToolButton::clicked, this, guarded([this] { ToolButton1Click(); }));
@@ -484,19 +481,14 @@ void TFormZGFDL::BitBtn2Click() {
     StoppableReaderEvents events;
     // The run lets the window handle input between cards, so Esc and the close button can stop it;
     // everything else waits for the run to end.
-    m_run = &events;
-    PageControl1->setEnabled(false);
-    const auto restore = qScopeGuard([this, &events] {
-        m_run = nullptr;
-        PageControl1->setEnabled(true);
+    const auto restore = qScopeGuard([this] {
         // Show what was stored, also when the run ended with an error.
         try {
             reopenCards();
         } catch (const AppError &) {
         }
-        if (events.closeRequested())
-            QMetaObject::invokeMethod(this, &TFormZGFDL::reject, Qt::QueuedConnection);
     });
+    const WindowRun hold(this, events, {PageControl1});
     readCards({CardWindow::SubjectiveScore, m_omrDllName, m_speed, QStringLiteral("dlk")}, handler, events);
 }
 
@@ -644,23 +636,6 @@ bool TFormZGFDL::eventFilter(QObject *watched, QEvent *event) {
             runGuarded([this] { ToolButton1_1Click(); });
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void TFormZGFDL::reject() {
-    if (m_run) {
-        m_run->askToStop(true);
-        return;
-    }
-    QDialog::reject();
-}
-
-void TFormZGFDL::keyPressEvent(QKeyEvent *event) {
-    if (m_run && event->key() == Qt::Key_Escape) {
-        event->accept();
-        m_run->askToStop(false);
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void TFormZGFDL::done(int result) {

@@ -14,7 +14,6 @@ class QRadioButton;
 class QTabWidget;
 class QTableView;
 class QToolButton;
-class StoppableReaderEvents;
 class ZgfColumnModel;
 
 // "主观分登录": subjective scores of one subject of one grade, read from score cards into the
@@ -27,17 +26,12 @@ public:
     explicit TFormZGFDL(QWidget *parent = nullptr);
 
     void done(int result) override;
-    // During a reading run: asks whether to stop after the current card, and closes once the run
-    // has stopped.
-    void reject() override;
 
     const QString &KMID() const { return m_kmid; }
     int KhTotal() const { return m_khTotal; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    // Esc during a reading run asks whether to stop after the current card; the window stays.
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void FormShow();
@@ -88,6 +82,5 @@ private:
     int m_speed = 1;
     int m_khTotal = 0;
     int m_page = 0;
-    StoppableReaderEvents *m_run = nullptr; // the run in progress
-    std::optional<QString> m_classFilter;   // the class the typing page shows, none for all
+    std::optional<QString> m_classFilter; // the class the typing page shows, none for all
 };

@@ -6,6 +6,7 @@
 #include "platform/app_error.h"
 #include "platform/input_rules.h"
 #include "platform/prompt.h"
+#include "platform/widgets.h"
 #include "stats/cutoff_lines.h"
 
 #include <QComboBox>
@@ -20,16 +21,8 @@
 #include <QVBoxLayout>
 
 namespace {
-QPushButton *button(const QString &name, const QString &caption, QWidget *parent) {
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLineEdit *scoreEdit(const QString &name, QWidget *parent) {
-    auto *edit = new QLineEdit(QStringLiteral("0"), parent);
-    edit->setObjectName(name);
+QLineEdit *scoreEdit(QFormLayout *form, QAnyStringView name, const QString &caption) {
+    QLineEdit *edit = widgets::labelledEdit(form, name, caption, QStringLiteral("0"));
     edit->setMaxLength(CutoffScoreMaxLength);
     edit->setValidator(input::score(edit));
     return edit;
@@ -44,22 +37,15 @@ TFormFSX::TFormFSX(QWidget *parent) : QDialog(parent) {
 
     auto *choice = new QGroupBox(QStringLiteral(" 选项设置 "), this);
     auto *choiceForm = new QFormLayout(choice);
-    ComboBoxNJ = new QComboBox(choice);
-    ComboBoxNJ->setObjectName(QStringLiteral("ComboBoxNJ"));
-    ComboBoxKM = new QComboBox(choice);
-    ComboBoxKM->setObjectName(QStringLiteral("ComboBoxKM"));
-    choiceForm->addRow(QStringLiteral("选择年级："), ComboBoxNJ);
-    choiceForm->addRow(QStringLiteral("选择科目："), ComboBoxKM);
+    ComboBoxNJ = widgets::labelledCombo(choiceForm, "ComboBoxNJ", QStringLiteral("选择年级："));
+    ComboBoxKM = widgets::labelledCombo(choiceForm, "ComboBoxKM", QStringLiteral("选择科目："));
     top->addWidget(choice);
 
     auto *scores = new QGroupBox(QStringLiteral(" 分数设定 "), this);
     auto *scoreForm = new QFormLayout(scores);
-    Edit1 = scoreEdit(QStringLiteral("Edit1"), scores);
-    Edit2 = scoreEdit(QStringLiteral("Edit2"), scores);
-    Edit3 = scoreEdit(QStringLiteral("Edit3"), scores);
-    scoreForm->addRow(QStringLiteral("优秀分数："), Edit1);
-    scoreForm->addRow(QStringLiteral("良好分数："), Edit2);
-    scoreForm->addRow(QStringLiteral("及格分数："), Edit3);
+    Edit1 = scoreEdit(scoreForm, "Edit1", QStringLiteral("优秀分数："));
+    Edit2 = scoreEdit(scoreForm, "Edit2", QStringLiteral("良好分数："));
+    Edit3 = scoreEdit(scoreForm, "Edit3", QStringLiteral("及格分数："));
     top->addWidget(scores);
     layout->addLayout(top);
 
@@ -81,10 +67,10 @@ TFormFSX::TFormFSX(QWidget *parent) : QDialog(parent) {
     layout->addWidget(DBGridEhFSX, 1);
 
     auto *buttons = new QHBoxLayout;
-    auto *BitBtn4 = button(QStringLiteral("BitBtn4"), QStringLiteral("计算器(&C).."), this);
-    BitBtn1 = button(QStringLiteral("BitBtn1"), QStringLiteral("保存(&S)"), this);
-    auto *BitBtn2 = button(QStringLiteral("BitBtn2"), QStringLiteral("删除(&D)"), this);
-    auto *BitBtn3 = button(QStringLiteral("BitBtn3"), QStringLiteral("关闭(&X)"), this);
+    auto *BitBtn4 = widgets::button("BitBtn4", QStringLiteral("计算器(&C).."), this);
+    BitBtn1 = widgets::button("BitBtn1", QStringLiteral("保存(&S)"), this);
+    auto *BitBtn2 = widgets::button("BitBtn2", QStringLiteral("删除(&D)"), this);
+    auto *BitBtn3 = widgets::button("BitBtn3", QStringLiteral("关闭(&X)"), this);
     buttons->addWidget(BitBtn4);
     buttons->addStretch();
     buttons->addWidget(BitBtn1);

@@ -5,9 +5,12 @@
 #include "reading/grade_merge.h"
 #include "reading/ranks.h"
 #include "reading/subjective_scores.h"
+#include "tests/support/recording_run.h"
 #include "tests/support/test_home.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using subjective_fixture::addScoreRows;
 using subjective_fixture::FileDb;
@@ -162,6 +165,23 @@ TEST_F(GradeMergeTest, ClassRanksSkipRowsWithoutClass) {
     mergeGrade(grade.db(), request({"0"}));
     EXPECT_EQ(grade.rows(QStringLiteral("select kh, bjmc, njmc from zcj order by kh")),
               (QStringList{"0101001|1|2", "0101002|2|3", "0102001|1|1", "0102002|~|3"}));
+}
+
+TEST_F(GradeMergeTest, ReportsItsStepsAsARunAndGoesBackToTheStartWhenRefused) {
+    RecordingRun run;
+    mergeGrade(grade.db(), request(), run);
+    ASSERT_FALSE(run.ranges.isEmpty());
+    EXPECT_EQ(run.ranges.front(), std::make_pair(0, 15));
+    ASSERT_FALSE(run.values.isEmpty());
+    EXPECT_EQ(run.values.front(), 0);
+    EXPECT_EQ(run.values.back(), 15);
+    EXPECT_TRUE(std::is_sorted(run.values.begin(), run.values.end()));
+
+    RecordingRun refused;
+    EXPECT_THROW(mergeGrade(grade.db(), request({}), refused), MergeRefused);
+    ASSERT_FALSE(refused.values.isEmpty());
+    EXPECT_EQ(refused.values.back(), 0);
+    EXPECT_EQ(refused.ranges.back(), std::make_pair(0, 15));
 }
 
 TEST_F(GradeMergeTest, RefusedOrFailedMergeKeepsThePreviousTotals) {
