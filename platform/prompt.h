@@ -32,6 +32,11 @@ public:
         QString directory; // folder to start in, or a proposed file path
         QString filter;    // "Text files (*.txt);;All files (*)"
     };
+    // What a save dialog gave back.
+    struct SaveChoice {
+        QString file;         // empty when cancelled
+        int filterEntry = -1; // the entry of the filter list chosen, from 0
+    };
 
     virtual ~Prompt() = default;
 
@@ -47,6 +52,8 @@ public:
     virtual QString openFileName(const FileRequest &request) = 0;
     virtual QStringList openFileNames(const FileRequest &request) = 0;
     virtual QString saveFileName(const FileRequest &request) = 0;
+    // A save dialog that also says which entry of the filter list the user chose.
+    virtual SaveChoice saveFileChoice(const FileRequest &request) = 0;
     virtual QString existingDirectory(const QString &title, const QString &directory) = 0;
     // Opens a document, folder or web/mail address with the desktop's handler. True when handed over.
     virtual bool openDocument(const QString &pathOrUrl) = 0;

@@ -83,6 +83,15 @@ QString QtPrompt::saveFileName(const FileRequest &r) {
     return QFileDialog::getSaveFileName(parent(), r.title, r.directory, r.filter);
 }
 
+Prompt::SaveChoice QtPrompt::saveFileChoice(const FileRequest &r) {
+    QString chosenFilter;
+    const QString file =
+        QFileDialog::getSaveFileName(parent(), r.title, r.directory, r.filter, &chosenFilter);
+    if (file.isEmpty())
+        return {};
+    return {file, int(r.filter.split(QStringLiteral(";;")).indexOf(chosenFilter))};
+}
+
 QString QtPrompt::existingDirectory(const QString &title, const QString &directory) {
     return QFileDialog::getExistingDirectory(parent(), title, directory);
 }

@@ -109,6 +109,24 @@ QString ScriptedPrompt::saveFileName(const FileRequest &r) {
     return textAnswer(a);
 }
 
+Prompt::SaveChoice ScriptedPrompt::saveFileChoice(const FileRequest &r) {
+    Answer a;
+    if (!take(a, {QStringLiteral("save"), r.title, r.filter, Icon::None, {}, {r.directory}})) {
+        ADD_FAILURE() << "unanswered save-file dialog: " << r.title.toStdString();
+        return {};
+    }
+    const QStringList entries = r.filter.split(QStringLiteral(";;"));
+    if (const QStringList *l = std::get_if<QStringList>(&a)) {
+        const int entry = int(entries.indexOf(l->value(1)));
+        if (entry < 0)
+            ADD_FAILURE() << "no filter entry " << l->value(1).toStdString() << " in "
+                          << r.filter.toStdString();
+        return l->value(0).isEmpty() ? SaveChoice{} : SaveChoice{l->value(0), entry};
+    }
+    const QString file = textAnswer(a);
+    return file.isEmpty() ? SaveChoice{} : SaveChoice{file, 0};
+}
+
 QString ScriptedPrompt::existingDirectory(const QString &title, const QString &directory) {
     Answer a;
     if (!take(a, {QStringLiteral("directory"), title, directory, Icon::None, {}, {}})) {

@@ -52,6 +52,9 @@ public:
     QString openFileName(const FileRequest &request) override;
     QStringList openFileNames(const FileRequest &request) override;
     QString saveFileName(const FileRequest &request) override;
+    // Answered with a file name (the first filter entry) or a list {file name, filter entry text};
+    // an empty name cancels.
+    SaveChoice saveFileChoice(const FileRequest &request) override;
     QString existingDirectory(const QString &title, const QString &directory) override;
     bool openDocument(const QString &pathOrUrl) override;
     bool startProgram(const QString &program, const QStringList &arguments) override;

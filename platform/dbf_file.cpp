@@ -1,0 +1,476 @@
+#include "platform/dbf_file.h"
+
+#include "platform/app_error.h"
+#include "platform/codepage.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryFile>
+
+#include <shapefil.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace dbf {
+
+namespace {
+
+constexpr int maxCharacterWidth = 254;
+constexpr int maxNumericWidth = 19;
+constexpr int nameBytes = 10;
+
+// shapelib does its file input and output through hooks. Ours remember every failed write, flush,
+// sync or close of a file in a flag of the operation that opened it, because the library itself
+// reports such failures only through a text hook, or not at all (closing returns nothing).
+struct HookFile {
+    FILE *fp;
+    bool *failed;
+    bool writing;
+};
+thread_local bool *t_failedFlag = nullptr;
+thread_local QString t_lastError;
+
+HookFile *hookFile(SAFile f) {
+    return reinterpret_cast<HookFile *>(f);
+}
+void markFailed(HookFile *h) {
+    if (h->failed)
+        *h->failed = true;
+}
+
+SAFile hookOpen(const char *name, const char *access) {
+    FILE *fp = std::fopen(name, access);
+    if (!fp)
+        return nullptr;
+    const bool writing = std::strpbrk(access, "wa+") != nullptr;
+    return reinterpret_cast<SAFile>(new HookFile{fp, t_failedFlag, writing});
+}
+SAOffset hookRead(void *p, SAOffset size, SAOffset count, SAFile f) {
+    return std::fread(p, size, count, hookFile(f)->fp);
+}
+SAOffset hookWrite(void *p, SAOffset size, SAOffset count, SAFile f) {
+    HookFile *h = hookFile(f);
+    const SAOffset written = std::fwrite(p, size, count, h->fp);
+    if (written != count)
+        markFailed(h);
+    return written;
+}
+SAOffset hookSeek(SAFile f, SAOffset offset, int whence) {
+    return SAOffset(std::fseek(hookFile(f)->fp, static_cast<long>(offset), whence));
+}
+SAOffset hookTell(SAFile f) {
+    return SAOffset(std::ftell(hookFile(f)->fp));
+}
+int hookFlush(SAFile f) {
+    HookFile *h = hookFile(f);
+    const int rc = std::fflush(h->fp);
+    if (rc != 0)
+        markFailed(h);
+    return rc;
+}
+int hookClose(SAFile f) {
+    std::unique_ptr<HookFile> h(hookFile(f));
+    bool ok = true;
+    if (h->writing) {
+        // A device that defers allocation reports a full disk only when the data reach it.
+        ok = std::fflush(h->fp) == 0;
+        ok = (::fsync(::fileno(h->fp)) == 0 || errno == EINVAL) && ok;
+    }
+    ok = std::fclose(h->fp) == 0 && ok;
+    if (!ok)
+        markFailed(h.get());
+    return ok ? 0 : -1;
+}
+int hookRemove(const char *name) {
+    return std::remove(name);
+}
+void hookError(const char *message) {
+    t_lastError = QString::fromLocal8Bit(message);
+}
+double hookAtof(const char *text) {
+    // Numbers in a table always use ".", whatever the user's locale says.
+    return QByteArray(text).trimmed().toDouble();
+}
+
+SAHooks hooks() {
+    SAHooks h;
+    SASetupDefaultHooks(&h);
+    h.FOpen = hookOpen;
+    h.FRead = hookRead;
+    h.FWrite = hookWrite;
+    h.FSeek = hookSeek;
+    h.FTell = hookTell;
+    h.FFlush = hookFlush;
+    h.FClose = hookClose;
+    h.Remove = hookRemove;
+    h.Error = hookError;
+    h.Atof = hookAtof;
+    return h;
+}
+
+// Opens and creates tables with the hooks, failures of the files landing in failed.
+class HookScope {
+public:
+    explicit HookScope(bool *failed) : m_previous(std::exchange(t_failedFlag, failed)) {
+        t_lastError.clear();
+    }
+    ~HookScope() { t_failedFlag = m_previous; }
+    HookScope(const HookScope &) = delete;
+    HookScope &operator=(const HookScope &) = delete;
+
+private:
+    bool *m_previous;
+};
+
+struct DbfCloser {
+    void operator()(DBFInfo *h) const { DBFClose(h); }
+};
+using DbfPtr = std::unique_ptr<DBFInfo, DbfCloser>;
+
+QString fileLabel(const QString &path) {
+    return QDir::toNativeSeparators(path);
+}
+
+// "85.50" -> "85.5", "90.00" -> "90", blanks -> "".
+QString numericText(QByteArray raw) {
+    raw = raw.trimmed();
+    if (raw.contains('.') && !raw.contains('e') && !raw.contains('E')) {
+        while (raw.endsWith('0'))
+            raw.chop(1);
+        if (raw.endsWith('.'))
+            raw.chop(1);
+        if (raw.isEmpty() || raw == "-")
+            raw = "0";
+    }
+    return QString::fromLatin1(raw);
+}
+
+// Bytes one character takes in code page 936; 0 when it has no code there.
+int byteLength(QStringView character) {
+    const auto bytes = codepage936::encode(character.toString());
+    return bytes ? int(bytes->size()) : 0;
+}
+
+// The longest start of name that fits in limit bytes, cut between characters.
+QString cutToBytes(const QString &name, int limit) {
+    QString out;
+    int used = 0;
+    for (qsizetype i = 0; i < name.size();) {
+        const qsizetype length = name.at(i).isHighSurrogate() && i + 1 < name.size() ? 2 : 1;
+        const QStringView character = QStringView(name).mid(i, length);
+        const int bytes = byteLength(character);
+        if (used + bytes > limit)
+            break;
+        out += character;
+        used += bytes;
+        i += length;
+    }
+    return out;
+}
+
+bool isNumber(const QVariant &v) {
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return std::isfinite(v.toDouble());
+    default:
+        return false;
+    }
+}
+
+bool isInteger(const QVariant &v) {
+    return isNumber(v) && v.metaType().id() != QMetaType::Double && v.metaType().id() != QMetaType::Float;
+}
+
+bool isNull(const QVariant &v) {
+    return !v.isValid() || v.isNull();
+}
+
+// A number with the given decimals; integers are written from their own digits, never through a
+// double, so 18-digit values stay exact.
+QString numberWith(const QVariant &v, int decimals) {
+    if (isInteger(v)) {
+        QString text = v.metaType().id() == QMetaType::ULongLong ? QString::number(v.toULongLong())
+                                                                 : QString::number(v.toLongLong());
+        if (decimals > 0)
+            text += u'.' + QString(decimals, u'0');
+        return text;
+    }
+    return QString::number(v.toDouble(), 'f', decimals);
+}
+
+// Digits after the point of the shortest exact text of a number.
+int decimalsOf(const QVariant &v) {
+    if (isInteger(v))
+        return 0;
+    const QString text = QString::number(v.toDouble(), 'f', QLocale::FloatingPointShortest);
+    const qsizetype point = text.indexOf(u'.');
+    return point < 0 ? 0 : int(text.size() - point - 1);
+}
+
+QByteArray encoded(const QString &text, int row, const Field &field) {
+    const auto bytes = codepage936::encode(text);
+    if (!bytes)
+        throw AppError(
+            u"第%1行字段“%2”的内容“%3”不能用中文编码（GBK）保存"_s.arg(row + 1).arg(field.name, text));
+    return *bytes;
+}
+
+} // namespace
+
+Table read(const QString &path) {
+    if (!QFileInfo(path).isFile())
+        throw AppError(u"DBF文件“%1”不存在"_s.arg(fileLabel(path)));
+    bool failed = false;
+    SAHooks h = hooks();
+    DbfPtr table;
+    {
+        const HookScope scope(&failed);
+        table.reset(DBFOpenLL(QFile::encodeName(path).constData(), "rb", &h));
+    }
+    if (!table)
+        throw AppError(u"不能打开DBF文件“%1”：%2"_s.arg(
+            fileLabel(path), t_lastError.isEmpty() ? u"不是DBF表"_s : t_lastError));
+    const char *codePage = DBFGetCodePage(table.get());
+    const bool utf8 = codePage && QByteArray(codePage).toUpper().replace('-', "").contains("UTF8");
+    auto decode = [&](const QByteArray &bytes, int record, const QString &field) {
+        if (utf8)
+            return QString::fromUtf8(bytes);
+        const auto text = codepage936::decode(bytes);
+        if (!text)
+            throw AppError(u"DBF文件“%1”第%2条记录的字段“%3”不是中文编码（GBK）文本"_s.arg(fileLabel(path))
+                               .arg(record + 1)
+                               .arg(field));
+        return *text;
+    };
+
+    Table out;
+    const int fieldCount = DBFGetFieldCount(table.get());
+    QList<bool> numeric;
+    for (int i = 0; i < fieldCount; ++i) {
+        char name[XBASE_FLDNAME_LEN_READ + 1] = {};
+        int width = 0, decimals = 0;
+        DBFGetFieldInfo(table.get(), i, name, &width, &decimals);
+        const char type = DBFGetNativeFieldType(table.get(), i);
+        const bool isNumeric = type == 'N' || type == 'F';
+        numeric.append(isNumeric);
+        out.fields.append({decode(QByteArray(name), -1, QString::number(i + 1)).trimmed(),
+                           isNumeric ? FieldType::Numeric : FieldType::Character, width, decimals});
+    }
+    const int records = DBFGetRecordCount(table.get());
+    for (int r = 0; r < records; ++r) {
+        if (DBFIsRecordDeleted(table.get(), r))
+            continue;
+        QStringList row;
+        row.reserve(fieldCount);
+        for (int i = 0; i < fieldCount; ++i) {
+            const char *raw = DBFReadStringAttribute(table.get(), r, i);
+            if (!raw)
+                throw AppError(u"不能读取DBF文件“%1”的第%2条记录：%3"_s.arg(fileLabel(path))
+                                   .arg(r + 1)
+                                   .arg(t_lastError.isEmpty() ? u"文件不完整"_s : t_lastError));
+            if (numeric.at(i))
+                row.append(DBFIsAttributeNULL(table.get(), r, i) ? QString() : numericText(raw));
+            else
+                row.append(decode(QByteArray(raw), r, out.fields.at(i).name).trimmed());
+        }
+        out.rows.append(row);
+    }
+    if (failed)
+        throw AppError(u"不能读取DBF文件“%1”"_s.arg(fileLabel(path)));
+    return out;
+}
+
+QStringList fieldNames(const QStringList &wanted) {
+    QStringList out;
+    QSet<QString> used;
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+        QString clean;
+        const QString trimmed = wanted.at(i).trimmed();
+        for (qsizetype k = 0; k < trimmed.size(); ++k) {
+            const QChar c = trimmed.at(k);
+            // Blanks and control characters have no place in a field name; a lone surrogate has no code.
+            const bool lone =
+                c.isSurrogate() &&
+                !(c.isHighSurrogate() && k + 1 < trimmed.size() && trimmed.at(k + 1).isLowSurrogate()) &&
+                !(c.isLowSurrogate() && k > 0 && trimmed.at(k - 1).isHighSurrogate());
+            clean += c.isSpace() || c.category() == QChar::Other_Control || lone ? u'_' : c;
+        }
+        QString base = cutToBytes(clean, nameBytes);
+        if (base.isEmpty())
+            base = u"FIELD%1"_s.arg(i + 1);
+        QString name = base;
+        for (int n = 1; used.contains(name.toUpper()); ++n) {
+            const QString suffix = QString::number(n);
+            name = cutToBytes(base, nameBytes - int(suffix.size())) + suffix;
+        }
+        used.insert(name.toUpper());
+        out.append(name);
+    }
+    return out;
+}
+
+QList<Field> describe(const QStringList &columns, const QList<QVariantList> &rows) {
+    const QStringList names = fieldNames(columns);
+    QList<Field> fields;
+    for (qsizetype c = 0; c < columns.size(); ++c) {
+        bool numeric = true, any = false;
+        int decimals = 0;
+        for (const QVariantList &row : rows) {
+            const QVariant v = row.value(c);
+            if (isNull(v))
+                continue;
+            any = true;
+            if (!isNumber(v)) {
+                numeric = false;
+                break;
+            }
+            decimals = std::max(decimals, decimalsOf(v));
+        }
+        Field f{names.at(c), numeric && any ? FieldType::Numeric : FieldType::Character, 1, 0};
+        if (f.type == FieldType::Numeric) {
+            f.decimals = decimals;
+            for (const QVariantList &row : rows)
+                if (const QVariant v = row.value(c); !isNull(v))
+                    f.width = std::max(f.width, int(numberWith(v, decimals).size()));
+            if (f.width > maxNumericWidth) // too wide for a number field: keep the digits as text
+                f = Field{names.at(c), FieldType::Character, 1, 0};
+        }
+        if (f.type == FieldType::Character) {
+            for (const QVariantList &row : rows) {
+                const QVariant v = row.value(c);
+                if (isNull(v))
+                    continue;
+                const auto bytes =
+                    codepage936::encode(isNumber(v) ? numberWith(v, decimalsOf(v)) : v.toString());
+                f.width = std::max(f.width, bytes ? int(bytes->size()) : 1);
+            }
+            f.width = std::min(f.width, maxCharacterWidth);
+        }
+        fields.append(f);
+    }
+    return fields;
+}
+
+void write(const QString &path, const QList<Field> &fieldList, const QList<QVariantList> &rows) {
+    QList<Field> fields = fieldList;
+    QStringList wanted;
+    for (const Field &f : std::as_const(fields))
+        wanted.append(f.name);
+    const QStringList names = fieldNames(wanted);
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        Field &f = fields[i];
+        f.name = names.at(i);
+        const int limit = f.type == FieldType::Numeric ? maxNumericWidth : maxCharacterWidth;
+        if (f.width < 1 || f.width > limit || f.decimals < 0 ||
+            (f.type == FieldType::Numeric && f.decimals > 0 && f.decimals > f.width - 2))
+            throw AppError(u"字段“%1”的宽度%2不能用于DBF文件"_s.arg(f.name).arg(f.width));
+    }
+
+    // Every value as the bytes of its field, checked before anything is written.
+    QList<QList<QByteArray>> records;
+    records.reserve(rows.size());
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        QList<QByteArray> record;
+        record.reserve(fields.size());
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            const Field &f = fields.at(i);
+            const QVariant v = rows.at(r).value(i);
+            QByteArray bytes;
+            if (isNull(v)) {
+                bytes = QByteArray(); // blanks
+            } else if (f.type == FieldType::Numeric) {
+                bool ok = isNumber(v);
+                if (!ok) {
+                    v.toString().trimmed().toDouble(&ok);
+                    if (!ok)
+                        throw AppError(
+                            u"第%1行字段“%2”的内容“%3”不是数字"_s.arg(r + 1).arg(f.name, v.toString()));
+                }
+                const QVariant number = isNumber(v) ? v : QVariant(v.toString().trimmed().toDouble());
+                bytes = numberWith(number, f.decimals).toLatin1();
+                if (bytes.size() > f.width)
+                    throw AppError(u"第%1行字段“%2”的数字%3超出字段宽度%4"_s.arg(r + 1)
+                                       .arg(f.name, QString::fromLatin1(bytes))
+                                       .arg(f.width));
+                bytes = QByteArray(f.width - bytes.size(), ' ') + bytes;
+            } else {
+                const QString text = isNumber(v) ? numberWith(v, decimalsOf(v)) : v.toString();
+                bytes = encoded(text, int(r), f);
+                if (bytes.size() > f.width)
+                    throw AppError(u"第%1行字段“%2”的内容“%3”超出字段宽度%4字节"_s.arg(r + 1)
+                                       .arg(f.name, text)
+                                       .arg(f.width));
+            }
+            record.append(bytes);
+        }
+        records.append(record);
+    }
+
+    const QFileInfo target(path);
+    const QString folder = target.absolutePath();
+    QTemporaryFile temporary(folder + u"/.tess-XXXXXX.dbf"_s);
+    if (!temporary.open())
+        throw AppError(u"不能在文件夹“%1”中写入：%2"_s.arg(fileLabel(folder), temporary.errorString()));
+    temporary.close();
+    const QByteArray temporaryName = QFile::encodeName(temporary.fileName());
+
+    bool failed = false;
+    SAHooks h = hooks();
+    {
+        const HookScope scope(&failed);
+        DbfPtr table(DBFCreateLL(temporaryName.constData(), "LDID/122", &h)); // 122: Chinese GBK
+        if (!table)
+            throw AppError(u"不能创建DBF文件“%1”：%2"_s.arg(fileLabel(path), t_lastError));
+        const QDate today = QDate::currentDate();
+        DBFSetLastModifiedDate(table.get(), today.year() - 1900, today.month(), today.day());
+        for (const Field &f : std::as_const(fields)) {
+            const QByteArray name = *codepage936::encode(f.name); // fieldNames() kept only encodable text
+            if (DBFAddNativeFieldType(table.get(), name.constData(), f.type == FieldType::Numeric ? 'N' : 'C',
+                                      f.width, f.decimals) < 0)
+                throw AppError(u"不能创建DBF文件“%1”的字段“%2”"_s.arg(fileLabel(path), f.name));
+        }
+        for (qsizetype r = 0; r < records.size() && !failed; ++r) {
+            for (qsizetype i = 0; i < fields.size(); ++i) {
+                QByteArray bytes = records.at(r).at(i);
+                if (!DBFWriteAttributeDirectly(table.get(), int(r), int(i), bytes.data())) {
+                    failed = true;
+                    break;
+                }
+            }
+        }
+        // Closing writes the last record and the header; its failures land in `failed`.
+    }
+    if (failed)
+        throw AppError(u"不能写入DBF文件“%1”%2"_s.arg(
+            fileLabel(path), t_lastError.isEmpty() ? QString() : u"："_s + t_lastError));
+    QFile::setPermissions(temporary.fileName(),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (std::rename(temporaryName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+        throw AppError(
+            u"不能保存DBF文件“%1”：%2"_s.arg(fileLabel(path), QString::fromLocal8Bit(std::strerror(errno))));
+    temporary.setAutoRemove(false);
+}
+
+void write(const QString &path, const QStringList &columns, const QList<QVariantList> &rows) {
+    write(path, describe(columns, rows), rows);
+}
+
+} // namespace dbf

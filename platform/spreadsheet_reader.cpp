@@ -1,0 +1,455 @@
+#include "platform/spreadsheet_reader.h"
+
+#include "platform/app_error.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+#include <freexl.h>
+#include <zip.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace spreadsheet {
+
+namespace {
+
+// The largest sheet the formats allow; a cell reference beyond it marks a damaged or crafted file,
+// which must not make the reader allocate without bound.
+constexpr int maxRows = 1048576;
+constexpr int maxColumns = 16384;
+
+[[noreturn]] void fail(const QString &path, const QString &why) {
+    throw AppError(u"不能读取工作簿“%1”：%2"_s.arg(QFileInfo(path).fileName(), why));
+}
+
+// Collects cells by position and hands back the rectangular table.
+class TableBuilder {
+public:
+    void set(int row, int column, const QString &text) {
+        if (text.isEmpty())
+            return;
+        while (m_rows.size() <= row)
+            m_rows.append(QStringList());
+        QStringList &r = m_rows[row];
+        while (r.size() <= column)
+            r.append(QString());
+        r[column] = text;
+        m_width = std::max(m_width, column + 1);
+    }
+    Table take() {
+        for (QStringList &r : m_rows)
+            while (r.size() < m_width)
+                r.append(QString());
+        return std::move(m_rows);
+    }
+
+private:
+    Table m_rows;
+    int m_width = 0;
+};
+
+int sheetIndex(const QStringList &names, const QString &sheet, const QString &path) {
+    if (names.isEmpty())
+        fail(path, u"没有工作表"_s);
+    if (sheet.isEmpty())
+        return 0;
+    const qsizetype exact = names.indexOf(sheet);
+    if (exact >= 0)
+        return int(exact);
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (names.at(i).compare(sheet, Qt::CaseInsensitive) == 0)
+            return int(i);
+    fail(path, u"没有名为“%1”的工作表"_s.arg(sheet));
+}
+
+// ---- .xlsx: a zip package of XML parts ----
+
+struct ZipCloser {
+    void operator()(zip_t *z) const { zip_discard(z); }
+};
+using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
+
+ZipPtr openZip(const QString &path) {
+    if (!QFileInfo(path).isFile())
+        fail(path, u"文件不存在"_s);
+    int code = 0;
+    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    if (!z) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        const QString why = code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS
+                                ? u"不是 Excel 工作簿（.xlsx）文件"_s
+                                : QString::fromLocal8Bit(zip_error_strerror(&error));
+        zip_error_fini(&error);
+        fail(path, why);
+    }
+    return ZipPtr(z);
+}
+
+// Streams one part of the package through a QXmlStreamReader, calling onToken for every token, so a
+// large sheet is never held in memory as a whole. Returns false when the part does not exist.
+bool parsePart(zip_t *zip, const QString &path, const QString &part,
+               const std::function<void(QXmlStreamReader &)> &onToken) {
+    zip_file_t *f = zip_fopen(zip, part.toUtf8().constData(), 0);
+    if (!f)
+        return false;
+    std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> guard(f, zip_fclose);
+    QXmlStreamReader xml;
+    QByteArray chunk(1 << 16, Qt::Uninitialized);
+    int depth = 0;
+    bool rootClosed = false;
+    while (true) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::EndDocument)
+            break;
+        if (token != QXmlStreamReader::Invalid) {
+            if (token == QXmlStreamReader::StartElement)
+                ++depth;
+            else if (token == QXmlStreamReader::EndElement && --depth == 0)
+                rootClosed = true;
+            onToken(xml);
+            continue;
+        }
+        if (xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+            fail(path, u"%1 已损坏（%2）"_s.arg(part, xml.errorString()));
+        const zip_int64_t n = zip_fread(f, chunk.data(), zip_uint64_t(chunk.size()));
+        if (n < 0)
+            fail(path, u"%1 已损坏（%2）"_s.arg(part, QString::fromLocal8Bit(zip_file_strerror(f))));
+        if (n == 0) {
+            // The whole part was read: a document that stops inside its root element is damaged.
+            if (!rootClosed)
+                fail(path, u"%1 不完整"_s.arg(part));
+            break;
+        }
+        xml.addData(chunk.left(qsizetype(n)));
+    }
+    return true;
+}
+
+QString attribute(const QXmlStreamReader &xml, QStringView localName) {
+    const auto attributes = xml.attributes();
+    for (const QXmlStreamAttribute &a : attributes)
+        if (a.name() == localName)
+            return a.value().toString();
+    return {};
+}
+
+// Excel writes characters XML cannot hold as _xHHHH_.
+QString unescapeOoxml(QString text) {
+    if (!text.contains("_x"_L1))
+        return text;
+    static const QRegularExpression escape(u"_x([0-9A-Fa-f]{4})_"_s);
+    QString out;
+    qsizetype last = 0;
+    for (auto it = escape.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        out += QStringView(text).mid(last, m.capturedStart() - last);
+        out += QChar(char16_t(m.captured(1).toUShort(nullptr, 16)));
+        last = m.capturedEnd();
+    }
+    out += QStringView(text).mid(last);
+    return out;
+}
+
+// Collects the text of a string item (<si> or <is>): plain <t> or the <t> of rich-text runs, but
+// not the phonetic guide (<rPh>).
+class StringItem {
+public:
+    // Feeds one token inside the item.
+    void feed(QXmlStreamReader &xml) {
+        if (xml.isStartElement()) {
+            if (xml.name() == "rPh"_L1)
+                ++m_phonetic;
+            else if (xml.name() == "t"_L1 && m_phonetic == 0)
+                m_inText = true;
+        } else if (xml.isEndElement()) {
+            if (xml.name() == "rPh"_L1)
+                --m_phonetic;
+            else if (xml.name() == "t"_L1)
+                m_inText = false;
+        } else if (xml.isCharacters() && m_inText) {
+            m_text += xml.text();
+        }
+    }
+    QString take() {
+        m_inText = false;
+        m_phonetic = 0;
+        return unescapeOoxml(std::exchange(m_text, QString()));
+    }
+
+private:
+    QString m_text;
+    bool m_inText = false;
+    int m_phonetic = 0;
+};
+
+struct SheetRef {
+    QString name;
+    QString part; // path inside the package
+};
+
+QList<SheetRef> xlsxSheets(zip_t *zip, const QString &path) {
+    QList<std::pair<QString, QString>> sheets; // name, relationship id
+    const bool found = parsePart(zip, path, u"xl/workbook.xml"_s, [&](QXmlStreamReader &xml) {
+        if (xml.isStartElement() && xml.name() == "sheet"_L1)
+            sheets.append({attribute(xml, u"name"), attribute(xml, u"id")});
+    });
+    if (!found)
+        fail(path, u"不是 Excel 工作簿（.xlsx）文件"_s);
+    QHash<QString, QString> targets;
+    parsePart(zip, path, u"xl/_rels/workbook.xml.rels"_s, [&](QXmlStreamReader &xml) {
+        if (xml.isStartElement() && xml.name() == "Relationship"_L1)
+            targets.insert(attribute(xml, u"Id"), attribute(xml, u"Target"));
+    });
+    QList<SheetRef> out;
+    for (const auto &[name, id] : sheets) {
+        QString target = targets.value(id);
+        if (target.isEmpty())
+            fail(path, u"工作表“%1”的位置缺失"_s.arg(name));
+        // Targets are relative to the workbook part's folder unless they start at the package root.
+        target = target.startsWith(u'/') ? target.mid(1) : u"xl/"_s + target;
+        out.append({name, target});
+    }
+    return out;
+}
+
+QStringList sharedStrings(zip_t *zip, const QString &path) {
+    QStringList strings;
+    StringItem item;
+    bool inItem = false;
+    parsePart(zip, path, u"xl/sharedStrings.xml"_s, [&](QXmlStreamReader &xml) {
+        if (xml.isStartElement() && xml.name() == "si"_L1) {
+            inItem = true;
+        } else if (xml.isEndElement() && xml.name() == "si"_L1) {
+            inItem = false;
+            strings.append(item.take());
+        } else if (inItem) {
+            item.feed(xml);
+        }
+    });
+    return strings;
+}
+
+// "BC12" -> column 54 (from 0); -1 when the reference holds no column letters.
+int columnOf(QStringView reference) {
+    int column = 0;
+    qsizetype i = 0;
+    for (; i < reference.size() && reference.at(i).isLetter(); ++i) {
+        const char16_t c = reference.at(i).toUpper().unicode();
+        if (c < u'A' || c > u'Z')
+            return -1;
+        column = column * 26 + (c - u'A' + 1);
+        if (column > maxColumns)
+            return -1;
+    }
+    return i == 0 ? -1 : column - 1;
+}
+
+Table xlsxTable(zip_t *zip, const QString &path, const QString &part, const QStringList &strings) {
+    TableBuilder table;
+    int row = -1, column = -1;
+    QString type, value;
+    bool inValue = false, inInline = false;
+    StringItem inlineItem;
+    auto cellText = [&]() -> QString {
+        if (type == "s"_L1) {
+            bool ok = false;
+            const int index = value.trimmed().toInt(&ok);
+            if (!ok || index < 0 || index >= strings.size())
+                fail(path, u"单元格引用了不存在的字符串"_s);
+            return strings.at(index);
+        }
+        if (type == "inlineStr"_L1)
+            return inlineItem.take();
+        if (type == "b"_L1)
+            return value.trimmed() == "1"_L1 ? u"TRUE"_s : u"FALSE"_s;
+        if (type == "str"_L1 || type == "e"_L1)
+            return unescapeOoxml(value);
+        if (value.trimmed().isEmpty())
+            return {};
+        bool ok = false;
+        const double number = value.trimmed().toDouble(&ok);
+        return ok ? numberText(number) : value;
+    };
+    const bool found = parsePart(zip, path, part, [&](QXmlStreamReader &xml) {
+        if (xml.isStartElement()) {
+            const auto name = xml.name();
+            if (name == "row"_L1) {
+                bool ok = false;
+                const int r = attribute(xml, u"r").toInt(&ok);
+                row = ok ? r - 1 : row + 1;
+                column = -1;
+                if (row < 0 || row >= maxRows)
+                    fail(path, u"行号超出范围"_s);
+            } else if (name == "c"_L1) {
+                const QString reference = attribute(xml, u"r");
+                column = reference.isEmpty() ? column + 1 : columnOf(reference);
+                if (column < 0 || column >= maxColumns)
+                    fail(path, u"单元格位置“%1”无效"_s.arg(reference));
+                type = attribute(xml, u"t");
+                value.clear();
+            } else if (name == "v"_L1) {
+                inValue = true;
+            } else if (name == "is"_L1) {
+                inInline = true;
+            } else if (inInline) {
+                inlineItem.feed(xml);
+            }
+        } else if (xml.isEndElement()) {
+            const auto name = xml.name();
+            if (name == "v"_L1) {
+                inValue = false;
+            } else if (name == "is"_L1) {
+                inInline = false;
+            } else if (name == "c"_L1) {
+                table.set(std::max(row, 0), column, cellText());
+            } else if (inInline) {
+                inlineItem.feed(xml);
+            }
+        } else if (xml.isCharacters()) {
+            if (inValue)
+                value += xml.text();
+            else if (inInline)
+                inlineItem.feed(xml);
+        }
+    });
+    if (!found)
+        fail(path, u"工作表数据“%1”缺失"_s.arg(part));
+    return table.take();
+}
+
+// ---- .xls: BIFF through FreeXL ----
+
+class XlsBook {
+public:
+    explicit XlsBook(const QString &path) : m_path(path) {
+        if (!QFileInfo(path).isFile())
+            fail(path, u"文件不存在"_s);
+        const int rc = freexl_open(QFile::encodeName(path).constData(), &m_handle);
+        if (rc != FREEXL_OK) {
+            m_handle = nullptr;
+            fail(path, rc == FREEXL_FILE_NOT_FOUND
+                           ? u"文件不能打开"_s
+                           : u"不是 Excel 97-2003 工作簿（.xls）文件（代码 %1）"_s.arg(rc));
+        }
+        unsigned int password = 0;
+        if (freexl_get_info(m_handle, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK &&
+            password == FREEXL_BIFF_OBFUSCATED)
+            fail(path, u"工作簿有密码保护"_s);
+    }
+    ~XlsBook() {
+        if (m_handle)
+            freexl_close(m_handle);
+    }
+    XlsBook(const XlsBook &) = delete;
+    XlsBook &operator=(const XlsBook &) = delete;
+
+    QStringList sheetNames() const {
+        unsigned int count = 0;
+        if (freexl_get_info(m_handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK)
+            fail(m_path, u"工作表目录已损坏"_s);
+        QStringList names;
+        for (unsigned int i = 0; i < count; ++i) {
+            const char *name = nullptr;
+            if (freexl_get_worksheet_name(m_handle, static_cast<unsigned short>(i), &name) != FREEXL_OK)
+                fail(m_path, u"工作表目录已损坏"_s);
+            names.append(QString::fromUtf8(name ? name : ""));
+        }
+        return names;
+    }
+
+    Table table(int sheet) const {
+        if (freexl_select_active_worksheet(m_handle, static_cast<unsigned short>(sheet)) != FREEXL_OK)
+            fail(m_path, u"工作表不能打开"_s);
+        unsigned int rows = 0;
+        unsigned short columns = 0;
+        if (freexl_worksheet_dimensions(m_handle, &rows, &columns) != FREEXL_OK)
+            fail(m_path, u"工作表不能打开"_s);
+        TableBuilder table;
+        for (unsigned int r = 0; r < rows; ++r) {
+            for (unsigned short c = 0; c < columns; ++c) {
+                FreeXL_CellValue cell;
+                if (freexl_get_cell_value(m_handle, r, c, &cell) != FREEXL_OK)
+                    fail(m_path, u"单元格不能读取"_s);
+                table.set(int(r), int(c), cellText(cell));
+            }
+        }
+        return table.take();
+    }
+
+private:
+    static QString cellText(const FreeXL_CellValue &cell) {
+        switch (cell.type) {
+        case FREEXL_CELL_INT:
+            return QString::number(cell.value.int_value);
+        case FREEXL_CELL_DOUBLE:
+            return numberText(cell.value.double_value);
+        case FREEXL_CELL_TEXT:
+        case FREEXL_CELL_SST_TEXT:
+        case FREEXL_CELL_DATE:
+        case FREEXL_CELL_DATETIME:
+        case FREEXL_CELL_TIME:
+            return QString::fromUtf8(cell.value.text_value ? cell.value.text_value : "");
+        default:
+            return {};
+        }
+    }
+
+    QString m_path;
+    const void *m_handle = nullptr;
+};
+
+bool isXls(const QString &path) {
+    return QFileInfo(path).suffix().compare("xls"_L1, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+QString numberText(double value) {
+    if (!std::isfinite(value))
+        return QString::number(value);
+    // Whole numbers a double holds exactly are written out, so a ten-digit exam number stays one.
+    if (value == std::floor(value) && std::fabs(value) < 9007199254740992.0)
+        return QString::number(static_cast<qint64>(value));
+    // Excel shows 15 significant digits: 0.30000000000000004 is 0.3 to a user.
+    return QString::number(value, 'g', 15);
+}
+
+QStringList sheetNames(const QString &path) {
+    if (isXls(path))
+        return XlsBook(path).sheetNames();
+    const ZipPtr zip = openZip(path);
+    QStringList names;
+    for (const SheetRef &s : xlsxSheets(zip.get(), path))
+        names.append(s.name);
+    return names;
+}
+
+Table readXlsx(const QString &path, const QString &sheet) {
+    const ZipPtr zip = openZip(path);
+    const QList<SheetRef> sheets = xlsxSheets(zip.get(), path);
+    QStringList names;
+    for (const SheetRef &s : sheets)
+        names.append(s.name);
+    const SheetRef &chosen = sheets.at(sheetIndex(names, sheet, path));
+    return xlsxTable(zip.get(), path, chosen.part, sharedStrings(zip.get(), path));
+}
+
+Table readXls(const QString &path, const QString &sheet) {
+    const XlsBook book(path);
+    return book.table(sheetIndex(book.sheetNames(), sheet, path));
+}
+
+Table readSheet(const QString &path, const QString &sheet) {
+    return isXls(path) ? readXls(path, sheet) : readXlsx(path, sheet);
+}
+
+} // namespace spreadsheet

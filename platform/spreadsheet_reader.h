@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Reading the cells of one sheet of a workbook prepared outside the system, for the imports. Every
+// cell comes back as the text a user sees in it: texts as they are, numbers in their shortest form
+// (85.5, 2024010101), booleans of an .xlsx workbook as TRUE/FALSE (FreeXL gives those of an .xls
+// workbook as 1/0), dates of an .xls workbook as FreeXL gives them (2024-03-01), dates of an .xlsx
+// workbook as their serial number. Empty cells are empty texts.
+namespace spreadsheet {
+
+// Rows of cell texts, all of the same length: as wide as the rightmost cell that holds text, as
+// long as the last row that holds text. A sheet without any text gives no rows.
+using Table = QList<QStringList>;
+
+// The sheets of a workbook, in their order. Raises AppError when the file cannot be read.
+QStringList sheetNames(const QString &path);
+
+// The cells of the sheet named sheet (compared without regard to case), or of the first sheet when
+// sheet is empty. The kind of workbook is taken from the extension: ".xls" is read through FreeXL,
+// anything else as an Office Open XML workbook (".xlsx"). Raises AppError with a text saying why
+// when the file cannot be read, is no workbook of that kind, or has no such sheet.
+Table readSheet(const QString &path, const QString &sheet = {});
+
+// The two readers, for callers that know the kind.
+Table readXlsx(const QString &path, const QString &sheet = {});
+Table readXls(const QString &path, const QString &sheet = {});
+
+// A number of a sheet as a user sees it in a General cell: whole numbers below 2^53 in full, other
+// numbers to 15 significant digits without trailing zeros.
+QString numberText(double value);
+
+} // namespace spreadsheet

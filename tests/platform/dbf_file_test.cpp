@@ -1,0 +1,233 @@
+#include "platform/app_error.h"
+#include "platform/codepage.h"
+#include "platform/dbf_file.h"
+#include "tests/support/full_device.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <shapefil.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray readAll(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QStringList names(const dbf::Table &table) {
+    QStringList out;
+    for (const dbf::Field &f : table.fields)
+        out.append(f.name);
+    return out;
+}
+
+struct NameCase {
+    const char *label;
+    QStringList wanted;
+    QStringList expected;
+};
+void PrintTo(const NameCase &c, std::ostream *os) {
+    *os << c.label;
+}
+
+class FieldNames : public ::testing::TestWithParam<NameCase> {};
+
+// Ten bytes of code page 936 at most, cut between characters, unique without regard to case.
+TEST_P(FieldNames, FitTheFormat) {
+    EXPECT_EQ(dbf::fieldNames(GetParam().wanted), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FieldNames,
+    ::testing::Values(
+        NameCase{"kept", {u"考号"_s, u"kh"_s, u"姓名"_s}, {u"考号"_s, u"kh"_s, u"姓名"_s}},
+        NameCase{"chineseCutAtTenBytes", {u"语文成绩名次排序"_s}, {u"语文成绩名"_s}},
+        NameCase{"cutBeforeAHalfCharacter", {u"abc语文成绩名次"_s}, {u"abc语文成"_s}},
+        NameCase{"asciiCut", {u"abcdefghijkl"_s}, {u"abcdefghij"_s}},
+        NameCase{"collisionNumbered",
+                 {u"语文成绩名次"_s, u"语文成绩名次排序"_s, u"语文成绩名"_s},
+                 {u"语文成绩名"_s, u"语文成绩1"_s, u"语文成绩2"_s}},
+        NameCase{"caseInsensitive", {u"KH"_s, u"kh"_s}, {u"KH"_s, u"kh1"_s}},
+        NameCase{"blanksAndEmpty", {u" a b "_s, u""_s, u"x\ty"_s}, {u"a_b"_s, u"FIELD2"_s, u"x_y"_s}}),
+    [](const auto &p) { return std::string(p.param.label); });
+
+const QStringList columns{u"考号"_s, u"姓名"_s, u"语文成绩名次排序"_s, u"分数"_s, u"名次"_s};
+const QList<QVariantList> rows{
+    {u"202401010000000001"_s, u"张三"_s, u"一"_s, 85.5, 1},
+    {u"202401010000000002"_s, u"欧阳 修"_s, QVariant(), 90.0, 2},
+    {u"202401010000000003"_s, QVariant(), u"三"_s, QVariant(), QVariant()},
+    {u"202401010000000004"_s, u"李四"_s, u"四"_s, 0.25, 10},
+};
+
+TEST(Dbf, RoundTripKeepsNamesTextOrderAndNumbers) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"姓名数据.dbf"_s);
+    dbf::write(path, columns, rows);
+
+    const dbf::Table table = dbf::read(path);
+    EXPECT_EQ(names(table), (QStringList{u"考号"_s, u"姓名"_s, u"语文成绩名"_s, u"分数"_s, u"名次"_s}));
+    EXPECT_EQ(table.fields.at(0).type, dbf::FieldType::Character);
+    EXPECT_EQ(table.fields.at(0).width, 18);
+    EXPECT_EQ(table.fields.at(3).type, dbf::FieldType::Numeric);
+    EXPECT_EQ(table.fields.at(3).decimals, 2);
+    EXPECT_EQ(table.fields.at(4).type, dbf::FieldType::Numeric);
+    EXPECT_EQ(table.fields.at(4).decimals, 0);
+    const QList<QStringList> expected{
+        {u"202401010000000001"_s, u"张三"_s, u"一"_s, u"85.5"_s, u"1"_s},
+        {u"202401010000000002"_s, u"欧阳 修"_s, QString(), u"90"_s, u"2"_s},
+        {u"202401010000000003"_s, QString(), u"三"_s, QString(), QString()},
+        {u"202401010000000004"_s, u"李四"_s, u"四"_s, u"0.25"_s, u"10"_s},
+    };
+    EXPECT_EQ(table.rows, expected);
+
+    // Names and text are code page 936 bytes in the file (the first field name starts at byte 32).
+    const QByteArray bytes = readAll(path);
+    EXPECT_EQ(bytes.mid(32, 4), *codepage936::encode(u"考号"_s));
+    EXPECT_TRUE(bytes.contains(*codepage936::encode(u"欧阳 修"_s)));
+    EXPECT_FALSE(bytes.contains(u"张三"_s.toUtf8()));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"姓名数据.dbf"_s});
+}
+
+TEST(Dbf, ReadSkipsDeletedRecords) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"t.dbf"_s);
+    dbf::write(path, columns, rows);
+    DBFHandle h = DBFOpen(QFile::encodeName(path).constData(), "rb+");
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(DBFMarkRecordDeleted(h, 1, 1));
+    DBFClose(h);
+
+    const dbf::Table table = dbf::read(path);
+    ASSERT_EQ(table.rows.size(), 3);
+    EXPECT_EQ(table.rows.at(0).at(1), u"张三"_s);
+    EXPECT_EQ(table.rows.at(1).at(0), u"202401010000000003"_s);
+    EXPECT_EQ(table.rows.at(2).at(1), u"李四"_s);
+}
+
+// A table left behind under the fixed name another program uses, or by an earlier failed export of
+// ours, is no obstacle and stays untouched; an existing output file is replaced.
+TEST(Dbf, WriteReplacesTheFileWhateverStrayFilesLieInTheFolder) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"out.dbf"_s);
+    const QString strayTmp = dir.filePath(u"tmp.dbf"_s);
+    const QString strayOurs = dir.filePath(u".tess-abc123.dbf"_s);
+    for (const QString &p : {strayTmp, strayOurs, path}) {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("stray");
+    }
+    dbf::write(path, columns, rows);
+    EXPECT_EQ(dbf::read(path).rows.size(), 4);
+    EXPECT_EQ(readAll(strayTmp), "stray");
+    EXPECT_EQ(readAll(strayOurs), "stray");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+}
+
+TEST(Dbf, RefusedWritesSayWhyAndLeaveTheOldFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"out.dbf"_s);
+    dbf::write(path, columns, rows);
+    const QByteArray before = readAll(path);
+
+    const QString lone = QString(QChar(char16_t(0xD800)));
+    const struct {
+        const char *label;
+        QString path;
+        QList<dbf::Field> fields;
+        QList<QVariantList> rows;
+        QString says;
+    } cases[] = {
+        {"missingFolder",
+         dir.filePath(u"nowhere/out.dbf"_s),
+         {{u"kh"_s, dbf::FieldType::Character, 4, 0}},
+         {},
+         u"nowhere"_s},
+        {"textTooLong",
+         path,
+         {{u"kh"_s, dbf::FieldType::Character, 4, 0}},
+         {{u"张三丰"_s}},
+         u"超出字段宽度"_s},
+        {"numberTooWide", path, {{u"cj"_s, dbf::FieldType::Numeric, 4, 1}}, {{123.4}}, u"超出字段宽度"_s},
+        {"notANumber", path, {{u"cj"_s, dbf::FieldType::Numeric, 4, 1}}, {{u"缺考"_s}}, u"不是数字"_s},
+        {"noCodePage936", path, {{u"xm"_s, dbf::FieldType::Character, 4, 0}}, {{lone}}, u"不能用中文编码"_s},
+    };
+    for (const auto &c : cases) {
+        try {
+            dbf::write(c.path, c.fields, c.rows);
+            ADD_FAILURE() << c.label << ": no error";
+        } catch (const AppError &e) {
+            EXPECT_TRUE(e.message().contains(c.says)) << c.label << ": " << e.message().toStdString();
+        }
+        EXPECT_EQ(readAll(path), before) << c.label;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"out.dbf"_s})
+            << c.label;
+    }
+}
+
+// The disk fills halfway through the table: the export says so and the old file keeps every byte.
+TEST(Dbf, FullDeviceReportsFailureAndKeepsTheOldFile) {
+    QList<QVariantList> many;
+    for (int i = 0; i < 2000; ++i)
+        many.append({u"2024%1"_s.arg(i, 8, 10, QLatin1Char('0')), u"考生%1"_s.arg(i), 60.0 + i % 40});
+    const QStringList manyColumns{u"kh"_s, u"xm"_s, u"cj"_s};
+    for (const qint64 limit : {qint64(0), qint64(100), qint64(4096), qint64(40000)}) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"out.dbf"_s);
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("old table");
+        }
+        EXPECT_EQ(saveOnFullDevice(
+                      [&] {
+                          dbf::write(path, manyColumns, many);
+                          return true;
+                      },
+                      limit),
+                  FullDeviceOutcome::ReportedFailure)
+            << "limit " << limit;
+        EXPECT_EQ(readAll(path), "old table") << "limit " << limit;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"out.dbf"_s});
+    }
+}
+
+TEST(Dbf, UnreadableTablesRaiseAClearError) {
+    QTemporaryDir dir;
+    const QString text = dir.filePath(u"text.dbf"_s);
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("kh,xm\n");
+    }
+    // A character field holding a lone lead byte: no code page 936 text.
+    const QString broken = dir.filePath(u"broken.dbf"_s);
+    DBFHandle h = DBFCreate(QFile::encodeName(broken).constData());
+    ASSERT_NE(h, nullptr);
+    DBFAddField(h, "xm", FTString, 4, 0);
+    DBFWriteStringAttribute(h, 0, 0, "a\x81");
+    DBFClose(h);
+
+    const struct {
+        QString path;
+        QString says;
+    } cases[] = {
+        {dir.filePath(u"missing.dbf"_s), u"不存在"_s},
+        {text, u"不能打开DBF文件"_s},
+        {broken, u"第1条记录的字段“xm”"_s},
+    };
+    for (const auto &c : cases) {
+        try {
+            dbf::read(c.path);
+            ADD_FAILURE() << "no error for " << c.path.toStdString();
+        } catch (const AppError &e) {
+            EXPECT_TRUE(e.message().contains(c.says)) << e.message().toStdString();
+        }
+    }
+}
+
+} // namespace
