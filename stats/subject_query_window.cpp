@@ -8,7 +8,9 @@
 #include "platform/app_error.h"
 #include "platform/input_rules.h"
 #include "platform/prompt.h"
+#include "platform/report_preview.h"
 #include "stats/single_subject.h"
+#include "stats/subject_printouts.h"
 #include "stats/subject_rows_model.h"
 
 #include <QButtonGroup>
@@ -17,6 +19,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -26,6 +29,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -199,15 +203,14 @@ QWidget *TFormCJCLS::buildButtons() {
         row->addWidget(b);
 
     PopupMenu1 = named(new QMenu(this), QStringLiteral("PopupMenu1"));
-    const std::pair<const char *, SubjectPrintout> entries[] = {{"N1", SubjectPrintout::SingleColumn},
-                                                                {"M1", SubjectPrintout::TwoColumns},
-                                                                {"N2", SubjectPrintout::ThreeColumns}};
+    const std::pair<const char *, SubjectList> entries[] = {
+        {"N1", SubjectList::Table}, {"M1", SubjectList::TwoColumns}, {"N2", SubjectList::ThreeColumns}};
     const QString captions[] = {QStringLiteral("单列打印"), QStringLiteral("双列打印"),
                                 QStringLiteral("三列打印")};
     for (int i = 0; i < 3; ++i) {
         QAction *action = PopupMenu1->addAction(captions[i]);
         action->setObjectName(QLatin1String(entries[i].first));
-        const SubjectPrintout kind = entries[i].second;
+        const SubjectList kind = entries[i].second;
         connect(action, &QAction::triggered, this, guarded([this, kind] { print(kind); }));
     }
     return bar;
@@ -291,6 +294,9 @@ void TFormCJCLS::ComboBoxKMChange() {
     if (!sql::isCode(*kmid) || !TableExists(tables::score(*kmid)))
         return refuse(NoScoresMessage);
 
+    // The previous subject goes first: a failure below leaves no rows of another subject shown.
+    CListBoxBJ->clear();
+    closeSubject();
     const QString gradeNumber = GetComboNJID(ComboBoxNJ);
     if (!gradeNumber.isEmpty())
         completeScoreTable(dm.gradedb(), dm.sysdb(), *kmid, gradeNumber,
@@ -302,7 +308,6 @@ void TFormCJCLS::ComboBoxKMChange() {
     query.subject = ComboBoxKM->currentText();
     runQuery(allRows(query));
 
-    CListBoxBJ->clear();
     for (const QString &code : subjectClassCodes(dm.gradedb(), *kmid)) {
         auto *item = new QListWidgetItem(code, CListBoxBJ);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
@@ -546,13 +551,28 @@ void TFormCJCLS::BitBtn4Click() {
 void TFormCJCLS::Button1Click() {
     if (!choiceMade())
         return;
-    print(RadioButton5->isChecked() ? SubjectPrintout::ScoreList : SubjectPrintout::ExamNumberList);
+    print(RadioButton5->isChecked() ? SubjectList::Scores : SubjectList::ExamNumbers);
 }
 
-void TFormCJCLS::print(SubjectPrintout kind) {
+void TFormCJCLS::print(SubjectList kind) {
     m_query.visibleColumns = visibleColumns();
-    if (m_printout)
-        m_printout(*this, kind);
+    report::Document document;
+    {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+        // The rows are read again for the printout: the grid's current row stays where it is.
+        const QList<SubjectListRow> rows = printoutRows(Tdm::instance().gradedb(), m_query);
+        const SubjectListTitles titles = printoutTitles(m_query, GetActiveKSName());
+        if (kind == SubjectList::Table && (CBkgf->isChecked() || CBzgf->isChecked()))
+            document = report::gridPrint(*m_model, report::visibleColumns(*DBGridEh1),
+                                         subjectGridPrintSpec(titles, summaryLine(rows)));
+        else
+            document = subjectListReport(kind, rows, titles);
+    }
+    if (m_viewer)
+        m_viewer(document);
+    else
+        report::preview(document, this);
 }
 
 bool TFormCJCLS::eventFilter(QObject *watched, QEvent *event) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/report_layout.h"
+#include "stats/subject_lists.h"
 #include "stats/subject_query.h"
 
 #include <QDialog>
@@ -18,15 +20,6 @@ class QTableView;
 class QToolButton;
 class SubjectRowsModel;
 
-// The printed lists the query window starts.
-enum class SubjectPrintout {
-    ExamNumberList, // "排序打印(I)" with "考号排序表"
-    ScoreList,      // "排序打印(I)" with "成绩排序表"
-    SingleColumn,   // "单列打印"
-    TwoColumns,     // "双列打印"
-    ThreeColumns,   // "三列打印"
-};
-
 // "单科成绩数据查询": the score table of one subject of one grade, restricted to classes, ordered
 // and searched, with the lists, statistics and export of what it shows. The windows it opens read
 // its query state (queryState()) and its rows (rows()); none of them moves its grid's current row.
@@ -41,9 +34,9 @@ public:
     // The title the export of the shown rows carries.
     QString ExportTitle() const;
 
-    // Where the printouts go; the program's printouts unless replaced (tests record them).
-    using PrintoutHandler = std::function<void(TFormCJCLS &, SubjectPrintout)>;
-    void setPrintoutHandler(PrintoutHandler handler) { m_printout = std::move(handler); }
+    // Where a printed list goes: the print preview unless replaced (tests take the document).
+    using ReportViewer = std::function<void(const report::Document &)>;
+    void setReportViewer(ReportViewer viewer) { m_viewer = std::move(viewer); }
 
     void done(int result) override;
 
@@ -68,7 +61,7 @@ private:
     void BitBtn3Click();
     void BitBtn4Click();
     void Button1Click();
-    void print(SubjectPrintout kind);
+    void print(SubjectList kind);
 
     // True when a grade and a subject are chosen; else shows the message and gives false.
     bool choiceMade();
@@ -88,7 +81,7 @@ private:
 
     SubjectQuery m_query;
     SubjectRowsModel *m_model = nullptr;
-    PrintoutHandler m_printout;
+    ReportViewer m_viewer;
     int m_orderIndex = 0;
 
     QComboBox *ComboBoxNJ = nullptr;

@@ -1,5 +1,6 @@
 #include "data/sql.h"
 #include "stats/single_subject.h"
+#include "stats/subject_printouts.h"
 #include "stats/subject_rows_model.h"
 #include "tests/stats/subject_query_fixture.h"
 
@@ -302,6 +303,36 @@ TEST(ClassLabel, EmptyWhileTheClassListIsDisabled) {
     EXPECT_EQ(query.classLabel(), QStringLiteral("01 02"));
     query.classListEnabled = false;
     EXPECT_TRUE(query.classLabel().isEmpty());
+}
+
+// --- Printouts ----------------------------------------------------------------------------------
+
+TEST(Printouts, TitlesNameClassesOnlyWhileTheClassListIsEnabled) {
+    SubjectQuery query = classRows(SubjectDbs::subjectOne(), list({"01", "02"}), SubjectOrder::ClassRank);
+    query.classListEnabled = true;
+    SubjectListTitles titles = printoutTitles(query, QStringLiteral("期末"));
+    EXPECT_EQ(titles.examName, QStringLiteral("期末"));
+    EXPECT_EQ(titles.gradeName, QStringLiteral("初一"));
+    EXPECT_EQ(titles.subjectName, QStringLiteral("数学"));
+    EXPECT_EQ(titles.classLabel, QStringLiteral("01 02"));
+    EXPECT_EQ(titles.order, 2);
+    query.classListEnabled = false;
+    EXPECT_TRUE(printoutTitles(query, QStringLiteral("期末")).classLabel.isEmpty());
+}
+
+TEST(Printouts, RowsAreTheQuerysInItsOrder) {
+    SubjectDbs dbs;
+    dbs.addScore(QStringLiteral("0101001"), QStringLiteral("01"), 70.5, 2, 2, QStringLiteral("张三"));
+    dbs.addScore(QStringLiteral("0101002"), QStringLiteral("01"), 90, 1, 1, QStringLiteral("李四"));
+    dbs.addScore(QStringLiteral("0102001"), QStringLiteral("02"), 80, 3, 1);
+    const SubjectQuery query =
+        patternRows(SubjectDbs::subjectOne(), QStringLiteral("0101***"), {}, SubjectOrder::GradeRank);
+    const QList<SubjectListRow> rows = printoutRows(dbs.grade(), query);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].kh, QStringLiteral("0101002"));
+    EXPECT_EQ(rows[1].xm, QStringLiteral("张三"));
+    EXPECT_EQ(rows[1].zcj, QStringLiteral("70.5"));
+    EXPECT_EQ(rows[1].njmc, QStringLiteral("2"));
 }
 
 // --- The grid model ----------------------------------------------------------------------------

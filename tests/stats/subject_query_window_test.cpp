@@ -1,6 +1,7 @@
 #include "data/data_functions.h"
 #include "data/sql.h"
 #include "data/tdm.h"
+#include "platform/report_layout.h"
 #include "stats/single_subject.h"
 #include "stats/subject_query_window.h"
 #include "stats/subject_rows_model.h"
@@ -47,11 +48,11 @@ protected:
         sys(QStringLiteral("insert into xmk1 values ('0101001', '张三'), ('0101002', '李四'), "
                            "('0102001', '王五'), ('0102002', '赵六')"));
         window = std::make_unique<TFormCJCLS>();
-        window->setPrintoutHandler([this](TFormCJCLS &w, SubjectPrintout kind) {
-            printed << kind;
-            // A printout reads every row, as the lists do.
-            for (int r = 0; r < w.rows().rowCount(); ++r)
-                w.rows().value(r, QStringLiteral("zcj"));
+        window->setReportViewer([this](const report::Document &document) {
+            QStringList texts;
+            for (const report::Page &page : report::paginate(document))
+                texts << page.texts();
+            printed << Printed{document.name, texts};
         });
         window->show();
     }
@@ -103,7 +104,11 @@ protected:
     ScriptedPrompt prompt;
     std::unique_ptr<Tdm> dm;
     std::unique_ptr<TFormCJCLS> window;
-    QList<SubjectPrintout> printed;
+    struct Printed {
+        QString name;
+        QStringList texts;
+    };
+    QList<Printed> printed;
 };
 
 TEST_F(QueryWindow, SubjectShowsEveryRegisteredExamineeWithNames) {
@@ -138,6 +143,21 @@ TEST_F(QueryWindow, SubjectNotFoundClearsTheChoiceAndTheRows) {
     EXPECT_TRUE(printed.isEmpty());
 }
 
+TEST_F(QueryWindow, AFailedSubjectChoiceShowsNoRowsOfTheSubjectBefore) {
+    openMaths();
+    sys(QStringLiteral("insert into xmk1 values ('0103001', '钱七')"));
+    sql::exec(dm->gradedb(),
+              QStringLiteral(
+                  "create trigger refuse before insert on cj1 begin select raise(abort, 'refused'); end"));
+    choose("ComboBoxKM", 0);
+    ASSERT_EQ(prompt.shown().size(), 1);
+    EXPECT_EQ(prompt.last().icon, Prompt::Icon::Error);
+    EXPECT_EQ(window->rows().rowCount(), 0);
+    child<QPushButton>("Button1")->click();
+    EXPECT_EQ(prompt.texts().last(), ChoiceRequiredMessage);
+    EXPECT_TRUE(printed.isEmpty());
+}
+
 TEST_F(QueryWindow, RefusesSubjectWithoutGradeOrScores) {
     choose("ComboBoxKM", 0);
     choose("ComboBoxNJ", 0);
@@ -163,11 +183,24 @@ TEST_F(QueryWindow, ButtonsOpenThePrintoutsWithoutMovingTheGrid) {
     for (const char *entry : {"N1", "M1", "N2"})
         namedChild<QAction>(*menu, entry)->trigger();
     menu->close();
-    EXPECT_EQ(printed, QList<SubjectPrintout>({SubjectPrintout::ExamNumberList, SubjectPrintout::ScoreList,
-                                               SubjectPrintout::SingleColumn, SubjectPrintout::TwoColumns,
-                                               SubjectPrintout::ThreeColumns}));
+    child<QCheckBox>("CBkgf")->click();
+    namedChild<QAction>(*menu, "N1")->trigger();
     EXPECT_EQ(grid()->currentIndex().row(), 2);
     EXPECT_TRUE(prompt.texts().isEmpty());
+
+    ASSERT_EQ(printed.size(), 6);
+    const QString title = QStringLiteral("期末初一 数学成绩数据");
+    EXPECT_EQ(printed[0].name, title);
+    EXPECT_TRUE(printed[0].texts.contains(title));
+    // The score list follows the grade-rank order the radio button set, and prints its ranks.
+    EXPECT_TRUE(printed[1].texts.contains(QStringLiteral("年级名次")));
+    const QStringList &scores = printed[1].texts;
+    EXPECT_LT(scores.indexOf(QStringLiteral("0102002")), scores.indexOf(QStringLiteral("0101002")));
+    EXPECT_TRUE(printed[2].texts.contains(QStringLiteral("最高分数:90   最低分数:0   平均分数:60")))
+        << printed[2].texts.join(u'|').toStdString();
+    // With the objective score shown, the single-column print is the grid's own columns.
+    EXPECT_TRUE(printed[5].texts.contains(QStringLiteral("客观分")));
+    EXPECT_FALSE(printed[2].texts.contains(QStringLiteral("客观分")));
 }
 
 TEST_F(QueryWindow, RefusalsKeepTheRowsShown) {
@@ -233,6 +266,9 @@ TEST_F(QueryWindow, ClassesRestrictAndNameTheExportTitleOnlyWhileShown) {
     EXPECT_EQ(shown().size(), 4);
     EXPECT_EQ(window->ExportTitle(), QStringLiteral("初一数学0102班"));
     EXPECT_EQ(window->queryState().classLabel(), QStringLiteral("01 02"));
+    child<QPushButton>("Button1")->click();
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_EQ(printed[0].name, QStringLiteral("期末初一 数学 01 02班成绩数据"));
 
     child<QListWidget>("CListBoxBJ")->item(1)->setCheckState(Qt::Unchecked);
     choose("ComboBox1", 2);
@@ -243,6 +279,9 @@ TEST_F(QueryWindow, ClassesRestrictAndNameTheExportTitleOnlyWhileShown) {
     EXPECT_EQ(shown().size(), 4);
     EXPECT_EQ(window->ExportTitle(), QStringLiteral("初一数学"));
     EXPECT_TRUE(window->queryState().classLabel().isEmpty());
+    child<QPushButton>("Button1")->click();
+    ASSERT_EQ(printed.size(), 2);
+    EXPECT_EQ(printed[1].name, QStringLiteral("期末初一 数学成绩数据"));
     // A pattern find still keeps to the ticked class; the order change does not.
     find("RadioButton1", "Edit2", "01*****");
     EXPECT_EQ(shown(), texts({"0101001", "0101002"}));
