@@ -265,3 +265,21 @@ ChartData multiValueChart(const ReportHeading &h, const Aggregates &values) {
 }
 
 } // namespace scorestats
+
+namespace scorestats {
+
+report::Document listDocument(const QString &name, const QStringList &lines) {
+    report::Document doc;
+    doc.name = name;
+    doc.styles = {report::TextStyle{QStringLiteral("宋体"), report::pixelsToPoints(14), false}};
+    const double width = doc.page.printableSize().width();
+    for (const QString &line : lines) {
+        report::Band band;
+        band.height = 6;
+        band.text(QRectF(0, 0, width, 6), line);
+        doc.lines.append(band);
+    }
+    return doc;
+}
+
+} // namespace scorestats

@@ -115,3 +115,15 @@ ChartData multiBandChart(const ReportHeading &heading, const BandCounts &counts)
 ChartData multiValueChart(const ReportHeading &heading, const Aggregates &values);
 
 } // namespace scorestats
+
+namespace report {
+struct Document;
+}
+
+namespace scorestats {
+
+// The report list as a printed document: its lines in the list's font (宋体, 14 pixels high), one
+// under the other, running onto further pages when they do not fit on one.
+report::Document listDocument(const QString &name, const QStringList &lines);
+
+} // namespace scorestats

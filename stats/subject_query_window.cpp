@@ -1,5 +1,6 @@
 #include "stats/subject_query_window.h"
 
+#include "data/data_functions.h"
 #include "data/data_ui.h"
 #include "data/dataset.h"
 #include "data/sql.h"
@@ -12,6 +13,7 @@
 #include "stats/single_subject.h"
 #include "stats/subject_printouts.h"
 #include "stats/subject_rows_model.h"
+#include "stats/subject_statistics_window.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -196,7 +198,6 @@ QWidget *TFormCJCLS::buildButtons() {
     BitBtn4->setToolTip(QStringLiteral("您可以随意调整列宽，得到您所需的报表样式！"));
     BitBtn5 = button(QStringLiteral("BitBtn5"), QStringLiteral("关闭(&X)"), bar);
     // The statistics and the export wizard are windows of their own, not there yet.
-    BitBtn2->setEnabled(false);
     BitBtn3->setEnabled(false);
     row->addStretch();
     for (QPushButton *b : {BitBtn3, BitBtn2, BitBtn4, BitBtn5})
@@ -235,6 +236,7 @@ void TFormCJCLS::connectHandlers() {
             guarded([this] { sortedPrintKind(RadioButton5, SubjectOrder::GradeRank); }));
     connect(BitBtn1, &QPushButton::clicked, this, guarded([this] { BitBtn1Click(); }));
     connect(Button1, &QPushButton::clicked, this, guarded([this] { Button1Click(); }));
+    connect(BitBtn2, &QPushButton::clicked, this, guarded([this] { BitBtn2Click(); }));
     connect(BitBtn3, &QPushButton::clicked, this, guarded([this] { BitBtn3Click(); }));
     connect(BitBtn4, &QPushButton::clicked, this, guarded([this] { BitBtn4Click(); }));
     connect(BitBtn5, &QPushButton::clicked, this, &QDialog::reject);
@@ -531,6 +533,19 @@ void TFormCJCLS::columnBoxClicked() {
 
 QString TFormCJCLS::ExportTitle() const {
     return exportTitle(m_query.grade, m_query.subject, classListEnabled(), getSQLstr());
+}
+
+void TFormCJCLS::BitBtn2Click() {
+    if (!choiceMade())
+        return;
+    const int row = DBGridEh1->currentIndex().row();
+    if (row < 0 || m_model->value(row, QStringLiteral("zcj")).isNull()) {
+        Prompt::instance().information(UnscoredMessage);
+        return;
+    }
+    auto *window =
+        new TFormdataTJ(Tdm::instance().gradedb(), m_query, m_model->rowCount(), GetActiveKSName(), this);
+    window->exec();
 }
 
 void TFormCJCLS::BitBtn3Click() {
