@@ -11,6 +11,7 @@
 #include "reading/marking_window.h"
 #include "reading/subjective_window.h"
 #include "stats/cutoff_lines_window.h"
+#include "stats/multi_subject_window.h"
 #include "stats/subject_query_window.h"
 
 #include <QDialog>
@@ -34,6 +35,7 @@ const QHash<QString, Factory> &factories() {
         {QStringLiteral("N9"), [](QWidget *owner) -> QDialog * { return new TFormZGFDL(owner); }},
         {QStringLiteral("H4"), [](QWidget *owner) -> QDialog * { return new TFormCJHC(owner); }},
         {QStringLiteral("K1"), [](QWidget *owner) -> QDialog * { return new TFormFSX(owner); }},
+        {QStringLiteral("H2"), [](QWidget *owner) -> QDialog * { return new TFormDKCLM(owner); }},
         {QStringLiteral("N4"), [](QWidget *owner) -> QDialog * { return new TFormCJCLS(owner); }},
         {QStringLiteral("N15"), [](QWidget *owner) -> QDialog * { return new TFormJQSK(owner); }},
     };

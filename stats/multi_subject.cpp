@@ -285,4 +285,80 @@ double fullMark(const QSqlDatabase &gradedb, const QList<Subject> &ticked, const
     return total;
 }
 
+zscores::Outcome multiStandardScores(const QSqlDatabase &db, const State &state,
+                                     const zscores::ZeroClassQuestion &askZeroClass) {
+    sql::exec(db, QStringLiteral("drop table if exists zcjbzf"));
+    QString columns, copied;
+    for (const Subject &s : state.ticked) {
+        columns += QLatin1Char(',') + column(s.kmid, QStringLiteral("_zcj")) + QStringLiteral(" float,") +
+                   column(s.kmid, QStringLiteral("_njbzf")) + QStringLiteral(" float,") +
+                   column(s.kmid, QStringLiteral("_bjbzf")) + QStringLiteral(" float");
+        copied += QLatin1Char(',') + column(s.kmid, QStringLiteral("_zcj"));
+    }
+    try {
+        if (state.ticked.isEmpty())
+            throw DbError(QStringLiteral("no subject ticked"));
+        sql::exec(db, QStringLiteral("create table zcjbzf (kh varchar(20), xm varchar(20), bjdm varchar(10), "
+                                     "zcj float, bjmc integer, njmc integer, njbzf float, bjbzf float") +
+                          columns + QLatin1Char(')'));
+        sql::exec(db, QStringLiteral("insert into zcjbzf (kh, xm, bjdm, zcj, bjmc, njmc") + copied +
+                          QStringLiteral(") select kh, xm, bjdm, zcj, bjmc, njmc") + copied +
+                          QStringLiteral(" from ") + sql::quoteIdent(state.source));
+    } catch (const DbError &e) {
+        throw AppError(zscores::TotalTableFailedMessage + QLatin1Char('\n') + e.message());
+    }
+    const QString table = QStringLiteral("zcjbzf");
+    const zscores::Outcome total = zscores::writeStandardScores(
+        db, table, {QStringLiteral("zcj"), QStringLiteral("njbzf"), QStringLiteral("bjbzf")}, askZeroClass);
+    if (total != zscores::Outcome::Done)
+        return total;
+    for (const Subject &s : state.ticked) {
+        const QString k = QStringLiteral("km") + s.kmid;
+        const zscores::Outcome outcome = zscores::writeStandardScores(
+            db, table,
+            {k + QStringLiteral("_zcj"), k + QStringLiteral("_njbzf"), k + QStringLiteral("_bjbzf")},
+            askZeroClass);
+        if (outcome != zscores::Outcome::Done)
+            break;
+    }
+    return total;
+}
+
+QList<std::pair<QString, QString>> standardColumns(const State &state) {
+    QList<std::pair<QString, QString>> out{{QStringLiteral("kh"), QStringLiteral("考号")},
+                                           {QStringLiteral("xm"), QStringLiteral("姓名")},
+                                           {QStringLiteral("bjdm"), QStringLiteral("班级")},
+                                           {QStringLiteral("zcj"), QStringLiteral("总成绩|成绩")},
+                                           {QStringLiteral("njmc"), QStringLiteral("总成绩|年级名次")},
+                                           {QStringLiteral("bjmc"), QStringLiteral("总成绩|班级名次")},
+                                           {QStringLiteral("njbzf"), QStringLiteral("总成绩|年级标准分")},
+                                           {QStringLiteral("bjbzf"), QStringLiteral("总成绩|班级标准分")}};
+    for (const Subject &s : state.ticked) {
+        const QString k = QStringLiteral("km") + s.kmid;
+        out.append({k + QStringLiteral("_zcj"), s.name + QStringLiteral("|成绩")});
+        out.append({k + QStringLiteral("_njbzf"), s.name + QStringLiteral("|年级标准分")});
+        out.append({k + QStringLiteral("_bjbzf"), s.name + QStringLiteral("|班级标准分")});
+    }
+    return out;
+}
+
+QString standardQuery(const State &state) {
+    QStringList fields;
+    for (const auto &[field, title] : standardColumns(state))
+        fields << sql::quoteIdent(field);
+    QString text =
+        QStringLiteral("select ") + fields.join(QStringLiteral(", ")) + QStringLiteral(" from zcjbzf");
+    if (!state.where.isEmpty())
+        text += QStringLiteral(" where ") + state.where;
+    switch (state.order) {
+    case Order::GradeRank:
+        return text + QStringLiteral(" order by njmc, kh");
+    case Order::ClassRank:
+        return text + QStringLiteral(" order by bjdm, bjmc, kh");
+    case Order::ExamNumber:
+        break;
+    }
+    return text + QStringLiteral(" order by kh");
+}
+
 } // namespace multisubject

@@ -6,7 +6,10 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include "stats/standard_scores.h"
+
 #include <optional>
+#include <utility>
 
 class LongRun;
 
@@ -33,6 +36,7 @@ struct Subject {
     QString kmid;
     QString name;
     bool tfkm = false;
+    friend bool operator==(const Subject &, const Subject &) = default;
 };
 
 // The subjects of KMZD that have a "km" k "_zcj" column in the grade's zcj, in KMZD's order.
@@ -90,5 +94,18 @@ void buildSubset(const QSqlDatabase &gradedb, const QSqlDatabase &sysdb, const Q
 // (no combined paper); with none ticked, of the subjects shown. A zfs that is no number raises
 // AppError.
 double fullMark(const QSqlDatabase &gradedb, const QList<Subject> &ticked, const QList<Subject> &shown);
+
+// The standard-score table zcjbzf of the whole source table (every row, whatever the filter),
+// rebuilt, with the standard scores of the total and then of each ticked subject within the grade
+// and within each class. The first subject without spread, or a stop at a class, ends the subject
+// loop; the total's outcome is returned (its GradeZeroSigma or Stopped ends the run). Raises
+// AppError TotalTableFailedMessage when the table cannot be made (also with no subject ticked).
+zscores::Outcome multiStandardScores(const QSqlDatabase &gradedb, const State &state,
+                                     const zscores::ZeroClassQuestion &askZeroClass);
+
+// The rows of zcjbzf under the state's filter and order, with the columns of the grid: field and
+// its two-level title ("总成绩|成绩").
+QList<std::pair<QString, QString>> standardColumns(const State &state);
+QString standardQuery(const State &state);
 
 } // namespace multisubject

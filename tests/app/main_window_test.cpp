@@ -69,8 +69,8 @@ const QList<MenuCase> &expectedMenus() {
 
 // The items that act today: the shell's own commands and the working windows built so far. A
 // window added later is added here by hand.
-const QStringList kEnabledItems = {"B1", "OMR1", "P1", "N22", "H3", "M3", "Tessarine1", "M1",  "H1", "G1",
-                                   "N2", "N3",   "M2", "N9",  "H4", "K1", "N4",         "N15", "N23"};
+const QStringList kEnabledItems = {"B1", "OMR1", "P1", "N22", "H3", "M3", "Tessarine1", "M1", "H1",  "G1",
+                                   "N2", "N3",   "M2", "N9",  "H4", "K1", "N4",         "H2", "N15", "N23"};
 
 using MainWindow = ShellTest;
 
