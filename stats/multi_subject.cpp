@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <optional>
 
 namespace multisubject {
@@ -37,37 +38,6 @@ void rankGroup(const QList<double> &totals, const QList<qsizetype> &indexes, QLi
     const QVector<int> r = competitionRanks(group);
     for (qsizetype k = 0; k < indexes.size(); ++k)
         ranks[indexes[k]] = r[k];
-}
-
-// The total's grade and class ranks of zcj2 through the one rank helper; rows without a class
-// code rank among themselves as one group.
-void rankSubset(const QSqlDatabase &db) {
-    QList<qint64> ids;
-    QList<double> totals;
-    QHash<QString, QList<qsizetype>> classes;
-    QList<qsizetype> all;
-    QSqlQuery q = sql::exec(db, QStringLiteral("select rowid, bjdm, zcj from zcj2"));
-    QList<qsizetype> noClass;
-    while (q.next()) {
-        all.append(ids.size());
-        // A row without a class code has no class to rank in: it is first of its own.
-        (q.value(1).isNull() ? noClass : classes[q.value(1).toString()]).append(ids.size());
-        ids.append(q.value(0).toLongLong());
-        totals.append(q.value(2).toDouble());
-    }
-    QList<int> grade(ids.size()), inClass(ids.size());
-    rankGroup(totals, all, grade);
-    for (auto it = classes.cbegin(); it != classes.cend(); ++it)
-        rankGroup(totals, it.value(), inClass);
-    for (qsizetype i : std::as_const(noClass))
-        inClass[i] = 1;
-    QSqlQuery update = sql::prepare(db, QStringLiteral("update zcj2 set njmc = ?, bjmc = ? where rowid = ?"));
-    for (qsizetype i = 0; i < ids.size(); ++i) {
-        update.bindValue(0, grade[i]);
-        update.bindValue(1, inClass[i]);
-        update.bindValue(2, ids[i]);
-        sql::exec(update);
-    }
 }
 
 } // namespace
@@ -187,15 +157,121 @@ State makeState(const QString &grade, const QList<Subject> &listed, const QList<
     return s;
 }
 
+namespace {
+
+// One examinee of the subset, gathered in memory before zcj2 is written.
+struct SubsetRow {
+    QString kh;
+    QVariant bjdm;
+    QVariant xm, bz;
+    QList<double> scores;
+    QList<int> gradeRanks, classRanks;
+    double total = 0;
+    int gradeRank = 0, classRank = 0;
+};
+
+bool blank(const QVariant &v) {
+    return v.isNull() || v.toString().trimmed().isEmpty();
+}
+
+// Grade and class ranks of the totals through the one rank helper; a row without a class code has
+// no class to rank in and is first of its own.
+void rankRows(QList<SubsetRow> &rows) {
+    QList<double> totals;
+    QList<qsizetype> all;
+    QHash<QString, QList<qsizetype>> classes;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        totals.append(rows[i].total);
+        all.append(i);
+        if (rows[i].bjdm.isNull())
+            rows[i].classRank = 1;
+        else
+            classes[rows[i].bjdm.toString()].append(i);
+    }
+    QList<int> grade(rows.size()), inClass(rows.size(), 1);
+    rankGroup(totals, all, grade);
+    for (auto it = classes.cbegin(); it != classes.cend(); ++it)
+        rankGroup(totals, it.value(), inClass);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        rows[i].gradeRank = grade[i];
+        rows[i].classRank = inClass[i];
+    }
+}
+
+} // namespace
+
 void buildSubset(const QSqlDatabase &db, const QSqlDatabase &sysdb, const QString &gradeNumber,
                  const QList<Subject> &ticked, LongRun &run) {
     const auto count = int(ticked.size());
-    run.setRange(0, 3 * count + 5);
+    const int maximum = 3 * count + 5;
+    run.setRange(0, maximum);
     int step = 0;
-    const auto advance = [&] {
-        run.setValue(++step);
+    const auto advance = [&](int by) {
+        step += by;
+        run.setValue(step);
         QCoreApplication::processEvents();
     };
+
+    // Every examinee found in any ticked subject, in the order first met; a subject without a
+    // row (or without a score) for an examinee counts 0 with ranks 0.
+    QList<SubsetRow> rows;
+    QHash<QString, qsizetype> index;
+    for (qsizetype k = 0; k < ticked.size(); ++k) {
+        QSqlQuery q = sql::exec(db, QStringLiteral("select kh, bjdm, zcj, njmc, bjmc from ") +
+                                        sql::quoteIdent(tables::score(ticked[k].kmid)) +
+                                        QStringLiteral(" order by rowid"));
+        while (q.next()) {
+            const QString kh = q.value(0).toString();
+            auto it = index.find(kh);
+            if (it == index.end()) {
+                it = index.insert(kh, rows.size());
+                SubsetRow row;
+                row.kh = kh;
+                row.bjdm = q.value(1);
+                row.scores = QList<double>(count, 0);
+                row.gradeRanks = QList<int>(count, 0);
+                row.classRanks = QList<int>(count, 0);
+                rows.append(row);
+            }
+            SubsetRow &row = rows[*it];
+            // The class code is the first non-empty one: an absentee row may have none.
+            if (blank(row.bjdm) && !blank(q.value(1)))
+                row.bjdm = q.value(1);
+            if (!q.value(2).isNull()) {
+                row.scores[k] = q.value(2).toDouble();
+                row.gradeRanks[k] = q.value(3).toInt();
+                row.classRanks[k] = q.value(4).toInt();
+            }
+        }
+        advance(3);
+    }
+    // Combined papers count in no total; with only those ticked the total is 0.
+    for (SubsetRow &row : rows) {
+        for (qsizetype k = 0; k < ticked.size(); ++k) {
+            if (!ticked[k].tfkm)
+                row.total += row.scores[k];
+        }
+    }
+    rankRows(rows);
+    advance(1);
+
+    const QString names = tables::names(gradeNumber);
+    if (hasTable(sysdb, names)) {
+        const bool remarks = sysdb.record(names).contains(QStringLiteral("BZ"));
+        QSqlQuery q = sql::exec(sysdb, QStringLiteral("select kh, ksname") +
+                                           (remarks ? QStringLiteral(", BZ") : QString()) +
+                                           QStringLiteral(" from ") + sql::quoteIdent(names));
+        while (q.next()) {
+            const auto it = index.constFind(q.value(0).toString());
+            if (it == index.cend())
+                continue;
+            rows[*it].xm = q.value(1);
+            if (remarks)
+                rows[*it].bz = q.value(2);
+        }
+    }
+    advance(1);
+
     if (hasTable(db, Subset)) {
         try {
             sql::exec(db, QStringLiteral("drop table zcj2"));
@@ -203,11 +279,6 @@ void buildSubset(const QSqlDatabase &db, const QSqlDatabase &sysdb, const QStrin
             throw AppError(DropSubsetFailedMessage + QLatin1Char('\n') + e.message());
         }
     }
-    // Attached before the transaction: SQLite attaches no database inside one.
-    const QString names = tables::names(gradeNumber);
-    std::optional<sql::Attachment> attached;
-    if (hasTable(sysdb, names))
-        attached.emplace(db, sysdb.databaseName(), QStringLiteral("sys"));
     sql::Transaction transaction(db);
     QString columns;
     for (const Subject &s : ticked)
@@ -222,48 +293,27 @@ void buildSubset(const QSqlDatabase &db, const QSqlDatabase &sysdb, const QStrin
     } catch (const DbError &e) {
         throw AppError(CreateSubsetFailedMessage + QLatin1Char('\n') + e.message());
     }
-    for (const Subject &s : ticked) {
-        const QString cj = sql::quoteIdent(tables::score(s.kmid));
-        sql::exec(db, QStringLiteral("insert into zcj2 (kh, bjdm) select kh, bjdm from ") + cj +
-                          QStringLiteral(" where kh not in (select kh from zcj2)"));
-        // The class code is the first non-empty one: an absentee row may have none in a subject.
-        sql::exec(db, QStringLiteral("update zcj2 set bjdm = b.bjdm from ") + cj +
-                          QStringLiteral(" as b where zcj2.kh = b.kh and trim(coalesce(zcj2.bjdm, '')) = '' "
-                                         "and trim(coalesce(b.bjdm, '')) <> ''"));
-        advance();
-        sql::exec(db, QStringLiteral("update zcj2 set ") + column(s.kmid, QStringLiteral("_zcj")) +
-                          QStringLiteral(" = b.zcj, ") + column(s.kmid, QStringLiteral("_bjmc")) +
-                          QStringLiteral(" = b.bjmc, ") + column(s.kmid, QStringLiteral("_njmc")) +
-                          QStringLiteral(" = b.njmc from ") + cj +
-                          QStringLiteral(" as b where zcj2.kh = b.kh"));
-        advance();
-    }
-    for (const Subject &s : ticked) {
-        sql::exec(db,
-                  QStringLiteral("update zcj2 set %1 = 0, %2 = 0, %3 = 0 where %1 is null")
-                      .arg(column(s.kmid, QStringLiteral("_zcj")), column(s.kmid, QStringLiteral("_bjmc")),
-                           column(s.kmid, QStringLiteral("_njmc"))));
-        advance();
-    }
-    QStringList terms;
-    for (const Subject &s : ticked) {
-        if (!s.tfkm)
-            terms << column(s.kmid, QStringLiteral("_zcj"));
-    }
-    // Combined papers count in no total; with only those ticked the total is 0.
-    sql::exec(db, QStringLiteral("update zcj2 set zcj = ") +
-                      (terms.isEmpty() ? QStringLiteral("0") : terms.join(QLatin1Char('+'))));
-    rankSubset(db);
-    advance();
-    if (attached) {
-        const bool remarks = sysdb.record(names).contains(QStringLiteral("BZ"));
-        sql::exec(db, QStringLiteral("update zcj2 set xm = n.ksname") +
-                          (remarks ? QStringLiteral(", BZ = n.BZ") : QString()) +
-                          QStringLiteral(" from sys.") + sql::quoteIdent(names) +
-                          QStringLiteral(" as n where zcj2.kh = n.kh"));
+    const int width = 7 + 3 * count;
+    QSqlQuery insert = sql::prepare(db, QStringLiteral("insert into zcj2 values (") +
+                                            QStringList(width, QStringLiteral("?")).join(QLatin1Char(',')) +
+                                            QLatin1Char(')'));
+    const qsizetype chunk = std::max<qsizetype>(1, rows.size() / 3 + 1);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const SubsetRow &r = rows[i];
+        const QVariantList head{r.kh, r.xm, r.bz, r.bjdm, r.total, r.classRank, r.gradeRank};
+        for (int c = 0; c < 7; ++c)
+            insert.bindValue(c, head[c]);
+        for (int k = 0; k < count; ++k) {
+            insert.bindValue(7 + 3 * k, r.scores[k]);
+            insert.bindValue(8 + 3 * k, r.gradeRanks[k]);
+            insert.bindValue(9 + 3 * k, r.classRanks[k]);
+        }
+        sql::exec(insert);
+        if ((i + 1) % chunk == 0)
+            advance(step < maximum - 1 ? 1 : 0);
     }
     transaction.commit();
-    run.setValue(3 * count + 5);
+    run.setValue(maximum);
 }
 
 double fullMark(const QSqlDatabase &gradedb, const QList<Subject> &ticked, const QList<Subject> &shown) {

@@ -119,6 +119,13 @@ std::optional<Cutoffs> subjectCutoffs(const QSqlDatabase &gradedb, const QString
     return Cutoffs{q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toDouble()};
 }
 
+RowSource queryRows(const SubjectQuery &query) {
+    QString from = QStringLiteral("(select * from ") + sql::quoteIdent(query.table());
+    if (!query.where.isEmpty())
+        from += QStringLiteral(" where ") + query.where;
+    return {from + QLatin1Char(')'), query.values};
+}
+
 Cutoffs limitsOfFullMark(double fullMark) {
     return {fullMark * 0.9, fullMark * 0.8, fullMark * 0.6};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "stats/subject_query.h"
+
 #include <QDate>
 #include <QList>
 #include <QSqlDatabase>
@@ -47,6 +49,9 @@ struct BandCounts {
     int poor = 0;
     friend bool operator==(const BandCounts &, const BandCounts &) = default;
 };
+// The rows a single-subject query shows, without its order (counting needs none).
+RowSource queryRows(const SubjectQuery &query);
+
 // One aggregate query over the rows. Raises DbError.
 BandCounts countBands(const QSqlDatabase &db, const RowSource &rows, const Cutoffs &cutoffs);
 

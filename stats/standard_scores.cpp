@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <cmath>
 
 namespace zscores {
 
@@ -26,6 +27,16 @@ std::optional<double> optionalNumber(const QVariant &v) {
     if (v.isNull() || v.toString().trimmed().isEmpty())
         return std::nullopt;
     return v.toDouble();
+}
+
+// z rounded to four decimals, halves to the even neighbour as decided on its decimal text. Only a
+// value near a tie needs that text; every other one rounds the same in binary.
+double roundScore4(double z) {
+    const double scaled = z * 10000.0;
+    const double fraction = scaled - std::floor(scaled);
+    if (std::abs(fraction - 0.5) > 1e-6)
+        return std::round(scaled) / 10000.0;
+    return numbers::roundHalfEven(z, 4);
 }
 
 QVariant stored(const std::optional<double> &v) {
@@ -51,60 +62,73 @@ std::optional<QList<std::optional<double>>> standardScores(const QList<std::opti
     QList<std::optional<double>> out;
     out.reserve(values.size());
     for (const std::optional<double> &v : values)
-        out.append(v ? std::optional<double>(numbers::roundHalfEven((*v - mean) / sd, 4)) : std::nullopt);
+        out.append(v ? std::optional<double>(roundScore4((*v - mean) / sd)) : std::nullopt);
     return out;
 }
 
-Outcome writeStandardScores(const QSqlDatabase &db, const QString &table, const Target &target,
-                            const ZeroClassQuestion &askZeroClass) {
-    const QString t = sql::quoteIdent(table);
-    QList<Row> rows;
+namespace {
+
+// The grade and class scores of rows, the class question asked for each class without spread.
+// Returns nothing when the grade has no spread.
+std::optional<Outcome> computeScores(QList<Row> &rows, const ZeroClassQuestion &askZeroClass) {
     QStringList classes; // in the order they first come
     QHash<QString, QList<qsizetype>> members;
-    {
-        QSqlQuery q = sql::exec(db, QStringLiteral("select rowid, bjdm, ") + sql::quoteIdent(target.column) +
-                                        QStringLiteral(" from ") + t + QStringLiteral(" order by rowid"));
-        while (q.next()) {
-            Row r{
-                q.value(0).toLongLong(), q.value(1).toString().trimmed(), optionalNumber(q.value(2)), {}, {}};
-            if (!r.classCode.isEmpty()) {
-                auto it = members.find(r.classCode);
-                if (it == members.end()) {
-                    classes.append(r.classCode);
-                    it = members.insert(r.classCode, {});
-                }
-                it->append(rows.size());
-            }
-            rows.append(r);
-        }
-    }
     QList<std::optional<double>> values;
     values.reserve(rows.size());
-    for (const Row &r : std::as_const(rows))
-        values.append(r.value);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        values.append(rows[i].value);
+        const QString &code = rows[i].classCode;
+        if (code.isEmpty())
+            continue;
+        auto it = members.find(code);
+        if (it == members.end()) {
+            classes.append(code);
+            it = members.insert(code, {});
+        }
+        it->append(i);
+    }
     const auto grade = standardScores(values);
     if (!grade)
-        return Outcome::GradeZeroSigma;
+        return std::nullopt;
     for (qsizetype i = 0; i < rows.size(); ++i)
         rows[i].gradeScore = (*grade)[i];
-
-    Outcome outcome = Outcome::Done;
     for (const QString &code : std::as_const(classes)) {
         const QList<qsizetype> &indexes = members[code];
         QList<std::optional<double>> classValues;
+        classValues.reserve(indexes.size());
         for (qsizetype i : indexes)
             classValues.append(rows[i].value);
         const auto scores = standardScores(classValues);
         if (!scores) {
-            if (!askZeroClass(code)) {
-                outcome = Outcome::Stopped;
-                break;
-            }
+            if (!askZeroClass(code))
+                return Outcome::Stopped;
             continue;
         }
         for (qsizetype k = 0; k < indexes.size(); ++k)
             rows[indexes[k]].classScore = (*scores)[k];
     }
+    return Outcome::Done;
+}
+
+} // namespace
+
+Outcome writeStandardScores(const QSqlDatabase &db, const QString &table, const Target &target,
+                            const ZeroClassQuestion &askZeroClass) {
+    const QString t = sql::quoteIdent(table);
+    QList<Row> rows;
+    {
+        QSqlQuery q = sql::exec(db, QStringLiteral("select rowid, bjdm, ") + sql::quoteIdent(target.column) +
+                                        QStringLiteral(" from ") + t + QStringLiteral(" order by rowid"));
+        while (q.next())
+            rows.append({q.value(0).toLongLong(),
+                         q.value(1).toString().trimmed(),
+                         optionalNumber(q.value(2)),
+                         {},
+                         {}});
+    }
+    const std::optional<Outcome> outcome = computeScores(rows, askZeroClass);
+    if (!outcome)
+        return Outcome::GradeZeroSigma;
 
     sql::Transaction transaction(db);
     QSqlQuery update =
@@ -118,29 +142,51 @@ Outcome writeStandardScores(const QSqlDatabase &db, const QString &table, const 
         sql::exec(update);
     }
     transaction.commit();
-    return outcome;
-}
-
-void buildSubjectTable(const QSqlDatabase &db, const QString &kmid) {
-    const QString source = sql::quoteIdent(tables::score(kmid));
-    sql::exec(db, QStringLiteral("drop table if exists bzfdk"));
-    sql::exec(db, QStringLiteral("create table bzfdk (kh varchar(20), xm varchar(20), bjdm varchar(10), "
-                                 "zcj float, njbzf float, bjbzf float, njmc integer, bjmc integer)"));
-    try {
-        sql::exec(db, QStringLiteral("insert into bzfdk (kh, xm, bjdm, zcj, njmc, bjmc) "
-                                     "select kh, xm, bjdm, zcj, njmc, bjmc from ") +
-                          source + QStringLiteral(" order by kh"));
-    } catch (const DbError &e) {
-        throw AppError(SubjectFillFailedMessage + QLatin1Char('\n') + e.message());
-    }
+    return *outcome;
 }
 
 Outcome subjectStandardScores(const QSqlDatabase &db, const QString &kmid,
                               const ZeroClassQuestion &askZeroClass) {
-    buildSubjectTable(db, kmid);
-    return writeStandardScores(db, QStringLiteral("bzfdk"),
-                               {QStringLiteral("zcj"), QStringLiteral("njbzf"), QStringLiteral("bjbzf")},
-                               askZeroClass);
+    // The rows are read once and bzfdk is written whole with its scores, in one transaction.
+    QList<Row> rows;
+    QList<QVariantList> copied;
+    try {
+        QSqlQuery q =
+            sql::exec(db, QStringLiteral("select kh, xm, bjdm, zcj, njmc, bjmc from ") +
+                              sql::quoteIdent(tables::score(kmid)) + QStringLiteral(" order by kh"));
+        while (q.next()) {
+            rows.append({0, q.value(2).toString().trimmed(), optionalNumber(q.value(3)), {}, {}});
+            copied.append({q.value(0), q.value(1), q.value(2), q.value(3), q.value(4), q.value(5)});
+        }
+    } catch (const DbError &e) {
+        throw AppError(SubjectFillFailedMessage + QLatin1Char('\n') + e.message());
+    }
+    const std::optional<Outcome> computed = computeScores(rows, askZeroClass);
+    const Outcome outcome = computed.value_or(Outcome::GradeZeroSigma);
+    sql::Transaction transaction(db);
+    sql::exec(db, QStringLiteral("drop table if exists bzfdk"));
+    sql::exec(db, QStringLiteral("create table bzfdk (kh varchar(20), xm varchar(20), bjdm varchar(10), "
+                                 "zcj float, njbzf float, bjbzf float, njmc integer, bjmc integer)"));
+    QSqlQuery insert =
+        sql::prepare(db, QStringLiteral("insert into bzfdk (kh, xm, bjdm, zcj, njbzf, bjbzf, njmc, "
+                                        "bjmc) values (?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QVariantList &c = copied[i];
+        const bool scored = outcome != Outcome::GradeZeroSigma;
+        const QVariantList values{c[0],
+                                  c[1],
+                                  c[2],
+                                  c[3],
+                                  scored ? stored(rows[i].gradeScore) : stored({}),
+                                  scored ? stored(rows[i].classScore) : stored({}),
+                                  c[4],
+                                  c[5]};
+        for (int k = 0; k < values.size(); ++k)
+            insert.bindValue(k, values[k]);
+        sql::exec(insert);
+    }
+    transaction.commit();
+    return outcome;
 }
 
 } // namespace zscores

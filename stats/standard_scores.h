@@ -48,13 +48,11 @@ using ZeroClassQuestion = std::function<bool(const QString &classCode)>;
 Outcome writeStandardScores(const QSqlDatabase &db, const QString &table, const Target &target,
                             const ZeroClassQuestion &askZeroClass);
 
-// The single-subject standard-score table bzfdk, dropped and created anew and filled with kh, xm,
-// bjdm, zcj, njmc, bjmc of every row of the score table of subject kmid. Raises AppError
-// SubjectFillFailedMessage (with the database's reason) when it cannot be filled, DbError for the
-// drop or create.
-void buildSubjectTable(const QSqlDatabase &db, const QString &kmid);
-
-// The single-subject run: builds bzfdk and writes zcj's scores into njbzf and bjbzf.
+// The single-subject run: reads kh, xm, bjdm, zcj, njmc, bjmc of every row of the score table of
+// subject kmid (the whole subject, whatever the query shows) and writes them to bzfdk, dropped
+// and created anew, with zcj's standard scores in njbzf and bjbzf (none when the grade has no
+// spread), in one transaction. Raises AppError SubjectFillFailedMessage (with the database's
+// reason) when the subject cannot be read, DbError otherwise.
 Outcome subjectStandardScores(const QSqlDatabase &db, const QString &kmid,
                               const ZeroClassQuestion &askZeroClass);
 

@@ -194,7 +194,7 @@ scorestats::ReportHeading TFormdataTJ::heading() const {
 }
 
 scorestats::RowSource TFormdataTJ::rowSource() const {
-    return {m_query.derived(), m_query.values};
+    return scorestats::queryRows(m_query);
 }
 
 void TFormdataTJ::BitBtn1Click() {

@@ -70,17 +70,21 @@ int main(int argc, char **argv) {
     bool ok = true;
 
     fill(db, QStringLiteral("0"), rows, 1);
-    const scorestats::RowSource source{QStringLiteral("(select * from cj0 order by kh)"), {}};
+    SubjectQuery query;
+    query.kmid = QStringLiteral("0");
+    const scorestats::RowSource source = scorestats::queryRows(query);
     const scorestats::Cutoffs cutoffs{120, 105, 90};
-    const double reports = millis([&] {
-        scorestats::countBands(db, source, cutoffs);
-        scorestats::aggregates(db, source);
-    });
-    const double plainReports = millis([&] {
+    const double bands = millis([&] { scorestats::countBands(db, source, cutoffs); });
+    const double plainBands = millis([&] {
         sql::exec(db, QStringLiteral("select sum(zcj >= 120), sum(zcj >= 105 and zcj < 120), sum(zcj >= 90), "
-                                     "sum(zcj < 90), max(zcj), min(zcj), avg(zcj), sum(zcj) from cj0"));
+                                     "sum(zcj < 90) from cj0"));
     });
-    ok &= compare("reports (bands and values)", reports, plainReports);
+    ok &= compare("report 0 (bands)", bands, plainBands);
+    const double values = millis([&] { scorestats::aggregates(db, source); });
+    const double plainValues = millis([&] {
+        sql::exec(db, QStringLiteral("select count(zcj), max(zcj), min(zcj), avg(zcj), sum(zcj) from cj0"));
+    });
+    ok &= compare("report 1 (values)", values, plainValues);
 
     const double standard = millis([&] {
         zscores::subjectStandardScores(db, QStringLiteral("0"), [](const QString &) { return true; });

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace multisubject;
 
 namespace {
@@ -53,7 +55,8 @@ TEST_F(Subset, TotalsRanksClassCodesAndNames) {
     ASSERT_FALSE(run.ranges.isEmpty());
     EXPECT_EQ(run.ranges.first(), std::make_pair(0, 14));
     EXPECT_EQ(run.values.last(), 14);
-    EXPECT_GE(run.values.size(), 9) << "the bar moves at every step";
+    EXPECT_GE(run.values.size(), 6) << "the bar moves after every subject and while writing";
+    EXPECT_TRUE(std::is_sorted(run.values.cbegin(), run.values.cend()));
 }
 
 TEST_F(Subset, OnlyCombinedPapersGiveATotalOfZeroAndRebuildReplaces) {
