@@ -175,19 +175,19 @@ void TFormdataTJM::BitBtn1Click() {
     BitBtn3->setEnabled(true);
 }
 
-void TFormdataTJM::showChart(const scorestats::ChartData &data) {
+void TFormdataTJM::showChart(const scorestats::ChartData &shown) {
     QChart *chart = DBChart1->chart();
     Series1->clear();
     for (QAbstractAxis *axis : chart->axes()) {
         chart->removeAxis(axis);
         delete axis;
     }
-    for (const scorestats::Bar &bar : data.bars) {
+    for (const scorestats::Bar &bar : shown.bars) {
         auto *set = new QBarSet(bar.label);
         set->append(bar.value);
         Series1->append(set);
     }
-    chart->setTitle(data.title);
+    chart->setTitle(shown.title);
     auto *axisX = new QBarCategoryAxis(chart);
     axisX->append(QString());
     chart->addAxis(axisX, Qt::AlignBottom);

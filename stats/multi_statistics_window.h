@@ -34,7 +34,7 @@ private:
     void BitBtn2Click();
     void BitBtn3Click();
     void BitBtn8Click();
-    void showChart(const scorestats::ChartData &data);
+    void showChart(const scorestats::ChartData &shown);
     scorestats::ReportHeading heading() const;
 
     QSqlDatabase m_db;

@@ -236,7 +236,7 @@ void TFormdataTJ::showLines(const QStringList &lines) {
     Memo1->setPlainText(lines.join(QLatin1Char('\n')));
 }
 
-void TFormdataTJ::showChart(const scorestats::ChartData &data) {
+void TFormdataTJ::showChart(const scorestats::ChartData &shown) {
     QChart *chart = DBChart1->chart();
     Series1->clear();
     for (QAbstractAxis *axis : chart->axes()) {
@@ -244,12 +244,12 @@ void TFormdataTJ::showChart(const scorestats::ChartData &data) {
         delete axis;
     }
     // One set a bar, so each bar has a colour of its own and its value on it.
-    for (const scorestats::Bar &bar : data.bars) {
+    for (const scorestats::Bar &bar : shown.bars) {
         auto *set = new QBarSet(bar.label);
         set->append(bar.value);
         Series1->append(set);
     }
-    chart->setTitle(data.title);
+    chart->setTitle(shown.title);
     auto *axisX = new QBarCategoryAxis(chart);
     axisX->append(QString());
     chart->addAxis(axisX, Qt::AlignBottom);

@@ -46,7 +46,7 @@ private:
     void PageControl1Change(int index);
     void exportGrid(QTableView *grid, const QString &what);
     void printGrid(QTableView *grid, const QString &what);
-    void showChart(const scorestats::ChartData &data);
+    void showChart(const scorestats::ChartData &shown);
     void showLines(const QStringList &lines);
     scorestats::ReportHeading heading() const;
     scorestats::RowSource rowSource() const;

@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {K::Partial, {}, {}, {}, QStringLiteral("5"), QString(), QStringLiteral("01")},
                    NoPartialMessage,
                    {}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &c) { return std::string(c.param.name); });
 
 // Band limits sum the full marks of subjects that count in a total.
 TEST_F(Subset, FullMarkLeavesCombinedPapersOut) {

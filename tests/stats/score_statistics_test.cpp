@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RateCase{"HalfHundredthToEvenZero", 1, 20000, "0", 0},
                       RateCase{"OneAndAHalfToEvenTwo", 3, 20000, "0.02", 0},
                       RateCase{"All", 4, 4, "100", 100}, RateCase{"NoRows", 0, 0, "", 0}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &c) { return std::string(c.param.name); });
 
 TEST(DivideHalfEven, HalvesGoToTheEvenNeighbour) {
     EXPECT_EQ(divideHalfEven(5, 10), 0);
@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(Golden, Averages,
                                            AverageCase{"Up", {80.25, 80.5}, 80.38, 160.75},
                                            AverageCase{"ThirdsOfAPoint", {70.1, 70.1, 70.2}, 70.13, 210.4},
                                            AverageCase{"SumHalfToEven", {0.125, 0.0}, 0.06, 0.12}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &c) { return std::string(c.param.name); });
 
 TEST(ValueReport, LinesAndChartBars) {
     Aggregates a;

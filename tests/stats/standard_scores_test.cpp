@@ -36,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
         ZCase{"EmptyValuesIgnored", {60, std::nullopt, 80}, Values{-1, std::nullopt, 1}},
         ZCase{"AllEqual", {0.1, 0.1, 0.1}, std::nullopt}, ZCase{"OneValue", {75}, std::nullopt},
         ZCase{"NoValue", {std::nullopt}, std::nullopt}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &c) { return std::string(c.param.name); });
 
 // Values whose floating-point σ is not exactly 0 but which are all equal still count as no spread.
 TEST(StandardScoresSpread, DecidedOnTheValues) {
