@@ -34,8 +34,10 @@
 #include <QScopeGuard>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
+#include <QSqlTableModel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace widgets;
@@ -136,7 +138,11 @@ QWidget *TFormdataTJ::buildPartPage() {
     m_partModel = new QSqlQueryModel(this);
     DBGridEh1 = readOnlyGrid("DBGridEh1", page, m_partModel);
     layout->addWidget(DBGridEh1);
+    layout->addWidget(buildTitlePanel(page));
     auto *row = new QHBoxLayout;
+    Button1 = button("Button1", QStringLiteral("设置部分标题(&B)"), page);
+    row->addWidget(Button1);
+    connect(Button1, &QPushButton::clicked, this, guarded([this] { Button1Click(); }));
     BitBtn5 = button("BitBtn5", QStringLiteral("开始统计(&S)"), page);
     BitBtn7 = button("BitBtn7", QStringLiteral("导出(&O)"), page);
     BitBtn6 = button("BitBtn6", QStringLiteral("打印报表(&P)"), page);
@@ -149,6 +155,78 @@ QWidget *TFormdataTJ::buildPartPage() {
     connect(BitBtn6, &QPushButton::clicked, this,
             guarded([this] { printGrid(DBGridEh1, QStringLiteral("部分成绩数据")); }));
     return page;
+}
+
+QWidget *TFormdataTJ::buildTitlePanel(QWidget *parent) {
+    Panel1 = named<QWidget>(QStringLiteral("Panel1"), parent);
+    auto *layout = new QVBoxLayout(Panel1);
+    auto *tools = new QHBoxLayout;
+    const QList<std::pair<const char *, QString>> names{
+        {"ToolButton1_6", QStringLiteral("编辑")}, {"ToolButton1_1", QStringLiteral("保存")},
+        {"ToolButton1_2", QStringLiteral("刷新")}, {"ToolButton1_3", QStringLiteral("增加")},
+        {"ToolButton1_4", QStringLiteral("删除")}, {"ToolButton1_5", QStringLiteral("取消")}};
+    QList<QToolButton *> buttons;
+    for (const auto &[name, hint] : names) {
+        auto *b = named<QToolButton>(QString::fromLatin1(name), Panel1);
+        b->setText(hint);
+        b->setToolTip(hint);
+        tools->addWidget(b);
+        buttons << b;
+    }
+    m_titleButtons = buttons.mid(1);
+    auto *quit = button("SpeedButton1", QStringLiteral("退出设置(&E)"), Panel1);
+    tools->addWidget(quit);
+    layout->addLayout(tools);
+    DBGridEh3 = named<QTableView>(QStringLiteral("DBGridEh3"), Panel1);
+    layout->addWidget(DBGridEh3);
+    Panel1->hide();
+    connect(quit, &QPushButton::clicked, Panel1, &QWidget::hide);
+    connect(buttons[0], &QToolButton::clicked, this, [this] { setTitlesEditable(true); });
+    connect(buttons[1], &QToolButton::clicked, this, guarded([this] {
+                // A row that cannot be stored stays in the grid as typed.
+                m_titles->submitAll();
+                setTitlesEditable(false);
+            }));
+    connect(buttons[2], &QToolButton::clicked, this, [this] { m_titles->select(); });
+    connect(buttons[3], &QToolButton::clicked, this, [this] { m_titles->insertRow(m_titles->rowCount()); });
+    connect(buttons[4], &QToolButton::clicked, this, guarded([this] {
+                const int row = DBGridEh3->currentIndex().row();
+                if (m_titles->rowCount() == 0 || row < 0)
+                    return;
+                if (Prompt::instance().question(QStringLiteral("删除当前记录？"), Prompt::Ok | Prompt::Cancel,
+                                                QStringLiteral("提示")) != Prompt::Ok)
+                    return;
+                m_titles->removeRow(row);
+                m_titles->submitAll();
+            }));
+    connect(buttons[5], &QToolButton::clicked, this, [this] { m_titles->revertAll(); });
+    return Panel1;
+}
+
+void TFormdataTJ::Button1Click() {
+    partscores::ensureTitleTable(m_db);
+    if (!m_titles) {
+        m_titles = new QSqlTableModel(this, m_db);
+        m_titles->setTable(QStringLiteral("bfsz"));
+        m_titles->setEditStrategy(QSqlTableModel::OnManualSubmit);
+        m_titles->setSort(0, Qt::AscendingOrder);
+        DBGridEh3->setModel(m_titles);
+    }
+    m_titles->select();
+    m_titles->setHeaderData(0, Qt::Horizontal, QStringLiteral("部分"));
+    m_titles->setHeaderData(1, Qt::Horizontal, QStringLiteral("标题"));
+    setTitlesEditable(false);
+    Panel1->show();
+}
+
+void TFormdataTJ::setTitlesEditable(bool editable) {
+    DBGridEh3->setEditTriggers(editable ? QAbstractItemView::AllEditTriggers
+                                        : QAbstractItemView::NoEditTriggers);
+    QPalette palette = DBGridEh3->palette();
+    palette.setColor(QPalette::Base, editable ? Qt::white : Qt::lightGray);
+    DBGridEh3->setPalette(palette);
+    for (QToolButton *b : std::as_const(m_titleButtons))
+        b->setEnabled(editable);
 }
 
 QWidget *TFormdataTJ::buildStandardPage() {

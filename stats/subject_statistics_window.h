@@ -15,6 +15,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QSqlQueryModel;
+class QSqlTableModel;
+class QToolButton;
 class QTabWidget;
 class QTableView;
 
@@ -35,6 +37,9 @@ public:
 private:
     QWidget *buildReportPage();
     QWidget *buildPartPage();
+    QWidget *buildTitlePanel(QWidget *parent);
+    void Button1Click();
+    void setTitlesEditable(bool editable);
     QWidget *buildStandardPage();
     QWidget *buildButtons();
 
@@ -67,6 +72,11 @@ private:
     QBarSeries *Series1 = nullptr;
     QTableView *DBGridEh1 = nullptr;
     QSqlQueryModel *m_partModel = nullptr;
+    QPushButton *Button1 = nullptr;
+    QWidget *Panel1 = nullptr;
+    QTableView *DBGridEh3 = nullptr;
+    QSqlTableModel *m_titles = nullptr;
+    QList<QToolButton *> m_titleButtons; // 保存, 刷新, 增加, 删除, 取消
     QPushButton *BitBtn5 = nullptr;
     QPushButton *BitBtn6 = nullptr;
     QPushButton *BitBtn7 = nullptr;

@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,27 @@ TEST_F(StatisticsWindow, StandardScoresShownAndPartPageRefusedWithoutKey) {
     child<QTabWidget>("PageControl1")->setCurrentIndex(2);
     EXPECT_EQ(prompt.texts(), QStringList{QStringLiteral("此科目不存在标准答案！")});
     EXPECT_EQ(child<QTabWidget>("PageControl1")->currentIndex(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Titles typed in the title panel name the part columns of the next run.
+TEST_F(StatisticsWindow, PartTitlesAreEditedOnlyAfterEdit) {
+    child<QPushButton>("Button1")->click();
+    EXPECT_FALSE(child<QWidget>("Panel1")->isHidden());
+    EXPECT_FALSE(child<QToolButton>("ToolButton1_3")->isEnabled());
+    child<QToolButton>("ToolButton1_6")->click();
+    child<QToolButton>("ToolButton1_3")->click();
+    QAbstractItemModel *titles = child<QTableView>("DBGridEh3")->model();
+    titles->setData(titles->index(0, 0), 1);
+    titles->setData(titles->index(0, 1), QStringLiteral("听力"));
+    child<QToolButton>("ToolButton1_1")->click();
+    EXPECT_FALSE(child<QToolButton>("ToolButton1_3")->isEnabled());
+    EXPECT_EQ(dbs.rows(QStringLiteral("select bfdm, bfbt from bfsz")), QStringList{QStringLiteral("1|听力")});
+    child<QPushButton>("SpeedButton1")->click();
+    EXPECT_TRUE(child<QWidget>("Panel1")->isHidden());
 }
 
 } // namespace
