@@ -17,6 +17,7 @@
 #include "stats/answer_sheet_window.h"
 #include "stats/class_summary_window.h"
 #include "stats/cutoff_lines_window.h"
+#include "stats/multi_subject_window.h"
 #include "stats/result_analysis_window.h"
 #include "stats/subject_query_window.h"
 
@@ -44,6 +45,7 @@ const QHash<QString, Factory> &factories() {
         {QStringLiteral("K1"), [](QWidget *owner) -> QDialog * { return new TFormFSX(owner); }},
         {QStringLiteral("L1"), [](QWidget *owner) -> QDialog * { return new TFormBJZH(owner); }},
         {QStringLiteral("W1"), [](QWidget *owner) -> QDialog * { return new TFormQKWJ(owner); }},
+        {QStringLiteral("H2"), [](QWidget *owner) -> QDialog * { return new TFormDKCLM(owner); }},
         {QStringLiteral("N4"), [](QWidget *owner) -> QDialog * { return new TFormCJCLS(owner); }},
         {QStringLiteral("N11"), [](QWidget *owner) -> QDialog * { return new TFormKSJGFX(owner); }},
         {QStringLiteral("N16"), [](QWidget *owner) -> QDialog * { return new TFormDJFX(owner); }},

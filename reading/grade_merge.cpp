@@ -138,6 +138,12 @@ private:
         sql::exec(m_db, QStringLiteral("insert into ") + work +
                             QStringLiteral("(kh,bjdm) select kh,bjdm from ") + cj +
                             QStringLiteral(" where kh not in (select kh from ") + work + QStringLiteral(")"));
+        // An examinee's class code is the first non-empty one in subject order: an absentee row may
+        // have none in the subject that came first.
+        sql::exec(m_db, QStringLiteral("update ") + work + QStringLiteral(" set bjdm = b.bjdm from ") + cj +
+                            QStringLiteral(" as b where ") + work +
+                            QStringLiteral(".kh = b.kh and trim(coalesce(") + work +
+                            QStringLiteral(".bjdm, '')) = '' and trim(coalesce(b.bjdm, '')) <> ''"));
         sql::exec(m_db, QStringLiteral("update ") + work + QStringLiteral(" set ") +
                             subjectColumn(kmid, QStringLiteral("_zcj")) + QStringLiteral("=b.zcj,") +
                             subjectColumn(kmid, QStringLiteral("_bjmc")) + QStringLiteral("=b.bjmc,") +

@@ -1,5 +1,6 @@
 #include "stats/subject_query_window.h"
 
+#include "data/data_functions.h"
 #include "data/data_ui.h"
 #include "data/dataset.h"
 #include "data/sql.h"
@@ -12,6 +13,7 @@
 #include "platform/report_preview.h"
 #include "stats/single_subject.h"
 #include "stats/subject_rows_model.h"
+#include "stats/subject_statistics_window.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -190,14 +192,12 @@ QWidget *TFormCJCLS::buildButtons() {
     auto *bar = new QWidget(this);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
+    // Until the export wizard is there, the export writes the grid as it is shown.
     BitBtn3 = button(QStringLiteral("BitBtn3"), QStringLiteral("数据导出(&O)"), bar);
     BitBtn2 = button(QStringLiteral("BitBtn2"), QStringLiteral("数据统计(&D)"), bar);
     BitBtn4 = button(QStringLiteral("BitBtn4"), QStringLiteral("打印预览(&P)"), bar);
     BitBtn4->setToolTip(QStringLiteral("您可以随意调整列宽，得到您所需的报表样式！"));
     BitBtn5 = button(QStringLiteral("BitBtn5"), QStringLiteral("关闭(&X)"), bar);
-    // The statistics are a window of its own, not there yet. Until the export wizard is, the export
-    // writes the grid as it is shown.
-    BitBtn2->setEnabled(false);
     row->addStretch();
     for (QPushButton *b : {BitBtn3, BitBtn2, BitBtn4, BitBtn5})
         row->addWidget(b);
@@ -235,6 +235,7 @@ void TFormCJCLS::connectHandlers() {
             guarded([this] { sortedPrintKind(RadioButton5, SubjectOrder::GradeRank); }));
     connect(BitBtn1, &QPushButton::clicked, this, guarded([this] { BitBtn1Click(); }));
     connect(Button1, &QPushButton::clicked, this, guarded([this] { Button1Click(); }));
+    connect(BitBtn2, &QPushButton::clicked, this, guarded([this] { BitBtn2Click(); }));
     connect(BitBtn3, &QPushButton::clicked, this, guarded([this] { BitBtn3Click(); }));
     connect(BitBtn4, &QPushButton::clicked, this, guarded([this] { BitBtn4Click(); }));
     connect(BitBtn5, &QPushButton::clicked, this, &QDialog::reject);
@@ -531,6 +532,19 @@ void TFormCJCLS::columnBoxClicked() {
 
 QString TFormCJCLS::ExportTitle() const {
     return exportTitle(m_query.grade, m_query.subject, classListEnabled(), getSQLstr());
+}
+
+void TFormCJCLS::BitBtn2Click() {
+    if (!choiceMade())
+        return;
+    const int row = DBGridEh1->currentIndex().row();
+    if (row < 0 || m_model->value(row, QStringLiteral("zcj")).isNull()) {
+        Prompt::instance().information(UnscoredMessage);
+        return;
+    }
+    auto *window =
+        new TFormdataTJ(Tdm::instance().gradedb(), m_query, m_model->rowCount(), GetActiveKSName(), this);
+    window->exec();
 }
 
 void TFormCJCLS::BitBtn3Click() {

@@ -58,6 +58,7 @@ private:
     void findModeChanged();
     void BitBtn1Click();
     void columnBoxClicked();
+    void BitBtn2Click();
     void BitBtn3Click();
     void BitBtn4Click();
     void Button1Click();

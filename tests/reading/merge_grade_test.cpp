@@ -167,6 +167,15 @@ TEST_F(GradeMergeTest, ClassRanksSkipRowsWithoutClass) {
               (QStringList{"0101001|1|2", "0101002|2|3", "0102001|1|1", "0102002|~|3"}));
 }
 
+// The class code comes from the first subject in order that has one for the examinee.
+TEST_F(GradeMergeTest, ClassCodeIsTheFirstNonEmptyOne) {
+    grade.exec(QStringLiteral("update cj0 set bjdm = null where kh = '0101002'"));
+    grade.exec(QStringLiteral("update cj0 set bjdm = ' ' where kh = '0102002'"));
+    mergeGrade(grade.db(), request({"0", "2"}));
+    EXPECT_EQ(grade.rows(QStringLiteral("select kh, bjdm from zcj order by kh")),
+              (QStringList{"0101001|01", "0101002|01", "0102001|02", "0102002| ", "0102003|02"}));
+}
+
 TEST_F(GradeMergeTest, ReportsItsStepsAsARunAndGoesBackToTheStartWhenRefused) {
     RecordingRun run;
     mergeGrade(grade.db(), request(), run);

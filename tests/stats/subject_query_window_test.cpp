@@ -170,7 +170,8 @@ TEST_F(QueryWindow, RefusesSubjectWithoutGradeOrScores) {
 
 TEST_F(QueryWindow, ButtonsOpenThePrintoutsWithoutMovingTheGrid) {
     openMaths();
-    EXPECT_FALSE(child<QPushButton>("BitBtn2")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>("BitBtn2")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>("BitBtn3")->isEnabled());
     grid()->setCurrentIndex(grid()->model()->index(2, 1));
     child<QPushButton>("Button1")->click();
     child<QRadioButton>("RadioButton5")->click();

@@ -1,0 +1,119 @@
+#include "platform/app_error.h"
+#include "stats/standard_scores.h"
+#include "tests/stats/subject_query_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace zscores;
+
+namespace {
+
+using Values = QList<std::optional<double>>;
+
+struct ZCase {
+    const char *name;
+    Values values;
+    std::optional<Values> expected;
+};
+
+void PrintTo(const ZCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class StandardScores : public ::testing::TestWithParam<ZCase> {};
+
+TEST_P(StandardScores, PopulationSigmaFourDecimalsHalfToEven) {
+    const ZCase &c = GetParam();
+    EXPECT_EQ(standardScores(c.values), c.expected);
+}
+
+// {0, 0, 60, 65, 70}: mean 39, σ 32; 21 / 32 = 0.65625 goes to 0.6562.
+INSTANTIATE_TEST_SUITE_P(
+    Golden, StandardScores,
+    ::testing::Values(
+        ZCase{"HalfToEven", {0, 0, 60, 65, 70}, Values{-1.2188, -1.2188, 0.6562, 0.8125, 0.9688}},
+        ZCase{"TwoRows", {60, 80}, Values{-1, 1}},
+        ZCase{"EmptyValuesIgnored", {60, std::nullopt, 80}, Values{-1, std::nullopt, 1}},
+        ZCase{"AllEqual", {0.1, 0.1, 0.1}, std::nullopt}, ZCase{"OneValue", {75}, std::nullopt},
+        ZCase{"NoValue", {std::nullopt}, std::nullopt}),
+    [](const auto &c) { return std::string(c.param.name); });
+
+// Values whose floating-point σ is not exactly 0 but which are all equal still count as no spread.
+TEST(StandardScoresSpread, DecidedOnTheValues) {
+    const Values values(7, 0.1 + 0.2);
+    EXPECT_EQ(standardScores(values), std::nullopt);
+}
+
+class SubjectZ : public ::testing::Test {
+protected:
+    QStringList table() const {
+        return dbs.rows(QStringLiteral("select kh, bjdm, zcj, njbzf, bjbzf from bzfdk order by kh"));
+    }
+    SubjectDbs dbs;
+};
+
+// Two classes; class 02 has a single examinee (σ 0): the question names it, OK leaves it empty.
+TEST_F(SubjectZ, GradeAndClassScoresWithAOneExamineeClass) {
+    dbs.addScore(QStringLiteral("K1"), QStringLiteral("01"), 60);
+    dbs.addScore(QStringLiteral("K2"), QStringLiteral("01"), 80);
+    dbs.addScore(QStringLiteral("K3"), QStringLiteral("02"), 70);
+    dbs.addScore(QStringLiteral("K4"), QVariant(), 70);
+    QStringList asked;
+    const Outcome outcome = subjectStandardScores(dbs.grade(), QStringLiteral("1"), [&](const QString &code) {
+        asked << code;
+        return true;
+    });
+    EXPECT_EQ(outcome, Outcome::Done);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("02")});
+    // mean 70, σ = sqrt(50) = 7.0711: ±1.4142.
+    EXPECT_EQ(table(),
+              (QStringList{QStringLiteral("K1|01|60|-1.4142|-1"), QStringLiteral("K2|01|80|1.4142|1"),
+                           QStringLiteral("K3|02|70|0|~"), QStringLiteral("K4|~|70|0|~")}));
+}
+
+TEST_F(SubjectZ, CancelAtAZeroClassKeepsTheClassesBefore) {
+    dbs.addScore(QStringLiteral("K1"), QStringLiteral("01"), 60);
+    dbs.addScore(QStringLiteral("K2"), QStringLiteral("01"), 80);
+    dbs.addScore(QStringLiteral("K3"), QStringLiteral("02"), 70);
+    dbs.addScore(QStringLiteral("K4"), QStringLiteral("02"), 70);
+    dbs.addScore(QStringLiteral("K5"), QStringLiteral("03"), 50);
+    dbs.addScore(QStringLiteral("K6"), QStringLiteral("03"), 90);
+    const Outcome outcome =
+        subjectStandardScores(dbs.grade(), QStringLiteral("1"), [](const QString &) { return false; });
+    EXPECT_EQ(outcome, Outcome::Stopped);
+    const QStringList rows = table();
+    EXPECT_TRUE(rows[0].endsWith(QStringLiteral("|-1"))) << rows[0].toStdString();
+    EXPECT_TRUE(rows[4].endsWith(QStringLiteral("|~"))) << "class 03 comes after the stop";
+}
+
+TEST_F(SubjectZ, AllScoresEqualWritesNothing) {
+    dbs.addScore(QStringLiteral("K1"), QStringLiteral("01"), 70);
+    dbs.addScore(QStringLiteral("K2"), QStringLiteral("02"), 70);
+    const Outcome outcome = subjectStandardScores(dbs.grade(), QStringLiteral("1"), [](const QString &) {
+        ADD_FAILURE() << "no class question after a zero grade σ";
+        return true;
+    });
+    EXPECT_EQ(outcome, Outcome::GradeZeroSigma);
+    EXPECT_EQ(table(), (QStringList{QStringLiteral("K1|01|70|~|~"), QStringLiteral("K2|02|70|~|~")}));
+}
+
+TEST_F(SubjectZ, WholeSubjectWhateverTheQueryShowsAndRebuiltEachRun) {
+    dbs.addScore(QStringLiteral("K1"), QStringLiteral("01"), 60);
+    dbs.addScore(QStringLiteral("K2"), QStringLiteral("02"), 80);
+    const auto yes = [](const QString &) { return true; };
+    subjectStandardScores(dbs.grade(), QStringLiteral("1"), yes);
+    dbs.addScore(QStringLiteral("K3"), QStringLiteral("02"), 100);
+    subjectStandardScores(dbs.grade(), QStringLiteral("1"), yes);
+    EXPECT_EQ(table().size(), 3);
+}
+
+TEST_F(SubjectZ, MissingScoreTableIsTheFillMessage) {
+    try {
+        subjectStandardScores(dbs.grade(), QStringLiteral("9"), [](const QString &) { return true; });
+        FAIL() << "no score table cj9";
+    } catch (const AppError &e) {
+        EXPECT_TRUE(e.message().startsWith(SubjectFillFailedMessage));
+    }
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+#include "platform/report_painter.h"
+#include "stats/score_statistics.h"
+#include "stats/subject_statistics_window.h"
+#include "tests/stats/subject_query_fixture.h"
+#include "tests/support/named_child.h"
+#include "tests/support/scripted_prompt.h"
+
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChartView>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSqlQueryModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Cut-offs 85, 75, 60 and the scores 90, 80, 70, 50 of class 01.
+class StatisticsWindow : public ::testing::Test {
+protected:
+    StatisticsWindow() {
+        int i = 0;
+        for (int score : {90, 80, 70, 50})
+            dbs.addScore(QStringLiteral("K%1").arg(++i), QStringLiteral("01"), score);
+        dbs.exec(QStringLiteral("insert into FSX (KMMC, YUXU, LIHA, JIGE) values ('数学', 85, 75, 60)"));
+        window = new TFormdataTJ(dbs.grade(), SubjectDbs::subjectOne(), 4, QStringLiteral("期中"));
+        window->show();
+    }
+    ~StatisticsWindow() override { delete window; }
+    template <typename T> T *child(const char *name) { return namedChild<T>(*window, name); }
+    void run(int item) {
+        child<QComboBox>("ComboBox1")->setCurrentIndex(item);
+        child<QPushButton>("BitBtn1")->click();
+    }
+    QList<double> barValues() {
+        QList<double> values;
+        for (const QBarSet *set : window->series()->barSets())
+            values << set->at(0);
+        return values;
+    }
+
+    SubjectDbs dbs;
+    ScriptedPrompt prompt;
+    TFormdataTJ *window = nullptr;
+    QTemporaryDir dir;
+};
+
+TEST_F(StatisticsWindow, BandReportAndChartThenSavedAsBitmap) {
+    EXPECT_FALSE(child<QPushButton>("BitBtn2")->isEnabled());
+    run(0);
+    const QStringList lines = child<QPlainTextEdit>("Memo1")->toPlainText().split(u'\n');
+    ASSERT_EQ(lines.size(), 15);
+    EXPECT_EQ(lines[6].trimmed(), QStringLiteral("优秀人数: 1                 优秀率:25%"));
+    EXPECT_EQ(barValues(), (QList<double>{1, 1, 3, 1}));
+    EXPECT_EQ(window->series()->barSets()[2]->label(), QStringLiteral("及格人数"));
+
+    child<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    EXPECT_EQ(child<QPushButton>("BitBtn2")->text(), QStringLiteral("保存统计图表"));
+    const QString file = dir.filePath(QStringLiteral("chart"));
+    prompt.answer(file);
+    child<QPushButton>("BitBtn2")->click();
+    EXPECT_GT(QFileInfo(file + QStringLiteral(".bmp")).size(), 0);
+
+    run(1);
+    EXPECT_EQ(barValues(), (QList<double>{90, 50, 72.5}));
+}
+
+TEST_F(StatisticsWindow, ReportSavedAsTextAndPrintedToPdf) {
+    run(2);
+    const QString text = child<QPlainTextEdit>("Memo1")->toPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("及格率：75%")));
+    const QString file = dir.filePath(QStringLiteral("list.txt"));
+    prompt.answer(file);
+    child<QPushButton>("BitBtn2")->click();
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(saved.readAll()), text + QLatin1Char('\n'));
+
+    const QString pdf = dir.filePath(QStringLiteral("list.pdf"));
+    ASSERT_TRUE(report::writePdf(scorestats::listDocument(QStringLiteral("期中"), text.split(u'\n')), pdf));
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+}
+
+TEST_F(StatisticsWindow, NoCutoffsRefusesBandsButNotValues) {
+    dbs.exec(QStringLiteral("delete from FSX"));
+    run(0);
+    run(2);
+    EXPECT_EQ(prompt.texts(), (QStringList{scorestats::NoCutoffsMessage, scorestats::NoCutoffsMessage}));
+    run(1);
+    EXPECT_TRUE(child<QPushButton>("BitBtn2")->isEnabled());
+}
+
+TEST_F(StatisticsWindow, StandardScoresShownAndPartPageRefusedWithoutKey) {
+    child<QPushButton>("BitBtn8")->click();
+    const QAbstractItemModel *model = child<QTableView>("DBGridEh2")->model();
+    ASSERT_EQ(model->rowCount(), 4);
+    EXPECT_EQ(model->headerData(4, Qt::Horizontal).toString(), QStringLiteral("年级标准分"));
+    EXPECT_TRUE(prompt.texts().isEmpty());
+
+    child<QTabWidget>("PageControl1")->setCurrentIndex(2);
+    EXPECT_EQ(prompt.texts(), QStringList{QStringLiteral("此科目不存在标准答案！")});
+    EXPECT_EQ(child<QTabWidget>("PageControl1")->currentIndex(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Titles typed in the title panel name the part columns of the next run.
+TEST_F(StatisticsWindow, PartTitlesAreEditedOnlyAfterEdit) {
+    child<QPushButton>("Button1")->click();
+    EXPECT_FALSE(child<QWidget>("Panel1")->isHidden());
+    EXPECT_FALSE(child<QToolButton>("ToolButton1_3")->isEnabled());
+    child<QToolButton>("ToolButton1_6")->click();
+    child<QToolButton>("ToolButton1_3")->click();
+    QAbstractItemModel *titles = child<QTableView>("DBGridEh3")->model();
+    titles->setData(titles->index(0, 0), 1);
+    titles->setData(titles->index(0, 1), QStringLiteral("听力"));
+    child<QToolButton>("ToolButton1_1")->click();
+    EXPECT_FALSE(child<QToolButton>("ToolButton1_3")->isEnabled());
+    EXPECT_EQ(dbs.rows(QStringLiteral("select bfdm, bfbt from bfsz")), QStringList{QStringLiteral("1|听力")});
+    child<QPushButton>("SpeedButton1")->click();
+    EXPECT_TRUE(child<QWidget>("Panel1")->isHidden());
+}
+
+} // namespace
