@@ -17,6 +17,7 @@
 #include "stats/answer_sheet_window.h"
 #include "stats/class_summary_window.h"
 #include "stats/cutoff_lines_window.h"
+#include "stats/past_exams_window.h"
 #include "stats/result_analysis_window.h"
 #include "stats/subject_query_window.h"
 
@@ -43,6 +44,7 @@ const QHash<QString, Factory> &factories() {
         {QStringLiteral("H4"), [](QWidget *owner) -> QDialog * { return new TFormCJHC(owner); }},
         {QStringLiteral("K1"), [](QWidget *owner) -> QDialog * { return new TFormFSX(owner); }},
         {QStringLiteral("L1"), [](QWidget *owner) -> QDialog * { return new TFormBJZH(owner); }},
+        {QStringLiteral("L2"), [](QWidget *owner) -> QDialog * { return new TFormLCCJBJ(owner); }},
         {QStringLiteral("W1"), [](QWidget *owner) -> QDialog * { return new TFormQKWJ(owner); }},
         {QStringLiteral("N4"), [](QWidget *owner) -> QDialog * { return new TFormCJCLS(owner); }},
         {QStringLiteral("N11"), [](QWidget *owner) -> QDialog * { return new TFormKSJGFX(owner); }},
