@@ -43,9 +43,11 @@ protected:
         sql::exec(sys, u"INSERT INTO KMZD(KMID, KMName) VALUES (1,'语文'),(2,'数学')"_s);
         for (const QString &e : {u"A"_s, u"B"_s, u"C"_s})
             sql::exec(sys, u"INSERT INTO BAK (njmc, ksmc) VALUES ('高一', ?)"_s, {e});
-        addExam(u"A"_s, true, {{"01", "1", 100.0, 60.0}, {"02", "1", 80.0, 50.0}, {"03", "2", 90.0, 40.0}});
-        addExam(u"B"_s, false, {{"01", "1", 110.0, {}}, {"03", "2", 70.0, {}}});
-        addExam(u"C"_s, true, {{"01", "1", 120.0, 70.0}, {"02", "1", 60.0, 30.0}});
+        addExam(
+            u"A"_s, true,
+            {{u"01"_s, u"1"_s, 100.0, 60.0}, {u"02"_s, u"1"_s, 80.0, 50.0}, {u"03"_s, u"2"_s, 90.0, 40.0}});
+        addExam(u"B"_s, false, {{u"01"_s, u"1"_s, 110.0, {}}, {u"03"_s, u"2"_s, 70.0, {}}});
+        addExam(u"C"_s, true, {{u"01"_s, u"1"_s, 120.0, 70.0}, {u"02"_s, u"1"_s, 60.0, 30.0}});
         window = std::make_unique<TFormLCCJBJ>();
     }
     void TearDown() override {
