@@ -18,6 +18,7 @@
 #include "stats/class_summary_window.h"
 #include "stats/cutoff_lines_window.h"
 #include "stats/multi_subject_window.h"
+#include "stats/past_exams_window.h"
 #include "stats/result_analysis_window.h"
 #include "stats/subject_query_window.h"
 
@@ -44,6 +45,7 @@ const QHash<QString, Factory> &factories() {
         {QStringLiteral("H4"), [](QWidget *owner) -> QDialog * { return new TFormCJHC(owner); }},
         {QStringLiteral("K1"), [](QWidget *owner) -> QDialog * { return new TFormFSX(owner); }},
         {QStringLiteral("L1"), [](QWidget *owner) -> QDialog * { return new TFormBJZH(owner); }},
+        {QStringLiteral("L2"), [](QWidget *owner) -> QDialog * { return new TFormLCCJBJ(owner); }},
         {QStringLiteral("W1"), [](QWidget *owner) -> QDialog * { return new TFormQKWJ(owner); }},
         {QStringLiteral("H2"), [](QWidget *owner) -> QDialog * { return new TFormDKCLM(owner); }},
         {QStringLiteral("N4"), [](QWidget *owner) -> QDialog * { return new TFormCJCLS(owner); }},

@@ -1,0 +1,250 @@
+#include "data/sql.h"
+#include "data/tdm.h"
+#include "stats/past_exams_window.h"
+#include "tests/stats/subject_query_fixture.h" // PrintTo of QString
+#include "tests/support/named_child.h"
+#include "tests/support/scripted_prompt.h"
+#include "tests/support/test_home.h"
+
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QImage>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlDatabase>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Grade 高一 (code 1) merged in exams A, B and C; B did not merge 数学 (subject 2).
+class PastExamsWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dm = std::make_unique<Tdm>();
+        dm->openSystemDatabase();
+        const QSqlDatabase sys = dm->sysdb();
+        sql::exec(sys, u"INSERT INTO NJZD(NJID, NJName) VALUES (1,'高一'),(2,'高二')"_s);
+        sql::exec(sys, u"INSERT INTO KMZD(KMID, KMName) VALUES (1,'语文'),(2,'数学')"_s);
+        for (const QString &e : {u"A"_s, u"B"_s, u"C"_s})
+            sql::exec(sys, u"INSERT INTO BAK (njmc, ksmc) VALUES ('高一', ?)"_s, {e});
+        addExam(
+            u"A"_s, true,
+            {{u"01"_s, u"1"_s, 100.0, 60.0}, {u"02"_s, u"1"_s, 80.0, 50.0}, {u"03"_s, u"2"_s, 90.0, 40.0}});
+        addExam(u"B"_s, false, {{u"01"_s, u"1"_s, 110.0, {}}, {u"03"_s, u"2"_s, 70.0, {}}});
+        addExam(u"C"_s, true, {{u"01"_s, u"1"_s, 120.0, 70.0}, {u"02"_s, u"1"_s, 60.0, 30.0}});
+        window = std::make_unique<TFormLCCJBJ>();
+    }
+    void TearDown() override {
+        window.reset();
+        dm.reset();
+    }
+    void addExam(const QString &exam, bool withSubject, const QList<QVariantList> &examinees) {
+        QDir().mkpath(home.path(exam + u"/GRADE1"_s));
+        const QString connection = u"lccj_exam_"_s + exam;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, connection);
+            db.setDatabaseName(home.path(exam + u"/GRADE1/gradedata.db"_s));
+            ASSERT_TRUE(db.open());
+            sql::exec(db, u"create table zcj (kh varchar(20) primary key, xm varchar(10), bjdm varchar(10), "
+                          "zcj float, bjmc integer, njmc integer"_s +
+                              (withSubject ? u", km2_zcj float)"_s : u")"_s));
+            sql::exec(db, u"create table cj2 (kh varchar(20) primary key, xm varchar(10), bjdm varchar(10), "
+                          "zcj float, bjmc integer, njmc integer)"_s);
+            int rank = 1;
+            for (const QVariantList &e : examinees) {
+                const QString name = u"考生"_s + e[0].toString();
+                sql::exec(db, u"insert into zcj (kh, xm, bjdm, zcj, bjmc, njmc) values (?, ?, ?, ?, ?, ?)"_s,
+                          {e[0], name, e[1], e[2], rank, rank});
+                if (withSubject) {
+                    sql::exec(db, u"update zcj set km2_zcj = ? where kh = ?"_s, {e[3], e[0]});
+                    sql::exec(db, u"insert into cj2 values (?, ?, ?, ?, ?, ?)"_s,
+                              {e[0], name, e[1], e[3], rank + 10, rank + 20});
+                }
+                ++rank;
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+    }
+    template <typename T> T *child(const char *name) { return namedChild<T>(*window, name); }
+    void choose(const char *combo, const QString &text) {
+        auto *box = child<QComboBox>(combo);
+        const int index = box->findText(text);
+        ASSERT_GE(index, 0) << text.toStdString();
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+    }
+    void tick(const char *list, const QStringList &texts) {
+        auto *l = child<QListWidget>(list);
+        for (const QString &t : texts) {
+            const QList<QListWidgetItem *> found = l->findItems(t, Qt::MatchExactly);
+            ASSERT_EQ(found.size(), 1) << t.toStdString();
+            found.first()->setCheckState(Qt::Checked);
+        }
+    }
+    QStringList bars() {
+        auto *chart = child<QChartView>("DBChart1")->chart();
+        auto *series = qobject_cast<QBarSeries *>(chart->series().at(0));
+        auto *line = qobject_cast<QLineSeries *>(chart->series().at(1));
+        QStringList out;
+        const QBarSet *set = series->barSets().at(0);
+        EXPECT_EQ(line->count(), set->count());
+        for (int i = 0; i < set->count(); ++i) {
+            EXPECT_EQ(line->at(i).y(), set->at(i));
+            out << QString::number(set->at(i));
+        }
+        return out;
+    }
+    QString title() { return child<QChartView>("DBChart1")->chart()->title(); }
+    QStringList gridRows() {
+        auto *grid = child<QTableView>("DBGridEh1");
+        const QAbstractItemModel *m = grid->model();
+        QStringList out;
+        for (int r = 0; r < m->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < m->columnCount(); ++c) {
+                if (!grid->isColumnHidden(c))
+                    cells << m->data(m->index(r, c)).toString();
+            }
+            out << cells.join(u'|');
+        }
+        return out;
+    }
+    QStringList gridTitles() {
+        auto *grid = child<QTableView>("DBGridEh1");
+        QStringList out;
+        for (int c = 0; c < grid->model()->columnCount(); ++c) {
+            if (!grid->isColumnHidden(c))
+                out << grid->model()->headerData(c, Qt::Horizontal).toString().replace(u'\n', u'|');
+        }
+        return out;
+    }
+
+    TestHome home;
+    ScriptedPrompt prompt;
+    std::unique_ptr<Tdm> dm;
+    std::unique_ptr<TFormLCCJBJ> window;
+};
+
+TEST_F(PastExamsWindow, ListsGradesSubjectsAndTheGradesMergedExams) {
+    EXPECT_EQ(child<QComboBox>("ComboBox2")->itemText(0), TotalEntry);
+    EXPECT_EQ(child<QListWidget>("CHListKM")->count(), 3);
+    EXPECT_FALSE(child<QListWidget>("CHListKM")->isEnabled());
+    choose("ComboBoxNJ", u"高二"_s);
+    EXPECT_EQ(prompt.texts(), QStringList{NoPastExamsMessage});
+    EXPECT_EQ(child<QListWidget>("CheckListBox1")->count(), 0);
+    choose("ComboBoxNJ", u"高一"_s);
+    EXPECT_EQ(child<QListWidget>("CheckListBox1")->count(), 3);
+}
+
+TEST_F(PastExamsWindow, ChartOfOneClassAccumulatesUntilCleared) {
+    choose("ComboBox2", TotalEntry);
+    EXPECT_EQ(prompt.texts(), QStringList{u"请先选择年级！"_s});
+    choose("ComboBoxNJ", u"高一"_s);
+    tick("CheckListBox1", {u"A"_s, u"B"_s, u"C"_s});
+    child<QRadioButton>("RadioButton2")->click();
+    prompt.clear();
+    choose("ComboBox2", TotalEntry);
+    EXPECT_EQ(prompt.texts(), QStringList{u"请输入班级代码!"_s});
+    EXPECT_EQ(child<QComboBox>("ComboBox2")->currentIndex(), -1);
+    child<QLineEdit>("Edit1")->setText(u"1"_s);
+    prompt.clear();
+    choose("ComboBox2", TotalEntry);
+    EXPECT_TRUE(prompt.texts().isEmpty());
+    EXPECT_EQ(bars(), (QStringList{u"180"_s, u"110"_s, u"180"_s}));
+    EXPECT_EQ(title(), u"  高一 1班 历次统计数据显示  "_s);
+    // B did not merge 数学: it is named and left out, the other exams are added to the chart.
+    prompt.setAcceptAll(true);
+    choose("ComboBox2", u"数学"_s);
+    ASSERT_EQ(prompt.texts().size(), 1);
+    EXPECT_TRUE(prompt.texts().at(0).startsWith(u"B"_s));
+    EXPECT_EQ(bars(), (QStringList{u"180"_s, u"110"_s, u"180"_s, u"110"_s, u"100"_s}));
+    child<QPushButton>("BitBtn2")->click();
+    EXPECT_TRUE(bars().isEmpty());
+    EXPECT_EQ(child<QComboBox>("ComboBox2")->currentIndex(), -1);
+}
+
+TEST_F(PastExamsWindow, ChartOfOneExamineeAndTheLineChart) {
+    choose("ComboBoxNJ", u"高一"_s);
+    tick("CheckListBox1", {u"A"_s, u"C"_s});
+    child<QRadioButton>("RadioButton3")->click();
+    child<QLineEdit>("Edit2")->setText(u"02"_s);
+    choose("ComboBox1", u"曲线图"_s);
+    choose("ComboBox2", TotalEntry);
+    EXPECT_EQ(bars(), (QStringList{u"80"_s, u"60"_s}));
+    EXPECT_EQ(title(), u"  高一 考号:02 姓名：考生02 历次统计数据显示  "_s);
+    auto *chart = child<QChartView>("DBChart1")->chart();
+    EXPECT_FALSE(chart->series().at(0)->isVisible());
+    EXPECT_TRUE(chart->series().at(1)->isVisible());
+}
+
+TEST_F(PastExamsWindow, SavesTheChartAsABitmap) {
+    choose("ComboBoxNJ", u"高一"_s);
+    tick("CheckListBox1", {u"A"_s, u"B"_s});
+    choose("ComboBox2", TotalEntry);
+    const QString file = home.path(u"chart"_s);
+    prompt.answer(file);
+    child<QPushButton>("BitBtn4")->click();
+    const QString saved = file + u".bmp"_s;
+    ASSERT_TRUE(QFileInfo(saved).isFile());
+    EXPECT_GT(QFileInfo(saved).size(), 0);
+    EXPECT_FALSE(QImage(saved, "BMP").isNull());
+    // A cancelled dialog writes nothing.
+    prompt.answer(QString());
+    child<QPushButton>("BitBtn4")->click();
+    EXPECT_TRUE(prompt.texts().isEmpty());
+}
+
+TEST_F(PastExamsWindow, ReportFillsTheGridWithRankTogglesAndSorting) {
+    child<QPushButton>("BitBtn5")->click();
+    EXPECT_EQ(prompt.texts(), QStringList{u"请选中报表统计科目，并选择要统计的科目再进行统计！"_s});
+    choose("ComboBoxNJ", u"高一"_s);
+    child<QRadioButton>("RadioButton5")->click();
+    EXPECT_TRUE(child<QTableView>("DBGridEh1")->isVisibleTo(window.get()));
+    EXPECT_EQ(child<QPushButton>("BitBtn4")->text(), u"导出数据(&O)"_s);
+    prompt.clear();
+    child<QPushButton>("BitBtn5")->click();
+    EXPECT_EQ(prompt.texts(), QStringList{u"不能装载历次考试名称，请检查是否选择了考试名称!"_s});
+    tick("CheckListBox1", {u"A"_s, u"C"_s});
+    tick("CHListKM", {TotalEntry, u"数学"_s});
+    child<QCheckBox>("Bmc")->setChecked(false);
+    prompt.clear();
+    child<QPushButton>("BitBtn5")->click();
+    EXPECT_TRUE(prompt.texts().isEmpty());
+    EXPECT_EQ(gridTitles(), (QStringList{u"考号"_s, u"姓名"_s, u"班级"_s, u"A|总成绩"_s, u"A|总成绩级名次"_s,
+                                         u"A|数学"_s, u"A|数学级名次"_s, u"C|总成绩"_s, u"C|总成绩级名次"_s,
+                                         u"C|数学"_s, u"C|数学级名次"_s}));
+    EXPECT_EQ(gridRows(),
+              (QStringList{u"01|考生01|1|100|1|60|21|120|1|70|21"_s, u"02|考生02|1|80|2|50|22|60|2|30|22"_s,
+                           u"03|考生03|2|90|3|40|23||||"_s}));
+    child<QCheckBox>("JMC")->setChecked(false);
+    EXPECT_EQ(gridTitles().size(), 7);
+    // First click on a title sorts ascending, the next one on it descending.
+    auto *header = child<QTableView>("DBGridEh1")->horizontalHeader();
+    emit header->sectionClicked(3); // A 总成绩
+    EXPECT_EQ(gridRows().at(0).left(2), u"02"_s);
+    emit header->sectionClicked(3);
+    EXPECT_EQ(gridRows().at(0).left(2), u"01"_s);
+    emit header->sectionClicked(0);
+    EXPECT_EQ(gridRows().at(0).left(2), u"01"_s);
+    emit header->sectionClicked(0);
+    EXPECT_EQ(gridRows().at(0).left(2), u"03"_s);
+}
+
+} // namespace
