@@ -1,0 +1,142 @@
+// The import wizard window over a grade's name table: opening a DBF table or a workbook through the
+// file dialog, mapping source columns onto the target boxes by double-click, and the import run by
+// the wizard's button with its messages.
+#include "registration_fixture.h"
+
+#include "admin/import_wizard_dialog.h"
+#include "platform/dbf_file.h"
+#include "tests/support/named_child.h"
+#include "tests/support/scripted_prompt.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <xlsxwriter.h>
+
+#include <gtest/gtest.h>
+
+using namespace registration_fixture;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class ImportWizardWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wizard.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&wizard));
+    }
+    template <typename T> T *child(const char *name) { return namedChild<T>(wizard, name); }
+    QListWidget *columns() { return child<QListWidget>("ListBox1"); }
+
+    // Chooses the format, opens path through the file dialog and goes on to the mapping step.
+    void open(const char *format, const QString &path) {
+        child<QRadioButton>(format)->click();
+        child<QPushButton>("BitBtn2")->click();
+        prompt.answer(path);
+        child<QToolButton>("SpeedButton1")->click();
+        child<QPushButton>("BitBtn2")->click();
+    }
+    // Double-clicks the source column named text in the column list.
+    void doubleClick(const QString &text) {
+        const QList<QListWidgetItem *> found = columns()->findItems(text, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << text.toStdString();
+        const QRect rect = columns()->visualItemRect(found.first());
+        QTest::mouseClick(columns()->viewport(), Qt::LeftButton, {}, rect.center());
+        QTest::mouseDClick(columns()->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+    QString box(const char *name) { return child<QLineEdit>(name)->text(); }
+    void runImport() { child<QPushButton>("BitBtn3")->click(); }
+
+    QString writeDbf() {
+        const QString path = dir.filePath(u"names.dbf"_s);
+        dbf::write(
+            path, {u"KH"_s, u"XM"_s, u"XB"_s, u"DH"_s},
+            {{u"01010001"_s, u"张三"_s, u"男"_s, u"139"_s}, {u"01010002"_s, u"李四"_s, u"女"_s, u"138"_s}});
+        return path;
+    }
+
+    World world;
+    ScriptedPrompt prompt;
+    QTemporaryDir dir;
+    TFormdatainput wizard{TFormdatainput::namesSetup(u"1"_s)};
+};
+
+TEST_F(ImportWizardWindow, ColumnsMappedByDoubleClickAreStoredByTheImportButton) {
+    insertRow(u"xmk1"_s, named(u"01010002"_s, u"旧名"_s, u"留下"_s));
+    open("RadioButton3", writeDbf());
+    ASSERT_EQ(prompt.last().kind, u"open"_s);
+    EXPECT_EQ(prompt.last().text, u"DBF文件(*.dbf)"_s);
+    EXPECT_EQ(prompt.texts(), QStringList()) << "no message on the way";
+    ASSERT_EQ(columns()->count(), 4);
+
+    // Each double-click fills the first empty box in the boxes' order.
+    doubleClick(u"KH"_s);
+    doubleClick(u"XM"_s);
+    doubleClick(u"XB"_s);
+    EXPECT_EQ(box("Editkh"), u"KH"_s);
+    EXPECT_EQ(box("Editxm"), u"XM"_s);
+    EXPECT_EQ(box("EDbz"), u"XB"_s);
+    // A double-click on a box empties it; the next column goes there.
+    QTest::mouseDClick(child<QLineEdit>("EDbz"), Qt::LeftButton);
+    EXPECT_EQ(box("EDbz"), QString());
+    doubleClick(u"DH"_s);
+    EXPECT_EQ(box("EDbz"), u"DH"_s);
+    EXPECT_EQ(box("Editxb"), QString());
+
+    runImport();
+    EXPECT_EQ(prompt.texts(), QStringList{u"数据导入成功！"_s});
+    EXPECT_FALSE(wizard.isVisible()) << "the wizard closes after a successful import";
+    Row first = named(u"01010001"_s, u"张三"_s, u"139"_s);
+    Row second = named(u"01010002"_s, u"李四"_s, u"138"_s);
+    EXPECT_EQ(tableRows(u"xmk1"_s), (QList<Row>{first, second}));
+}
+
+TEST_F(ImportWizardWindow, AWorkbookSheetIsReadAtNextAndItsRowsStored) {
+    const QString path = dir.filePath(u"names.xlsx"_s);
+    lxw_workbook *book = workbook_new(QFile::encodeName(path).constData());
+    lxw_worksheet *sheet = workbook_add_worksheet(book, "Sheet1");
+    worksheet_write_string(sheet, 0, 0, "考号", nullptr);
+    worksheet_write_string(sheet, 0, 1, "姓名", nullptr);
+    worksheet_write_number(sheet, 1, 0, 2024010101.0, nullptr);
+    worksheet_write_string(sheet, 1, 1, "王五", nullptr);
+    ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+
+    open("RadioButton2", path);
+    ASSERT_EQ(columns()->count(), 2);
+    doubleClick(u"考号"_s);
+    doubleClick(u"姓名"_s);
+    runImport();
+    EXPECT_EQ(prompt.texts(), QStringList{u"数据导入成功！"_s});
+    EXPECT_EQ(tableRows(u"xmk1"_s), QList<Row>{named(u"2024010101"_s, u"王五"_s)});
+}
+
+TEST_F(ImportWizardWindow, WithoutTheExamNumberAndNameNothingIsImported) {
+    open("RadioButton3", writeDbf());
+    doubleClick(u"KH"_s);
+    runImport();
+    EXPECT_EQ(prompt.texts(), QStringList{u"请选择导入姓名库必须的考号与姓名字段！"_s});
+    EXPECT_TRUE(wizard.isVisible());
+    EXPECT_TRUE(tableRows(u"xmk1"_s).isEmpty());
+}
+
+TEST_F(ImportWizardWindow, ARefusedRowIsReportedAndNothingOfTheImportIsStored) {
+    const QString path = dir.filePath(u"long.dbf"_s);
+    dbf::write(path, {u"KH"_s, u"XM"_s}, {{u"1"_s, u"甲"_s}, {u"2"_s, QString(21, u'长')}});
+    open("RadioButton3", path);
+    doubleClick(u"KH"_s);
+    doubleClick(u"XM"_s);
+    runImport();
+    EXPECT_EQ(prompt.texts(), QStringList{u"姓名库不能正确导入！\n第2行（考号2）：“姓名”超过20个字符："_s +
+                                          QString(21, u'长')});
+    EXPECT_TRUE(wizard.isVisible()) << "the wizard stays open to try again";
+    EXPECT_TRUE(tableRows(u"xmk1"_s).isEmpty());
+}
+
+} // namespace
