@@ -2,6 +2,8 @@
 
 #include <iconv.h>
 
+#include <algorithm>
+
 namespace {
 
 // Converts all of input with one iconv descriptor; nullopt on any invalid or incomplete sequence.
@@ -25,11 +27,20 @@ std::optional<QByteArray> convert(const char *to, const char *from, const QByteA
     return out;
 }
 
+bool isAscii(const QByteArray &bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 } // namespace
 
 namespace codepage936 {
 
+// ASCII is itself in GB18030, byte for byte: plain cells (exam numbers, scores, codes) skip the
+// converter, which would otherwise be opened and closed once per cell of a table.
 std::optional<QString> decode(const QByteArray &bytes) {
+    if (isAscii(bytes))
+        return QString::fromLatin1(bytes);
     const auto utf8 = convert("UTF-8", "GB18030", bytes);
     if (!utf8)
         return std::nullopt;
@@ -47,7 +58,10 @@ std::optional<QByteArray> encode(const QString &text) {
         if (c.isSurrogate())
             return std::nullopt;
     }
-    return convert("GB18030", "UTF-8", text.toUtf8());
+    const QByteArray utf8 = text.toUtf8();
+    if (isAscii(utf8))
+        return utf8;
+    return convert("GB18030", "UTF-8", utf8);
 }
 
 } // namespace codepage936
