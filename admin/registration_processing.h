@@ -59,4 +59,4 @@ bool findShownRow(Dataset &rows, const QString &field, const QString &text);
 
 // The grid print of the processing window: the grade name followed by "报名信息" centred at the top
 // of every page, the date below it in the short format of the locale, portrait.
-report::GridPrintSpec registrationPrintSpec(const QString &gradeName, const QDate &today);
+report::GridPrintOptions registrationPrintOptions(const QString &gradeName, const QDate &today);

@@ -379,7 +379,7 @@ void Tbmcl::Button1Click() {
     // The grid as it stands: its visible columns and their widths, the rows of the current query.
     const report::Document document =
         report::gridPrint(*m_model, report::visibleColumns(*DBGridEh1),
-                          registrationPrintSpec(gradeName(), QDate::currentDate()));
+                          registrationPrintOptions(gradeName(), QDate::currentDate()));
     report::preview(document, this);
 }
 

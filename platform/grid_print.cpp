@@ -23,16 +23,17 @@ Qt::Alignment alignmentOf(const QAbstractItemModel &model, const QModelIndex &in
 
 } // namespace
 
-Document gridPrint(QAbstractItemModel &model, const QList<GridColumn> &columns, const GridPrintSpec &spec) {
+Document gridPrint(QAbstractItemModel &model, const QList<GridColumn> &columns,
+                   const GridPrintOptions &options) {
     while (model.canFetchMore({}))
         model.fetchMore({});
 
     Document doc;
-    doc.name = spec.pageTitle;
-    doc.page.orientation = spec.landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
-    doc.styles = {spec.textStyle};
-    const int titleStyle = doc.addStyle(spec.pageTitleStyle);
-    TextStyle boldText = spec.textStyle;
+    doc.name = options.pageTitle;
+    doc.page.orientation = options.landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+    doc.styles = {options.textStyle};
+    const int titleStyle = doc.addStyle(options.pageTitleStyle);
+    TextStyle boldText = options.textStyle;
     boldText.bold = true;
     const int headStyle = doc.addStyle(boldText);
 
@@ -53,8 +54,8 @@ Document gridPrint(QAbstractItemModel &model, const QList<GridColumn> &columns, 
 
     Band header;
     header.height = TitleHeight + LineHeight + 2;
-    header.text(QRectF(0, 0, pageWidth, TitleHeight), spec.pageTitle, titleStyle, Qt::AlignCenter);
-    header.text(QRectF(0, TitleHeight, pageWidth, LineHeight), spec.title);
+    header.text(QRectF(0, 0, pageWidth, TitleHeight), options.pageTitle, titleStyle, Qt::AlignCenter);
+    header.text(QRectF(0, TitleHeight, pageWidth, LineHeight), options.title);
     doc.pageHeader.append(header);
 
     Band columnHeader;
@@ -77,17 +78,18 @@ Document gridPrint(QAbstractItemModel &model, const QList<GridColumn> &columns, 
         doc.lines.append(std::move(line));
     }
 
-    if (!spec.textAfter.isEmpty()) {
+    if (!options.textAfter.isEmpty()) {
         Band after;
         after.height = LineHeight + 2;
-        after.text(QRectF(0, 2, pageWidth, LineHeight), spec.textAfter);
+        after.text(QRectF(0, 2, pageWidth, LineHeight), options.textAfter);
         doc.summary.append(after);
     }
 
     Band footer;
     footer.height = LineHeight;
-    footer.text(QRectF(0, 0, pageWidth, LineHeight), spec.footerLeft);
-    footer.text(QRectF(0, 0, pageWidth, LineHeight), spec.footerRight, 0, Qt::AlignRight | Qt::AlignVCenter);
+    footer.text(QRectF(0, 0, pageWidth, LineHeight), options.footerLeft);
+    footer.text(QRectF(0, 0, pageWidth, LineHeight), options.footerRight, 0,
+                Qt::AlignRight | Qt::AlignVCenter);
     doc.pageFooter.append(footer);
     return doc;
 }

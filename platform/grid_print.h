@@ -18,7 +18,7 @@ struct GridColumn {
     double width = 1; // any unit (the view's pixels); only the proportions count
 };
 
-struct GridPrintSpec {
+struct GridPrintOptions {
     QString pageTitle;  // centred at the top of every page
     QString title;      // the line below it, at the left
     QString textAfter;  // after the last row
@@ -30,6 +30,7 @@ struct GridPrintSpec {
 };
 
 // Lays out every row of model (rows still to be fetched are fetched first) under the given columns.
-Document gridPrint(QAbstractItemModel &model, const QList<GridColumn> &columns, const GridPrintSpec &spec);
+Document gridPrint(QAbstractItemModel &model, const QList<GridColumn> &columns,
+                   const GridPrintOptions &options);
 
 } // namespace report

@@ -213,10 +213,10 @@ void TFormQKWJ::BitBtn2Click() {
 }
 
 void TFormQKWJ::BitBtn3Click() {
-    report::GridPrintSpec spec;
-    spec.pageTitle = absenteePrintTitle(GetActiveKSName(), ComboBoxnj->currentText(),
-                                        ComboBoxkm->currentText(), ComboBoxbj->currentText());
-    spec.title = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
-    spec.pageTitleStyle = {QStringLiteral("华文中宋"), 14, true};
-    report::preview(report::gridPrint(*m_model, report::visibleColumns(*DBGridEh1), spec), this);
+    report::GridPrintOptions options;
+    options.pageTitle = absenteePrintTitle(GetActiveKSName(), ComboBoxnj->currentText(),
+                                           ComboBoxkm->currentText(), ComboBoxbj->currentText());
+    options.title = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+    options.pageTitleStyle = {QStringLiteral("华文中宋"), 14, true};
+    report::preview(report::gridPrint(*m_model, report::visibleColumns(*DBGridEh1), options), this);
 }

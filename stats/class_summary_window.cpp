@@ -176,12 +176,12 @@ void TFormBJZH::PageControl1Change(int index) {
 }
 
 void TFormBJZH::BitBtn2Click() {
-    report::GridPrintSpec spec;
-    spec.pageTitle = GetActiveKSName() + ComboBoxNJ->currentText() + QStringLiteral("班级综合成绩数据");
-    spec.title = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
-    spec.landscape = true;
-    spec.pageTitleStyle = {QStringLiteral("华文中宋"), report::pixelsToPoints(24), true};
-    report::preview(report::gridPrint(*m_model, report::visibleColumns(*DBGridEh1), spec), this);
+    report::GridPrintOptions options;
+    options.pageTitle = GetActiveKSName() + ComboBoxNJ->currentText() + QStringLiteral("班级综合成绩数据");
+    options.title = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+    options.landscape = true;
+    options.pageTitleStyle = {QStringLiteral("华文中宋"), report::pixelsToPoints(24), true};
+    report::preview(report::gridPrint(*m_model, report::visibleColumns(*DBGridEh1), options), this);
 }
 
 void TFormBJZH::BitBtn7Click() {

@@ -131,14 +131,14 @@ QWidget *TFormdataTJM::buildStandardPage() {
                 for (int section : visibleColumns(*DBGridEh2))
                     columns.append({section, m_model->headerData(section, Qt::Horizontal).toString(),
                                     double(DBGridEh2->columnWidth(section))});
-                report::GridPrintSpec spec;
-                spec.pageTitle = m_exam + m_state.grade + QStringLiteral("标准分成绩数据");
+                report::GridPrintOptions options;
+                options.pageTitle = m_exam + m_state.grade + QStringLiteral("标准分成绩数据");
                 const QString label = m_state.classLabel.trimmed();
                 const QString date = report::dateText(QDate::currentDate());
-                spec.title =
+                options.title =
                     label.isEmpty() ? date : QStringLiteral("班级:") + label + QStringLiteral("   ") + date;
-                spec.landscape = true;
-                report::preview(report::gridPrint(*m_model, columns, spec), this);
+                options.landscape = true;
+                report::preview(report::gridPrint(*m_model, columns, options), this);
             }));
     return page;
 }

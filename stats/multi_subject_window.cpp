@@ -330,12 +330,13 @@ void TFormDKCLM::BitBtn4Click() {
     for (int section : visibleColumns(*DBGridEh1))
         columns.append({section, m_model->headerData(section, Qt::Horizontal).toString(),
                         double(DBGridEh1->columnWidth(section))});
-    report::GridPrintSpec spec;
-    spec.pageTitle = GetActiveKSName() + QStringLiteral("多科成绩数据");
+    report::GridPrintOptions options;
+    options.pageTitle = GetActiveKSName() + QStringLiteral("多科成绩数据");
     const QString label = m_state.classLabel.trimmed();
     const QString date = report::dateText(QDate::currentDate());
-    spec.title = label.isEmpty() ? m_state.grade + QLatin1Char(' ') + date
-                                 : m_state.grade + QStringLiteral(" 班级:") + label + QLatin1Char(' ') + date;
-    spec.landscape = true;
-    report::preview(report::gridPrint(*m_model, columns, spec), this);
+    options.title = label.isEmpty()
+                        ? m_state.grade + QLatin1Char(' ') + date
+                        : m_state.grade + QStringLiteral(" 班级:") + label + QLatin1Char(' ') + date;
+    options.landscape = true;
+    report::preview(report::gridPrint(*m_model, columns, options), this);
 }

@@ -530,14 +530,14 @@ void TFormLCCJBJ::BitBtn3Click() {
         DBChart1->render(&painter);
         return;
     }
-    report::GridPrintSpec spec;
+    report::GridPrintOptions options;
     const QString date = report::dateText(QDate::currentDate());
     const QString classCode = Edit1->text().trimmed();
-    spec.title = classCode.isEmpty() ? date : u"班级:"_s + classCode + u"   "_s + date;
-    spec.pageTitle = u"历次成绩数据"_s;
-    spec.landscape = true;
-    spec.pageTitleStyle = {u"华文中宋"_s, 14, true};
-    report::preview(report::gridPrint(*m_sorted, report::visibleColumns(*DBGridEh1), spec), this);
+    options.title = classCode.isEmpty() ? date : u"班级:"_s + classCode + u"   "_s + date;
+    options.pageTitle = u"历次成绩数据"_s;
+    options.landscape = true;
+    options.pageTitleStyle = {u"华文中宋"_s, 14, true};
+    report::preview(report::gridPrint(*m_sorted, report::visibleColumns(*DBGridEh1), options), this);
 }
 
 void TFormLCCJBJ::BitBtn4Click() {

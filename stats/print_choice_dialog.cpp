@@ -88,11 +88,11 @@ QString TFormPrint::title(const QString &classSeparator) const {
 
 void TFormPrint::BitBtn1Click() {
     applyChoice();
-    report::GridPrintSpec spec;
-    spec.pageTitle = GetActiveKSName() + u"正答率统计数据"_s;
-    spec.title = title(u" 班级:"_s);
+    report::GridPrintOptions options;
+    options.pageTitle = GetActiveKSName() + u"正答率统计数据"_s;
+    options.title = title(u" 班级:"_s);
     QTableView *grid = m_analysis->rateGrid();
-    report::Document doc = report::gridPrint(*grid->model(), report::visibleColumns(*grid), spec);
+    report::Document doc = report::gridPrint(*grid->model(), report::visibleColumns(*grid), options);
     doc.page.size = m_analysis->rateLayout.pageSize();
     doc.page.orientation = QPageLayout::Portrait;
     accept();

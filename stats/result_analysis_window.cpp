@@ -457,12 +457,12 @@ void TFormKSJGFX::DBGridEh2TitleBtnClick(int section) {
 }
 
 void TFormKSJGFX::BitBtn3Click() {
-    report::GridPrintSpec spec;
-    spec.pageTitle = GetActiveKSName() + u"分数段统计成绩数据"_s;
-    spec.title = ComboBoxnj->currentText() + u"  "_s + ComboBoxkm->currentText() + u"  "_s +
-                 (StatClassCode.isEmpty() ? QString() : StatClassCode + u' ') +
-                 report::dateText(QDate::currentDate());
-    showReport(report::gridPrint(*m_bandModel, report::visibleColumns(*DBGridEh1), spec));
+    report::GridPrintOptions options;
+    options.pageTitle = GetActiveKSName() + u"分数段统计成绩数据"_s;
+    options.title = ComboBoxnj->currentText() + u"  "_s + ComboBoxkm->currentText() + u"  "_s +
+                    (StatClassCode.isEmpty() ? QString() : StatClassCode + u' ') +
+                    report::dateText(QDate::currentDate());
+    showReport(report::gridPrint(*m_bandModel, report::visibleColumns(*DBGridEh1), options));
 }
 
 void TFormKSJGFX::exportGrid(QTableView *view, const QString &proposed) {

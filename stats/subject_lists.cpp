@@ -300,15 +300,15 @@ report::Document subjectListReport(SubjectList kind, const QList<SubjectListRow>
     return {};
 }
 
-report::GridPrintSpec subjectGridPrintSpec(const SubjectListTitles &titles, const QString &summary) {
-    report::GridPrintSpec spec;
-    spec.pageTitle = titles.examName + gradeAndSubject(titles) + QStringLiteral("成绩数据");
+report::GridPrintOptions subjectGridPrintOptions(const SubjectListTitles &titles, const QString &summary) {
+    report::GridPrintOptions options;
+    options.pageTitle = titles.examName + gradeAndSubject(titles) + QStringLiteral("成绩数据");
     const QString date = report::dateText(titles.date);
-    spec.title = titles.classLabel.trimmed().isEmpty()
-                     ? date
-                     : QStringLiteral("班级:") + titles.classLabel.trimmed() + u' ' + date;
-    spec.textAfter = summary;
-    return spec;
+    options.title = titles.classLabel.trimmed().isEmpty()
+                        ? date
+                        : QStringLiteral("班级:") + titles.classLabel.trimmed() + u' ' + date;
+    options.textAfter = summary;
+    return options;
 }
 
 QList<SubjectListRow> subjectListRows(QSqlQuery &query) {

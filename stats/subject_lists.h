@@ -61,8 +61,8 @@ report::Document subjectListReport(SubjectList kind, const QList<SubjectListRow>
                                    const SubjectListTitles &titles);
 
 // The titles of the grid print that replaces the table when a score column (objective or
-// subjective) is shown: gridPrint(model, visibleColumns(view), subjectGridPrintSpec(...)).
-report::GridPrintSpec subjectGridPrintSpec(const SubjectListTitles &titles, const QString &summary);
+// subjective) is shown: gridPrint(model, visibleColumns(view), subjectGridPrintOptions(...)).
+report::GridPrintOptions subjectGridPrintOptions(const SubjectListTitles &titles, const QString &summary);
 
 // Reads the rows of a query that selects the columns kh, xm, bjdm, zcj, bjmc and njmc (by name, in
 // any order, others ignored); numbers are written in the shortest form, empty values stay empty.

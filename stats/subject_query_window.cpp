@@ -580,7 +580,7 @@ void TFormCJCLS::print(SubjectList kind) {
         const SubjectListTitles titles = subjectListTitles(m_query, GetActiveKSName());
         if (kind == SubjectList::Table && (CBkgf->isChecked() || CBzgf->isChecked()))
             document = report::gridPrint(*m_model, report::visibleColumns(*DBGridEh1),
-                                         subjectGridPrintSpec(titles, summaryLine(rows)));
+                                         subjectGridPrintOptions(titles, summaryLine(rows)));
         else
             document = subjectListReport(kind, rows, titles);
     }

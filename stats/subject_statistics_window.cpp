@@ -439,10 +439,10 @@ void TFormdataTJ::printGrid(QTableView *grid, const QString &what) {
     for (int section : visibleColumns(*grid))
         columns.append({section, grid->model()->headerData(section, Qt::Horizontal).toString(),
                         double(grid->columnWidth(section))});
-    report::GridPrintSpec spec;
-    spec.pageTitle = m_exam + m_query.grade + QLatin1Char(' ') + m_query.subject + what;
+    report::GridPrintOptions options;
+    options.pageTitle = m_exam + m_query.grade + QLatin1Char(' ') + m_query.subject + what;
     const QString label = m_query.classLabel().trimmed();
     const QString date = report::dateText(QDate::currentDate());
-    spec.title = label.isEmpty() ? date : QStringLiteral("班级:") + label + QStringLiteral("   ") + date;
-    report::preview(report::gridPrint(*grid->model(), columns, spec), this);
+    options.title = label.isEmpty() ? date : QStringLiteral("班级:") + label + QStringLiteral("   ") + date;
+    report::preview(report::gridPrint(*grid->model(), columns, options), this);
 }

@@ -151,8 +151,8 @@ namespace {
 
 TEST(RegistrationPrint, HeaderIsTheGradeNameAndTheDateEveryTime) {
     const QDate day(2026, 3, 1);
-    const report::GridPrintSpec first = registrationPrintSpec(u"初一"_s, day);
-    const report::GridPrintSpec second = registrationPrintSpec(u"初一"_s, day);
+    const report::GridPrintOptions first = registrationPrintOptions(u"初一"_s, day);
+    const report::GridPrintOptions second = registrationPrintOptions(u"初一"_s, day);
     EXPECT_EQ(first.pageTitle, u"初一报名信息"_s);
     EXPECT_EQ(second.pageTitle, first.pageTitle) << "printing twice does not repeat the grade name";
     EXPECT_EQ(first.title, report::dateText(day));

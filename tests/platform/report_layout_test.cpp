@@ -230,12 +230,12 @@ TEST(GridPrint, PrintsEveryRowUnderTheVisibleColumnsInVisualOrder) {
         EXPECT_EQ(columns[0].title, QStringLiteral("成绩"));
         EXPECT_EQ(columns[1].title, QStringLiteral("考号"));
 
-        report::GridPrintSpec spec;
-        spec.pageTitle = QStringLiteral("期中考试初一 语文成绩数据");
-        spec.title = QStringLiteral("2026/12/17");
-        spec.textAfter = QStringLiteral("最高分数:350");
-        spec.landscape = true;
-        const Document doc = report::gridPrint(*model, columns, spec);
+        report::GridPrintOptions options;
+        options.pageTitle = QStringLiteral("期中考试初一 语文成绩数据");
+        options.title = QStringLiteral("2026/12/17");
+        options.textAfter = QStringLiteral("最高分数:350");
+        options.landscape = true;
+        const Document doc = report::gridPrint(*model, columns, options);
         EXPECT_EQ(doc.lines.size(), 700);
         EXPECT_EQ(doc.page.orientation, QPageLayout::Landscape);
         ASSERT_EQ(doc.columnHeader.size(), 1);
@@ -247,8 +247,8 @@ TEST(GridPrint, PrintsEveryRowUnderTheVisibleColumnsInVisualOrder) {
         EXPECT_EQ(doc.lines[699].items[1].text, QStringLiteral("K0700"));
 
         const QList<Page> pages = report::paginate(doc);
-        EXPECT_EQ(pages.first().texts().mid(0, 2), (QStringList{spec.pageTitle, spec.title}));
-        EXPECT_TRUE(pages.last().texts().contains(spec.textAfter));
+        EXPECT_EQ(pages.first().texts().mid(0, 2), (QStringList{options.pageTitle, options.title}));
+        EXPECT_TRUE(pages.last().texts().contains(options.textAfter));
         EXPECT_TRUE(pages.last().texts().contains(QStringLiteral("第%1页").arg(pages.size())));
         EXPECT_EQ(view.currentIndex(), QModelIndex()) << "printing does not move the grid's cursor";
     }

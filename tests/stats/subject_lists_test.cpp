@@ -144,13 +144,13 @@ TEST(SubjectLists, TitlesNameTheClassesOnlyWithAClassLabel) {
     EXPECT_TRUE(byClass.contains(QStringLiteral("班级名次")));
     EXPECT_TRUE(byClass.contains(QStringLiteral("c1")));
 
-    const report::GridPrintSpec grid =
-        subjectGridPrintSpec(titles(QStringLiteral("01 02 ")), QStringLiteral("x"));
+    const report::GridPrintOptions grid =
+        subjectGridPrintOptions(titles(QStringLiteral("01 02 ")), QStringLiteral("x"));
     EXPECT_EQ(grid.pageTitle, QStringLiteral("期中考试初一 语文成绩数据"));
     EXPECT_EQ(grid.title, QStringLiteral("班级:01 02 ") + report::dateText(QDate(2026, 12, 17)));
     EXPECT_EQ(grid.textAfter, QStringLiteral("x"));
     EXPECT_EQ(grid.footerRight, QStringLiteral("第&[Page]页"));
-    EXPECT_EQ(subjectGridPrintSpec(titles(), {}).title, report::dateText(QDate(2026, 12, 17)));
+    EXPECT_EQ(subjectGridPrintOptions(titles(), {}).title, report::dateText(QDate(2026, 12, 17)));
 }
 
 // Rows run down the first column of a page before the second begins.
