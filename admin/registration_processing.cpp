@@ -1,21 +1,11 @@
 #include "admin/registration_processing.h"
 
 #include "data/dataset.h"
+#include "data/exam_number_range.h"
 #include "data/sql.h"
 #include "data/tables.h"
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// Exam numbers run to 18 digits, past the range of the integer types: compared as digit strings.
-int compareDigitStrings(const QString &a, const QString &b) {
-    if (a.size() != b.size())
-        return a.size() < b.size() ? -1 : 1;
-    return a.compare(b);
-}
-
-} // namespace
 
 const QList<NameColumn> &nameColumns() {
     static const QList<NameColumn> columns = {
@@ -52,17 +42,14 @@ BoundQuery patternQuery(const QString &baseSql, const QString &pattern) {
 }
 
 std::optional<QString> refuseRange(const QString &from, const QString &to) {
-    if (compareDigitStrings(to, from) < 0)
+    if (compareExamNumbers(to, from) < 0)
         return u"要查询的考号范围不正确，请查证！"_s;
     return std::nullopt;
 }
 
 BoundQuery rangeQuery(const QString &baseSql, const QString &from, const QString &to) {
-    // The length decides first, so 100 lies between 99 and 120 as a number does.
-    return {baseSql + u" where (length(kh) > length(?) or (length(kh) = length(?) and kh >= ?))"
-                      u" and (length(kh) < length(?) or (length(kh) = length(?) and kh <= ?))"
-                      u" order by kh"_s,
-            {from, from, from, to, to, to}};
+    const ExamNumberRange range = examNumberRange(from, to);
+    return {baseSql + u" where "_s + range.where + u" order by kh"_s, range.values};
 }
 
 bool findShownRow(Dataset &rows, const QString &field, const QString &text) {
@@ -71,10 +58,10 @@ bool findShownRow(Dataset &rows, const QString &field, const QString &text) {
     return rows.locate(field, text, Qt::CaseSensitive);
 }
 
-report::GridPrintSpec registrationPrintSpec(const QString &gradeName, const QDate &today) {
-    report::GridPrintSpec spec;
-    spec.pageTitle = gradeName + u"报名信息"_s;
-    spec.title = report::dateText(today);
-    spec.landscape = false;
-    return spec;
+report::GridPrintOptions registrationPrintOptions(const QString &gradeName, const QDate &today) {
+    report::GridPrintOptions options;
+    options.pageTitle = gradeName + u"报名信息"_s;
+    options.title = report::dateText(today);
+    options.landscape = false;
+    return options;
 }

@@ -141,9 +141,9 @@ State makeState(const QString &grade, const QList<Subject> &listed, const QList<
     case Filter::Kind::Range: {
         // Exam numbers compare as digit strings (length first), as the single-subject query does.
         const QString from = filter.from.trimmed(), to = filter.to.trimmed();
-        s.where = QStringLiteral("(length(kh) > ? or (length(kh) = ? and kh >= ?)) and "
-                                 "(length(kh) < ? or (length(kh) = ? and kh <= ?))");
-        s.values = {int(from.size()), int(from.size()), from, int(to.size()), int(to.size()), to};
+        const ExamNumberRange range = examNumberRange(from, to);
+        s.where = range.where;
+        s.values = range.values;
         break;
     }
     case Filter::Kind::Partial: {

@@ -130,18 +130,8 @@ SubjectQuery patternRows(SubjectQuery query, const QString &pattern, const QStri
 
 SubjectQuery rangeRows(SubjectQuery query, const QString &from, const QString &to, const QStringList &classes,
                        SubjectOrder order) {
-    // Length first, then text: the order of compareExamNumbers, kept inside SQLite.
-    const QString find = QStringLiteral("(length(kh) > ? or (length(kh) = ? and kh >= ?)) and "
-                                        "(length(kh) < ? or (length(kh) = ? and kh <= ?))");
-    const QVariantList values = {int(from.size()), int(from.size()), from,
-                                 int(to.size()),   int(to.size()),   to};
-    return restricted(std::move(query), find, values, classes, order);
-}
-
-int compareExamNumbers(const QString &a, const QString &b) {
-    if (a.size() != b.size())
-        return a.size() < b.size() ? -1 : 1;
-    return a.compare(b);
+    const ExamNumberRange range = examNumberRange(from, to);
+    return restricted(std::move(query), range.where, range.values, classes, order);
 }
 
 std::optional<QString> rangeRefusal(const QString &from, const QString &to) {

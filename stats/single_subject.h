@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/exam_number_range.h"
 #include "reader/card_fields.h"
 #include "stats/subject_query.h"
 
@@ -68,10 +69,6 @@ SubjectQuery patternRows(SubjectQuery query, const QString &pattern, const QStri
 // compareExamNumbers); restricted to classes when not empty. Check the bounds with rangeRefusal.
 SubjectQuery rangeRows(SubjectQuery query, const QString &from, const QString &to, const QStringList &classes,
                        SubjectOrder order);
-
-// Exam numbers as digit strings: a shorter number comes first, numbers of equal length compare
-// digit by digit. Exam numbers run to 18 digits, past every integer type's range.
-int compareExamNumbers(const QString &a, const QString &b);
 
 // The message refusing a range (trimmed bounds): missing bound, a bound that is no digit string,
 // or an end before its start; nothing when the range may be run.
