@@ -136,6 +136,24 @@ Band pageFooter(double width) {
     return footer;
 }
 
+// The boxed table of the rows under its column header, the summary line below the last row and the
+// page footer: the end of every boxed list.
+void addBoxedRows(Document &doc, const QList<GroupField> &fields, const QList<SubjectListRow> &rows,
+                  int order, int boldStyle) {
+    const double width = doc.page.printableSize().width();
+    doc.columnHeader.append(boxedLine(fields, 7, boldStyle, nullptr, order));
+    doc.lines.reserve(rows.size());
+    for (const SubjectListRow &row : rows)
+        doc.lines.append(boxedLine(fields, BoxedRowHeight, 0, &row, order));
+
+    Band summary;
+    summary.height = 9;
+    summary.line({0, 1}, {width, 1});
+    summary.text(QRectF(0, 2, width, 6), summaryLine(rows), boldStyle);
+    doc.summary.append(summary);
+    doc.pageFooter.append(pageFooter(width));
+}
+
 // "单列打印": title, a rule of "=", subtitle and date; boxed header and rows; summary band.
 Document scoreTable(const QList<SubjectListRow> &rows, const SubjectListTitles &titles) {
     Document doc;
@@ -161,17 +179,7 @@ Document scoreTable(const QList<SubjectListRow> &rows, const SubjectListTitles &
                                       {ScoreHeading, 22, scoreOf},
                                       {QStringLiteral("班级名次"), 27, classRankOf},
                                       {QStringLiteral("年级名次"), 27, gradeRankOf}};
-    doc.columnHeader.append(boxedLine(fields, 7, boldStyle, nullptr, titles.order));
-    doc.lines.reserve(rows.size());
-    for (const SubjectListRow &row : rows)
-        doc.lines.append(boxedLine(fields, BoxedRowHeight, 0, &row, titles.order));
-
-    Band summary;
-    summary.height = 9;
-    summary.line({0, 1}, {width, 1});
-    summary.text(QRectF(0, 2, width, 6), summaryLine(rows), boldStyle);
-    doc.summary.append(summary);
-    doc.pageFooter.append(pageFooter(width));
+    addBoxedRows(doc, fields, rows, titles.order, boldStyle);
     return doc;
 }
 
@@ -214,17 +222,7 @@ Document columnList(const QList<SubjectListRow> &rows, const SubjectListTitles &
                   {NameHeading, columnWidth * 0.32, nameOf},
                   {ScoreHeading, columnWidth * 0.26, scoreOf}};
     }
-    doc.columnHeader.append(boxedLine(fields, 7, boldStyle, nullptr, titles.order));
-    doc.lines.reserve(rows.size());
-    for (const SubjectListRow &row : rows)
-        doc.lines.append(boxedLine(fields, BoxedRowHeight, 0, &row, titles.order));
-
-    Band summary;
-    summary.height = 9;
-    summary.line({0, 1}, {width, 1});
-    summary.text(QRectF(0, 2, width, 6), summaryLine(rows), boldStyle);
-    doc.summary.append(summary);
-    doc.pageFooter.append(pageFooter(width));
+    addBoxedRows(doc, fields, rows, titles.order, boldStyle);
     return doc;
 }
 
