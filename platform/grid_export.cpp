@@ -1,6 +1,7 @@
 #include "platform/grid_export.h"
 
 #include "platform/app_error.h"
+#include "platform/column_groups.h"
 #include "platform/paths.h"
 #include "platform/save_file.h"
 
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <typeinfo>
 #include <unistd.h>
 
@@ -63,8 +65,16 @@ QString textOf(const QVariant &v) {
 // whole before it is written.
 class Rows {
 public:
-    Rows(QAbstractItemModel &model, const QList<int> &columns) : m_model(model), m_columns(columns) {
+    Rows(QAbstractItemModel &model, const QList<int> &columns, bool groupedTitles)
+        : m_model(model), m_columns(columns) {
         fetchAll(model);
+        for (const int c : m_columns) {
+            const QString text = m_model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+            const columngroups::Title title =
+                groupedTitles ? columngroups::split(text) : columngroups::Title{QString(), text};
+            m_groups.append(title.group);
+            m_titles.append(title.title);
+        }
         m_count = model.rowCount();
 #if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
         // A plain SQL query model answers data() with its query's value after a check that copies
@@ -86,20 +96,42 @@ public:
         return m_columns.size();
     }
     QStringList titles() const {
-        QStringList out;
-        for (const int c : m_columns)
-            out.append(m_model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
-        return out;
+        return m_titles;
+    }
+    // The columns' upper titles (empty where a column has none); all empty for a one-row header.
+    QStringList groups() const {
+        return m_groups;
+    }
+    bool twoHeaderRows() const {
+        return !columngroups::spans(m_groups).isEmpty();
     }
     QVariant value(int row, qsizetype column) const {
         if (m_query && (m_query->at() == row || m_query->seek(row)))
             return m_query->value(m_columns.at(column));
         return m_model.data(m_model.index(row, m_columns.at(column)), Qt::DisplayRole);
     }
+    // A number the grid shows as text of its own (1 shown as "1.0000"): the number, and the
+    // decimals the text shows. Nothing for any other cell.
+    std::optional<std::pair<double, int>> formattedNumber(int row, qsizetype column,
+                                                          const QVariant &shown) const {
+        if (m_query || shown.metaType().id() != QMetaType::QString)
+            return std::nullopt;
+        const QVariant stored = m_model.data(m_model.index(row, m_columns.at(column)), Qt::EditRole);
+        if (stored.metaType().id() == QMetaType::QString || kindOf(stored) != Kind::Number)
+            return std::nullopt;
+        const QString text = shown.toString();
+        bool ok = false;
+        if (text.toDouble(&ok) != stored.toDouble() || !ok)
+            return std::nullopt;
+        const qsizetype point = text.indexOf(u'.');
+        return std::pair{stored.toDouble(), point < 0 ? 0 : int(text.size() - point - 1)};
+    }
 
 private:
     QAbstractItemModel &m_model;
     QList<int> m_columns;
+    QStringList m_titles;
+    QStringList m_groups;
     int m_count = 0;
     mutable std::optional<QSqlQuery> m_query;
 };
@@ -136,6 +168,13 @@ void saveWhole(const QString &path, const QByteArray &content) {
 
 // ---- text formats ----
 
+// The header lines of the flat formats: the titles, under a line of upper titles when there are any.
+QList<QStringList> headerLines(const Rows &rows) {
+    if (!rows.twoHeaderRows())
+        return {rows.titles()};
+    return {rows.groups(), rows.titles()};
+}
+
 // Room for a table of short values, so a large one is not copied over and over as it grows.
 QString outputBuffer(const Rows &rows) {
     QString out;
@@ -154,13 +193,15 @@ QByteArray csv(const Rows &rows) {
         quoted.replace(u"\""_s, u"\"\""_s);
         out += u'"' + quoted + u'"';
     };
-    const QStringList titles = rows.titles();
-    for (qsizetype i = 0; i < titles.size(); ++i) {
-        if (i)
-            out += u',';
-        field(titles.at(i));
+    // A two-level header is two lines: the upper titles over their columns, then the titles.
+    for (const QStringList &titles : headerLines(rows)) {
+        for (qsizetype i = 0; i < titles.size(); ++i) {
+            if (i)
+                out += u',';
+            field(titles.at(i));
+        }
+        out += u"\r\n"_s;
     }
-    out += u"\r\n"_s;
     for (int r = 0; r < rows.count(); ++r) {
         for (qsizetype i = 0; i < rows.columnCount(); ++i) {
             if (i)
@@ -179,13 +220,14 @@ QByteArray text(const Rows &rows) {
         for (const QChar c : s)
             out += c == u'\t' || c == u'\r' || c == u'\n' ? u' ' : c;
     };
-    const QStringList titles = rows.titles();
-    for (qsizetype i = 0; i < titles.size(); ++i) {
-        if (i)
-            out += u'\t';
-        field(titles.at(i));
+    for (const QStringList &titles : headerLines(rows)) {
+        for (qsizetype i = 0; i < titles.size(); ++i) {
+            if (i)
+                out += u'\t';
+            field(titles.at(i));
+        }
+        out += u"\r\n"_s;
     }
-    out += u"\r\n"_s;
     for (int r = 0; r < rows.count(); ++r) {
         for (qsizetype i = 0; i < rows.columnCount(); ++i) {
             if (i)
@@ -202,15 +244,35 @@ QByteArray html(const Rows &rows, const QString &title) {
     QString out =
         u"<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>"_s + escaped(title) +
         u"</title>\r\n</head>\r\n<body>\r\n<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\r\n<tr>"_s;
-    for (const QString &t : rows.titles())
-        out += u"<th>"_s + escaped(t) + u"</th>"_s;
+    const QStringList titles = rows.titles();
+    if (rows.twoHeaderRows()) {
+        // Upper titles span their runs of columns; a column without one spans both rows.
+        const QList<columngroups::Span> spans = columngroups::spans(rows.groups());
+        QString lower;
+        for (qsizetype i = 0; i < titles.size(); ++i) {
+            const auto span = std::find_if(spans.begin(), spans.end(), [i](const columngroups::Span &s) {
+                return i >= s.first && i < s.first + s.count;
+            });
+            if (span == spans.end()) {
+                out += u"<th rowspan=\"2\">"_s + escaped(titles.at(i)) + u"</th>"_s;
+                continue;
+            }
+            if (span->first == i)
+                out += u"<th colspan=\"%1\">"_s.arg(span->count) + escaped(span->group) + u"</th>"_s;
+            lower += u"<th>"_s + escaped(titles.at(i)) + u"</th>"_s;
+        }
+        out += u"</tr>\r\n<tr>"_s + lower;
+    } else {
+        for (const QString &t : titles)
+            out += u"<th>"_s + escaped(t) + u"</th>"_s;
+    }
     out += u"</tr>\r\n"_s;
     for (int r = 0; r < rows.count(); ++r) {
         out += u"<tr>"_s;
         for (qsizetype i = 0; i < rows.columnCount(); ++i) {
             const QVariant v = rows.value(r, i);
-            out += (kindOf(v) == Kind::Number ? u"<td align=\"right\">"_s : u"<td>"_s) + escaped(textOf(v)) +
-                   u"</td>"_s;
+            const bool number = kindOf(v) == Kind::Number || rows.formattedNumber(r, i, v);
+            out += (number ? u"<td align=\"right\">"_s : u"<td>"_s) + escaped(textOf(v)) + u"</td>"_s;
         }
         out += u"</tr>\r\n"_s;
     }
@@ -247,27 +309,63 @@ void appendRtf(QByteArray &out, const QString &text) {
 QByteArray rtf(const Rows &rows) {
     QByteArray out =
         "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}\\uc1\\f0\\fs20\r\n";
-    QByteArray rowStart = "\\trowd\\trgaph60";
+    QList<int> rights;
     int right = 0;
     for (const int w : columnWidths(rows)) {
         // About 110 twips a character column, within sensible bounds.
         right += std::clamp(w * 110 + 240, 600, 6000);
-        rowStart += "\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx" +
-                    QByteArray::number(right);
+        rights.append(right);
     }
-    rowStart += "\r\n";
-    out += rowStart;
-    for (const QString &t : rows.titles()) {
-        out += "\\pard\\intbl\\b ";
-        appendRtf(out, t);
-        out += "\\b0\\cell ";
+    // A row's cell definitions, each cell with its merge control word (none: an empty one).
+    auto rowDefinition = [&rights](const QList<QByteArray> &merges) {
+        QByteArray row = "\\trowd\\trgaph60";
+        for (qsizetype i = 0; i < rights.size(); ++i)
+            row += (merges.isEmpty() ? QByteArray() : merges.at(i)) +
+                   "\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx" +
+                   QByteArray::number(rights.at(i));
+        return row + "\r\n";
+    };
+    auto headerRow = [&out](const QByteArray &definition, const QStringList &texts) {
+        out += definition;
+        for (const QString &t : texts) {
+            out += "\\pard\\intbl\\qc\\b ";
+            appendRtf(out, t);
+            out += "\\b0\\cell ";
+        }
+        out += "\\row\r\n";
+    };
+    const QByteArray rowStart = rowDefinition({});
+    if (rows.twoHeaderRows()) {
+        // Upper titles merged across their runs; a column without one merged over both rows.
+        const QStringList groups = rows.groups();
+        const QStringList titles = rows.titles();
+        QList<QByteArray> upperMerges, lowerMerges;
+        QStringList upper, lower;
+        for (qsizetype i = 0; i < groups.size(); ++i) {
+            const bool continued = i > 0 && !groups.at(i).isEmpty() && groups.at(i) == groups.at(i - 1);
+            if (groups.at(i).isEmpty()) {
+                upperMerges.append("\\clvmgf");
+                lowerMerges.append("\\clvmrg");
+                upper.append(titles.at(i));
+                lower.append(QString());
+            } else {
+                upperMerges.append(continued ? "\\clmrg" : "\\clmgf");
+                lowerMerges.append(QByteArray());
+                upper.append(continued ? QString() : groups.at(i));
+                lower.append(titles.at(i));
+            }
+        }
+        headerRow(rowDefinition(upperMerges), upper);
+        headerRow(rowDefinition(lowerMerges), lower);
+    } else {
+        headerRow(rowStart, rows.titles());
     }
-    out += "\\row\r\n";
     for (int r = 0; r < rows.count(); ++r) {
         out += rowStart;
         for (qsizetype i = 0; i < rows.columnCount(); ++i) {
             const QVariant v = rows.value(r, i);
-            out += kindOf(v) == Kind::Number ? "\\pard\\intbl\\qr " : "\\pard\\intbl ";
+            out += kindOf(v) == Kind::Number || rows.formattedNumber(r, i, v) ? "\\pard\\intbl\\qr "
+                                                                              : "\\pard\\intbl ";
             appendRtf(out, textOf(v));
             out += "\\cell ";
         }
@@ -310,11 +408,29 @@ void xlsx(const Rows &rows, const QString &path) {
     for (qsizetype c = 0; c < widths.size(); ++c)
         check(worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), std::clamp(widths.at(c) + 2, 6, 60),
                                    nullptr));
-    const QStringList titles = rows.titles();
-    for (qsizetype c = 0; c < titles.size(); ++c)
-        check(worksheet_write_string(sheet, 0, lxw_col_t(c), titles.at(c).toUtf8().constData(), bold));
+    // Rows go out in order (constant memory), so a two-level header is two rows without merged cells.
+    const QList<QStringList> header = headerLines(rows);
+    for (qsizetype line = 0; line < header.size(); ++line) {
+        for (qsizetype c = 0; c < header.at(line).size(); ++c) {
+            if (const QString &t = header.at(line).at(c); !t.isEmpty())
+                check(worksheet_write_string(sheet, lxw_row_t(line), lxw_col_t(c), t.toUtf8().constData(),
+                                             bold));
+        }
+    }
+    // A number shown with a fixed count of decimals keeps them: one format a count.
+    std::map<int, lxw_format *> decimalFormats;
+    auto decimalFormat = [&](int decimals) {
+        lxw_format *&format = decimalFormats[decimals];
+        if (!format) {
+            format = workbook_add_format(book);
+            const QByteArray pattern =
+                decimals > 0 ? "0." + QByteArray(std::min(decimals, 15), '0') : QByteArray("0");
+            format_set_num_format(format, pattern.constData());
+        }
+        return format;
+    };
     for (int r = 0; r < rows.count() && error == LXW_NO_ERROR; ++r) {
-        const auto row = lxw_row_t(r + 1);
+        const auto row = lxw_row_t(r + header.size());
         for (qsizetype c = 0; c < rows.columnCount(); ++c) {
             const QVariant v = rows.value(r, c);
             switch (kindOf(v)) {
@@ -324,6 +440,12 @@ void xlsx(const Rows &rows, const QString &path) {
                 check(worksheet_write_number(sheet, row, lxw_col_t(c), v.toDouble(), nullptr));
                 break;
             case Kind::Text:
+                if (const auto number = rows.formattedNumber(r, c, v)) {
+                    check(worksheet_write_number(sheet, row, lxw_col_t(c), number->first,
+                                                 decimalFormat(number->second)));
+                    break;
+                }
+                [[fallthrough]];
             case Kind::BigInteger:
                 if (const QString text = v.toString(); !text.isEmpty())
                     check(
@@ -422,8 +544,9 @@ void fetchAll(QAbstractItemModel &model) {
     }
 }
 
-void write(QAbstractItemModel &model, const QList<int> &columns, Format format, const QString &path) {
-    const Rows rows(model, columns);
+void write(QAbstractItemModel &model, const QList<int> &columns, Format format, const QString &path,
+           bool groupedTitles) {
+    const Rows rows(model, columns, groupedTitles);
     switch (format) {
     case Format::Xlsx:
         xlsx(rows, path);

@@ -43,6 +43,12 @@ void fetchAll(QAbstractItemModel &model);
 // holds are numbers in a workbook; text files are UTF-8 with a byte-order mark (CSV quoted as
 // RFC 4180 says), the HTML page declares UTF-8 and the RTF document escapes every non-ASCII
 // character. Raises AppError saying why when the file cannot be written; an old file then stays.
-void write(QAbstractItemModel &model, const QList<int> &columns, Format format, const QString &path);
+// With groupedTitles, header titles named "group|title" (column_groups.h) give a header in two
+// rows: the upper titles over their runs of columns (spanned in HTML and RTF, over each column of
+// the run in the flat formats, where a column without one has an empty upper cell), the titles
+// below. A number the model shows as text with fixed decimals (see FixedDecimalsModel) is a number
+// with that many decimals in a workbook.
+void write(QAbstractItemModel &model, const QList<int> &columns, Format format, const QString &path,
+           bool groupedTitles = false);
 
 } // namespace gridexport

@@ -1,5 +1,7 @@
 #include "platform/grid_print.h"
 
+#include "platform/column_groups.h"
+
 #include <QAbstractItemModel>
 
 #include <algorithm>
@@ -58,11 +60,23 @@ Document gridPrint(QAbstractItemModel &model, const QList<GridColumn> &columns,
     header.text(QRectF(0, TitleHeight, pageWidth, LineHeight), options.title);
     doc.pageHeader.append(header);
 
+    QStringList groups;
+    for (const GridColumn &c : columns)
+        groups.append(c.group);
+    const QList<columngroups::Span> spans = columngroups::spans(groups);
     Band columnHeader;
-    columnHeader.height = HeaderRowHeight;
-    for (qsizetype i = 0; i < columns.size(); ++i)
-        columnHeader.text(QRectF(lefts[i], 0, widths[i], HeaderRowHeight), columns[i].title, headStyle,
-                          Qt::AlignCenter, true);
+    columnHeader.height = spans.isEmpty() ? HeaderRowHeight : 2 * HeaderRowHeight;
+    for (const columngroups::Span &span : spans) {
+        const qsizetype last = span.first + span.count - 1;
+        columnHeader.text(
+            QRectF(lefts[span.first], 0, lefts[last] + widths[last] - lefts[span.first], HeaderRowHeight),
+            span.group, headStyle, Qt::AlignCenter, true);
+    }
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const double top = columns[i].group.isEmpty() ? 0 : columnHeader.height - HeaderRowHeight;
+        columnHeader.text(QRectF(lefts[i], top, widths[i], columnHeader.height - top), columns[i].title,
+                          headStyle, Qt::AlignCenter, true);
+    }
     doc.columnHeader.append(columnHeader);
 
     const int rows = model.rowCount();

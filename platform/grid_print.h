@@ -9,13 +9,16 @@ class QAbstractItemModel;
 
 // The grid print: the columns of a grid as a boxed table on pages, the header repeated on every
 // page, with a centred page title, a title line (often the date), a text after the grid and a page
-// footer. Columns keep their relative widths and are fitted to the page's width.
+// footer. Columns keep their relative widths and are fitted to the page's width. When columns have
+// groups the header has two rows: each run of neighbouring columns of one group under one framed
+// upper title, a column without a group framed over both rows.
 namespace report {
 
 struct GridColumn {
     int section = 0;  // the model's column
     QString title;    // header text
     double width = 1; // any unit (the view's pixels); only the proportions count
+    QString group;    // upper title shared with the neighbouring columns of the same group; empty: none
 };
 
 struct GridPrintOptions {

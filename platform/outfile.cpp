@@ -1,6 +1,7 @@
 #include "platform/outfile.h"
 
 #include "platform/grid_export.h"
+#include "platform/group_header_view.h"
 #include "platform/prompt.h"
 
 #include <QDir>
@@ -39,6 +40,8 @@ QString outfile(QTableView &grid, const QString &proposedName) {
     QString path = gridexport::withExtension(choice.file, *format);
     if (QFileInfo(path).isRelative())
         path = QDir(folder).filePath(path);
-    gridexport::write(*model, visibleColumns(grid), *format, path);
+    // A two-level header is exported in two rows.
+    const bool grouped = qobject_cast<const GroupHeaderView *>(grid.horizontalHeader()) != nullptr;
+    gridexport::write(*model, visibleColumns(grid), *format, path, grouped);
     return path;
 }

@@ -1,5 +1,7 @@
 #include "platform/report_preview.h"
 
+#include "platform/column_groups.h"
+#include "platform/group_header_view.h"
 #include "platform/outfile.h"
 #include "platform/prompt.h"
 #include "platform/report_painter.h"
@@ -53,9 +55,14 @@ QList<GridColumn> visibleColumns(const QTableView &view) {
     const QAbstractItemModel *model = view.model();
     if (!model)
         return columns;
-    for (const int section : ::visibleColumns(view))
-        columns.append({section, model->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString(),
-                        double(std::max(view.columnWidth(section), 1))});
+    // A two-level header prints in two rows.
+    const bool grouped = qobject_cast<const GroupHeaderView *>(view.horizontalHeader()) != nullptr;
+    for (const int section : ::visibleColumns(view)) {
+        const QString text = model->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString();
+        const columngroups::Title title =
+            grouped ? columngroups::split(text) : columngroups::Title{QString(), text};
+        columns.append({section, title.title, double(std::max(view.columnWidth(section), 1)), title.group});
+    }
     return columns;
 }
 

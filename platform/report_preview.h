@@ -22,7 +22,7 @@ void preview(const Document &document, QWidget *parent);
 bool savePdfAs(const Document &document, const QString &proposedPath);
 
 // The visible columns of view in their visual order, with the header's titles and the columns'
-// widths on screen.
+// widths on screen; under a GroupHeaderView each title's group too.
 QList<GridColumn> visibleColumns(const QTableView &view);
 
 } // namespace report

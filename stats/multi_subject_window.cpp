@@ -7,6 +7,7 @@
 #include "data/tables.h"
 #include "data/tdm.h"
 #include "platform/app_error.h"
+#include "platform/grid_export.h"
 #include "platform/grid_print.h"
 #include "platform/input_rules.h"
 #include "platform/outfile.h"
@@ -26,6 +27,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -95,8 +97,10 @@ QWidget *TFormDKCLM::buildOptionsPage() {
     BFbegin = edit("BFbegin", filters);
     BFend = edit("BFend", filters);
     BFtext = edit("BFtext", filters);
-    for (QLineEdit *e : {Edit2, Edit3, BFbegin, BFend, BFtext})
+    for (QLineEdit *e : {Edit2, Edit3, BFbegin, BFend, BFtext}) {
         e->setValidator(input::digits(e));
+        e->installEventFilter(this);
+    }
     RadioButton1->setChecked(true);
     f->addWidget(RadioButton1, 0, 0);
     f->addWidget(RadioButton2, 1, 0);
@@ -170,6 +174,23 @@ QWidget *TFormDKCLM::buildTablePage() {
     return page;
 }
 
+// The number boxes take digits, Backspace and Enter. Enter walks the partial-number boxes from the
+// start position to the end position to the digits; Esc in a number box is swallowed rather than
+// closing the window, as any key a number box does not take.
+bool TFormDKCLM::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() != QEvent::KeyPress || !qobject_cast<QLineEdit *>(watched))
+        return QDialog::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (watched == BFbegin)
+            BFend->setFocus(Qt::OtherFocusReason);
+        else if (watched == BFend)
+            BFtext->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return key == Qt::Key_Escape;
+}
+
 void TFormDKCLM::FormShow() {
     Tdm &dm = Tdm::instance();
     ComboBoxNJ->clear();
@@ -219,6 +240,8 @@ void TFormDKCLM::filterChanged() {
         Edit2->clear();
         Edit3->clear();
     }
+    if (RBbf->isChecked())
+        BFbegin->setFocus(Qt::OtherFocusReason);
 }
 
 Filter TFormDKCLM::filter() const {
@@ -289,14 +312,8 @@ void TFormDKCLM::showTable() {
                         : RadioButton5->isChecked() ? Order::ClassRank
                                                     : Order::ExamNumber;
     m_state = makeState(ComboBoxNJ->currentText(), m_subjects, ticked, built, filter(), order);
-    QSqlQuery q(dm.gradedb());
-    q.prepare(m_state.sql());
-    for (const QVariant &v : std::as_const(m_state.values))
-        q.addBindValue(v);
-    sql::exec(q);
-    m_model->setQuery(std::move(q));
-    while (m_model->canFetchMore())
-        m_model->fetchMore();
+    m_model->setQuery(sql::exec(dm.gradedb(), m_state.sql(), m_state.values));
+    gridexport::fetchAll(*m_model);
     XS();
 }
 
@@ -326,10 +343,6 @@ void TFormDKCLM::BitBtn3Click() {
 }
 
 void TFormDKCLM::BitBtn4Click() {
-    QList<report::GridColumn> columns;
-    for (int section : visibleColumns(*DBGridEh1))
-        columns.append({section, m_model->headerData(section, Qt::Horizontal).toString(),
-                        double(DBGridEh1->columnWidth(section))});
     report::GridPrintOptions options;
     options.pageTitle = GetActiveKSName() + QStringLiteral("多科成绩数据");
     const QString label = m_state.classLabel.trimmed();
@@ -338,5 +351,5 @@ void TFormDKCLM::BitBtn4Click() {
                         ? m_state.grade + QLatin1Char(' ') + date
                         : m_state.grade + QStringLiteral(" 班级:") + label + QLatin1Char(' ') + date;
     options.landscape = true;
-    report::preview(report::gridPrint(*m_model, columns, options), this);
+    report::preview(report::gridPrint(*m_model, report::visibleColumns(*DBGridEh1), options), this);
 }

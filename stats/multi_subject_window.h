@@ -27,6 +27,9 @@ public:
     const multisubject::State &state() const { return m_state; }
     int rowCount() const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QWidget *buildOptionsPage();
     QWidget *buildTablePage();

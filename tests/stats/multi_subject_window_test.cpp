@@ -1,9 +1,12 @@
 #include "data/sql.h"
 #include "data/tdm.h"
+#include "platform/group_header_view.h"
+#include "platform/spreadsheet_reader.h"
 #include "reading/score_tables.h"
 #include "stats/multi_statistics_window.h"
 #include "stats/multi_subject_window.h"
 #include "tests/support/named_child.h"
+#include "tests/support/preview_pdf.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/test_home.h"
 
@@ -13,11 +16,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -117,6 +123,121 @@ TEST_F(MultiWindow, SubsetBuiltShownAndCounted) {
     prompt.setAcceptAll(true); // class 02 has one examinee: go on each time
     namedChild<QPushButton>(stats, "BitBtn8")->click();
     EXPECT_EQ(namedChild<QTableView>(stats, "DBGridEh2")->model()->rowCount(), 3);
+}
+
+// Enter walks the partial-number boxes start → end → digits; a number box swallows Esc and other
+// keys it does not take.
+TEST_F(MultiWindow, EnterWalksThePartialNumberBoxes) {
+    mergedGrade();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    child<QRadioButton>("RBbf")->click();
+    auto *begin = child<QLineEdit>("BFbegin");
+    auto *end = child<QLineEdit>("BFend");
+    auto *digits = child<QLineEdit>("BFtext");
+    EXPECT_TRUE(begin->hasFocus()) << "部分考号 puts the focus into the start position";
+    QTest::keyClicks(begin, QStringLiteral("3a"));
+    QTest::keyClick(begin, Qt::Key_Return);
+    EXPECT_TRUE(end->hasFocus());
+    QTest::keyClicks(end, QStringLiteral("4"));
+    QTest::keyClick(end, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(digits->hasFocus());
+    QTest::keyClicks(digits, QStringLiteral("0-5"));
+    QTest::keyClick(digits, Qt::Key_Escape);
+    EXPECT_TRUE(window->isVisible()) << "Esc in a number box does not close the window";
+    QTest::keyClick(digits, Qt::Key_Return);
+    EXPECT_TRUE(digits->hasFocus()) << "the digits are the last box";
+    EXPECT_EQ(QStringList({begin->text(), end->text(), digits->text()}),
+              QStringList({QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("05")}));
+}
+
+// Esc in the grade list, the subject list, the grid, on the close button or on the form closes the
+// window.
+TEST_F(MultiWindow, EscClosesFromTheListsTheGridAndTheCloseButton) {
+    delete window;
+    window = nullptr;
+    const QList<std::pair<const char *, int>> places{
+        {"ComboBoxNJ", 0}, {"CheckListBox1", 0}, {"DBGridEh1", 1}, {"BitBtn1", 1}, {"FormDKCLM", 0}};
+    for (const auto &[name, page] : places) {
+        QPointer<TFormDKCLM> shown = new TFormDKCLM();
+        shown->show();
+        shown->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shown.data()));
+        auto *tabs = namedChild<QTabWidget>(*shown, "PageControl1");
+        {
+            const QSignalBlocker block(tabs); // the table page without building a table
+            tabs->setCurrentIndex(page);
+        }
+        QWidget *target =
+            shown->objectName() == QLatin1String(name) ? shown.data() : namedChild<QWidget>(*shown, name);
+        ASSERT_NE(target, nullptr);
+        target->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(target, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(shown.isNull() || !shown->isVisible()) << name << " did not close the window";
+        delete shown.data();
+    }
+}
+
+// The standard scores of two totals 60 and 80 (mean 70, σ 10) show -1.0000 and 1.0000 under the
+// total's upper title; the print and the export carry both header rows.
+TEST_F(MultiWindow, StandardScoresInTwoLevelGridPrintedAndExported) {
+    mergedGrade();
+    grade(QStringLiteral("delete from ZCj where kh = '0201'"));
+    grade(QStringLiteral(
+        "update ZCj set zcj = 80, km1_zcj = 50, km2_zcj = 30, km3_zcj = 10 where kh = '0101'"));
+    grade(QStringLiteral(
+        "update ZCj set zcj = 60, njmc = 2, bjmc = 2, km1_zcj = 40, km2_zcj = 20, km3_zcj = 10 "
+        "where kh = '0102'"));
+    prompt.clear();
+    child<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    ASSERT_EQ(window->rowCount(), 2);
+    TFormdataTJM stats(dm->gradedb(), window->state(), window->rowCount(), QStringLiteral("期末"));
+    stats.show();
+    namedChild<QPushButton>(stats, "BitBtn8")->click();
+    EXPECT_TRUE(prompt.texts().isEmpty()) << prompt.texts().join(u'\n').toStdString();
+
+    auto *grid = namedChild<QTableView>(stats, "DBGridEh2");
+    auto *header = qobject_cast<GroupHeaderView *>(grid->horizontalHeader());
+    ASSERT_NE(header, nullptr);
+    EXPECT_TRUE(header->twoRows());
+    EXPECT_EQ(header->groupRun(6), std::make_pair(3, 7)) << "总成绩 spans its five columns";
+    EXPECT_EQ(header->groupRun(9), std::make_pair(8, 10));
+    EXPECT_EQ(header->groupOf(8), QStringLiteral("数学"));
+    const QAbstractItemModel *model = grid->model();
+    auto cell = [&](int row, int column) { return model->data(model->index(row, column)); };
+    EXPECT_EQ(cell(0, 0).toString(), QStringLiteral("0101"));
+    EXPECT_EQ(cell(0, 6), QVariant(QStringLiteral("1.0000")));
+    EXPECT_EQ(cell(1, 6), QVariant(QStringLiteral("-1.0000")));
+    EXPECT_EQ(cell(1, 7), QVariant(QStringLiteral("-1.0000"))) << "one class: the class scores alike";
+    EXPECT_EQ(cell(0, 9), QVariant(1.0)) << "a subject's scores show as stored";
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("standard.pdf"));
+    const QString title =
+        savePreviewAsPdf([&] { namedChild<QPushButton>(stats, "BitBtn10")->click(); }, prompt, pdf);
+    EXPECT_EQ(title, QStringLiteral("期末初一标准分成绩数据"));
+    const QString text = pdfText(pdf);
+    // Seventeen columns across the page: the longer titles are cut short, the groups are whole.
+    for (const QString &expected :
+         {QStringLiteral("期末初一标准分成绩数据"), QStringLiteral("总成绩"), QStringLiteral("数学"),
+          QStringLiteral("理综"), QStringLiteral("-1.0000"), QStringLiteral("第1页")})
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(u'|')) << "group and title are printed apart";
+
+    const QString book = dir.filePath(QStringLiteral("standard.xlsx"));
+    prompt.answer(QStringList{book, QStringLiteral("EXECL文件(*.xlsx)")});
+    namedChild<QPushButton>(stats, "BitBtn9")->click();
+    EXPECT_TRUE(prompt.last().arguments.value(0).endsWith(QStringLiteral("期末初一多科标准分统计")));
+    const spreadsheet::Table sheet = spreadsheet::readXlsx(book);
+    ASSERT_EQ(sheet.size(), 4);
+    EXPECT_EQ(sheet[0].mid(2, 3),
+              (QStringList{QString(), QStringLiteral("总成绩"), QStringLiteral("总成绩")}));
+    EXPECT_EQ(sheet[1].mid(2, 3),
+              (QStringList{QStringLiteral("班级"), QStringLiteral("成绩"), QStringLiteral("年级名次")}));
+    EXPECT_EQ(sheet[3].mid(0, 7),
+              (QStringList{QStringLiteral("0102"), QString(), QStringLiteral("01"), QStringLiteral("60"),
+                           QStringLiteral("2"), QStringLiteral("2"), QStringLiteral("-1")}));
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 #include "platform/report_painter.h"
+#include "platform/spreadsheet_reader.h"
+#include "reading/answer_key.h"
 #include "stats/score_statistics.h"
 #include "stats/subject_statistics_window.h"
 #include "tests/stats/subject_query_fixture.h"
 #include "tests/support/named_child.h"
+#include "tests/support/preview_pdf.h"
 #include "tests/support/scripted_prompt.h"
 
 #include <QBarSeries>
@@ -128,6 +131,62 @@ TEST_F(StatisticsWindow, PartTitlesAreEditedOnlyAfterEdit) {
     EXPECT_EQ(dbs.rows(QStringLiteral("select bfdm, bfbt from bfsz")), QStringList{QStringLiteral("1|听力")});
     child<QPushButton>("SpeedButton1")->click();
     EXPECT_TRUE(child<QWidget>("Panel1")->isHidden());
+}
+
+// The part-score grid (two parts of one question each) and the standard-score grid go to paper with
+// their titles, rows and page numbers, and to files that read back with the grids' columns.
+TEST_F(StatisticsWindow, PartAndStandardGridsPrintedAndExported) {
+    ASSERT_TRUE(creatTable(dbs.grade(), QStringLiteral("1A")));
+    dbs.exec(QStringLiteral("insert into \"1A\" (th, A, bf) values (1, 2, '1'), (2, 3, '2')"));
+    dbs.exec(QStringLiteral("update cj1 set da = 'AA', gsbz = 'A卷'"));
+    dbs.exec(QStringLiteral("update cj1 set da = 'A.' where kh = 'K4'"));
+    child<QTabWidget>("PageControl1")->setCurrentIndex(2);
+    ASSERT_TRUE(prompt.texts().isEmpty()) << prompt.texts().join(u'\n').toStdString();
+    child<QPushButton>("BitBtn5")->click();
+    ASSERT_EQ(child<QTableView>("DBGridEh1")->model()->rowCount(), 5);
+
+    const QString partPdf = dir.filePath(QStringLiteral("parts.pdf"));
+    EXPECT_EQ(savePreviewAsPdf([&] { child<QPushButton>("BitBtn6")->click(); }, prompt, partPdf),
+              QStringLiteral("期中初一 数学部分成绩数据"));
+    const QString parts = pdfText(partPdf);
+    for (const QString &expected : {QStringLiteral("期中初一 数学部分成绩数据"),
+                                    QStringLiteral("第1部分1至1题"), QStringLiteral("第2部分2至2题"),
+                                    QStringLiteral("平均分"), QStringLiteral("K4"), QStringLiteral("第1页")})
+        EXPECT_TRUE(parts.contains(expected)) << expected.toStdString() << "\n" << parts.toStdString();
+
+    const QString partCsv = dir.filePath(QStringLiteral("parts.csv"));
+    prompt.answer(QStringList{partCsv, QStringLiteral("所有文件(*.*)")});
+    child<QPushButton>("BitBtn7")->click();
+    EXPECT_TRUE(prompt.last().arguments.value(0).endsWith(QStringLiteral("期中初一数学部分成绩数据")));
+    QFile csv(partCsv);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(csv.readAll().mid(3)).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 7);
+    EXPECT_EQ(lines[0], QStringLiteral("考号,姓名,成绩,主观分,第1部分1至1题,第2部分2至2题"));
+    EXPECT_EQ(lines[4], QStringLiteral("K4,,50,0,2,0"));
+    EXPECT_EQ(lines[5], QStringLiteral("平均分,,72.5,0,2,2.25"));
+
+    child<QTabWidget>("PageControl1")->setCurrentIndex(3);
+    child<QPushButton>("BitBtn8")->click();
+    ASSERT_EQ(child<QTableView>("DBGridEh2")->model()->rowCount(), 4);
+    const QString standardPdf = dir.filePath(QStringLiteral("standard.pdf"));
+    savePreviewAsPdf([&] { child<QPushButton>("BitBtn10")->click(); }, prompt, standardPdf);
+    const QString standard = pdfText(standardPdf);
+    for (const QString &expected :
+         {QStringLiteral("期中初一 数学标准分成绩数据"), QStringLiteral("年级标准分"),
+          QStringLiteral("班级名次"), QStringLiteral("1.1832"), QStringLiteral("第1页")})
+        EXPECT_TRUE(standard.contains(expected)) << expected.toStdString() << "\n" << standard.toStdString();
+
+    const QString book = dir.filePath(QStringLiteral("standard.xlsx"));
+    prompt.answer(QStringList{book, QStringLiteral("EXECL文件(*.xlsx)")});
+    child<QPushButton>("BitBtn9")->click();
+    const spreadsheet::Table sheet = spreadsheet::readXlsx(book);
+    ASSERT_EQ(sheet.size(), 5) << "one header row: these titles have no groups";
+    EXPECT_EQ(sheet[0], (QStringList{QStringLiteral("考号"), QStringLiteral("姓名"), QStringLiteral("班级"),
+                                     QStringLiteral("总成绩"), QStringLiteral("年级标准分"),
+                                     QStringLiteral("班级标准分"), QStringLiteral("年级名次"),
+                                     QStringLiteral("班级名次")}));
+    EXPECT_EQ(sheet[1].mid(3, 2), (QStringList{QStringLiteral("90"), QStringLiteral("1.1832")}));
 }
 
 } // namespace
