@@ -159,6 +159,14 @@ TEST_F(ScoreImportWindow, ImportIntoANewTableCreatesItAndRanksAfterwards) {
                                      u"0102001|丙|02|60|1|2"_s, u"0102002|丁|02|~|2|4"_s}));
 }
 
+TEST_F(ScoreImportWindow, TheWizardWantsTheExamNumberAndTheScore) {
+    chooseMaths();
+    driveWizard(scores(), {{"Editkh", u"KH"_s}, {"Editxm", u"XM"_s}}, world.prompt, nullptr, true);
+    click("BitBtn2");
+    EXPECT_EQ(world.prompt.texts(), QStringList{u"请选择导入成绩库必须的考号与成绩字段！"_s});
+    EXPECT_EQ(stored(), QStringList());
+}
+
 TEST_F(ScoreImportWindow, TheClearingQuestionDecidesBetweenReplaceUpdateAndStop) {
     const struct {
         Prompt::Button answer;

@@ -101,9 +101,9 @@ TEST_P(ScoreRoundTrip, ImportedBackIntoAnotherSubjectGivesTheSameTotalsAndRanks)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ScoreRoundTrip, ::testing::Values("RadioButton2", "RBDBF"),
-                         [](const ::testing::TestParamInfo<const char *> &info) {
-                             return std::string(info.param) == "RBDBF" ? std::string("Dbf")
-                                                                       : std::string("Xlsx");
+                         [](const ::testing::TestParamInfo<const char *> &p) {
+                             return std::string(p.param) == "RBDBF" ? std::string("Dbf")
+                                                                    : std::string("Xlsx");
                          });
 
 } // namespace
