@@ -71,12 +71,8 @@ TFormdatainput *subjectiveImportWizard(const QString &kmid, QWidget *parent) {
     setup.hints = {u"双击列表框中的字段名称"_s, u"该字段名称会依次添加到"_s, u"对应的文本框内。"_s,
                    u"双击文本框，文本框的内"_s, u"容即会清除！"_s};
     setup.import = [kmid](const SourceTable &source, const QStringList &mapped) {
+        // The subjective-score window shows the rows again when the wizard closes.
         importSubjectiveScores(Tdm::instance().gradedb(), kmid, source, mapped);
-        Dataset &rows = *Tdm::instance().INSERTzgf;
-        if (rows.isOpen()) {
-            rows.close();
-            rows.open();
-        }
     };
     auto *wizard = new TFormdatainput(std::move(setup), parent);
     wizard->setObjectName(u"FormZGFinput"_s);
