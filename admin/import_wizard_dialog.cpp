@@ -105,7 +105,8 @@ QWidget *TFormdatainput::buildStep1() {
     auto *Panel3 = new QWidget(this);
     Panel3->setObjectName(u"Panel3"_s);
     auto *layout = new QVBoxLayout(Panel3);
-    auto *Label1 = new QLabel(u"欢迎使用Tessarine数据导入向导"_s, Panel3);
+    auto *Label1 =
+        new QLabel(m_setup.title.isEmpty() ? u"欢迎使用Tessarine数据导入向导"_s : m_setup.title, Panel3);
     Label1->setObjectName(u"Label1"_s);
     layout->addWidget(Label1);
     auto *group = new QGroupBox(u"第一步：请选择输入格式"_s, Panel3);
@@ -171,8 +172,17 @@ QWidget *TFormdatainput::buildStep3() {
         g->addWidget(new QLabel(m_setup.targets[i].label, group), i + 1, 1);
         auto *box = new TargetBox(ListBox1, group);
         box->setObjectName(m_setup.targets[i].box);
+        box->setReadOnly(!m_setup.typedBoxes.contains(m_setup.targets[i].box));
         g->addWidget(box, i + 1, 2);
         m_boxes << box;
+    }
+    if (!m_setup.hints.isEmpty()) {
+        auto *hints = new QGroupBox(u"操作提示："_s, group);
+        auto *h = new QVBoxLayout(hints);
+        for (const QString &line : std::as_const(m_setup.hints))
+            h->addWidget(new QLabel(line, hints));
+        h->addStretch();
+        g->addWidget(hints, 1, 3, int(m_setup.targets.size()), 1);
     }
     layout->addWidget(group);
     connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { ListBox1DblClick(); });
@@ -278,8 +288,9 @@ void TFormdatainput::ListBox1DblClick() {
 }
 
 void TFormdatainput::BitBtn3Click() {
-    for (int i = 0; i < m_setup.required && i < m_boxes.size(); ++i) {
-        if (m_boxes[i]->text().trimmed().isEmpty()) {
+    for (int i = 0; i < m_boxes.size(); ++i) {
+        if ((i < m_setup.required || m_setup.alsoRequired.contains(m_boxes[i]->objectName())) &&
+            m_boxes[i]->text().trimmed().isEmpty()) {
             Prompt::instance().information(m_setup.requiredMessage);
             return;
         }

@@ -25,7 +25,11 @@ struct ImportWizardSetup {
     // Stores the source rows; mapped[i] is the source column of targets[i] or empty. Raises
     // AppError when a row is refused (nothing of the import is then stored).
     std::function<void(const SourceTable &source, const QStringList &mapped)> import;
-    QString failureMessage; // shown above the refusal's reason
+    QString failureMessage;   // shown above the refusal's reason
+    QString title;            // the welcome line; empty for the registration instance's
+    QStringList hints;        // lines of an "操作提示：" group beside the boxes; empty for none
+    QStringList typedBoxes;   // boxes that also take a typed column name
+    QStringList alsoRequired; // boxes after the first `required` that must be mapped too
 };
 
 // "数据导入": reads an Excel sheet or a DBF table, lets the user map its columns onto the instance's

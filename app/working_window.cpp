@@ -12,6 +12,7 @@
 #include "reading/answer_key_window.h"
 #include "reading/grade_merge_window.h"
 #include "reading/marking_window.h"
+#include "reading/score_import_window.h"
 #include "reading/subjective_window.h"
 #include "stats/absentees_window.h"
 #include "stats/answer_sheet_window.h"
@@ -42,6 +43,7 @@ const QHash<QString, Factory> &factories() {
         {QStringLiteral("N3"), [](QWidget *owner) -> QDialog * { return new Tbzda(owner); }},
         {QStringLiteral("N23"), [](QWidget *owner) -> QDialog * { return new TFormQWM(owner); }},
         {QStringLiteral("N9"), [](QWidget *owner) -> QDialog * { return new TFormZGFDL(owner); }},
+        {QStringLiteral("k"), [](QWidget *owner) -> QDialog * { return new TFormDR(owner); }},
         {QStringLiteral("H4"), [](QWidget *owner) -> QDialog * { return new TFormCJHC(owner); }},
         {QStringLiteral("K1"), [](QWidget *owner) -> QDialog * { return new TFormFSX(owner); }},
         {QStringLiteral("L1"), [](QWidget *owner) -> QDialog * { return new TFormBJZH(owner); }},

@@ -2,6 +2,7 @@
 
 #include "platform/input_rules.h"
 
+#include "admin/import_wizard_dialog.h"
 #include "data/data_ui.h"
 #include "data/dataset.h"
 #include "data/sql.h"
@@ -15,6 +16,7 @@
 #include "reader/omr_setting.h"
 #include "reader/reader_dispatch.h"
 #include "reader/stoppable_run.h"
+#include "reading/score_import_window.h"
 #include "reading/score_tables.h"
 #include "reading/subjective_scores.h"
 
@@ -202,8 +204,6 @@ TFormZGFDL::TFormZGFDL(QWidget *parent) : QDialog(parent) {
     ToolBar2->addSeparator();
     ToolButton7 = toolButton(ToolBar2, QStringLiteral("ToolButton7"), QStringLiteral("导入"));
     ToolButton8 = toolButton(ToolBar2, QStringLiteral("ToolButton8"), QStringLiteral("清除"));
-    // Importing subjective scores from a workbook is not part of this window yet.
-    ToolButton7->setEnabled(false);
     cardsLayout->addWidget(ToolBar2);
     m_cardModel = new ZgfColumnModel(
         dm.INSERTzgf,
@@ -316,6 +316,7 @@ TFormZGFDL::TFormZGFDL(QWidget *parent) : QDialog(parent) {
         Tdm::instance().INSERTzgf->cancel();
     });
     connect(ToolButton5, &QToolButton::clicked, this, [this] { setCardEditing(true); });
+    connect(ToolButton7, &QToolButton::clicked, this, guarded([this] { ToolButton7Click(); }));
     connect(ToolButton8, &QToolButton::clicked, this, guarded([this] { ToolButton8Click(); }));
     connect(ToolButton1_1, &QToolButton::clicked, this, guarded([this] { ToolButton1_1Click(); }));
     connect(ToolButton1_2, &QToolButton::clicked, this, guarded([this] {
@@ -545,6 +546,18 @@ void TFormZGFDL::ToolButton3Click() {
         d.remove();
     }
     showCount();
+}
+
+void TFormZGFDL::ToolButton7Click() {
+    if (m_kmid.isEmpty()) {
+        Prompt::instance().information(QStringLiteral("请选择您要录入的年级及科目！"));
+        return;
+    }
+    gridedit::dropEditor(DBGridEhDLK);
+    TFormdatainput *wizard = subjectiveImportWizard(m_kmid, this);
+    wizard->setAttribute(Qt::WA_DeleteOnClose);
+    wizard->exec();
+    reopenCards();
 }
 
 void TFormZGFDL::ToolButton8Click() {

@@ -48,6 +48,7 @@ private:
     void setCardEditing(bool editing);
     void ToolButton1Click();
     void ToolButton3Click();
+    void ToolButton7Click(); // import
     void ToolButton8Click();
 
     // Typing page.

@@ -69,9 +69,10 @@ const QList<MenuCase> &expectedMenus() {
 
 // The items that act today: the shell's own commands and the working windows built so far. A
 // window added later is added here by hand.
-const QStringList kEnabledItems = {
-    "B1", "OMR1", "P1",  "N22", "H3", "M3",  "Tessarine1", "M1", "H1",  "G1",  "N2", "N3", "M2", "N9", "H4",
-    "K1", "N4",   "N15", "N23", "C2", "N13", "UAltU1",     "C3", "N11", "N16", "N7", "L1", "W1", "H2", "L2"};
+const QStringList kEnabledItems = {"B1",  "OMR1", "P1",  "N22", "H3", "M3",  "Tessarine1", "M1",
+                                   "H1",  "G1",   "N2",  "N3",  "M2", "N9",  "k",          "H4",
+                                   "K1",  "N4",   "N15", "N23", "C2", "N13", "UAltU1",     "C3",
+                                   "N11", "N16",  "N7",  "L1",  "W1", "H2",  "L2"};
 
 using MainWindow = ShellTest;
 

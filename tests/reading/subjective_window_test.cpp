@@ -72,7 +72,7 @@ TEST_F(SubjectiveWindowTest, OpensOnOptionsWithToolsInBrowseState) {
     for (const char *name : {"ToolButton1", "ToolButton2", "ToolButton3", "ToolButton4", "ToolButton1_1",
                              "ToolButton1_2", "ToolButton1_4", "ToolButton1_5"})
         EXPECT_FALSE(child<QToolButton>(name)->isEnabled()) << name;
-    for (const char *name : {"ToolButton5", "ToolButton8", "ToolButton1_6"})
+    for (const char *name : {"ToolButton5", "ToolButton7", "ToolButton8", "ToolButton1_6"})
         EXPECT_TRUE(child<QToolButton>(name)->isEnabled()) << name;
     EXPECT_EQ(child<QLineEdit>("Edit3")->text(), QStringLiteral("100"));
 
