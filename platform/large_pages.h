@@ -8,14 +8,16 @@
 #include <sys/mman.h>
 
 // An allocator for arrays of hundreds of thousands of entries that are filled once and then
-// dropped (the per-row state of a pass over a large table). A block of 2 MiB or more is aligned to
-// 2 MiB and offered to the kernel for huge pages, so filling it takes a page fault every 2 MiB
-// rather than every 4 KiB: on a virtual machine each fault is dear, and the faults of first touch
-// cost as much as the work itself. Without huge pages the block works as any other.
+// dropped (the per-row state of a pass over a large table). A block of 1 MiB or more is rounded up
+// to whole 2 MiB, aligned to them and offered to the kernel for huge pages, so filling it takes a
+// page fault every 2 MiB rather than every 4 KiB: on a virtual machine each fault is dear, and the
+// faults of first touch cost as much as the work itself. Without huge pages the block works as any
+// other.
 template <typename T> class LargePageAllocator {
 public:
     using value_type = T;
     static constexpr std::size_t HugePage = std::size_t(2) << 20;
+    static constexpr std::size_t Threshold = std::size_t(1) << 20;
 
     LargePageAllocator() = default;
     template <typename U> LargePageAllocator(const LargePageAllocator<U> &) noexcept {}
@@ -24,7 +26,7 @@ public:
         if (n > std::numeric_limits<std::size_t>::max() / sizeof(T) - HugePage)
             throw std::bad_array_new_length();
         const std::size_t bytes = n * sizeof(T);
-        if (bytes < HugePage)
+        if (bytes < Threshold)
             return static_cast<T *>(::operator new(bytes));
         const std::size_t rounded = (bytes + HugePage - 1) / HugePage * HugePage;
         void *block = std::aligned_alloc(HugePage, rounded);
@@ -36,7 +38,7 @@ public:
         return static_cast<T *>(block);
     }
     void deallocate(T *p, std::size_t n) noexcept {
-        if (n * sizeof(T) < HugePage)
+        if (n * sizeof(T) < Threshold)
             ::operator delete(p);
         else
             std::free(p);
