@@ -146,7 +146,7 @@ void RankCounter::write(const QSqlDatabase &db, const QString &table, Undo undo)
         qint32 seen = 0, rank = 0;
     };
     std::vector<Run> classRuns(m_classIds.size());
-    std::vector<quint8> changed(n, 0);
+    Rows<quint8> changed(n, 0);
     constexpr quint8 GradeChanged = 1, ClassChanged = 2, Classed = 4;
     Run all;
     for (const Entry &e : m_entries) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/large_pages.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QVector>
@@ -96,14 +98,15 @@ private:
         qint32 cls;
     };
     qint64 rowidAt(std::size_t at) const;
+    template <typename T> using Rows = std::vector<T, LargePageAllocator<T>>;
 
     bool m_grade, m_classes;
-    std::vector<Entry> m_entries;
-    std::vector<qint32> m_gradeRank, m_classRank; // the ranks held, then the ranks due
+    Rows<Entry> m_entries;
+    Rows<qint32> m_gradeRank, m_classRank; // the ranks held, then the ranks due
     // Rowids by place: the first one while they run without a gap, every one from the first gap on.
     bool m_gapped = false;
     qint64 m_firstRowid = 0;
-    std::vector<qint64> m_rowids;
+    Rows<qint64> m_rowids;
     std::vector<std::size_t> m_keyedLater; // places of rows whose total is stored as text
     std::unordered_map<std::string, qint32> m_classIds;
     std::string m_code, m_lastCode;

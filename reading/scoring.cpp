@@ -334,20 +334,29 @@ private:
             const qint64 rowid = rows.int64(RowId);
             const qint32 njmc = storedRank(st, Njmc), bjmc = storedRank(st, Bjmc);
             const ScoreKey &paperKey = key(paperB);
-            // Copies of the texts the writes below go on using: a write to the table may move the
-            // page the current row's columns point into.
-            m_kh.assign(rows.text(Kh));
-            m_da.assign(rows.text(Da));
-            const std::string_view kh = m_kh, da = m_da;
+            // The texts point into the current row, which a write may move: whatever a write is
+            // made with, or is still used after one, is copied first. A row that stays as it is
+            // is read in place.
+            std::string_view kh = rows.text(Kh), da = rows.text(Da);
+            if (!m_subs.isEmpty()) {
+                m_kh.assign(kh);
+                m_da.assign(da);
+                kh = m_kh;
+                da = m_da;
+            }
             const double kgf = paperKey.scoreUtf8(da);
             const double zgf = rows.real(Zgf);
             const double zcj = kgf + zgf;
-            const std::string_view bjdm = classSegment(kh, m_classStart, m_classLength);
+            std::string_view bjdm = classSegment(kh, m_classStart, m_classLength);
             ++(paperB ? m_report.rowsB : m_report.rowsA);
             const bool changed = !rows.holds(Kgf, kgf) || !rows.holds(Bjdm, bjdm) || !rows.holds(Zcj, zcj);
             if (!m_subs.isEmpty())
                 split(paperKey, kh, da, rows.text(Zgfzc), bjdm);
             if (changed) {
+                if (bjdm.data()) {
+                    m_bjdm.assign(bjdm);
+                    bjdm = m_bjdm;
+                }
                 update.bind(1, kgf);
                 update.bind(2, bjdm);
                 update.bind(3, zcj);
@@ -445,7 +454,7 @@ private:
     QVector<Tbzdadk> m_subs;
     std::vector<std::unique_ptr<SubStatements>> m_subStatements;
     std::vector<int> m_offsets;
-    std::string m_kh, m_da, m_subDa;
+    std::string m_kh, m_da, m_subDa, m_bjdm;
     ScoringReport m_report;
 };
 

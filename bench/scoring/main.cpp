@@ -8,7 +8,10 @@
 //   - the write floor: one UPDATE writing the columns scoring writes, on every row;
 //   - a combined paper of 4 sub-subjects of 25 questions, against its write floor (that UPDATE and
 //     one INSERT ... SELECT into each sub-subject table).
-// Every time includes the commit.
+// Every time includes the commit. Each side runs several times, the sides taking turns; every
+// line prints the best and the median time, and each ratio both the ratio of the best times and
+// the median of the run-by-run ratios.
+// bench_scoring [--runs N] [--plain] [rows ...]   (--plain: without the combined paper)
 #include "data/sql.h"
 #include "reading/answer_codes.h"
 #include "reading/answer_key.h"
@@ -31,6 +34,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -137,7 +142,7 @@ public:
     explicit Raw(const QString &path) {
         if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) !=
             SQLITE_OK)
-            fail("open");
+            fail(u"open"_s);
     }
     ~Raw() { sqlite3_close(m_db); }
     void run(const QString &sql) {
@@ -158,7 +163,7 @@ public:
         if (sqlite3_prepare_v2(m_db,
                                "select rowid, kh, da, zgf, zgfzc, gsbz, kgf, bjdm, zcj, njmc, bjmc from cj0",
                                -1, &st, nullptr) != SQLITE_OK)
-            fail("read");
+            fail(u"read"_s);
         qint64 sink = 0;
         while (sqlite3_step(st) == SQLITE_ROW) {
             sink += sqlite3_column_int64(st, 0);
@@ -263,6 +268,35 @@ double best(const QVector<double> &v) {
     return *std::min_element(v.begin(), v.end());
 }
 
+double median(QVector<double> v) {
+    std::sort(v.begin(), v.end());
+    const qsizetype n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The ratio of two measures taken in the same runs: of the best times, and the median of the
+// run-by-run ratios (each run measures both sides back to back, so a load that comes and goes
+// hits both sides of a run alike).
+struct Ratio {
+    double best, median;
+};
+Ratio ratio(const QVector<double> &ours, const QVector<double> &theirs) {
+    QVector<double> each;
+    for (qsizetype i = 0; i < ours.size(); ++i)
+        each.append(ours[i] / theirs[i]);
+    return {best(ours) / best(theirs), median(each)};
+}
+
+// One line: best and median time, µs per row of the best, and optionally a ratio to another line.
+void line(const char *name, const QVector<double> &ms, int rows, const char *against = nullptr,
+          const Ratio &r = {}) {
+    std::printf("  %-26s %9.1f ms (median %9.1f) %6.2f us/row", name, best(ms), median(ms),
+                best(ms) * 1000.0 / rows);
+    if (against)
+        std::printf("   %s %.2f best, %.2f median", against, r.best, r.median);
+    std::printf("\n");
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -272,8 +306,16 @@ int main(int argc, char **argv) {
         if (args.size() == 4 && args[1] == QLatin1String("--child"))
             return child(args[2], args[3]);
         QVector<int> sizes;
-        for (qsizetype i = 1; i < args.size(); ++i)
-            sizes.append(std::max(1, args[i].toInt()));
+        int runsWanted = 0; // 0: 5 runs below 200,000 rows, 3 from there
+        bool withCombined = true;
+        for (qsizetype i = 1; i < args.size(); ++i) {
+            if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
+                runsWanted = std::max(1, args[++i].toInt());
+            else if (args[i] == QLatin1String("--plain"))
+                withCombined = false;
+            else
+                sizes.append(std::max(1, args[i].toInt()));
+        }
         if (sizes.isEmpty())
             sizes = {5000, 50000, 500000};
 
@@ -287,30 +329,44 @@ int main(int argc, char **argv) {
         }
         QTemporaryDir dir;
         const auto path = [&](const char *name) { return dir.filePath(QLatin1String(name)); };
-        std::printf("SQLite %s; %d questions; times include the commit; best of the runs shown\n",
+        std::printf("SQLite %s; %d questions; times include the commit; best and median of the runs, "
+                    "ratios of the best times and the median of the ratios run by run\n",
                     sqlite3_libversion(), Questions);
         for (int rows : sizes) {
             buildGrade(path("plain.db"), rows);
-            copyFresh(path("plain.db"), path("combined.db"));
-            makeCombined(path("combined.db"));
-            const int runs = rows >= 200000 ? 2 : 3;
+            if (withCombined) {
+                copyFresh(path("plain.db"), path("combined.db"));
+                makeCombined(path("combined.db"));
+            }
+            const int runs = runsWanted > 0 ? runsWanted : rows >= 200000 ? 3 : 5;
             QVector<double> ours, again, ranks, read, ref, floor, combined, combinedAgain, combinedFloor;
             long oursKib = 0, refKib = 0;
-            for (int run = 0; run < runs; ++run) {
+            const auto runOurs = [&] {
                 copyFresh(path("plain.db"), path("ours.db"));
                 auto o =
                     runChild(self, {QStringLiteral("--child"), QStringLiteral("plain"), path("ours.db")});
-                ours.append(o["ms"]);
-                again.append(o["again"]);
-                ranks.append(o["ranks"]);
-                read.append(o["read"]);
-                oursKib = std::max(oursKib, long(o["rss_kib"]));
-
+                ours.append(o[u"ms"_s]);
+                again.append(o[u"again"_s]);
+                ranks.append(o[u"ranks"_s]);
+                read.append(o[u"read"_s]);
+                oursKib = std::max(oursKib, long(o[u"rss_kib"_s]));
+            };
+            const auto runReference = [&] {
                 copyFresh(path("plain.db"), path("ref.db"));
                 auto r = runChild(reference, {path("ref.db"), QString::number(ClassStart),
                                               QString::number(ClassLength), codes, columns});
-                ref.append(r["ms"]);
-                refKib = std::max(refKib, long(r["rss_kib"]));
+                ref.append(r[u"ms"_s]);
+                refKib = std::max(refKib, long(r[u"rss_kib"_s]));
+            };
+            for (int run = 0; run < runs; ++run) {
+                // The two sides take turns going first, so neither always meets a cold cache.
+                if (run % 2) {
+                    runReference();
+                    runOurs();
+                } else {
+                    runOurs();
+                    runReference();
+                }
                 if (const qint64 d = differences(path("ours.db"), path("ref.db")); d != 0)
                     throw AppError(QStringLiteral("%1 rows differ from the reference").arg(d));
 
@@ -321,12 +377,14 @@ int main(int argc, char **argv) {
                     db.run(FloorUpdate);
                     db.run(QStringLiteral("commit"));
                 }));
+                if (!withCombined)
+                    continue;
 
                 copyFresh(path("combined.db"), path("ours.db"));
                 auto c =
                     runChild(self, {QStringLiteral("--child"), QStringLiteral("combined"), path("ours.db")});
-                combined.append(c["ms"]);
-                combinedAgain.append(c["again"]);
+                combined.append(c[u"ms"_s]);
+                combinedAgain.append(c[u"again"_s]);
                 copyFresh(path("combined.db"), path("floor.db"));
                 combinedFloor.append(millis([&] {
                     Raw db(path("floor.db"));
@@ -344,26 +402,19 @@ int main(int argc, char **argv) {
                     db.run(QStringLiteral("commit"));
                 }));
             }
-            const auto perRow = [&](double ms) { return ms * 1000.0 / rows; };
             std::printf("\n%d rows (%d runs), results equal to the reference's\n", rows, runs);
-            std::printf("  scoring + ranking        %9.1f ms %6.2f us/row\n", best(ours), perRow(best(ours)));
-            std::printf("  C reference (sqlite3)    %9.1f ms %6.2f us/row   ours/reference %.2f\n", best(ref),
-                        perRow(best(ref)), best(ours) / best(ref));
-            std::printf("  write floor (1 UPDATE)   %9.1f ms %6.2f us/row   ours/floor     %.2f\n",
-                        best(floor), perRow(best(floor)), best(ours) / best(floor));
-            std::printf("  rescoring, key unchanged %9.1f ms %6.2f us/row\n", best(again),
-                        perRow(best(again)));
-            std::printf("  ranking alone, unchanged %9.1f ms %6.2f us/row\n", best(ranks),
-                        perRow(best(ranks)));
-            std::printf("  plain read               %9.1f ms %6.2f us/row   rescore/read   %.2f\n",
-                        best(read), perRow(best(read)), best(again) / best(read));
-            std::printf("  combined paper           %9.1f ms %6.2f us/row\n", best(combined),
-                        perRow(best(combined)));
-            std::printf("  combined write floor     %9.1f ms %6.2f us/row   ours/floor     %.2f\n",
-                        best(combinedFloor), perRow(best(combinedFloor)),
-                        best(combined) / best(combinedFloor));
-            std::printf("  combined, rescoring      %9.1f ms %6.2f us/row\n", best(combinedAgain),
-                        perRow(best(combinedAgain)));
+            line("scoring + ranking", ours, rows);
+            line("C reference (sqlite3)", ref, rows, "ours/reference", ratio(ours, ref));
+            line("write floor (1 UPDATE)", floor, rows, "ours/floor", ratio(ours, floor));
+            line("rescoring, key unchanged", again, rows);
+            line("ranking alone, unchanged", ranks, rows);
+            line("plain read", read, rows, "rescore/read", ratio(again, read));
+            if (withCombined) {
+                line("combined paper", combined, rows);
+                line("combined write floor", combinedFloor, rows, "ours/floor",
+                     ratio(combined, combinedFloor));
+                line("combined, rescoring", combinedAgain, rows);
+            }
             std::printf("  peak RSS ours %ld KiB, reference %ld KiB, ratio %.2f\n", oursKib, refKib,
                         double(oursKib) / double(refKib));
             std::fflush(stdout);

@@ -322,6 +322,7 @@ TEST_F(Scoring, RanksAgreeWithTheRankOperations) {
     makeKey(g, "0", 'B', {{"B", 1}, {"AC", 2, 0.5}, {"D", 0.3}, {"E", 0.7}});
     QRandomGenerator random(11);
     const QString codes = QStringLiteral("ABCDEFP.>");
+    sql::Transaction rows(g.db()); // one commit for the whole fixture
     for (int i = 0; i < 300; ++i) {
         QString da;
         for (int q = 0; q < 4; ++q)
@@ -337,6 +338,7 @@ TEST_F(Scoring, RanksAgreeWithTheRankOperations) {
                         : QStringLiteral("A卷"),
             da, random.bounded(3) * 0.1);
     }
+    rows.commit();
     InsertCJBdate(g.db(), {"0", false, false}, kElements);
     const QStringList scored = scores();
     EXPECT_GT(g.value("select count(distinct njmc) from cj0").toInt(), 20);
