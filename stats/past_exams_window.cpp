@@ -31,8 +31,6 @@
 #include <QLineSeries>
 #include <QListWidget>
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -45,6 +43,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QValueAxis>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -521,13 +521,22 @@ void TFormLCCJBJ::DBGridEh1TitleBtnClick(int section) {
 
 void TFormLCCJBJ::BitBtn3Click() {
     if (!RadioButton5->isChecked()) {
-        QPrinter printer;
-        printer.setPageOrientation(QPageLayout::Landscape);
-        QPrintDialog dialog(&printer, this);
-        if (dialog.exec() != QDialog::Accepted)
-            return;
-        QPainter painter(&printer);
-        DBChart1->render(&painter);
+        // The chart as it is on screen, scaled to the landscape page with its proportions kept, in
+        // the print preview, which prints it or saves it as PDF.
+        report::Picture picture;
+        picture.name = DBChart1->chart()->title().trimmed();
+        picture.page.orientation = QPageLayout::Landscape;
+        picture.paint = [this](QPainter &painter, const QRectF &area) {
+            const QSize size = DBChart1->size();
+            if (size.isEmpty())
+                return;
+            const double scale = std::min(area.width() / size.width(), area.height() / size.height());
+            painter.save();
+            painter.scale(scale, scale);
+            DBChart1->QWidget::render(&painter);
+            painter.restore();
+        };
+        report::preview(picture, this);
         return;
     }
     report::GridPrintOptions options;
