@@ -341,6 +341,7 @@ TEST_F(PastExams, ReportAsksWhenAnExamCannotBeReadAndStopsOnCancel) {
         EXPECT_TRUE(e.message().startsWith(CreateReportFailed));
     }
 }
+
 TEST_F(PastExams, ReportPairReachesTheExamineesThereAfterItsOwnRows) {
     // In A, examinee 02 is in class 2 in the merged table but in class 1 in 数学: within class 1 the
     // total adds only 01, 数学 adds 02, so 02 has no total of A. Exam C then writes 01 and 02.
@@ -360,8 +361,8 @@ TEST_F(PastExams, ReportPairReachesTheExamineesThereAfterItsOwnRows) {
     EXPECT_TRUE(fillReportTable(sys(), exams, subjects, {QStringLiteral("1"), {}}, QStringLiteral("高一"),
                                 [](const QString &) { return true; }));
     EXPECT_EQ(rows(sys(), QStringLiteral("select * from LCzcj order by 考号")),
-              (QStringList{"01|考生01|1|100|1|1|60|21|11|120|1|1|70|21|11",
-                           "02|考生02|1|~|~|~|50|22|12|60|2|2|30|22|12"}));
+              (QStringList{QStringLiteral("01|考生01|1|100|1|1|60|21|11|120|1|1|70|21|11"),
+                           QStringLiteral("02|考生02|1|~|~|~|50|22|12|60|2|2|30|22|12")}));
 }
 
 TEST_F(PastExams, ReportPairThatCannotBeReadIsAskedAndTheOthersAreWritten) {
@@ -377,11 +378,12 @@ TEST_F(PastExams, ReportPairThatCannotBeReadIsAskedAndTheOthersAreWritten) {
         return true;
     };
     EXPECT_TRUE(fillReportTable(sys(), exams, subjects, {}, QStringLiteral("高一"), ask));
-    EXPECT_EQ(asked, (QStringList{"不能获取A中高一内物理的考号数据! 是否继续?",
-                                  "不能获取C中高一内物理的考号数据! 是否继续?"}));
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("不能获取A中高一内物理的考号数据! 是否继续?"),
+                                  QStringLiteral("不能获取C中高一内物理的考号数据! 是否继续?")}));
     EXPECT_EQ(rows(sys(), QStringLiteral("select * from LCzcj order by 考号")),
-              (QStringList{"01|考生01|1|~|~|~|100|1|1|~|~|~|120|1|1", "02|考生02|1|~|~|~|80|2|2|~|~|~|60|2|2",
-                           "03|考生03|2|~|~|~|90|3|3|~|~|~|~|~|~"}));
+              (QStringList{QStringLiteral("01|考生01|1|~|~|~|100|1|1|~|~|~|120|1|1"),
+                           QStringLiteral("02|考生02|1|~|~|~|80|2|2|~|~|~|60|2|2"),
+                           QStringLiteral("03|考生03|2|~|~|~|90|3|3|~|~|~|~|~|~")}));
     // Cancel on the second exam's question keeps the first exam's rows.
     createReportTable(sys(), exams, subjects);
     asked.clear();
@@ -392,6 +394,6 @@ TEST_F(PastExams, ReportPairThatCannotBeReadIsAskedAndTheOthersAreWritten) {
     EXPECT_EQ(asked.size(), 2);
     EXPECT_EQ(
         rows(sys(), QStringLiteral("select 考号, \"A总成绩成绩\", \"C总成绩成绩\" from LCzcj order by 考号")),
-        (QStringList{"01|100|~", "02|80|~", "03|90|~"}));
+        (QStringList{QStringLiteral("01|100|~"), QStringLiteral("02|80|~"), QStringLiteral("03|90|~")}));
 }
 } // namespace
