@@ -2,10 +2,12 @@
 
 #include "admin/clear_grades.h"
 #include "data/data_functions.h"
+#include "data/data_ui.h"
 #include "data/dataset.h"
 #include "data/tdm.h"
 #include "platform/app_error.h"
 #include "platform/prompt.h"
+#include "platform/window_parts.h"
 #include "platform/window_run.h"
 
 #include <QGroupBox>
@@ -19,14 +21,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-QPushButton *button(const QString &name, const QString &caption, QWidget *parent) {
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
-} // namespace
+using windowparts::button;
 
 TFormQCCJ::TFormQCCJ(QWidget *owner) : QDialog(owner) {
     setObjectName(u"FormQCCJ"_s);
@@ -84,14 +79,8 @@ TFormQCCJ::TFormQCCJ(QWidget *owner) : QDialog(owner) {
 }
 
 void TFormQCCJ::FormShow() {
-    Dataset &njzd = *Tdm::instance().NJZD;
-    njzd.close();
-    njzd.open();
     ListBox1->clear();
-    for (int r = 0; r < njzd.rowCount(); ++r) {
-        njzd.setCurrentRow(r);
-        ListBox1->addItem(njzd.text(u"NJName"_s).trimmed());
-    }
+    ListBox1->addItems(datasetTexts(*Tdm::instance().NJZD, u"NJName"_s));
     if (ListBox1->count() > 0)
         ListBox1->item(0)->setSelected(true);
 }

@@ -2,6 +2,9 @@
 
 #include "data/data_functions.h"
 
+#include <QStringList>
+
+class Dataset;
 class QComboBox;
 
 // Window-side forms of the data functions that take the grade combo box itself.
@@ -13,3 +16,11 @@ bool Adoinit(QComboBox *gradeCombo);
 
 // The grade code of the grade named by the combo's current text.
 QString GetComboNJID(QComboBox *combo);
+
+// The field of every row of dataset, trimmed, in the dataset's order; the dataset is opened anew.
+QStringList datasetTexts(Dataset &dataset, const QString &field);
+
+// Every grade name (NJZD.NJName) or subject name (KMZD.KMName), trimmed, in the dataset's order,
+// into the emptied combo, with nothing chosen.
+void fillGradeNames(QComboBox *combo);
+void fillSubjectNames(QComboBox *combo);

@@ -169,4 +169,32 @@ bool writePdf(const Document &document, const QString &path, QString *error) {
     return !pdf.isEmpty() && savefile::writeWhole(path, pdf, error);
 }
 
+bool render(const Picture &picture, QPagedPaintDevice &device, QString *error) {
+    device.setPageLayout(picture.page.pageLayout());
+    QPainter painter;
+    if (!painter.begin(&device)) {
+        if (error)
+            *error = QStringLiteral("无法开始打印");
+        return false;
+    }
+    const QRect area = device.pageLayout().paintRectPixels(device.logicalDpiX());
+    if (picture.paint)
+        picture.paint(painter, QRectF(QPointF(0, 0), QSizeF(area.size())));
+    return painter.end();
+}
+
+bool writePdf(const Picture &picture, const QString &path, QString *error) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(600);
+        writer.setTitle(picture.name);
+        writer.setCreator(QStringLiteral("Tessarine"));
+        if (!render(picture, writer, error))
+            return false;
+    }
+    return savefile::writeWhole(path, buffer.data(), error);
+}
+
 } // namespace report

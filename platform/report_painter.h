@@ -3,8 +3,11 @@
 #include "platform/report_layout.h"
 
 #include <QFont>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class QPagedPaintDevice;
 class QPainter;
@@ -36,5 +39,19 @@ bool render(const Document &document, const QList<Page> &pages, QPagedPaintDevic
 // The document as PDF bytes, and written to path whole or not at all.
 QByteArray toPdf(const Document &document, QString *error = nullptr);
 bool writePdf(const Document &document, const QString &path, QString *error = nullptr);
+
+// A picture (a chart) printed on one page: paint draws it into area, the printable area of the page
+// in device units, with the painter's origin at its top-left corner.
+struct Picture {
+    QString name; // the print job's and the PDF's title
+    PageSetup page;
+    std::function<void(QPainter &painter, const QRectF &area)> paint;
+};
+
+// Sets the device's page layout to the picture's and paints it. False (with the reason in error)
+// when painting cannot start.
+bool render(const Picture &picture, QPagedPaintDevice &device, QString *error = nullptr);
+// The picture as a one-page PDF written to path whole or not at all.
+bool writePdf(const Picture &picture, const QString &path, QString *error = nullptr);
 
 } // namespace report

@@ -14,40 +14,73 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <functional>
 
 namespace report {
 
-void preview(const Document &document, QWidget *parent) {
-    const QList<Page> pages = paginate(document);
+namespace {
+
+// The modal preview named "reportPreview" of whatever paint draws on the printer, with a tool bar
+// action "savePdf" that runs savePdf.
+void runPreview(const QString &name, const QPageLayout &layout, const std::function<void(QPrinter &)> &paint,
+                const std::function<void()> &savePdf, QWidget *parent) {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(document.name);
-    printer.setPageLayout(document.page.pageLayout());
+    printer.setDocName(name);
+    printer.setPageLayout(layout);
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setObjectName(QStringLiteral("reportPreview"));
-    dialog.setWindowTitle(document.name.isEmpty() ? QStringLiteral("打印预览") : document.name);
+    dialog.setWindowTitle(name.isEmpty() ? QStringLiteral("打印预览") : name);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [&](QPrinter *target) { render(document, pages, *target); });
+                     [&paint](QPrinter *target) { paint(*target); });
     if (QToolBar *toolBar = dialog.findChild<QToolBar *>()) {
         QAction *pdf = toolBar->addAction(QStringLiteral("保存为PDF"));
         pdf->setObjectName(QStringLiteral("savePdf"));
-        QObject::connect(pdf, &QAction::triggered, &dialog,
-                         [&document] { savePdfAs(document, document.name + QStringLiteral(".pdf")); });
+        QObject::connect(pdf, &QAction::triggered, &dialog, savePdf);
     }
     dialog.exec();
 }
 
-bool savePdfAs(const Document &document, const QString &proposedPath) {
+// Asks for the file through the Prompt seam and writes it with write; a failure is shown.
+bool askAndWritePdf(const QString &proposedPath,
+                    const std::function<bool(const QString &, QString *)> &write) {
     Prompt &prompt = Prompt::instance();
     const QString path =
         prompt.saveFileName({QStringLiteral("保存为PDF"), proposedPath, QStringLiteral("PDF 文件 (*.pdf)")});
     if (path.isEmpty())
         return false;
     QString error;
-    if (!writePdf(document, path, &error)) {
+    if (!write(path, &error)) {
         prompt.error(QStringLiteral("文件保存失败！") + u'\n' + error);
         return false;
     }
     return true;
+}
+
+} // namespace
+
+void preview(const Document &document, QWidget *parent) {
+    const QList<Page> pages = paginate(document);
+    runPreview(
+        document.name, document.page.pageLayout(), [&](QPrinter &target) { render(document, pages, target); },
+        [&document] { savePdfAs(document, document.name + QStringLiteral(".pdf")); }, parent);
+}
+
+bool savePdfAs(const Document &document, const QString &proposedPath) {
+    return askAndWritePdf(proposedPath, [&document](const QString &path, QString *error) {
+        return writePdf(document, path, error);
+    });
+}
+
+void preview(const Picture &picture, QWidget *parent) {
+    runPreview(
+        picture.name, picture.page.pageLayout(), [&](QPrinter &target) { render(picture, target); },
+        [&picture] { savePdfAs(picture, picture.name + QStringLiteral(".pdf")); }, parent);
+}
+
+bool savePdfAs(const Picture &picture, const QString &proposedPath) {
+    return askAndWritePdf(proposedPath, [&picture](const QString &path, QString *error) {
+        return writePdf(picture, path, error);
+    });
 }
 
 QList<GridColumn> visibleColumns(const QTableView &view) {

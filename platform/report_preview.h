@@ -2,6 +2,7 @@
 
 #include "platform/grid_print.h"
 #include "platform/report_layout.h"
+#include "platform/report_painter.h"
 
 #include <QList>
 #include <QString>
@@ -20,6 +21,10 @@ void preview(const Document &document, QWidget *parent);
 // Asks for a PDF file name through the Prompt seam, proposing proposedPath, and writes the
 // document there; a failure is shown through the seam. True when written.
 bool savePdfAs(const Document &document, const QString &proposedPath);
+
+// The same preview and PDF saving for a picture on one page (a chart).
+void preview(const Picture &picture, QWidget *parent);
+bool savePdfAs(const Picture &picture, const QString &proposedPath);
 
 // The visible columns of view in their visual order, with the header's titles and the columns'
 // widths on screen; under a GroupHeaderView each title's group too.

@@ -11,7 +11,8 @@
 #include "platform/outfile.h"
 #include "platform/paths.h"
 #include "platform/prompt.h"
-#include "platform/report_preview.h"
+#include "platform/widgets.h"
+#include "platform/window_parts.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -26,20 +27,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-namespace {
-QPushButton *button(const QString &name, const QString &caption, QWidget *parent) {
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
-
-QComboBox *combo(const QString &name, QWidget *parent) {
-    auto *c = new QComboBox(parent);
-    c->setObjectName(name);
-    return c;
-}
-} // namespace
+using widgets::combo;
+using windowparts::button;
 
 TFormQKWJ::TFormQKWJ(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FormQKWJ"));
@@ -60,19 +49,9 @@ TFormQKWJ::TFormQKWJ(QWidget *parent) : QDialog(parent) {
 
     connect(ComboBoxnj, &QComboBox::activated, this, guarded([this] { ComboBoxnjChange(); }));
     connect(ComboBoxkm, &QComboBox::activated, this, guarded([this] { ComboBoxkmChange(); }));
-    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
-        if (index == m_page)
-            return;
-        bool allowed = false;
-        runGuarded([&] { allowed = PageControl1Changing(); });
-        if (!allowed) {
-            const QSignalBlocker block(PageControl1);
-            PageControl1->setCurrentIndex(m_page);
-            return;
-        }
-        m_page = index;
-        runGuarded([&] { PageControl1Change(index); });
-    });
+    windowparts::guardPages(
+        PageControl1, [this] { return PageControl1Changing(); },
+        [this](int page) { PageControl1Change(page); });
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
     runGuarded([this] { FormShow(); });
 }
@@ -94,11 +73,8 @@ QWidget *TFormQKWJ::buildResultPage() {
     auto *page = new QWidget(this);
     auto *layout = new QVBoxLayout(page);
     m_model = new QSqlQueryModel(this);
-    DBGridEh1 = new QTableView(page);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    DBGridEh1 = windowparts::readOnlyGrid("DBGridEh1", page);
     DBGridEh1->setModel(m_model);
-    DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGridEh1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     DBGridEh1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     layout->addWidget(DBGridEh1, 1);
     auto *buttons = new QHBoxLayout;
@@ -115,13 +91,7 @@ QWidget *TFormQKWJ::buildResultPage() {
 
 void TFormQKWJ::FormShow() {
     Tdm &dm = Tdm::instance();
-    dm.NJZD->close();
-    dm.NJZD->open();
-    for (int r = 0; r < dm.NJZD->rowCount(); ++r) {
-        dm.NJZD->setCurrentRow(r);
-        ComboBoxnj->addItem(dm.NJZD->text(QStringLiteral("NJName")).trimmed());
-    }
-    ComboBoxnj->setCurrentIndex(-1);
+    fillGradeNames(ComboBoxnj);
     dm.KMZD->close();
     dm.KMZD->open();
     for (int r = 0; r < dm.KMZD->rowCount(); ++r) {
@@ -218,5 +188,5 @@ void TFormQKWJ::BitBtn3Click() {
                                            ComboBoxkm->currentText(), ComboBoxbj->currentText());
     options.title = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
     options.pageTitleStyle = {QStringLiteral("华文中宋"), 14, true};
-    report::preview(report::gridPrint(*m_model, report::visibleColumns(*DBGridEh1), options), this);
+    windowparts::previewGrid(*DBGridEh1, options, this);
 }

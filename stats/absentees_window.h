@@ -35,5 +35,4 @@ private:
     QSqlQueryModel *m_model = nullptr;
     QVector<AbsenteeSubject> m_subjects;
     QString m_gradeNumber;
-    int m_page = 0;
 };

@@ -9,6 +9,8 @@
 #include "platform/prompt.h"
 #include "platform/report_painter.h"
 #include "platform/report_preview.h"
+#include "platform/widgets.h"
+#include "platform/window_parts.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -32,23 +34,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QPushButton *button(const QString &name, const QString &caption, QWidget *parent) {
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
-
-QComboBox *combo(const QString &name, QWidget *parent) {
-    auto *box = new QComboBox(parent);
-    box->setObjectName(name);
-    return box;
-}
-
-void setUsable(QWidget *w, bool usable) {
-    w->setEnabled(usable);
-    w->setStyleSheet(usable ? QString() : u"background-color: #d4d0c8;"_s);
-}
+using widgets::combo;
+using windowparts::button;
+using windowparts::setUsable;
 
 void printOnDialog(const report::Document &doc, QWidget *parent) {
     QPrinter printer(QPrinter::HighResolution);
@@ -177,18 +165,8 @@ void TFormDJFX::buildControls() {
 }
 
 void TFormDJFX::FormShow() {
-    Tdm &dm = Tdm::instance();
-    const std::pair<Dataset *, QComboBox *> lists[] = {{dm.NJZD, ComboBoxNJ}, {dm.KMZD, ComboBoxkm}};
-    for (const auto &[dataset, box] : lists) {
-        box->clear();
-        dataset->close();
-        dataset->open();
-        for (int r = 0; r < dataset->rowCount(); ++r) {
-            dataset->setCurrentRow(r);
-            box->addItem(dataset->text(box == ComboBoxNJ ? u"NJName"_s : u"KMName"_s).trimmed());
-        }
-        box->setCurrentIndex(-1);
-    }
+    fillGradeNames(ComboBoxNJ);
+    fillSubjectNames(ComboBoxkm);
 }
 
 void TFormDJFX::ComboBoxNJChange() {

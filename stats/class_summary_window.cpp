@@ -9,7 +9,7 @@
 #include "platform/grid_print.h"
 #include "platform/outfile.h"
 #include "platform/prompt.h"
-#include "platform/report_preview.h"
+#include "platform/window_parts.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -25,14 +25,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-namespace {
-QPushButton *button(const QString &name, const QString &caption, QWidget *parent) {
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
-} // namespace
+using windowparts::button;
 
 TFormBJZH::TFormBJZH(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FormBJZH"));
@@ -56,19 +49,9 @@ TFormBJZH::TFormBJZH(QWidget *parent) : QDialog(parent) {
     resize(760, 520);
 
     connect(ComboBoxNJ, &QComboBox::activated, this, guarded([this] { ComboBoxNJChange(); }));
-    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
-        if (index == m_page)
-            return;
-        bool allowed = false;
-        runGuarded([&] { allowed = PageControl1Changing(); });
-        if (!allowed) {
-            const QSignalBlocker block(PageControl1);
-            PageControl1->setCurrentIndex(m_page);
-            return;
-        }
-        m_page = index;
-        runGuarded([&] { PageControl1Change(index); });
-    });
+    windowparts::guardPages(
+        PageControl1, [this] { return PageControl1Changing(); },
+        [this](int page) { PageControl1Change(page); });
     connect(BitBtn7, &QPushButton::clicked, this, guarded([this] { BitBtn7Click(); }));
     connect(BitBtn2, &QPushButton::clicked, this, guarded([this] { BitBtn2Click(); }));
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
@@ -95,13 +78,10 @@ QWidget *TFormBJZH::buildDataPage() {
     auto *page = new QWidget(this);
     auto *layout = new QVBoxLayout(page);
     m_model = new QSqlQueryModel(this);
-    DBGridEh1 = new QTableView(page);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    DBGridEh1 = windowparts::readOnlyGrid("DBGridEh1", page);
     DBGridEh1->setToolTip(QStringLiteral("您可以随意调整列宽，得到您所需的报表样式！"));
     DBGridEh1->setModel(m_model);
-    DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGridEh1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    DBGridEh1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     DBGridEh1->horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section { color: blue; }"));
     layout->addWidget(DBGridEh1);
     return page;
@@ -109,14 +89,7 @@ QWidget *TFormBJZH::buildDataPage() {
 
 void TFormBJZH::FormShow() {
     Tdm &dm = Tdm::instance();
-    ComboBoxNJ->clear();
-    dm.NJZD->close();
-    dm.NJZD->open();
-    for (int r = 0; r < dm.NJZD->rowCount(); ++r) {
-        dm.NJZD->setCurrentRow(r);
-        ComboBoxNJ->addItem(dm.NJZD->text(QStringLiteral("NJName")).trimmed());
-    }
-    ComboBoxNJ->setCurrentIndex(-1);
+    fillGradeNames(ComboBoxNJ);
     m_subjects.clear();
     dm.KMZD->close();
     dm.KMZD->open();
@@ -181,7 +154,7 @@ void TFormBJZH::BitBtn2Click() {
     options.title = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
     options.landscape = true;
     options.pageTitleStyle = {QStringLiteral("华文中宋"), report::pixelsToPoints(24), true};
-    report::preview(report::gridPrint(*m_model, report::visibleColumns(*DBGridEh1), options), this);
+    windowparts::previewGrid(*DBGridEh1, options, this);
 }
 
 void TFormBJZH::BitBtn7Click() {

@@ -33,5 +33,4 @@ private:
     QVector<Tkm> m_subjects;
     QVector<Tkm> m_merged;
     bool m_hasTotal = false;
-    int m_page = 0;
 };

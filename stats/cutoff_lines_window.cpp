@@ -7,6 +7,7 @@
 #include "platform/input_rules.h"
 #include "platform/prompt.h"
 #include "platform/widgets.h"
+#include "platform/window_parts.h"
 #include "stats/cutoff_lines.h"
 
 #include <QComboBox>
@@ -14,7 +15,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -79,8 +79,8 @@ TFormFSX::TFormFSX(QWidget *parent) : QDialog(parent) {
     layout->addLayout(buttons);
     resize(560, 420);
 
-    for (QLineEdit *edit : {Edit1, Edit2, Edit3})
-        edit->installEventFilter(this);
+    // Esc does not close the window from a score box.
+    windowparts::enterMovesFocus(this, {{Edit1, Edit2}, {Edit2, Edit3}, {Edit3, BitBtn1}});
 
     connect(ComboBoxNJ, &QComboBox::activated, this, guarded([this] { ComboBoxNJChange(); }));
     connect(ComboBoxKM, &QComboBox::activated, this, guarded([this] { ComboBoxKMChange(); }));
@@ -93,20 +93,8 @@ TFormFSX::TFormFSX(QWidget *parent) : QDialog(parent) {
 }
 
 void TFormFSX::FormShow() {
-    Tdm &dm = Tdm::instance();
-    const std::pair<Dataset *, QComboBox *> lists[] = {{dm.NJZD, ComboBoxNJ}, {dm.KMZD, ComboBoxKM}};
-    for (const auto &[dataset, combo] : lists) {
-        combo->clear();
-        dataset->close();
-        dataset->open();
-        for (int r = 0; r < dataset->rowCount(); ++r) {
-            dataset->setCurrentRow(r);
-            combo->addItem(
-                dataset->text(combo == ComboBoxNJ ? QStringLiteral("NJName") : QStringLiteral("KMName"))
-                    .trimmed());
-        }
-        combo->setCurrentIndex(-1);
-    }
+    fillGradeNames(ComboBoxNJ);
+    fillSubjectNames(ComboBoxKM);
 }
 
 void TFormFSX::ComboBoxNJChange() {
@@ -165,25 +153,6 @@ void TFormFSX::BitBtn2Click() {
 
 void TFormFSX::BitBtn4Click() {
     Prompt::instance().startCalculator();
-}
-
-bool TFormFSX::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == Edit1)
-                Edit2->setFocus();
-            else if (watched == Edit2)
-                Edit3->setFocus();
-            else if (watched == Edit3)
-                BitBtn1->setFocus();
-            return true;
-        }
-        // Esc does not close the window from a score box.
-        if (key == Qt::Key_Escape)
-            return true;
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TFormFSX::done(int result) {

@@ -23,7 +23,6 @@ private:
     void BitBtn2Click();
     void BitBtn4Click();
     void reopenFSX();
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
     QComboBox *ComboBoxNJ = nullptr;
     QComboBox *ComboBoxKM = nullptr;

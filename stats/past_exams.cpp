@@ -11,7 +11,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 const QString Title = QStringLiteral(" 历次统计数据显示  ");
@@ -194,72 +197,199 @@ void createReportTable(const QSqlDatabase &sys, const QVector<ReportExam> &exams
     }
 }
 
+namespace {
+const QString ExamAlias = QStringLiteral("lcexam");
+// Exams attached at once, below SQLite's usual limit of ten attached databases.
+constexpr qsizetype MaxAttached = 8;
+// Tables one statement may join (SQLite allows 64), LCzcj itself not counted.
+constexpr qsizetype MaxJoined = 63;
+
+// One exam and subject of the report, its tables reached through the exam's attachment alias.
+struct ReportPair {
+    QString exam;
+    QString alias;
+    ReportSubject subject;
+    QString source() const { return alias + QLatin1Char('.') + sql::quoteIdent(subject.table); }
+};
+
+// Adds the examinees of one pair that LCzcj does not hold yet, within the scope.
+void insertExaminees(const QSqlDatabase &sys, const ReportPair &pair, const ReportScope &scope) {
+    QString insert = QStringLiteral("insert into LCzcj (考号, 姓名, 班级) select t.kh, t.xm, t.bjdm from ") +
+                     pair.source() +
+                     QStringLiteral(" t where not exists (select 1 from LCzcj l where l.考号 = t.kh)");
+    QVariantList values;
+    if (!scope.classCode.isEmpty()) {
+        insert += QStringLiteral(" and t.bjdm = ?");
+        values << scope.classCode;
+    }
+    if (!scope.examNumber.isEmpty()) {
+        insert += QStringLiteral(" and t.kh = ?");
+        values << scope.examNumber;
+    }
+    sql::exec(sys, insert + QStringLiteral(" order by t.kh"), values);
+}
+
+QString setPairColumns(const ReportPair &pair, const QString &from) {
+    const QString &e = pair.exam;
+    const QString &s = pair.subject.name;
+    return sql::quoteIdent(scoreColumn(e, s)) + QStringLiteral(" = ") + from + QStringLiteral("zcj, ") +
+           sql::quoteIdent(classRankColumn(e, s)) + QStringLiteral(" = ") + from + QStringLiteral("bjmc, ") +
+           sql::quoteIdent(gradeRankColumn(e, s)) + QStringLiteral(" = ") + from + QStringLiteral("njmc");
+}
+
+// Writes the score and the two ranks of one pair into the rows of its examinees.
+void updatePair(const QSqlDatabase &sys, const ReportPair &pair) {
+    sql::exec(sys, QStringLiteral("update LCzcj set ") + setPairColumns(pair, QStringLiteral("t.")) +
+                       QStringLiteral(" from ") + pair.source() +
+                       QStringLiteral(" t where t.kh = LCzcj.考号"));
+}
+
+// Writes every pair with one statement: LCzcj joined with each pair's table. The same values as one
+// update a pair run right after the pair's insert (a pair reaches the rows that were there then,
+// lastRow[i] being the last rowid after pair i's insert; a pair without the examinee leaves the
+// columns empty), but each row of the wide table is rewritten once instead of once a pair.
+void updatePairs(const QSqlDatabase &sys, const QVector<ReportPair> &pairs, const QVariantList &lastRow) {
+    QString select = QStringLiteral("select l.rowid as r");
+    QString joins;
+    QString set;
+    for (qsizetype i = 0; i < pairs.size(); ++i) {
+        const QString t = QStringLiteral("t") + QString::number(i);
+        const QString v = QStringLiteral("v") + QString::number(i) + QLatin1Char('_');
+        select += QStringLiteral(", ") + t + QStringLiteral(".zcj as ") + v + QStringLiteral("zcj, ") + t +
+                  QStringLiteral(".bjmc as ") + v + QStringLiteral("bjmc, ") + t +
+                  QStringLiteral(".njmc as ") + v + QStringLiteral("njmc");
+        joins += QStringLiteral(" left join ") + pairs[i].source() + QLatin1Char(' ') + t +
+                 QStringLiteral(" on ") + t + QStringLiteral(".kh = l.考号 and l.rowid <= ?");
+        if (!set.isEmpty())
+            set += QStringLiteral(", ");
+        set += setPairColumns(pairs[i], QStringLiteral("s.") + v);
+    }
+    sql::exec(sys,
+              QStringLiteral("update LCzcj set ") + set + QStringLiteral(" from (") + select +
+                  QStringLiteral(" from LCzcj l") + joins + QStringLiteral(") s where s.r = LCzcj.rowid"),
+              lastRow);
+}
+
+// Every pair at once under a savepoint, in the running transaction; false (with nothing of them
+// left) when any statement fails, so that they can be done one by one with a question for the pair
+// at fault.
+bool fillPairsAtOnce(const QSqlDatabase &sys, const QVector<ReportPair> &pairs, const ReportScope &scope) {
+    if (pairs.isEmpty() || pairs.size() > MaxJoined)
+        return false;
+    sql::exec(sys, QStringLiteral("SAVEPOINT lcpairs"));
+    try {
+        QVariantList lastRow;
+        for (const ReportPair &pair : pairs) {
+            insertExaminees(sys, pair, scope);
+            lastRow << sql::scalar(sys, QStringLiteral("select coalesce(max(rowid), 0) from LCzcj"));
+        }
+        updatePairs(sys, pairs, lastRow);
+        sql::exec(sys, QStringLiteral("RELEASE lcpairs"));
+        return true;
+    } catch (const AppError &) {
+        QSqlQuery undo(sys);
+        undo.exec(QStringLiteral("ROLLBACK TO lcpairs"));
+        undo.exec(QStringLiteral("RELEASE lcpairs"));
+        return false;
+    }
+}
+
+bool isReadable(const ReportExam &e) {
+    // Attaching a missing file would create an empty one.
+    return !e.path.isEmpty() && QFileInfo(e.path).isFile();
+}
+
+// Several exams attached together and filled in one transaction; false with nothing written when
+// one of them cannot be attached or read.
+bool fillExamsAtOnce(const QSqlDatabase &sys, const QVector<ReportExam> &exams,
+                     const QVector<ReportSubject> &subjects, const ReportScope &scope) {
+    if (exams.size() < 2)
+        return false;
+    std::vector<std::unique_ptr<sql::Attachment>> attached;
+    QVector<ReportPair> pairs;
+    try {
+        for (qsizetype i = 0; i < exams.size(); ++i) {
+            if (!isReadable(exams[i]))
+                return false;
+            const QString alias = ExamAlias + QString::number(i);
+            attached.push_back(std::make_unique<sql::Attachment>(sys, exams[i].path, alias));
+            for (const ReportSubject &s : subjects)
+                pairs.append({exams[i].name, alias, s});
+        }
+        // Declared after the attachments: it ends before they are detached.
+        sql::Transaction transaction(sys);
+        if (!fillPairsAtOnce(sys, pairs, scope))
+            return false;
+        transaction.commit();
+        return true;
+    } catch (const AppError &) {
+        return false;
+    }
+}
+} // namespace
+
 bool fillReportTable(const QSqlDatabase &sys, const QVector<ReportExam> &exams,
                      const QVector<ReportSubject> &subjects, const ReportScope &scope,
                      const QString &gradeName, const ReportFailure &onFailure) {
-    const QString alias = QStringLiteral("lcexam");
-    for (const ReportExam &e : exams) {
-        // One attachment and one transaction an exam; each pair under a savepoint of its own, so a
-        // pair that fails leaves nothing behind and the pairs before it stay.
-        std::optional<sql::Attachment> attachment;
-        std::optional<sql::Transaction> transaction;
-        try {
-            // Attaching a missing file would create an empty one.
-            if (!e.path.isEmpty() && QFileInfo(e.path).isFile()) {
-                attachment.emplace(sys, e.path, alias);
-                transaction.emplace(sys);
-            }
-        } catch (const AppError &) {
-            attachment.reset();
-        }
-        for (const ReportSubject &s : subjects) {
-            const QString pair = e.name + QStringLiteral("中") + gradeName + QStringLiteral("内") + s.name;
-            QString stage = QStringLiteral("不能获取") + pair + QStringLiteral("的考号数据! 是否继续?");
-            bool saved = false;
+    // Exams go in groups attached together and written at once; a group that cannot be is done exam
+    // by exam.
+    const qsizetype perGroup =
+        std::clamp<qsizetype>(MaxJoined / std::max<qsizetype>(subjects.size(), 1), 1, MaxAttached);
+    for (qsizetype first = 0; first < exams.size(); first += perGroup) {
+        const QVector<ReportExam> group = exams.mid(first, perGroup);
+        if (fillExamsAtOnce(sys, group, subjects, scope))
+            continue;
+        for (const ReportExam &e : group) {
+            // One attachment and one transaction an exam. An exam whose every table reads is
+            // written at once; otherwise pair by pair, each under a savepoint of its own, so a pair
+            // that fails leaves nothing behind and the pairs before it stay.
+            std::optional<sql::Attachment> attachment;
+            std::optional<sql::Transaction> transaction;
             try {
-                if (!transaction)
-                    throw DbError(e.path);
-                sql::exec(sys, QStringLiteral("SAVEPOINT lcpair"));
-                saved = true;
-                const QString source = alias + QLatin1Char('.') + sql::quoteIdent(s.table);
-                QString insert =
-                    QStringLiteral("insert into LCzcj (考号, 姓名, 班级) select t.kh, t.xm, t.bjdm from ") +
-                    source +
-                    QStringLiteral(" t where not exists (select 1 from LCzcj l where l.考号 = t.kh)");
-                QVariantList values;
-                if (!scope.classCode.isEmpty()) {
-                    insert += QStringLiteral(" and t.bjdm = ?");
-                    values << scope.classCode;
+                if (isReadable(e)) {
+                    attachment.emplace(sys, e.path, ExamAlias);
+                    transaction.emplace(sys);
                 }
-                if (!scope.examNumber.isEmpty()) {
-                    insert += QStringLiteral(" and t.kh = ?");
-                    values << scope.examNumber;
-                }
-                sql::exec(sys, insert + QStringLiteral(" order by t.kh"), values);
-                stage = QStringLiteral("不能更新") + pair + QStringLiteral("的成绩数据! 是否继续?");
-                sql::exec(
-                    sys, QStringLiteral("update LCzcj set ") + sql::quoteIdent(scoreColumn(e.name, s.name)) +
-                             QStringLiteral(" = t.zcj, ") + sql::quoteIdent(classRankColumn(e.name, s.name)) +
-                             QStringLiteral(" = t.bjmc, ") +
-                             sql::quoteIdent(gradeRankColumn(e.name, s.name)) +
-                             QStringLiteral(" = t.njmc from ") + source +
-                             QStringLiteral(" t where t.kh = LCzcj.考号"));
-                sql::exec(sys, QStringLiteral("RELEASE lcpair"));
             } catch (const AppError &) {
-                if (saved) {
-                    QSqlQuery undo(sys);
-                    undo.exec(QStringLiteral("ROLLBACK TO lcpair"));
-                    undo.exec(QStringLiteral("RELEASE lcpair"));
-                }
-                if (!onFailure || !onFailure(stage)) {
-                    if (transaction)
-                        transaction->commit();
-                    return false;
+                attachment.reset();
+            }
+            QVector<ReportPair> pairs;
+            for (const ReportSubject &s : subjects)
+                pairs.append({e.name, ExamAlias, s});
+            if (transaction && fillPairsAtOnce(sys, pairs, scope)) {
+                transaction->commit();
+                continue;
+            }
+            for (const ReportPair &pair : pairs) {
+                const QString what =
+                    e.name + QStringLiteral("中") + gradeName + QStringLiteral("内") + pair.subject.name;
+                QString stage = QStringLiteral("不能获取") + what + QStringLiteral("的考号数据! 是否继续?");
+                bool saved = false;
+                try {
+                    if (!transaction)
+                        throw DbError(e.path);
+                    sql::exec(sys, QStringLiteral("SAVEPOINT lcpair"));
+                    saved = true;
+                    insertExaminees(sys, pair, scope);
+                    stage = QStringLiteral("不能更新") + what + QStringLiteral("的成绩数据! 是否继续?");
+                    updatePair(sys, pair);
+                    sql::exec(sys, QStringLiteral("RELEASE lcpair"));
+                } catch (const AppError &) {
+                    if (saved) {
+                        QSqlQuery undo(sys);
+                        undo.exec(QStringLiteral("ROLLBACK TO lcpair"));
+                        undo.exec(QStringLiteral("RELEASE lcpair"));
+                    }
+                    if (!onFailure || !onFailure(stage)) {
+                        if (transaction)
+                            transaction->commit();
+                        return false;
+                    }
                 }
             }
+            if (transaction)
+                transaction->commit();
         }
-        if (transaction)
-            transaction->commit();
     }
     return true;
 }

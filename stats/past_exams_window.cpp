@@ -10,6 +10,7 @@
 #include "platform/outfile.h"
 #include "platform/prompt.h"
 #include "platform/report_preview.h"
+#include "platform/window_parts.h"
 
 #include <QApplication>
 #include <QBarCategoryAxis>
@@ -31,8 +32,6 @@
 #include <QLineSeries>
 #include <QListWidget>
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -46,18 +45,15 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 const QString ChartTitle = u" 历次统计数据显示  "_s;
 const QString BitmapFilter = u"位图文件(*.bmp);;所有文件(*.*)"_s;
 
-QPushButton *button(const QString &name, const QString &caption, QWidget *parent) {
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
+using windowparts::button;
 
 QRadioButton *radio(const QString &name, const QString &caption, QWidget *parent) {
     auto *r = new QRadioButton(caption, parent);
@@ -270,13 +266,10 @@ QWidget *TFormLCCJBJ::buildDisplay() {
     m_sorted = new QSortFilterProxyModel(this);
     m_sorted->setSourceModel(m_model);
     m_sorted->setSortRole(Qt::EditRole);
-    DBGridEh1 = new QTableView(area);
-    DBGridEh1->setObjectName(u"DBGridEh1"_s);
+    DBGridEh1 = windowparts::readOnlyGrid("DBGridEh1", area);
     DBGridEh1->setModel(m_sorted);
     DBGridEh1->setToolTip(u"可随意调整列宽，并按点击列排序！"_s);
-    DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGridEh1->horizontalHeader()->setSectionsClickable(true);
-    DBGridEh1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
 
     stack->addWidget(DBGridEh1);
     stack->addWidget(DBChart1);
@@ -285,14 +278,7 @@ QWidget *TFormLCCJBJ::buildDisplay() {
 
 void TFormLCCJBJ::comboxinit() {
     Tdm &dm = Tdm::instance();
-    ComboBoxNJ->clear();
-    dm.NJZD->close();
-    dm.NJZD->open();
-    for (int r = 0; r < dm.NJZD->rowCount(); ++r) {
-        dm.NJZD->setCurrentRow(r);
-        ComboBoxNJ->addItem(dm.NJZD->text(u"NJName"_s).trimmed());
-    }
-    ComboBoxNJ->setCurrentIndex(-1);
+    fillGradeNames(ComboBoxNJ);
     ComboBox2->clear();
     ComboBox2->addItem(TotalEntry);
     CHListKM->clear();
@@ -521,13 +507,22 @@ void TFormLCCJBJ::DBGridEh1TitleBtnClick(int section) {
 
 void TFormLCCJBJ::BitBtn3Click() {
     if (!RadioButton5->isChecked()) {
-        QPrinter printer;
-        printer.setPageOrientation(QPageLayout::Landscape);
-        QPrintDialog dialog(&printer, this);
-        if (dialog.exec() != QDialog::Accepted)
-            return;
-        QPainter painter(&printer);
-        DBChart1->render(&painter);
+        // The chart as it is on screen, scaled to the landscape page with its proportions kept, in
+        // the print preview, which prints it or saves it as PDF.
+        report::Picture picture;
+        picture.name = DBChart1->chart()->title().trimmed();
+        picture.page.orientation = QPageLayout::Landscape;
+        picture.paint = [this](QPainter &painter, const QRectF &area) {
+            const QSize size = DBChart1->size();
+            if (size.isEmpty())
+                return;
+            const double scale = std::min(area.width() / size.width(), area.height() / size.height());
+            painter.save();
+            painter.scale(scale, scale);
+            DBChart1->QWidget::render(&painter);
+            painter.restore();
+        };
+        report::preview(picture, this);
         return;
     }
     report::GridPrintOptions options;
@@ -537,7 +532,7 @@ void TFormLCCJBJ::BitBtn3Click() {
     options.pageTitle = u"历次成绩数据"_s;
     options.landscape = true;
     options.pageTitleStyle = {u"华文中宋"_s, 14, true};
-    report::preview(report::gridPrint(*m_sorted, report::visibleColumns(*DBGridEh1), options), this);
+    windowparts::previewGrid(*DBGridEh1, options, this);
 }
 
 void TFormLCCJBJ::BitBtn4Click() {

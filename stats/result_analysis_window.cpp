@@ -11,6 +11,8 @@
 #include "platform/outfile.h"
 #include "platform/prompt.h"
 #include "platform/report_preview.h"
+#include "platform/widgets.h"
+#include "platform/window_parts.h"
 #include "reading/answer_codes.h"
 #include "stats/analysis_documents.h"
 #include "stats/print_choice_dialog.h"
@@ -23,7 +25,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -38,12 +39,9 @@ namespace {
 
 const QString TotalItem = u"总成绩"_s;
 
-QPushButton *button(const QString &name, const QString &caption, QWidget *parent) {
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
+using widgets::combo;
+using windowparts::button;
+using windowparts::setUsable;
 
 QLineEdit *numberEdit(const QString &name, const QString &text, QWidget *parent) {
     auto *edit = new QLineEdit(text, parent);
@@ -52,24 +50,10 @@ QLineEdit *numberEdit(const QString &name, const QString &text, QWidget *parent)
     return edit;
 }
 
-QComboBox *combo(const QString &name, QWidget *parent) {
-    auto *box = new QComboBox(parent);
-    box->setObjectName(name);
-    return box;
-}
-
 QTableView *grid(const QString &name, QWidget *parent) {
-    auto *view = new QTableView(parent);
-    view->setObjectName(name);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QTableView *view = windowparts::readOnlyGrid(name, parent);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
-    view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     return view;
-}
-
-void setUsable(QWidget *w, bool usable) {
-    w->setEnabled(usable);
-    w->setStyleSheet(usable ? QString() : u"background-color: #d4d0c8;"_s);
 }
 
 // Waits with the wait cursor and the view's updates suspended for as long as it lives.
@@ -171,8 +155,8 @@ QWidget *TFormKSJGFX::buildUnitPage() {
     setUsable(EDkhbf, false);
     grid->addWidget(pattern, 2, 1);
 
-    for (QLineEdit *edit : {Edit1, Edit2, Edit3, EDkhbf})
-        edit->installEventFilter(this);
+    // Esc closes the window from the grids and lists, not from a text box.
+    windowparts::enterMovesFocus(this, {{Edit1, Edit2}, {Edit2, Edit3}, {Edit3, nullptr}, {EDkhbf, nullptr}});
     connect(ComboBoxnj, &QComboBox::activated, this, guarded([this] { ComboBoxnjChange(); }));
     connect(ComboBoxkm, &QComboBox::activated, this, guarded([this] { ComboBoxkmChange(); }));
     for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{RadioNJ, RadioBJ})
@@ -258,19 +242,9 @@ AnalysisNames TFormKSJGFX::names() const {
 }
 
 void TFormKSJGFX::FormShow() {
-    Tdm &dm = Tdm::instance();
-    const std::pair<Dataset *, QComboBox *> lists[] = {{dm.NJZD, ComboBoxnj}, {dm.KMZD, ComboBoxkm}};
-    for (const auto &[dataset, box] : lists) {
-        box->clear();
-        dataset->close();
-        dataset->open();
-        for (int r = 0; r < dataset->rowCount(); ++r) {
-            dataset->setCurrentRow(r);
-            box->addItem(dataset->text(box == ComboBoxnj ? u"NJName"_s : u"KMName"_s).trimmed());
-        }
-    }
+    fillGradeNames(ComboBoxnj);
+    fillSubjectNames(ComboBoxkm);
     ComboBoxkm->addItem(TotalItem);
-    ComboBoxnj->setCurrentIndex(-1);
     ComboBoxkm->setCurrentIndex(-1);
 }
 
@@ -491,23 +465,6 @@ void TFormKSJGFX::rightWrongClick(bool right) {
         return;
     showReport(rightWrongReport(rightWrongTitle(names(), CurQuestionNo, right), rows, CurQuestionNo,
                                 QDate::currentDate()));
-}
-
-bool TFormKSJGFX::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == Edit1)
-                Edit2->setFocus();
-            else if (watched == Edit2)
-                Edit3->setFocus();
-            return true;
-        }
-        // Esc closes the window from the grids and lists, not from a text box.
-        if (key == Qt::Key_Escape)
-            return true;
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TFormKSJGFX::done(int result) {

@@ -63,7 +63,6 @@ private:
     void rightWrongClick(bool right);
     AnalysisFilter filter() const { return {StatClassCode, KhLikePattern}; }
     QString rateField(int column) const;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
     QTabWidget *PageControl1 = nullptr;
     QRadioButton *RadioNJ = nullptr;

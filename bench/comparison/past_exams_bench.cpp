@@ -1,6 +1,6 @@
 // Builds the past-exam comparison table LCzcj over 5 exams × 9 subjects (the total and 8 subjects)
 // × 2,000 examinees and prints its time beside the time of one plain SQL join that reads the same
-// 45 tables into one table of the same shape.
+// 45 tables into one table of the same shape; each the best of five runs.
 //
 // bench_past_exams [examinees]   (default 2000); exits 1 when a step fails or the rows differ.
 #include "data/sql.h"
@@ -14,12 +14,16 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 namespace {
 constexpr int Exams = 5;
 constexpr int Subjects = 8;
+constexpr int Runs = 5;
 
 void buildExam(const QString &path, int examinees, int seed) {
     {
@@ -79,20 +83,8 @@ int main(int argc, char **argv) {
         if (!sys.open())
             return 1;
 
-        QElapsedTimer timer;
-        timer.start();
-        createReportTable(sys, exams, subjects);
-        const bool filled =
-            fillReportTable(sys, exams, subjects, {}, QStringLiteral("高一"), [](const QString &m) {
-                std::fprintf(stderr, "%s\n", m.toUtf8().constData());
-                return false;
-            });
-        const qint64 reportMs = timer.elapsed();
-        if (!filled)
-            return 1;
-
-        // The same rows by one join: every exam attached, every table joined on the exam number.
-        timer.restart();
+        // The same rows by one join, as a user would write it: every exam attached, the first
+        // exam's merged table left-joined with every table of every exam on the exam number.
         QString columns = QStringLiteral("b.kh, b.xm, b.bjdm");
         QString from = QStringLiteral(" from e1.zcj b");
         int n = 0;
@@ -103,18 +95,42 @@ int main(int argc, char **argv) {
                 from += QStringLiteral(" left join e%1.%2 %3 on %3.kh = b.kh").arg(e).arg(s.table, t);
             }
         }
-        {
-            QList<sql::Attachment *> attached;
-            for (int e = 1; e <= Exams; ++e)
-                attached.append(new sql::Attachment(sys, exams[e - 1].path, QStringLiteral("e%1").arg(e)));
-            sql::exec(sys, QStringLiteral("create table joined as select ") + columns + from);
-            qDeleteAll(attached);
+
+        // Best of five runs of each; both start without their result table (dropping the last one
+        // is not timed on either side).
+        qint64 reportMs = -1;
+        qint64 joinMs = -1;
+        for (int run = 0; run < Runs; ++run) {
+            sql::exec(sys, QStringLiteral("drop table if exists LCzcj"));
+            QElapsedTimer timer;
+            timer.start();
+            createReportTable(sys, exams, subjects);
+            const bool filled =
+                fillReportTable(sys, exams, subjects, {}, QStringLiteral("高一"), [](const QString &m) {
+                    std::fprintf(stderr, "%s\n", m.toUtf8().constData());
+                    return false;
+                });
+            const qint64 report = timer.elapsed();
+            if (!filled)
+                return 1;
+            reportMs = reportMs < 0 ? report : std::min(reportMs, report);
+
+            sql::exec(sys, QStringLiteral("drop table if exists joined"));
+            timer.restart();
+            {
+                std::vector<std::unique_ptr<sql::Attachment>> attached;
+                for (int e = 1; e <= Exams; ++e)
+                    attached.push_back(std::make_unique<sql::Attachment>(sys, exams[e - 1].path,
+                                                                         QStringLiteral("e%1").arg(e)));
+                sql::exec(sys, QStringLiteral("create table joined as select ") + columns + from);
+            }
+            const qint64 join = timer.elapsed();
+            joinMs = joinMs < 0 ? join : std::min(joinMs, join);
         }
-        const qint64 joinMs = timer.elapsed();
         const int reportRows = sql::scalar(sys, QStringLiteral("select count(*) from LCzcj")).toInt();
         const int joinRows = sql::scalar(sys, QStringLiteral("select count(*) from joined")).toInt();
-        std::printf("comparison report: %d exams x %d subjects x %d examinees: %lld ms\n", Exams,
-                    int(subjects.size()), examinees, reportMs);
+        std::printf("comparison report: %d exams x %d subjects x %d examinees: %lld ms (best of %d)\n", Exams,
+                    int(subjects.size()), examinees, reportMs, Runs);
         std::printf("one plain SQL join of the same tables: %lld ms (ratio %.2f)\n", joinMs,
                     joinMs > 0 ? double(reportMs) / double(joinMs) : 0.0);
         if (reportRows != examinees || joinRows != examinees)

@@ -341,4 +341,59 @@ TEST_F(PastExams, ReportAsksWhenAnExamCannotBeReadAndStopsOnCancel) {
         EXPECT_TRUE(e.message().startsWith(CreateReportFailed));
     }
 }
+
+TEST_F(PastExams, ReportPairReachesTheExamineesThereAfterItsOwnRows) {
+    // In A, examinee 02 is in class 2 in the merged table but in class 1 in 数学: within class 1 the
+    // total adds only 01, 数学 adds 02, so 02 has no total of A. Exam C then writes 01 and 02.
+    {
+        QSqlDatabase db =
+            openDb(QStringLiteral("exam_A_edit"), home.path(QStringLiteral("A/GRADE1/gradedata.db")));
+        run(db, QStringLiteral("update zcj set bjdm = '2' where kh = '02'"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("exam_A_edit"));
+    const QVector<ReportExam> exams = {
+        {QStringLiteral("A"), pastExamDatabase(QStringLiteral("A"), QStringLiteral("1"))},
+        {QStringLiteral("C"), pastExamDatabase(QStringLiteral("C"), QStringLiteral("1"))}};
+    const QVector<ReportSubject> subjects = {{QStringLiteral("zcj"), TotalEntry},
+                                             {QStringLiteral("cj2"), QStringLiteral("数学")}};
+    createReportTable(sys(), exams, subjects);
+    EXPECT_TRUE(fillReportTable(sys(), exams, subjects, {QStringLiteral("1"), {}}, QStringLiteral("高一"),
+                                [](const QString &) { return true; }));
+    EXPECT_EQ(rows(sys(), QStringLiteral("select * from LCzcj order by 考号")),
+              (QStringList{QStringLiteral("01|考生01|1|100|1|1|60|21|11|120|1|1|70|21|11"),
+                           QStringLiteral("02|考生02|1|~|~|~|50|22|12|60|2|2|30|22|12")}));
+}
+
+TEST_F(PastExams, ReportPairThatCannotBeReadIsAskedAndTheOthersAreWritten) {
+    const QVector<ReportExam> exams = {
+        {QStringLiteral("A"), pastExamDatabase(QStringLiteral("A"), QStringLiteral("1"))},
+        {QStringLiteral("C"), pastExamDatabase(QStringLiteral("C"), QStringLiteral("1"))}};
+    const QVector<ReportSubject> subjects = {{QStringLiteral("cj9"), QStringLiteral("物理")},
+                                             {QStringLiteral("zcj"), TotalEntry}};
+    createReportTable(sys(), exams, subjects);
+    QStringList asked;
+    const auto ask = [&](const QString &m) {
+        asked << m;
+        return true;
+    };
+    EXPECT_TRUE(fillReportTable(sys(), exams, subjects, {}, QStringLiteral("高一"), ask));
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("不能获取A中高一内物理的考号数据! 是否继续?"),
+                                  QStringLiteral("不能获取C中高一内物理的考号数据! 是否继续?")}));
+    EXPECT_EQ(rows(sys(), QStringLiteral("select * from LCzcj order by 考号")),
+              (QStringList{QStringLiteral("01|考生01|1|~|~|~|100|1|1|~|~|~|120|1|1"),
+                           QStringLiteral("02|考生02|1|~|~|~|80|2|2|~|~|~|60|2|2"),
+                           QStringLiteral("03|考生03|2|~|~|~|90|3|3|~|~|~|~|~|~")}));
+    // Cancel on the second exam's question keeps the first exam's rows.
+    createReportTable(sys(), exams, subjects);
+    asked.clear();
+    EXPECT_FALSE(fillReportTable(sys(), exams, subjects, {}, QStringLiteral("高一"), [&](const QString &m) {
+        asked << m;
+        return asked.size() < 2;
+    }));
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(
+        rows(sys(), QStringLiteral("select 考号, \"A总成绩成绩\", \"C总成绩成绩\" from LCzcj order by 考号")),
+        (QStringList{QStringLiteral("01|100|~"), QStringLiteral("02|80|~"), QStringLiteral("03|90|~")}));
+}
 } // namespace

@@ -1,6 +1,7 @@
 #include "data/sql.h"
 #include "data/tdm.h"
 #include "stats/past_exams_window.h"
+#include "tests/stats/preview_pdf_fixture.h"
 #include "tests/stats/subject_query_fixture.h" // PrintTo of QString
 #include "tests/support/named_child.h"
 #include "tests/support/scripted_prompt.h"
@@ -13,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
@@ -245,6 +247,41 @@ TEST_F(PastExamsWindow, ReportFillsTheGridWithRankTogglesAndSorting) {
     EXPECT_EQ(gridRows().at(0).left(2), u"01"_s);
     emit header->sectionClicked(0);
     EXPECT_EQ(gridRows().at(0).left(2), u"03"_s);
+}
+
+TEST_F(PastExamsWindow, ReportPrintedToPdf) {
+    choose("ComboBoxNJ", u"高一"_s);
+    child<QRadioButton>("RadioButton2")->click();
+    child<QLineEdit>("Edit1")->setText(u"1"_s);
+    child<QRadioButton>("RadioButton5")->click();
+    tick("CheckListBox1", {u"A"_s, u"C"_s});
+    tick("CHListKM", {TotalEntry});
+    child<QPushButton>("BitBtn5")->click();
+    ASSERT_EQ(gridRows().size(), 2);
+    const QString pdf = home.path(u"report.pdf"_s);
+    ASSERT_TRUE(savePreviewAsPdf(prompt, pdf, [this] { child<QPushButton>("BitBtn3")->click(); }));
+    ASSERT_GT(QFileInfo(pdf).size(), 0);
+    const QString text = pdfFileText(pdf);
+    EXPECT_TRUE(text.contains(u"历次成绩数据"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"班级:1"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"考生02"_s)) << text.toStdString();
+}
+
+TEST_F(PastExamsWindow, ChartPrintedToPdf) {
+    choose("ComboBoxNJ", u"高一"_s);
+    tick("CheckListBox1", {u"A"_s, u"C"_s});
+    choose("ComboBox2", TotalEntry);
+    ASSERT_EQ(bars(), (QStringList{u"270"_s, u"180"_s}));
+    const QString pdf = home.path(u"chart.pdf"_s);
+    ASSERT_TRUE(savePreviewAsPdf(prompt, pdf, [this] { child<QPushButton>("BitBtn3")->click(); }));
+    EXPECT_EQ(prompt.last().kind, u"save"_s);
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("%PDF"));
+    const QString text = pdfFileText(pdf);
+    EXPECT_TRUE(text.contains(u"高一 历次统计数据显示"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"A总成绩"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"270"_s)) << text.toStdString();
 }
 
 } // namespace

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/grid_print.h"
+
+#include <QAnyStringView>
+#include <QString>
+
+#include <QList>
+
+#include <functional>
+#include <utility>
+
+class QObject;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+class QWidget;
+
+// The set-up that the report windows share: their buttons, their read-only result grids, the tab
+// pages that refuse to be left until a choice is complete, and the grid's print preview.
+namespace windowparts {
+
+// A push button named name that is never the dialog's automatic default: Enter does not press a
+// button the user did not choose.
+QPushButton *button(QAnyStringView name, const QString &caption, QWidget *parent);
+
+// Enables or disables w, painting a disabled box in the button-face colour.
+void setUsable(QWidget *w, bool usable);
+
+// A grid named name that shows rows without editing them, its titles centred.
+QTableView *readOnlyGrid(QAnyStringView name, QWidget *parent);
+
+// Guards the page changes of tabs: leaving asks whether the page shown may be left (when not, the
+// tabs go back to it without another signal); entered runs with the new page once it is shown.
+// Both run guarded, so an error is shown and ends only that step.
+void guardPages(QTabWidget *tabs, std::function<bool()> leaving, std::function<void(int page)> entered);
+
+// Keys of the boxes of a form: Enter in a box moves the focus to the widget paired with it (stays
+// when that is nullptr) instead of pressing a button, and Esc in a box does not close the window.
+// The filter lives as long as owner.
+void enterMovesFocus(QObject *owner, const QList<std::pair<QWidget *, QWidget *>> &boxThenNext);
+
+// The rows of grid's model under its visible columns, in the print preview.
+void previewGrid(QTableView &grid, const report::GridPrintOptions &options, QWidget *parent);
+
+} // namespace windowparts
