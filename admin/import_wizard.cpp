@@ -2,6 +2,7 @@
 
 #include "admin/registration_processing.h"
 #include "data/sql.h"
+#include "data/sqlite_statement.h"
 #include "data/tables.h"
 #include "platform/app_error.h"
 #include "platform/dbf_file.h"
@@ -84,25 +85,28 @@ int importNames(const QSqlDatabase &db, const QString &gradeNumber, const Source
         marks << u"?"_s;
     }
     sql::Transaction transaction(db);
-    // One statement a row: a new exam number is appended; one the table holds (anywhere in it) keeps
-    // its row and gets the other mapped columns.
-    QSqlQuery upsert = sql::prepare(db, u"INSERT INTO "_s + table + u" ("_s + quoted.join(u',') +
-                                            u") VALUES ("_s + marks.join(u',') +
-                                            u") ON CONFLICT(kh) DO UPDATE SET "_s + sets.mid(1).join(u','));
+    // One statement a row, bound in place on the connection's own handle: a new exam number is
+    // appended; one the table holds (anywhere in it) keeps its row and gets the other mapped columns.
+    sqlitedb::Statement upsert(sqlitedb::handleOf(db),
+                               u"INSERT INTO "_s + table + u" ("_s + quoted.join(u',') + u") VALUES ("_s +
+                                   marks.join(u',') + u") ON CONFLICT(kh) DO UPDATE SET "_s +
+                                   sets.mid(1).join(u','));
     int stored = 0;
+    QList<QString> values(columns.size()); // kept until the row's statement has run
     for (int r = 0; r < source.rows.size(); ++r) {
         const QString kh = source.value(r, sourceColumns[0]);
         if (kh.isEmpty())
             continue;
         try {
             for (int c = 0; c < columns.size(); ++c) {
-                const QString v = c == 0 ? kh : source.value(r, sourceColumns[c]);
+                QString &v = values[c];
+                v = c == 0 ? kh : source.value(r, sourceColumns[c]);
                 if (v.size() > limits[c])
                     if (const std::optional<QString> refusal = refuseNameValue(columns[c], v))
                         throw AppError(*refusal);
-                upsert.bindValue(c, v);
+                upsert.bind(c + 1, v);
             }
-            sql::exec(upsert);
+            upsert.run();
         } catch (const AppError &e) {
             throw AppError(u"第%1行（考号%2）：%3"_s.arg(r + source.firstRowNumber).arg(kh, e.message()));
         }
