@@ -5,6 +5,7 @@
 #include "data/sql.h"
 #include "platform/app_error.h"
 #include "platform/codepage.h"
+#include "platform/long_run.h"
 
 #include <QList>
 #include <QSignalBlocker>
@@ -143,13 +144,14 @@ std::optional<QString> refuseBulkEdit(const BulkEdit &edit, const Dataset &rows)
     return std::nullopt;
 }
 
-void runBulkEdit(const BulkEdit &edit, Dataset &rows, const QSqlDatabase &db,
-                 const std::function<void(int)> &step) {
+void runBulkEdit(const BulkEdit &edit, Dataset &rows, const QSqlDatabase &db, LongRun &run) {
     const int column = rows.fieldIndex(edit.field);
     if (column < 0)
         throw AppError(u"找不到字段：%1"_s.arg(edit.field));
     const int khColumn = rows.fieldIndex(u"kh"_s);
     const int current = rows.currentRow();
+    run.setRange(0, rows.rowCount());
+    run.setValue(0);
     std::optional<QString> failure;
     {
         // The grids over these rows are told once at the end, not at every row.
@@ -171,8 +173,7 @@ void runBulkEdit(const BulkEdit &edit, Dataset &rows, const QSqlDatabase &db,
                     if (rows.state() != Dataset::State::Browse)
                         throw AppError(u"此行未能保存"_s);
                 }
-                if (step)
-                    step(r + 1);
+                run.setValue(r + 1);
             }
             transaction.commit();
         } catch (const AppError &e) {

@@ -3,10 +3,10 @@
 #include <QSqlDatabase>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 class Dataset;
+class LongRun;
 
 // One pass that changes one column of every row a dataset shows: the rows of the registration
 // processing window's current query. Positions are 1-based positions of bytes in the value's code
@@ -52,9 +52,9 @@ std::optional<QString> refuseRangeOnCurrentRow(const BulkEdit &edit, const Datas
 std::optional<QString> refuseBulkEdit(const BulkEdit &edit, const Dataset &rows);
 
 // Runs the edit over every row of rows in their order, in one transaction on db (the rows'
-// connection), calling step after each row. The rows show the new values afterwards without being
-// queried again. When any row is refused (by the name table's column checks or by the database,
+// connection), reporting to run the range 0..rows and, after each row, the rows done. The pass is
+// one change: it runs to its end (run is never asked to stop). The rows show the new values afterwards
+// without being queried again. When any row is refused (by the name table's column checks or by the database,
 // for example two exam numbers made equal) nothing is stored, the rows are read again as they
 // are, and AppError names the row and the reason.
-void runBulkEdit(const BulkEdit &edit, Dataset &rows, const QSqlDatabase &db,
-                 const std::function<void(int done)> &step = {});
+void runBulkEdit(const BulkEdit &edit, Dataset &rows, const QSqlDatabase &db, LongRun &run);

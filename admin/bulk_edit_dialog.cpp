@@ -4,6 +4,7 @@
 #include "platform/app_error.h"
 #include "platform/input_rules.h"
 #include "platform/prompt.h"
+#include "platform/window_run.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -14,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 #include <climits>
@@ -228,17 +230,13 @@ void TFormzfxg::Button1Click() {
         return;
     if (Prompt::instance().question(u"您确定要更新数据吗？"_s) != Prompt::Ok)
         return;
-    ProgressBar1->setRange(0, qMax(1, rows.rowCount()));
-    ProgressBar1->setValue(0);
-    ProgressBar1->show();
     try {
-        runBulkEdit(*edit, rows, Tdm::instance().sysdb(), [this](int done) {
-            ProgressBar1->setValue(done);
-            if (done % 256 == 0)
-                ProgressBar1->repaint();
-        });
+        // The bar shows while the pass runs and is hidden however it ends.
+        ProgressBar1->show();
+        const auto hide = qScopeGuard([this] { ProgressBar1->hide(); });
+        ProgressBarRun progress(ProgressBar1);
+        runBulkEdit(*edit, rows, Tdm::instance().sysdb(), progress);
     } catch (const AppError &e) {
-        ProgressBar1->hide();
         if (edit->mode == BulkEdit::Mode::Insert)
             Prompt::instance().information(u"不能正确插入字符！"_s + u'\n' + e.message());
         else if (edit->mode == BulkEdit::Mode::Delete)
@@ -247,7 +245,6 @@ void TFormzfxg::Button1Click() {
             Prompt::instance().error(e.message());
         return;
     }
-    ProgressBar1->hide();
     Prompt::instance().information(u"数据更新完成！"_s);
 }
 

@@ -3,121 +3,70 @@
 #include "platform/app_error.h"
 #include "platform/grid_export.h"
 #include "platform/prompt.h"
+#include "platform/widgets.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlDatabase>
-#include <QStackedWidget>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
-Tdataout::Tdataout(ExportWizardSetup setup, QWidget *parent) : QDialog(parent), m_setup(std::move(setup)) {
-    setObjectName(u"dataout"_s);
-    setWindowTitle(u"数据导出"_s);
-    auto *layout = new QVBoxLayout(this);
-    auto *body = new QHBoxLayout;
-    auto *Panel1 = new QLabel(this);
-    Panel1->setObjectName(u"Panel1"_s);
-    Panel1->setMinimumWidth(80);
-    Panel1->setStyleSheet(
-        u"background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #1a3c7a, stop:1 #4aa0c8);"_s);
-    body->addWidget(Panel1);
-    m_steps = new QStackedWidget(this);
-    m_steps->addWidget(buildStep1());
-    m_steps->addWidget(buildStep2());
-    m_steps->addWidget(buildStep3());
-    body->addWidget(m_steps, 1);
-    layout->addLayout(body, 1);
-
-    auto *Panel2 = new QHBoxLayout;
-    BitBtn1 = new QPushButton(u"上一步"_s, this);
-    BitBtn2 = new QPushButton(u"下一步"_s, this);
-    BitBtn3 = new QPushButton(u"数据输出"_s, this);
-    auto *BitBtn4 = new QPushButton(u"取消"_s, this);
-    BitBtn1->setObjectName(u"BitBtn1"_s);
-    BitBtn2->setObjectName(u"BitBtn2"_s);
-    BitBtn3->setObjectName(u"BitBtn3"_s);
-    BitBtn4->setObjectName(u"BitBtn4"_s);
-    BitBtn1->setEnabled(false);
-    BitBtn3->setEnabled(false);
-    Panel2->addStretch();
-    for (QPushButton *b : {BitBtn1, BitBtn2, BitBtn3, BitBtn4})
-        Panel2->addWidget(b);
-    layout->addLayout(Panel2);
-    connect(BitBtn1, &QPushButton::clicked, this, guarded([this] { BitBtn1Click(); }));
-    connect(BitBtn2, &QPushButton::clicked, this, guarded([this] { BitBtn2Click(); }));
-    connect(BitBtn3, &QPushButton::clicked, this, guarded([this] { BitBtn3Click(); }));
-    connect(BitBtn4, &QPushButton::clicked, this, &QDialog::close);
+Tdataout::Tdataout(ExportWizardSetup setup, QWidget *parent)
+    : WizardDialog(u"dataout"_s, u"数据导出"_s, u"数据输出"_s, parent), m_setup(std::move(setup)) {
+    buildStep1();
+    buildStep2();
+    buildStep3();
 }
 
-QWidget *Tdataout::buildStep1() {
-    auto *Panel3 = new QWidget(this);
-    Panel3->setObjectName(u"Panel3"_s);
-    auto *layout = new QVBoxLayout(Panel3);
-    auto *Label1 = new QLabel(u"欢迎使用Tessarine数据输出向导"_s, Panel3);
-    Label1->setObjectName(u"Label1"_s);
-    layout->addWidget(Label1);
-    auto *group = new QGroupBox(u"第一步：请选择输出格式"_s, Panel3);
-    auto *g = new QVBoxLayout(group);
+void Tdataout::buildStep1() {
+    QVBoxLayout *layout = addStep(u"Panel3"_s);
+    QWidget *Panel3 = layout->parentWidget();
+    layout->addWidget(widgets::named<QLabel>(u"Label1", Panel3, u"欢迎使用Tessarine数据输出向导"_s));
+    auto *g = new QVBoxLayout(addGroup(layout, u"第一步：请选择输出格式"_s));
     const QList<std::pair<QString, QString>> formats = {{u"RadioButton1"_s, u"Word文档文件"_s},
                                                         {u"RadioButton2"_s, u"Excel电子表格"_s},
                                                         {u"RadioButton3"_s, u"Web页格式"_s},
                                                         {u"RBDBF"_s, u"DBF 格式"_s}};
     for (const auto &[name, caption] : formats) {
-        auto *radio = new QRadioButton(caption, group);
-        radio->setObjectName(name);
+        auto *radio = widgets::named<QRadioButton>(name, g->parentWidget(), caption);
         g->addWidget(radio);
         m_formats << radio;
     }
     m_formats[0]->setChecked(true);
-    layout->addWidget(group);
     layout->addWidget(new QLabel(u"请按“下一步”继续。"_s, Panel3));
     layout->addStretch();
-    return Panel3;
 }
 
-QWidget *Tdataout::buildStep2() {
-    auto *Panel4 = new QWidget(this);
-    Panel4->setObjectName(u"Panel4"_s);
-    auto *layout = new QVBoxLayout(Panel4);
-    auto *group = new QGroupBox(u"第二步：请选择输出的字段"_s, Panel4);
-    auto *g = new QGridLayout(group);
+void Tdataout::buildStep2() {
+    QVBoxLayout *layout = addStep(u"Panel4"_s);
+    auto *g = new QGridLayout(addGroup(layout, u"第二步：请选择输出的字段"_s));
     for (const ExportField &f : std::as_const(m_setup.fields)) {
-        auto *box = new QCheckBox(f.caption, group);
-        box->setObjectName(f.box);
+        QCheckBox *box = widgets::checkBox(f.box, f.caption, g->parentWidget());
         box->setChecked(f.ticked);
         g->addWidget(box, int(m_fields.size()) / 2, int(m_fields.size()) % 2);
         m_fields << box;
     }
-    layout->addWidget(group);
     layout->addStretch();
-    return Panel4;
 }
 
-QWidget *Tdataout::buildStep3() {
-    auto *Panel5 = new QWidget(this);
-    Panel5->setObjectName(u"Panel5"_s);
-    auto *layout = new QVBoxLayout(Panel5);
-    auto *group = new QGroupBox(u"第三步：开始输出"_s, Panel5);
+void Tdataout::buildStep3() {
+    QVBoxLayout *layout = addStep(u"Panel5"_s);
+    QGroupBox *group = addGroup(layout, u"第三步：开始输出"_s);
     auto *g = new QGridLayout(group);
-    auto *RadioButton4 = new QRadioButton(u"全部输出"_s, group);
-    RadioButton4->setObjectName(u"RadioButton4"_s);
+    auto *RadioButton4 = widgets::named<QRadioButton>(u"RadioButton4", group, u"全部输出"_s);
     RadioButton4->setEnabled(false);
-    auto *RadioButton5 = new QRadioButton(u"查询结果"_s, group);
-    RadioButton5->setObjectName(u"RadioButton5"_s);
+    auto *RadioButton5 = widgets::named<QRadioButton>(u"RadioButton5", group, u"查询结果"_s);
     RadioButton5->setChecked(true);
     g->addWidget(RadioButton4, 0, 0);
     g->addWidget(RadioButton5, 0, 1);
@@ -127,22 +76,17 @@ QWidget *Tdataout::buildStep3() {
           u"文件前请确定您系统中是否装有Microsoft Office"_s, u"系列软件,如果有系统会打开保存的文件！"_s})
         g->addWidget(new QLabel(note, group), row++, 0, 1, 3);
     g->addWidget(new QLabel(u"目录："_s, group), row, 0);
-    Edit1 = new QLineEdit(group);
-    Edit1->setObjectName(u"Edit1"_s);
+    Edit1 = widgets::edit(u"Edit1", group);
     Edit1->setReadOnly(true);
     g->addWidget(Edit1, row, 1);
-    auto *SpeedButton1 = new QToolButton(group);
-    SpeedButton1->setObjectName(u"SpeedButton1"_s);
+    auto *SpeedButton1 = widgets::named<QToolButton>(u"SpeedButton1", group);
     SpeedButton1->setText(u"..."_s);
     g->addWidget(SpeedButton1, row++, 2);
-    CheckBox9 = new QCheckBox(u"打开文件(&O)"_s, group);
-    CheckBox9->setObjectName(u"CheckBox9"_s);
+    CheckBox9 = widgets::checkBox(u"CheckBox9", u"打开文件(&O)"_s, group);
     CheckBox9->setChecked(true);
     g->addWidget(CheckBox9, row, 0, 1, 3);
-    layout->addWidget(group);
     layout->addStretch();
     connect(SpeedButton1, &QToolButton::clicked, this, guarded([this] { SpeedButton1Click(); }));
-    return Panel5;
 }
 
 ExportFormat Tdataout::format() const {
@@ -155,29 +99,13 @@ ExportFormat Tdataout::format() const {
     return ExportFormat::Rtf;
 }
 
-void Tdataout::BitBtn1Click() {
-    const int step = m_steps->currentIndex();
-    if (step == 0)
-        return;
-    m_steps->setCurrentIndex(step - 1);
-    BitBtn1->setEnabled(step - 1 > 0);
-    BitBtn2->setEnabled(true);
-    BitBtn3->setEnabled(false);
-}
-
-void Tdataout::BitBtn2Click() {
-    const int step = m_steps->currentIndex();
-    if (step == 0) {
-        m_steps->setCurrentIndex(1);
-        BitBtn1->setEnabled(true);
-        BitBtn3->setEnabled(false);
-    } else if (step == 1) {
+void Tdataout::next() {
+    if (step() == 0) {
+        showStep(1);
+    } else if (step() == 1) {
         // Every time: a folder chosen before is given up for the program's export folder.
         Edit1->setText(gridexport::exportFolder());
-        m_steps->setCurrentIndex(2);
-        BitBtn1->setEnabled(true);
-        BitBtn2->setEnabled(false);
-        BitBtn3->setEnabled(true);
+        showStep(2);
     }
 }
 
@@ -246,7 +174,7 @@ bool Tdataout::outfile(const QString &path) {
     return written;
 }
 
-void Tdataout::BitBtn3Click() {
+void Tdataout::run() {
     QString folder = Edit1->text();
     if (!folder.endsWith(u'/'))
         folder += u'/';
@@ -261,12 +189,4 @@ void Tdataout::BitBtn3Click() {
         Prompt::instance().information(u"数据导出成功！"_s);
     }
     close();
-}
-
-void Tdataout::keyPressEvent(QKeyEvent *event) {
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }

@@ -2,12 +2,15 @@
 
 #include "admin/registration_processing.h"
 #include "data/sql.h"
+#include "data/sqlite_statement.h"
 #include "data/tables.h"
 #include "platform/app_error.h"
 #include "platform/dbf_file.h"
 #include "platform/spreadsheet_reader.h"
 
 #include <QSqlQuery>
+
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -61,50 +64,49 @@ int importNames(const QSqlDatabase &db, const QString &gradeNumber, const Source
         sourceColumns << int(source.columns.indexOf(from));
     }
 
+    // The longest value of each column, in characters: a value no longer than that in UTF-16 code
+    // units cannot be too long, so only longer ones go through the column's full check.
+    QList<qsizetype> limits;
+    for (const QString &c : std::as_const(columns)) {
+        qsizetype limit = std::numeric_limits<qsizetype>::max();
+        for (const NameColumn &n : nameColumns())
+            if (n.column.compare(c, Qt::CaseInsensitive) == 0)
+                limit = n.size;
+        limits << limit;
+    }
+
     const QString table = sql::quoteIdent(tables::names(gradeNumber));
     QStringList quoted;
     QStringList sets;
     QStringList marks;
     for (const QString &c : std::as_const(columns)) {
         quoted << sql::quoteIdent(c);
-        sets << sql::quoteIdent(c) + u" = ?"_s;
+        sets << sql::quoteIdent(c) + u" = excluded."_s + sql::quoteIdent(c);
         marks << u"?"_s;
     }
     sql::Transaction transaction(db);
-    QSqlQuery find = sql::prepare(db, u"SELECT rowid FROM "_s + table + u" WHERE kh = ?"_s);
-    QSqlQuery insert = sql::prepare(db, u"INSERT INTO "_s + table + u" ("_s + quoted.join(u',') +
-                                            u") VALUES ("_s + marks.join(u',') + u")"_s);
-    // The exam number stays as it is; the other mapped columns are set.
-    QSqlQuery update =
-        sql::prepare(db, u"UPDATE "_s + table + u" SET "_s + sets.mid(1).join(u',') + u" WHERE rowid = ?"_s);
+    // One statement a row, bound in place on the connection's own handle: a new exam number is
+    // appended; one the table holds (anywhere in it) keeps its row and gets the other mapped columns.
+    sqlitedb::Statement upsert(sqlitedb::handleOf(db),
+                               u"INSERT INTO "_s + table + u" ("_s + quoted.join(u',') + u") VALUES ("_s +
+                                   marks.join(u',') + u") ON CONFLICT(kh) DO UPDATE SET "_s +
+                                   sets.mid(1).join(u','));
     int stored = 0;
+    QList<QString> values(columns.size()); // kept until the row's statement has run
     for (int r = 0; r < source.rows.size(); ++r) {
         const QString kh = source.value(r, sourceColumns[0]);
         if (kh.isEmpty())
             continue;
         try {
-            QVariantList values;
             for (int c = 0; c < columns.size(); ++c) {
-                const QString v = source.value(r, sourceColumns[c]);
-                if (const std::optional<QString> refusal = refuseNameValue(columns[c], v))
-                    throw AppError(*refusal);
-                values << v;
+                QString &v = values[c];
+                v = c == 0 ? kh : source.value(r, sourceColumns[c]);
+                if (v.size() > limits[c])
+                    if (const std::optional<QString> refusal = refuseNameValue(columns[c], v))
+                        throw AppError(*refusal);
+                upsert.bind(c + 1, v);
             }
-            find.addBindValue(kh);
-            sql::exec(find);
-            const bool found = find.next();
-            const qint64 rowid = found ? find.value(0).toLongLong() : 0;
-            find.finish();
-            if (found) {
-                for (int c = 1; c < values.size(); ++c)
-                    update.addBindValue(values[c]);
-                update.addBindValue(rowid);
-                sql::exec(update);
-            } else {
-                for (const QVariant &v : std::as_const(values))
-                    insert.addBindValue(v);
-                sql::exec(insert);
-            }
+            upsert.run();
         } catch (const AppError &e) {
             throw AppError(u"第%1行（考号%2）：%3"_s.arg(r + source.firstRowNumber).arg(kh, e.message()));
         }

@@ -3,6 +3,7 @@
 #include "data/tdm.h"
 #include "platform/app_error.h"
 #include "platform/prompt.h"
+#include "platform/widgets.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -11,14 +12,11 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -61,110 +59,57 @@ private:
 };
 
 TFormdatainput::TFormdatainput(ImportWizardSetup setup, QWidget *parent)
-    : QDialog(parent), m_setup(std::move(setup)) {
-    setObjectName(u"Formdatainput"_s);
-    setWindowTitle(u"数据导入"_s);
-    auto *layout = new QVBoxLayout(this);
-    auto *body = new QHBoxLayout;
-    auto *Panel1 = new QLabel(this);
-    Panel1->setObjectName(u"Panel1"_s);
-    Panel1->setMinimumWidth(80);
-    Panel1->setStyleSheet(
-        u"background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #1a3c7a, stop:1 #4aa0c8);"_s);
-    body->addWidget(Panel1);
-    m_steps = new QStackedWidget(this);
-    m_steps->addWidget(buildStep1());
-    m_steps->addWidget(buildStep2());
-    m_steps->addWidget(buildStep3());
-    body->addWidget(m_steps, 1);
-    layout->addLayout(body, 1);
-
-    auto *Panel2 = new QHBoxLayout;
-    BitBtn1 = new QPushButton(u"上一步"_s, this);
-    BitBtn2 = new QPushButton(u"下一步"_s, this);
-    BitBtn3 = new QPushButton(u"数据导入"_s, this);
-    auto *BitBtn4 = new QPushButton(u"取消"_s, this);
-    BitBtn1->setObjectName(u"BitBtn1"_s);
-    BitBtn2->setObjectName(u"BitBtn2"_s);
-    BitBtn3->setObjectName(u"BitBtn3"_s);
-    BitBtn4->setObjectName(u"BitBtn4"_s);
-    BitBtn1->setEnabled(false);
-    BitBtn3->setEnabled(false);
-    Panel2->addStretch();
-    for (QPushButton *b : {BitBtn1, BitBtn2, BitBtn3, BitBtn4})
-        Panel2->addWidget(b);
-    layout->addLayout(Panel2);
-
-    connect(BitBtn1, &QPushButton::clicked, this, guarded([this] { BitBtn1Click(); }));
-    connect(BitBtn2, &QPushButton::clicked, this, guarded([this] { BitBtn2Click(); }));
-    connect(BitBtn3, &QPushButton::clicked, this, guarded([this] { BitBtn3Click(); }));
-    connect(BitBtn4, &QPushButton::clicked, this, &QDialog::close);
+    : WizardDialog(u"Formdatainput"_s, u"数据导入"_s, u"数据导入"_s, parent), m_setup(std::move(setup)) {
+    buildStep1();
+    buildStep2();
+    buildStep3();
 }
 
-QWidget *TFormdatainput::buildStep1() {
-    auto *Panel3 = new QWidget(this);
-    Panel3->setObjectName(u"Panel3"_s);
-    auto *layout = new QVBoxLayout(Panel3);
-    auto *Label1 =
-        new QLabel(m_setup.title.isEmpty() ? u"欢迎使用Tessarine数据导入向导"_s : m_setup.title, Panel3);
-    Label1->setObjectName(u"Label1"_s);
-    layout->addWidget(Label1);
-    auto *group = new QGroupBox(u"第一步：请选择输入格式"_s, Panel3);
+void TFormdatainput::buildStep1() {
+    QVBoxLayout *layout = addStep(u"Panel3"_s);
+    layout->addWidget(
+        widgets::named<QLabel>(u"Label1", layout->parentWidget(),
+                               m_setup.title.isEmpty() ? u"欢迎使用Tessarine数据导入向导"_s : m_setup.title));
+    QGroupBox *group = addGroup(layout, u"第一步：请选择输入格式"_s);
     auto *g = new QVBoxLayout(group);
-    auto *RadioButton1 = new QRadioButton(u"Word文档文件"_s, group);
-    RadioButton1->setObjectName(u"RadioButton1"_s);
+    auto *RadioButton1 = widgets::named<QRadioButton>(u"RadioButton1", group, u"Word文档文件"_s);
     RadioButton1->setEnabled(false);
-    RadioButton2 = new QRadioButton(u"Excel电子表格"_s, group);
-    RadioButton2->setObjectName(u"RadioButton2"_s);
+    RadioButton2 = widgets::named<QRadioButton>(u"RadioButton2", group, u"Excel电子表格"_s);
     RadioButton2->setChecked(true);
-    RadioButton3 = new QRadioButton(u"DBF 格式"_s, group);
-    RadioButton3->setObjectName(u"RadioButton3"_s);
-    auto *RadioButton6 = new QRadioButton(u"TXT文本格式"_s, group);
-    RadioButton6->setObjectName(u"RadioButton6"_s);
+    RadioButton3 = widgets::named<QRadioButton>(u"RadioButton3", group, u"DBF 格式"_s);
+    auto *RadioButton6 = widgets::named<QRadioButton>(u"RadioButton6", group, u"TXT文本格式"_s);
     RadioButton6->setEnabled(false);
     for (QRadioButton *b : {RadioButton2, RadioButton3, RadioButton1, RadioButton6})
         g->addWidget(b);
-    layout->addWidget(group);
     layout->addStretch();
-    return Panel3;
 }
 
-QWidget *TFormdatainput::buildStep2() {
-    auto *Panel4 = new QWidget(this);
-    Panel4->setObjectName(u"Panel4"_s);
-    auto *layout = new QVBoxLayout(Panel4);
-    auto *open = new QGroupBox(u" 第二步： "_s, Panel4);
+void TFormdatainput::buildStep2() {
+    QVBoxLayout *layout = addStep(u"Panel4"_s);
+    QGroupBox *open = addGroup(layout, u" 第二步： "_s);
     auto *o = new QHBoxLayout(open);
     o->addWidget(new QLabel(u"请打开您要导入的数据库文件："_s, open));
-    SpeedButton1 = new QToolButton(open);
-    SpeedButton1->setObjectName(u"SpeedButton1"_s);
+    SpeedButton1 = widgets::named<QToolButton>(u"SpeedButton1", open);
     SpeedButton1->setToolButtonStyle(Qt::ToolButtonTextOnly);
     o->addWidget(SpeedButton1);
-    layout->addWidget(open);
-    auto *notes = new QGroupBox(u" 第三步："_s, Panel4);
+    QGroupBox *notes = addGroup(layout, u" 第三步："_s);
     auto *n = new QGridLayout(notes);
     n->addWidget(new QLabel(u"在执行导入前请确定您的系统中是否安装有Micro"_s, notes), 0, 0, 1, 2);
     n->addWidget(new QLabel(u"Soft及所需的驱动程序后，再执行此项导入功能。"_s, notes), 1, 0, 1, 2);
     n->addWidget(new QLabel(u"在EXCELl文件中工作簿名称："_s, notes), 2, 0);
-    Edit1 = new QLineEdit(ImportSheetName, notes);
-    Edit1->setObjectName(u"Edit1"_s);
+    Edit1 = widgets::edit(u"Edit1", notes, ImportSheetName);
     Edit1->setEnabled(false);
     n->addWidget(Edit1, 2, 1);
-    layout->addWidget(notes);
     layout->addStretch();
     connect(SpeedButton1, &QToolButton::clicked, this, guarded([this] { SpeedButton1Click(); }));
-    return Panel4;
 }
 
-QWidget *TFormdatainput::buildStep3() {
-    auto *Panel5 = new QWidget(this);
-    Panel5->setObjectName(u"Panel5"_s);
-    auto *layout = new QVBoxLayout(Panel5);
-    auto *group = new QGroupBox(u" 第四步："_s, Panel5);
+void TFormdatainput::buildStep3() {
+    QVBoxLayout *layout = addStep(u"Panel5"_s);
+    QGroupBox *group = addGroup(layout, u" 第四步："_s);
     auto *g = new QGridLayout(group);
     g->addWidget(new QLabel(u"选择需要导入的字段："_s, group), 0, 0);
-    ListBox1 = new QListWidget(group);
-    ListBox1->setObjectName(u"ListBox1"_s);
+    ListBox1 = widgets::named<QListWidget>(u"ListBox1", group);
     ListBox1->setDragEnabled(true);
     ListBox1->setDragDropMode(QAbstractItemView::DragOnly);
     g->addWidget(ListBox1, 1, 0, int(m_setup.targets.size()), 1);
@@ -184,9 +129,7 @@ QWidget *TFormdatainput::buildStep3() {
         h->addStretch();
         g->addWidget(hints, 1, 3, int(m_setup.targets.size()), 1);
     }
-    layout->addWidget(group);
     connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { ListBox1DblClick(); });
-    return Panel5;
 }
 
 ImportWizardSetup TFormdatainput::namesSetup(const QString &gradeNumber) {
@@ -209,26 +152,13 @@ bool TFormdatainput::excel() const {
     return !RadioButton3->isChecked();
 }
 
-void TFormdatainput::BitBtn1Click() {
-    const int step = m_steps->currentIndex();
-    if (step == 0)
-        return;
-    m_steps->setCurrentIndex(step - 1);
-    BitBtn1->setEnabled(step - 1 > 0);
-    BitBtn2->setEnabled(true);
-    BitBtn3->setEnabled(false);
-}
-
-void TFormdatainput::BitBtn2Click() {
-    const int step = m_steps->currentIndex();
-    if (step == 0) {
+void TFormdatainput::next() {
+    if (step() == 0) {
         SpeedButton1->setText(excel() ? u"打开EXCELL(&O)"_s : u"打开DBF表(&O)"_s);
-        m_steps->setCurrentIndex(1);
-        BitBtn1->setEnabled(true);
-        BitBtn3->setEnabled(false);
+        showStep(1);
         return;
     }
-    if (step != 1)
+    if (step() != 1)
         return;
     if (!m_sourceOpened) {
         Prompt::instance().information(excel() ? u"请先打开EXCEL数据库！"_s : u"请先打开DBF数据库！"_s);
@@ -245,10 +175,7 @@ void TFormdatainput::BitBtn2Click() {
     }
     ListBox1->clear();
     ListBox1->addItems(m_source ? m_source->columns : QStringList());
-    m_steps->setCurrentIndex(2);
-    BitBtn1->setEnabled(true);
-    BitBtn2->setEnabled(false);
-    BitBtn3->setEnabled(true);
+    showStep(2);
 }
 
 void TFormdatainput::SpeedButton1Click() {
@@ -287,7 +214,7 @@ void TFormdatainput::ListBox1DblClick() {
     }
 }
 
-void TFormdatainput::BitBtn3Click() {
+void TFormdatainput::run() {
     for (int i = 0; i < m_boxes.size(); ++i) {
         if ((i < m_setup.required || m_setup.alsoRequired.contains(m_boxes[i]->objectName())) &&
             m_boxes[i]->text().trimmed().isEmpty()) {
@@ -314,12 +241,4 @@ void TFormdatainput::BitBtn3Click() {
     QApplication::restoreOverrideCursor();
     Prompt::instance().information(u"数据导入成功！"_s);
     close();
-}
-
-void TFormdatainput::keyPressEvent(QKeyEvent *event) {
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }

@@ -1,19 +1,16 @@
 #pragma once
 
 #include "admin/import_wizard.h"
+#include "admin/wizard_dialog.h"
 
-#include <QDialog>
 #include <QList>
 
 #include <functional>
 #include <optional>
 
-class QKeyEvent;
 class QLineEdit;
 class QListWidget;
-class QPushButton;
 class QRadioButton;
-class QStackedWidget;
 class QToolButton;
 
 // What makes one instance of the import wizard: its target boxes, which of them must be mapped,
@@ -35,7 +32,7 @@ struct ImportWizardSetup {
 // "数据导入": reads an Excel sheet or a DBF table, lets the user map its columns onto the instance's
 // target boxes (double-click or drag from the column list; double-click on a box empties it) and
 // stores the rows.
-class TFormdatainput final : public QDialog {
+class TFormdatainput final : public WizardDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TFormdatainput)
 public:
@@ -44,19 +41,14 @@ public:
     // The registration instance: the name table of grade number n.
     static ImportWizardSetup namesSetup(const QString &gradeNumber);
 
-protected:
-    // Esc does not close the wizard.
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
     class TargetBox;
 
-    QWidget *buildStep1();
-    QWidget *buildStep2();
-    QWidget *buildStep3();
-    void BitBtn1Click(); // previous
-    void BitBtn2Click(); // next
-    void BitBtn3Click(); // import
+    void buildStep1();
+    void buildStep2();
+    void buildStep3();
+    void next() override;
+    void run() override; // import
     void SpeedButton1Click();
     void ListBox1DblClick();
     bool excel() const;
@@ -66,14 +58,10 @@ private:
     std::optional<SourceTable> m_source; // a DBF table read when opened, a sheet at "下一步"
     bool m_sourceOpened = false;
 
-    QStackedWidget *m_steps;
     QRadioButton *RadioButton2;
     QRadioButton *RadioButton3;
     QToolButton *SpeedButton1;
     QLineEdit *Edit1;
     QListWidget *ListBox1;
     QList<TargetBox *> m_boxes;
-    QPushButton *BitBtn1;
-    QPushButton *BitBtn2;
-    QPushButton *BitBtn3;
 };

@@ -54,6 +54,13 @@ public:
         check(text.data() ? sqlite3_bind_text(m_stmt, at, text.data(), int(text.size()), SQLITE_STATIC)
                           : sqlite3_bind_null(m_stmt, at));
     }
+    // UTF-16 text that lives until the statement has run, bound without a copy; a null string binds
+    // NULL.
+    void bind(int at, const QString &text) {
+        check(text.isNull()
+                  ? sqlite3_bind_null(m_stmt, at)
+                  : sqlite3_bind_text16(m_stmt, at, text.utf16(), int(text.size() * 2), SQLITE_STATIC));
+    }
     void bindNull(int at) { check(sqlite3_bind_null(m_stmt, at)); }
 
     bool isNull(int col) const { return sqlite3_column_type(m_stmt, col) == SQLITE_NULL; }

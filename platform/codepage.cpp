@@ -6,25 +6,52 @@
 
 namespace {
 
-// Converts all of input with one iconv descriptor; nullopt on any invalid or incomplete sequence.
-std::optional<QByteArray> convert(const char *to, const char *from, const QByteArray &input) {
-    iconv_t cd = ::iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return std::nullopt;
-    // Four output bytes per input byte cover both directions between UTF-8 and GB18030.
-    QByteArray out(input.size() * 4 + 16, Qt::Uninitialized);
-    char *in = const_cast<char *>(input.constData());
-    std::size_t inLeft = std::size_t(input.size());
-    char *outPtr = out.data();
-    std::size_t outLeft = std::size_t(out.size());
-    bool ok = ::iconv(cd, &in, &inLeft, &outPtr, &outLeft) != std::size_t(-1) && inLeft == 0;
-    // Flush any shift state.
-    ok = ok && ::iconv(cd, nullptr, nullptr, &outPtr, &outLeft) != std::size_t(-1);
-    ::iconv_close(cd);
-    if (!ok)
-        return std::nullopt;
-    out.truncate(out.size() - qsizetype(outLeft));
-    return out;
+// One iconv descriptor per direction and thread, opened on first use and kept: opening one costs
+// far more than converting a cell, and tables are converted cell by cell.
+class Converter {
+public:
+    Converter(const char *to, const char *from) : m_cd(::iconv_open(to, from)) {}
+    ~Converter() {
+        if (valid())
+            ::iconv_close(m_cd);
+    }
+    Converter(const Converter &) = delete;
+    Converter &operator=(const Converter &) = delete;
+
+    bool valid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+
+    // All of input; nullopt on any invalid or incomplete sequence.
+    std::optional<QByteArray> convert(const QByteArray &input) {
+        if (!valid())
+            return std::nullopt;
+        // Four output bytes per input byte cover both directions between UTF-8 and GB18030.
+        QByteArray out(input.size() * 4 + 16, Qt::Uninitialized);
+        char *in = const_cast<char *>(input.constData());
+        std::size_t inLeft = std::size_t(input.size());
+        char *outPtr = out.data();
+        std::size_t outLeft = std::size_t(out.size());
+        bool ok = ::iconv(m_cd, &in, &inLeft, &outPtr, &outLeft) != std::size_t(-1) && inLeft == 0;
+        // Flush any shift state, then leave the descriptor in its initial state for the next call.
+        ok = ok && ::iconv(m_cd, nullptr, nullptr, &outPtr, &outLeft) != std::size_t(-1);
+        ::iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        if (!ok)
+            return std::nullopt;
+        out.truncate(out.size() - qsizetype(outLeft));
+        return out;
+    }
+
+private:
+    iconv_t m_cd;
+};
+
+Converter &toUtf8() {
+    thread_local Converter converter("UTF-8", "GB18030");
+    return converter;
+}
+
+Converter &fromUtf8() {
+    thread_local Converter converter("GB18030", "UTF-8");
+    return converter;
 }
 
 bool isAscii(const QByteArray &bytes) {
@@ -37,11 +64,11 @@ bool isAscii(const QByteArray &bytes) {
 namespace codepage936 {
 
 // ASCII is itself in GB18030, byte for byte: plain cells (exam numbers, scores, codes) skip the
-// converter, which would otherwise be opened and closed once per cell of a table.
+// converter.
 std::optional<QString> decode(const QByteArray &bytes) {
     if (isAscii(bytes))
         return QString::fromLatin1(bytes);
-    const auto utf8 = convert("UTF-8", "GB18030", bytes);
+    const auto utf8 = toUtf8().convert(bytes);
     if (!utf8)
         return std::nullopt;
     return QString::fromUtf8(*utf8);
@@ -61,7 +88,7 @@ std::optional<QByteArray> encode(const QString &text) {
     const QByteArray utf8 = text.toUtf8();
     if (isAscii(utf8))
         return utf8;
-    return convert("GB18030", "UTF-8", utf8);
+    return fromUtf8().convert(utf8);
 }
 
 } // namespace codepage936

@@ -12,6 +12,7 @@
 
 #include <shapefil.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -32,13 +33,20 @@ constexpr int nameBytes = 10;
 // shapelib does its file input and output through hooks. Ours remember every failed write, flush,
 // sync or close of a file in a flag of the operation that opened it, because the library itself
 // reports such failures only through a text hook, or not at all (closing returns nothing).
+// shapelib also seeks before every record it reads or writes, almost always to where the file
+// already stands; a real seek would throw the stream's buffer away each time and cost a system call
+// per record, so the hooks keep the position and seek only when it changes.
 struct HookFile {
     FILE *fp;
     bool *failed;
     bool writing;
+    long position = 0; // where fp stands; -1 when not known
+    enum class Last { None, Read, Write } last = Last::None;
 };
 thread_local bool *t_failedFlag = nullptr;
 thread_local QString t_lastError;
+
+constexpr std::size_t streamBuffer = 1 << 16;
 
 HookFile *hookFile(SAFile f) {
     return reinterpret_cast<HookFile *>(f);
@@ -52,28 +60,63 @@ SAFile hookOpen(const char *name, const char *access) {
     FILE *fp = std::fopen(name, access);
     if (!fp)
         return nullptr;
+    std::setvbuf(fp, nullptr, _IOFBF, streamBuffer);
     const bool writing = std::strpbrk(access, "wa+") != nullptr;
     return reinterpret_cast<SAFile>(new HookFile{fp, t_failedFlag, writing});
 }
+// A stream opened for update must be positioned between a write and a read (either way round); a
+// skipped seek must not skip that.
+void turnTo(HookFile *h, HookFile::Last next) {
+    if (h->last != next && h->last != HookFile::Last::None)
+        std::fseek(h->fp, 0, SEEK_CUR);
+    h->last = next;
+}
+void advance(HookFile *h, SAOffset size, SAOffset done) {
+    if (h->position >= 0)
+        h->position += static_cast<long>(size * done);
+}
 SAOffset hookRead(void *p, SAOffset size, SAOffset count, SAFile f) {
-    return std::fread(p, size, count, hookFile(f)->fp);
+    HookFile *h = hookFile(f);
+    turnTo(h, HookFile::Last::Read);
+    const SAOffset done = std::fread(p, size, count, h->fp);
+    if (done != count)
+        h->position = -1; // a partial item moved the stream by an unknown amount
+    else
+        advance(h, size, done);
+    return done;
 }
 SAOffset hookWrite(void *p, SAOffset size, SAOffset count, SAFile f) {
     HookFile *h = hookFile(f);
+    turnTo(h, HookFile::Last::Write);
     const SAOffset written = std::fwrite(p, size, count, h->fp);
-    if (written != count)
+    if (written != count) {
         markFailed(h);
+        h->position = -1;
+    } else {
+        advance(h, size, written);
+    }
     return written;
 }
 SAOffset hookSeek(SAFile f, SAOffset offset, int whence) {
-    return SAOffset(std::fseek(hookFile(f)->fp, static_cast<long>(offset), whence));
+    HookFile *h = hookFile(f);
+    const auto target = static_cast<long>(offset);
+    if (whence == SEEK_SET && target == h->position)
+        return 0;
+    const int rc = std::fseek(h->fp, target, whence);
+    h->last = HookFile::Last::None;
+    h->position = rc == 0 ? std::ftell(h->fp) : -1;
+    return SAOffset(rc);
 }
 SAOffset hookTell(SAFile f) {
-    return SAOffset(std::ftell(hookFile(f)->fp));
+    HookFile *h = hookFile(f);
+    if (h->position < 0)
+        h->position = std::ftell(h->fp);
+    return SAOffset(h->position);
 }
 int hookFlush(SAFile f) {
     HookFile *h = hookFile(f);
     const int rc = std::fflush(h->fp);
+    h->last = HookFile::Last::None;
     if (rc != 0)
         markFailed(h);
     return rc;
@@ -178,6 +221,11 @@ QString cutToBytes(const QString &name, int limit) {
     return out;
 }
 
+bool isAscii(const QByteArray &bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 bool isNumber(const QVariant &v) {
     switch (v.metaType().id()) {
     case QMetaType::Int:
@@ -275,21 +323,60 @@ Table read(const QString &path) {
                            isNumeric ? FieldType::Numeric : FieldType::Character, width, decimals});
     }
     const int records = DBFGetRecordCount(table.get());
+    out.rows.reserve(records);
+    QList<QByteArray> texts(fieldCount);
     for (int r = 0; r < records; ++r) {
         if (DBFIsRecordDeleted(table.get(), r))
             continue;
+        const char *record = DBFReadTuple(table.get(), r);
+        if (!record)
+            throw AppError(u"不能读取DBF文件“%1”的第%2条记录：%3"_s.arg(fileLabel(path))
+                               .arg(r + 1)
+                               .arg(t_lastError.isEmpty() ? u"文件不完整"_s : t_lastError));
+        // The character fields' bytes, each up to a NUL and without the blanks that pad it.
+        bool ascii = true;
+        for (int i = 0; i < fieldCount; ++i) {
+            if (numeric.at(i))
+                continue;
+            const char *field = record + table->panFieldOffset[i];
+            const auto size = static_cast<qsizetype>(::strnlen(field, std::size_t(table->panFieldSize[i])));
+            texts[i] = QByteArray::fromRawData(field, size).trimmed();
+            ascii = ascii && isAscii(texts[i]);
+        }
         QStringList row;
         row.reserve(fieldCount);
+        if (!ascii && !utf8) {
+            // One conversion for the whole record: its texts joined by NUL, which no code page 936
+            // character holds, so a field's bytes never join the next field's.
+            QByteArray joined;
+            for (int i = 0; i < fieldCount; ++i) {
+                if (i > 0)
+                    joined += '\0';
+                if (!numeric.at(i))
+                    joined += texts.at(i);
+            }
+            if (const auto text = codepage936::decode(joined)) {
+                const QStringList parts = text->split(QChar(0));
+                if (parts.size() == fieldCount)
+                    row = parts;
+            }
+            // A field that is no code page 936 text: decoded alone below, which names it.
+        }
         for (int i = 0; i < fieldCount; ++i) {
-            const char *raw = DBFReadStringAttribute(table.get(), r, i);
-            if (!raw)
-                throw AppError(u"不能读取DBF文件“%1”的第%2条记录：%3"_s.arg(fileLabel(path))
-                                   .arg(r + 1)
-                                   .arg(t_lastError.isEmpty() ? u"文件不完整"_s : t_lastError));
-            if (numeric.at(i))
-                row.append(DBFIsAttributeNULL(table.get(), r, i) ? QString() : numericText(raw));
-            else
-                row.append(decode(QByteArray(raw), r, out.fields.at(i).name).trimmed());
+            if (numeric.at(i)) {
+                const char *raw = DBFReadStringAttribute(table.get(), r, i);
+                const QString value =
+                    !raw || DBFIsAttributeNULL(table.get(), r, i) ? QString() : numericText(raw);
+                if (row.size() > i)
+                    row[i] = value;
+                else
+                    row.append(value);
+            } else if (row.size() > i) {
+                row[i] = row.at(i).trimmed();
+            } else {
+                row.append(ascii ? QString::fromLatin1(texts.at(i)).trimmed()
+                                 : decode(texts.at(i), r, out.fields.at(i).name).trimmed());
+            }
         }
         out.rows.append(row);
     }
@@ -384,18 +471,23 @@ void write(const QString &path, const QList<Field> &fieldList, const QList<QVari
             throw AppError(u"字段“%1”的宽度%2不能用于DBF文件"_s.arg(f.name).arg(f.width));
     }
 
-    // Every value as the bytes of its field, checked before anything is written.
-    QList<QList<QByteArray>> records;
+    // Every record as the bytes shapelib stores (a blank for "not deleted", then each field padded
+    // to its width), checked before anything is written.
+    int recordLength = 1;
+    for (const Field &f : std::as_const(fields))
+        recordLength += f.width;
+    QList<QByteArray> records;
     records.reserve(rows.size());
     for (qsizetype r = 0; r < rows.size(); ++r) {
-        QList<QByteArray> record;
-        record.reserve(fields.size());
+        QByteArray record(recordLength, ' ');
+        char *at = record.data() + 1;
+        const QVariantList &row = rows.at(r);
         for (qsizetype i = 0; i < fields.size(); ++i) {
             const Field &f = fields.at(i);
-            const QVariant v = rows.at(r).value(i);
+            const QVariant v = row.value(i);
             QByteArray bytes;
             if (isNull(v)) {
-                bytes = QByteArray(); // blanks
+                // blanks
             } else if (f.type == FieldType::Numeric) {
                 bool ok = isNumber(v);
                 if (!ok) {
@@ -410,7 +502,7 @@ void write(const QString &path, const QList<Field> &fieldList, const QList<QVari
                     throw AppError(u"第%1行字段“%2”的数字%3超出字段宽度%4"_s.arg(r + 1)
                                        .arg(f.name, QString::fromLatin1(bytes))
                                        .arg(f.width));
-                bytes = QByteArray(f.width - bytes.size(), ' ') + bytes;
+                std::memcpy(at + (f.width - bytes.size()), bytes.constData(), std::size_t(bytes.size()));
             } else {
                 const QString text = isNumber(v) ? numberWith(v, decimalsOf(v)) : v.toString();
                 bytes = encoded(text, int(r), f);
@@ -418,8 +510,9 @@ void write(const QString &path, const QList<Field> &fieldList, const QList<QVari
                     throw AppError(u"第%1行字段“%2”的内容“%3”超出字段宽度%4字节"_s.arg(r + 1)
                                        .arg(f.name, text)
                                        .arg(f.width));
+                std::memcpy(at, bytes.constData(), std::size_t(bytes.size()));
             }
-            record.append(bytes);
+            at += f.width;
         }
         records.append(record);
     }
@@ -448,13 +541,8 @@ void write(const QString &path, const QList<Field> &fieldList, const QList<QVari
                 throw AppError(u"不能创建DBF文件“%1”的字段“%2”"_s.arg(fileLabel(path), f.name));
         }
         for (qsizetype r = 0; r < records.size() && !failed; ++r) {
-            for (qsizetype i = 0; i < fields.size(); ++i) {
-                QByteArray bytes = records.at(r).at(i);
-                if (!DBFWriteAttributeDirectly(table.get(), int(r), int(i), bytes.data())) {
-                    failed = true;
-                    break;
-                }
-            }
+            if (!DBFWriteTuple(table.get(), int(r), records[r].data()))
+                failed = true;
         }
         // Closing writes the last record and the header; its failures land in `failed`.
     }

@@ -6,6 +6,7 @@
 #include "admin/registration_processing.h"
 #include "data/tdm.h"
 #include "platform/app_error.h"
+#include "tests/support/recording_run.h"
 
 #include <QSignalSpy>
 
@@ -122,6 +123,7 @@ protected:
     }
 
     World world;
+    LongRun run; // shows nothing
 };
 
 TEST_F(BulkPass, ChangesOnlyTheRowsShownAndTheGridSeesThemWithoutAQuery) {
@@ -131,13 +133,15 @@ TEST_F(BulkPass, ChangesOnlyTheRowsShownAndTheGridSeesThemWithoutAQuery) {
     ASSERT_EQ(refuseBulkEdit(edit, xmk()), std::nullopt);
     QSignalSpy opened(&xmk(), &Dataset::opened);
     QSignalSpy changed(&xmk(), &Dataset::rowsChanged);
-    QList<int> steps;
-    runBulkEdit(edit, xmk(), world.dm().sysdb(), [&](int done) { steps << done; });
+    RecordingRun recording;
+    runBulkEdit(edit, xmk(), world.dm().sysdb(), recording);
     EXPECT_EQ(column(u"kh"_s), (QStringList{u"021"_s, u"022"_s, u"31"_s}));
     EXPECT_EQ(opened.size(), 0);
     EXPECT_EQ(changed.size(), 1) << "one notice for the whole pass";
     EXPECT_EQ(xmk().cell(1, xmk().fieldIndex(u"kh"_s)).toString(), u"022"_s);
-    EXPECT_EQ(steps, (QList<int>{1, 2}));
+    EXPECT_EQ(recording.ranges, (QList<std::pair<int, int>>{{0, 2}}));
+    EXPECT_EQ(recording.values, (QList<int>{0, 1, 2}));
+    EXPECT_EQ(recording.cancelChecks, 0) << "the pass is one change and runs to its end";
 }
 
 TEST_F(BulkPass, AValueTheDatabaseRefusesLeavesEveryRowAsItWas) {
@@ -146,7 +150,7 @@ TEST_F(BulkPass, AValueTheDatabaseRefusesLeavesEveryRowAsItWas) {
     BulkEdit edit = insertAt(1, u"9"_s);
     edit.field = u"kh"_s;
     try {
-        runBulkEdit(edit, xmk(), world.dm().sysdb());
+        runBulkEdit(edit, xmk(), world.dm().sysdb(), run);
         FAIL() << "the colliding prefix was stored";
     } catch (const AppError &e) {
         EXPECT_TRUE(e.message().startsWith(u"第2行（考号22）不能更新，所有记录保持原样："_s))
@@ -161,7 +165,7 @@ TEST_F(BulkPass, AValueTooLongForItsColumnIsRefusedLikeTheDatabaseWould) {
     showAll();
     BulkEdit edit = insertAt(1, QString(19, u'0'));
     edit.field = u"kh"_s;
-    EXPECT_THROW(runBulkEdit(edit, xmk(), world.dm().sysdb()), AppError);
+    EXPECT_THROW(runBulkEdit(edit, xmk(), world.dm().sysdb(), run), AppError);
     EXPECT_EQ(column(u"kh"_s), (QStringList{u"21"_s, u"22"_s, u"31"_s}));
 }
 
@@ -183,7 +187,7 @@ TEST_F(BulkPass, ARangeIsCheckedOnTheRowTheCursorStandsOn) {
         << "even if other rows are long enough";
     xmk().setCurrentRow(3);
     EXPECT_EQ(refuseRangeOnCurrentRow(edit, xmk()), std::nullopt);
-    runBulkEdit(edit, xmk(), world.dm().sysdb());
+    runBulkEdit(edit, xmk(), world.dm().sysdb(), run);
     EXPECT_EQ(column(u"ksname"_s), (QStringList{u"张三"_s, u"李四"_s, u"王五"_s, u"欧阳月日"_s}));
 
     for (const auto &[start, end] : {std::pair{0, 2}, {4, 3}}) {
@@ -197,8 +201,8 @@ TEST_F(BulkPass, RunningTwiceAppliesTheChangeTwice) {
     showAll();
     BulkEdit edit = insertAt(99, u"Z"_s);
     edit.field = u"ksname"_s;
-    runBulkEdit(edit, xmk(), world.dm().sysdb());
-    runBulkEdit(edit, xmk(), world.dm().sysdb());
+    runBulkEdit(edit, xmk(), world.dm().sysdb(), run);
+    runBulkEdit(edit, xmk(), world.dm().sysdb(), run);
     EXPECT_EQ(column(u"ksname"_s), (QStringList{u"张三ZZ"_s, u"李四ZZ"_s, u"王五ZZ"_s}));
 }
 

@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -137,6 +138,41 @@ TEST_F(ImportWizardWindow, ARefusedRowIsReportedAndNothingOfTheImportIsStored) {
                                           QString(21, u'长')});
     EXPECT_TRUE(wizard.isVisible()) << "the wizard stays open to try again";
     EXPECT_TRUE(tableRows(u"xmk1"_s).isEmpty());
+}
+
+// The steps and their buttons: back, next and import are usable only where they lead somewhere, the
+// file must be opened before the mapping step, and Esc leaves the wizard open.
+TEST_F(ImportWizardWindow, StepsEnableOnlyTheButtonsThatLeadSomewhere) {
+    QStackedWidget *steps = wizard.findChild<QStackedWidget *>();
+    ASSERT_NE(steps, nullptr);
+    auto buttons = [&] {
+        return QList<bool>{child<QPushButton>("BitBtn1")->isEnabled(),
+                           child<QPushButton>("BitBtn2")->isEnabled(),
+                           child<QPushButton>("BitBtn3")->isEnabled()};
+    };
+    EXPECT_EQ(buttons(), (QList<bool>{false, true, false}));
+    child<QRadioButton>("RadioButton3")->click();
+    child<QPushButton>("BitBtn2")->click();
+    EXPECT_EQ(steps->currentWidget()->objectName(), u"Panel4"_s);
+    EXPECT_EQ(child<QToolButton>("SpeedButton1")->text(), u"打开DBF表(&O)"_s);
+    EXPECT_EQ(buttons(), (QList<bool>{true, true, false}));
+    child<QPushButton>("BitBtn2")->click();
+    EXPECT_EQ(prompt.texts(), QStringList{u"请先打开DBF数据库！"_s});
+    EXPECT_EQ(steps->currentWidget()->objectName(), u"Panel4"_s) << "no step without a file";
+    prompt.answer(writeDbf());
+    child<QToolButton>("SpeedButton1")->click();
+    child<QPushButton>("BitBtn2")->click();
+    EXPECT_EQ(steps->currentWidget()->objectName(), u"Panel5"_s);
+    EXPECT_EQ(buttons(), (QList<bool>{true, false, true}));
+    QTest::keyClick(&wizard, Qt::Key_Escape);
+    EXPECT_TRUE(wizard.isVisible()) << "Esc does not close the wizard";
+    child<QPushButton>("BitBtn1")->click();
+    EXPECT_EQ(buttons(), (QList<bool>{true, true, false}));
+    child<QPushButton>("BitBtn1")->click();
+    EXPECT_EQ(steps->currentWidget()->objectName(), u"Panel3"_s);
+    EXPECT_EQ(buttons(), (QList<bool>{false, true, false}));
+    child<QPushButton>("BitBtn4")->click();
+    EXPECT_FALSE(wizard.isVisible());
 }
 
 } // namespace

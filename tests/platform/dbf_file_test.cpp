@@ -230,4 +230,48 @@ TEST(Dbf, UnreadableTablesRaiseAClearError) {
     }
 }
 
+// Writes a table of the fields A (text, 4 bytes), B (text, 4 bytes) and N (number, 5 bytes) whose
+// records are the raw bytes given, as other programs leave them.
+QString rawTable(const QTemporaryDir &dir, const QString &name, const QList<QByteArray> &records) {
+    const QString path = dir.filePath(name);
+    DBFHandle h = DBFCreateEx(QFile::encodeName(path).constData(), "LDID/122");
+    DBFAddField(h, "A", FTString, 4, 0);
+    DBFAddField(h, "B", FTString, 4, 0);
+    DBFAddNativeFieldType(h, "N", 'N', 5, 1);
+    for (int r = 0; r < records.size(); ++r) {
+        QByteArray record = ' ' + records.at(r);
+        record.resize(14, ' ');
+        DBFWriteTuple(h, r, record.data());
+    }
+    DBFClose(h);
+    return path;
+}
+
+// Each field is its own text: blanks, ideographic spaces and whatever follows a NUL are dropped,
+// and a character cut at the end of a field never joins bytes of the next one.
+TEST(Dbf, EachFieldOfARecordIsReadAsItsOwnText) {
+    QTemporaryDir dir;
+    const QByteArray zhangSan("\xd5\xc5\xc8\xfd", 4);
+    const QByteArray wideSpaceLi("\xa1\xa1\xc0\xee", 4);
+    const QString good = rawTable(dir, u"good.dbf"_s,
+                                  {zhangSan + QByteArray("ab\0z", 4) + "  1.5",
+                                   wideSpaceLi + "  cd" + "*****", QByteArray("kh1 x      ")});
+    const QList<QStringList> expected{
+        {u"张三"_s, u"ab"_s, u"1.5"_s},
+        {u"李"_s, u"cd"_s, QString()},
+        {u"kh1"_s, u"x"_s, QString()},
+    };
+    EXPECT_EQ(dbf::read(good).rows, expected);
+
+    // "\xd5" ends A and "\xc5" starts B: together they would make a character, apart A is no text.
+    const QString cut =
+        rawTable(dir, u"cut.dbf"_s, {zhangSan + "ab" + "  1.0", QByteArray("abc\xd5\xc5xy ")});
+    try {
+        dbf::read(cut);
+        ADD_FAILURE() << "a cut character was read";
+    } catch (const AppError &e) {
+        EXPECT_TRUE(e.message().contains(u"第2条记录的字段“A”"_s)) << e.message().toStdString();
+    }
+}
+
 } // namespace
