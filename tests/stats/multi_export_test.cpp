@@ -16,6 +16,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -193,6 +195,23 @@ TEST_F(MultiExport, WithNoSubjectTickedTheShownRankColumnsCanBeChosen) {
     EXPECT_EQ(dbfFieldNames(exported(u"期末初一多科成绩数据.dbf"_s)).size(), 7)
         << "rank boxes start unticked";
     EXPECT_FALSE(grid()->isColumnHidden(6)) << "and the grid shows them again";
+}
+
+TEST_F(MultiExport, ADbfTableThatCannotBeWrittenIsReportedAndNothingIsLeft) {
+    merged();
+    // A character field of the format holds at most 254 bytes.
+    sql::exec(dm->gradedb(), u"update ZCj set BZ = ? where kh = '0201'"_s, {QString(300, u'x')});
+    showTable();
+    onExportWizard(exportButton(), [](Tdataout &w) {
+        exportWith(w, "RBDBF");
+        EXPECT_TRUE(w.isVisible()) << "the wizard stays on its last step";
+    });
+    ASSERT_EQ(prompt.shown().size(), 1);
+    EXPECT_EQ(prompt.shown()[0].icon, Prompt::Icon::Error);
+    EXPECT_TRUE(prompt.shown()[0].text.startsWith(u"DBF文件不能写入："_s))
+        << prompt.shown()[0].text.toStdString();
+    EXPECT_FALSE(QFile::exists(exported(u"期末初一多科成绩数据.dbf"_s)));
+    EXPECT_TRUE(QDir(gridexport::exportFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(MultiExport, LongSubjectNamesAreCutToTheFormatAndMadeUnique) {
