@@ -25,6 +25,13 @@ const QList<ExportField> &nameExportFields() {
     return fields;
 }
 
+QList<int> ExportField::governed() const {
+    QList<int> out;
+    if (section >= 0)
+        out << section;
+    return out + sections;
+}
+
 QString exportExtension(ExportFormat format) {
     switch (format) {
     case ExportFormat::Rtf:
@@ -54,8 +61,17 @@ QString dbfSelection(const QList<ExportField> &fields, const QList<bool> &ticked
     return u"select "_s + list.join(u',') + u" from ("_s + sourceSql + u")"_s;
 }
 
+QString dbfColumnSelection(const QStringList &names, const QString &sourceSql) {
+    if (names.isEmpty())
+        return {};
+    QStringList list;
+    for (const QString &name : names)
+        list << sql::quoteIdent(name);
+    return u"select "_s + list.join(u',') + u" from ("_s + sourceSql + u")"_s;
+}
+
 void writeDbfExport(const QSqlDatabase &db, const QString &selection, const QVariantList &values,
-                    const QString &path) {
+                    const QString &path, bool numbersAsText) {
     QSqlQuery q = sql::exec(db, selection, values);
     const QSqlRecord record = q.record();
     QStringList columns;
@@ -72,7 +88,7 @@ void writeDbfExport(const QSqlDatabase &db, const QString &selection, const QVar
     // Exam numbers and telephone numbers are digit strings: character fields, never numbers.
     QList<dbf::Field> fields = dbf::describe(columns, rows);
     for (dbf::Field &f : fields) {
-        if (f.type == dbf::FieldType::Numeric) {
+        if (numbersAsText && f.type == dbf::FieldType::Numeric) {
             f.type = dbf::FieldType::Character;
             f.decimals = 0;
         }

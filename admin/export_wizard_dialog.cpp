@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QTableView>
 #include <QToolButton>
@@ -54,6 +55,7 @@ void Tdataout::buildStep2() {
     for (const ExportField &f : std::as_const(m_setup.fields)) {
         QCheckBox *box = widgets::checkBox(f.box, f.caption, g->parentWidget());
         box->setChecked(f.ticked);
+        box->setEnabled(f.enabled);
         g->addWidget(box, int(m_fields.size()) / 2, int(m_fields.size()) % 2);
         m_fields << box;
     }
@@ -119,12 +121,55 @@ void Tdataout::SpeedButton1Click() {
     BitBtn3->setFocus();
 }
 
+bool Tdataout::ticked(int field) const {
+    return m_fields[field]->isEnabled() && m_fields[field]->isChecked();
+}
+
+void Tdataout::applyBoxes() {
+    for (int i = 0; i < m_setup.fields.size(); ++i) {
+        if (!m_fields[i]->isEnabled())
+            continue;
+        for (int section : m_setup.fields[i].governed())
+            m_setup.grid->setColumnHidden(section, !m_fields[i]->isChecked());
+    }
+}
+
+void Tdataout::restoreColumns() {
+    for (int i = 0; i < m_setup.fields.size(); ++i) {
+        for (int section : m_setup.fields[i].governed())
+            m_setup.grid->setColumnHidden(section, !m_fields[i]->isEnabled());
+    }
+}
+
+QList<int> Tdataout::shownColumns() const {
+    QList<int> columns;
+    const QHeaderView *header = m_setup.grid->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int section = header->logicalIndex(visual);
+        if (!m_setup.grid->isColumnHidden(section))
+            columns << section;
+    }
+    return columns;
+}
+
+QString Tdataout::selection() {
+    if (m_setup.gridColumnNames.isEmpty()) {
+        QList<bool> tickedFields;
+        for (int i = 0; i < m_fields.size(); ++i)
+            tickedFields << ticked(i);
+        return dbfSelection(m_setup.fields, tickedFields, m_setup.sql);
+    }
+    applyBoxes();
+    QStringList names;
+    for (int section : shownColumns())
+        names << m_setup.gridColumnNames.value(section);
+    restoreColumns();
+    return dbfColumnSelection(names, m_setup.sql);
+}
+
 bool Tdataout::outdbf(const QString &path) {
-    QList<bool> ticked;
-    for (const QCheckBox *box : std::as_const(m_fields))
-        ticked << box->isChecked();
-    const QString selection = dbfSelection(m_setup.fields, ticked, m_setup.sql);
-    if (selection.isEmpty()) {
+    const QString chosen = selection();
+    if (chosen.isEmpty()) {
         Prompt::instance().information(u"请选择导出的字段!"_s);
         return false;
     }
@@ -138,7 +183,8 @@ bool Tdataout::outdbf(const QString &path) {
         }
     }
     try {
-        writeDbfExport(QSqlDatabase::database(m_setup.connection, false), selection, m_setup.values, path);
+        writeDbfExport(QSqlDatabase::database(m_setup.connection, false), chosen, m_setup.values, path,
+                       m_setup.numbersAsText);
     } catch (const AppError &e) {
         Prompt::instance().error(u"DBF文件不能写入：%1"_s.arg(e.message()));
         return false;
@@ -147,20 +193,14 @@ bool Tdataout::outdbf(const QString &path) {
 }
 
 bool Tdataout::outfile(const QString &path) {
-    QTableView *grid = m_setup.grid;
-    // Ticked fields are written, unticked ones not; columns without a box as the grid shows them.
-    for (int i = 0; i < m_setup.fields.size(); ++i)
-        grid->setColumnHidden(m_setup.fields[i].section, !m_fields[i]->isChecked());
-    QList<int> columns;
-    const QHeaderView *header = grid->horizontalHeader();
-    for (int visual = 0; visual < header->count(); ++visual) {
-        const int section = header->logicalIndex(visual);
-        if (!grid->isColumnHidden(section))
-            columns << section;
-    }
+    // Ticked fields are written, unticked ones not; columns without a box (or with a disabled one)
+    // as the grid shows them.
+    applyBoxes();
+    const auto restore = qScopeGuard([this] { restoreColumns(); });
+    const QList<int> columns = shownColumns();
     bool written = true;
     try {
-        gridexport::write(*grid->model(), columns,
+        gridexport::write(*m_setup.grid->model(), columns,
                           format() == ExportFormat::Xlsx  ? gridexport::Format::Xlsx
                           : format() == ExportFormat::Htm ? gridexport::Format::Html
                                                           : gridexport::Format::Rtf,
@@ -169,8 +209,6 @@ bool Tdataout::outfile(const QString &path) {
         Prompt::instance().error(e.message());
         written = false;
     }
-    for (const ExportField &f : std::as_const(m_setup.fields))
-        grid->setColumnHidden(f.section, false);
     return written;
 }
 

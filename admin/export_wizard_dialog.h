@@ -4,6 +4,7 @@
 #include "admin/wizard_dialog.h"
 
 #include <QList>
+#include <QStringList>
 #include <QVariantList>
 
 class QCheckBox;
@@ -19,6 +20,11 @@ struct ExportWizardSetup {
     QString sql;                // the source query, wrapped for DBF
     QVariantList values;        // its bound values
     QString fileStem;
+    // When set, one source column name per model column of the grid: the DBF table then holds the
+    // grid's visible columns (once the boxes are applied), in the grid's order, under these names,
+    // in place of the fields' selections.
+    QStringList gridColumnNames;
+    bool numbersAsText = true; // for DBF: see writeDbfExport
 };
 
 // "数据导出": writes the rows a window shows, with the ticked fields, as RTF, an Excel workbook, a
@@ -37,6 +43,16 @@ private:
     void run() override; // export
     void SpeedButton1Click();
     ExportFormat format() const;
+    // A box counts as ticked only while it is enabled.
+    bool ticked(int field) const;
+    // Shows or hides the columns of the enabled boxes as they are ticked.
+    void applyBoxes();
+    // The grid back as its window showed it: the columns of enabled boxes shown, of disabled ones
+    // hidden (their window hides them).
+    void restoreColumns();
+    // Model columns the grid shows, in the grid's order.
+    QList<int> shownColumns() const;
+    QString selection();
     bool outdbf(const QString &path);
     bool outfile(const QString &path);
 

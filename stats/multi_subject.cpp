@@ -89,17 +89,24 @@ bool needsSubset(int ticked, int listed) {
     return ticked > 0 && ticked < listed;
 }
 
+QStringList State::columnNames() const {
+    QStringList names{QStringLiteral("考号"), QStringLiteral("姓名"), QStringLiteral("备注"),
+                      QStringLiteral("班级"), QStringLiteral("总成绩")};
+    for (const Subject &s : subjects)
+        names << s.name << s.name + QStringLiteral("级名次") << s.name + QStringLiteral("班名次");
+    return names;
+}
+
 QString State::sqlWithoutOrder() const {
-    QStringList out{QStringLiteral("kh as \"考号\""), QStringLiteral("xm as \"姓名\""),
-                    QStringLiteral("BZ as \"备注\""), QStringLiteral("bjdm as \"班级\""),
-                    QStringLiteral("zcj as \"总成绩\"")};
-    for (const Subject &s : subjects) {
-        out << column(s.kmid, QStringLiteral("_zcj")) + QStringLiteral(" as ") + sql::quoteIdent(s.name)
-            << column(s.kmid, QStringLiteral("_njmc")) + QStringLiteral(" as ") +
-                   sql::quoteIdent(s.name + QStringLiteral("级名次"))
-            << column(s.kmid, QStringLiteral("_bjmc")) + QStringLiteral(" as ") +
-                   sql::quoteIdent(s.name + QStringLiteral("班名次"));
-    }
+    QStringList sources{QStringLiteral("kh"), QStringLiteral("xm"), QStringLiteral("BZ"),
+                        QStringLiteral("bjdm"), QStringLiteral("zcj")};
+    for (const Subject &s : subjects)
+        sources << column(s.kmid, QStringLiteral("_zcj")) << column(s.kmid, QStringLiteral("_njmc"))
+                << column(s.kmid, QStringLiteral("_bjmc"));
+    const QStringList names = columnNames();
+    QStringList out;
+    for (qsizetype i = 0; i < sources.size(); ++i)
+        out << sources[i] + QStringLiteral(" as ") + sql::quoteIdent(names[i]);
     QString text = QStringLiteral("select ") + out.join(QStringLiteral(", ")) + QStringLiteral(" from ") +
                    sql::quoteIdent(source);
     if (!where.isEmpty())

@@ -68,6 +68,10 @@ struct State {
     Order order = Order::ExamNumber;
     QString classLabel; // the class codes of a class filter, each followed by one blank
 
+    // The names of the data query's output columns, in query order (the grid's model columns):
+    // "考号", "姓名", "备注", "班级", "总成绩", then per subject its name, name + "级名次" and
+    // name + "班名次".
+    QStringList columnNames() const;
     // The data query without the order clause (what statistics wrap as a derived table) and
     // with it.
     QString sqlWithoutOrder() const;

@@ -1,5 +1,6 @@
 #include "stats/multi_subject_window.h"
 
+#include "admin/export_wizard_dialog.h"
 #include "data/data_functions.h"
 #include "data/data_ui.h"
 #include "data/dataset.h"
@@ -17,6 +18,7 @@
 #include "platform/widgets.h"
 #include "platform/window_run.h"
 #include "stats/multi_statistics_window.h"
+#include "stats/score_export.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -162,12 +164,11 @@ QWidget *TFormDKCLM::buildTablePage() {
     BitBtn3 = button("BitBtn3", QStringLiteral("数据统计(&T)"), page);
     BitBtn4 = button("BitBtn4", QStringLiteral("打印数据(&P)"), page);
     BitBtn1 = button("BitBtn1", QStringLiteral("关闭(&X)"), page);
-    // The multi-subject export wizard is not there yet.
-    BitBtn5->setEnabled(false);
     row->addStretch();
     for (QPushButton *b : {BitBtn5, BitBtn3, BitBtn4, BitBtn1})
         row->addWidget(b);
     layout->addLayout(row);
+    connect(BitBtn5, &QPushButton::clicked, this, guarded([this] { BitBtn5Click(); }));
     connect(BitBtn3, &QPushButton::clicked, this, guarded([this] { BitBtn3Click(); }));
     connect(BitBtn4, &QPushButton::clicked, this, guarded([this] { BitBtn4Click(); }));
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
@@ -335,6 +336,32 @@ void TFormDKCLM::XS() {
 
 int TFormDKCLM::rowCount() const {
     return m_model->rowCount();
+}
+
+bool TFormDKCLM::gradeRanksShown() const {
+    // With no subject ticked every rank column is shown, whatever the box says.
+    return CBjmc->isChecked() || m_state.ticked.isEmpty();
+}
+
+bool TFormDKCLM::classRanksShown() const {
+    return CBbmc->isChecked() || m_state.ticked.isEmpty();
+}
+
+void TFormDKCLM::BitBtn5Click() {
+    // The wizard writes what the table shows: its rows in its order, through its filter.
+    ExportWizardSetup setup;
+    setup.fields = scoreexport::multiFields(m_state, gradeRanksShown(), classRanksShown());
+    setup.grid = DBGridEh1;
+    setup.connection = Tdm::ADOConnection2;
+    setup.sql = m_state.sql();
+    setup.values = m_state.values;
+    setup.fileStem = scoreexport::multiFileStem(GetActiveKSName(), m_state);
+    setup.gridColumnNames = m_state.columnNames();
+    setup.numbersAsText = false;
+    auto *wizard = new Tdataout(std::move(setup), this);
+    wizard->setObjectName(QStringLiteral("dataoutDKCJM"));
+    wizard->setAttribute(Qt::WA_DeleteOnClose);
+    wizard->exec();
 }
 
 void TFormDKCLM::BitBtn3Click() {

@@ -17,7 +17,7 @@ class QTableView;
 
 // "多科成绩处理": every examinee's total over the ticked subjects of a grade, filtered and
 // ordered. A subset of the subjects is built into zcj2 first, with a progress bar. The statistics
-// window opened from here reads state().
+// window and the export wizard opened from here read state().
 class TFormDKCLM final : public QDialog {
     Q_OBJECT
 public:
@@ -42,6 +42,10 @@ private:
     QList<multisubject::Subject> tickedSubjects() const;
     void showTable();
     void XS();
+    // Whether the grid shows the subjects' grade-rank (class-rank) columns.
+    bool gradeRanksShown() const;
+    bool classRanksShown() const;
+    void BitBtn5Click();
     void BitBtn3Click();
     void BitBtn4Click();
 

@@ -1,5 +1,6 @@
 #include "stats/subject_query_window.h"
 
+#include "admin/export_wizard_dialog.h"
 #include "data/data_functions.h"
 #include "data/data_ui.h"
 #include "data/dataset.h"
@@ -8,9 +9,9 @@
 #include "data/tdm.h"
 #include "platform/app_error.h"
 #include "platform/input_rules.h"
-#include "platform/outfile.h"
 #include "platform/prompt.h"
 #include "platform/report_preview.h"
+#include "stats/score_export.h"
 #include "stats/single_subject.h"
 #include "stats/subject_rows_model.h"
 #include "stats/subject_statistics_window.h"
@@ -192,7 +193,6 @@ QWidget *TFormCJCLS::buildButtons() {
     auto *bar = new QWidget(this);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
-    // Until the export wizard is there, the export writes the grid as it is shown.
     BitBtn3 = button(QStringLiteral("BitBtn3"), QStringLiteral("数据导出(&O)"), bar);
     BitBtn2 = button(QStringLiteral("BitBtn2"), QStringLiteral("数据统计(&D)"), bar);
     BitBtn4 = button(QStringLiteral("BitBtn4"), QStringLiteral("打印预览(&P)"), bar);
@@ -550,7 +550,20 @@ void TFormCJCLS::BitBtn2Click() {
 void TFormCJCLS::BitBtn3Click() {
     if (!choiceMade())
         return;
-    outfile(*DBGridEh1, GetActiveKSName() + ExportTitle() + QStringLiteral("成绩数据"));
+    // The wizard writes what the query shows: its rows in its order, through its restriction.
+    ExportWizardSetup setup;
+    setup.fields = scoreexport::subjectFields(CBzgf->isChecked(), CBkgf->isChecked());
+    setup.grid = DBGridEh1;
+    setup.connection = Tdm::ADOConnection2;
+    setup.sql = m_query.sql();
+    setup.values = m_query.values;
+    setup.fileStem = scoreexport::subjectFileStem(GetActiveKSName(), ExportTitle());
+    setup.numbersAsText = false;
+    auto *wizard = new Tdataout(std::move(setup), this);
+    wizard->setObjectName(QStringLiteral("dataoutDKCJS"));
+    wizard->setAttribute(Qt::WA_DeleteOnClose);
+    wizard->exec();
+    m_query.visibleColumns = visibleColumns();
 }
 
 void TFormCJCLS::BitBtn4Click() {

@@ -1,11 +1,14 @@
+#include "admin/export_wizard_dialog.h"
 #include "data/data_functions.h"
 #include "data/sql.h"
 #include "data/tdm.h"
 #include "platform/grid_export.h"
 #include "platform/report_layout.h"
+#include "platform/spreadsheet_reader.h"
 #include "stats/single_subject.h"
 #include "stats/subject_query_window.h"
 #include "stats/subject_rows_model.h"
+#include "tests/stats/export_fixture.h"
 #include "tests/support/named_child.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/test_home.h"
@@ -296,18 +299,14 @@ TEST_F(QueryWindow, ExportWritesTheShownRowsUnderTheExportTitle) {
     choose("ComboBox2", 1);
     tick(QStringLiteral("01"));
     child<QToolButton>("SpeedButton1")->click();
-    const QStringList entries = gridexport::dialogFilter().split(QStringLiteral(";;"));
-    prompt.answer(QStringList{QStringLiteral("导出"), entries.last()});
-    child<QPushButton>("BitBtn3")->click();
-    EXPECT_EQ(prompt.last().arguments.value(0),
-              gridexport::exportFolder() + QStringLiteral("期末初一数学01班成绩数据"));
-    QFile file(gridexport::exportFolder() + QStringLiteral("导出.csv"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(file.readAll())
-                                  .remove(QChar(0xFEFF))
-                                  .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    EXPECT_EQ(lines, texts({"考号,姓名,班级,成绩,年级名次,班级名次", "0101001,张三,01,70,3,2",
-                            "0101002,李四,01,90,1,1"}));
+    export_fixture::onExportWizard(child<QPushButton>("BitBtn3"),
+                                   [](Tdataout &w) { export_fixture::exportWith(w, "RadioButton2"); });
+    const spreadsheet::Table cells =
+        spreadsheet::readXlsx(gridexport::exportFolder() + QStringLiteral("期末初一数学01班成绩数据.xlsx"));
+    ASSERT_EQ(cells.size(), 3);
+    EXPECT_EQ(cells[0], texts({"考号", "姓名", "班级", "成绩", "年级名次", "班级名次"}));
+    EXPECT_EQ(cells[1], texts({"0101001", "张三", "01", "70", "3", "2"}));
+    EXPECT_EQ(cells[2], texts({"0101002", "李四", "01", "90", "1", "1"}));
 }
 
 TEST_F(QueryWindow, ColumnBoxesShowTheScoreParts) {
