@@ -7,6 +7,7 @@
 #include "data/tdm.h"
 #include "platform/app_error.h"
 #include "platform/prompt.h"
+#include "platform/widgets.h"
 #include "platform/window_parts.h"
 #include "platform/window_run.h"
 
@@ -21,7 +22,7 @@
 
 using namespace Qt::StringLiterals;
 
-using windowparts::button;
+using widgets::button;
 
 TFormQCCJ::TFormQCCJ(QWidget *owner) : QDialog(owner) {
     setObjectName(u"FormQCCJ"_s);

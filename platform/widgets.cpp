@@ -9,7 +9,9 @@
 namespace widgets {
 
 QPushButton *button(QAnyStringView name, const QString &caption, QWidget *parent) {
-    return named<QPushButton>(name, parent, caption);
+    auto *b = named<QPushButton>(name, parent, caption);
+    b->setAutoDefault(false);
+    return b;
 }
 
 QCheckBox *checkBox(QAnyStringView name, const QString &caption, QWidget *parent) {

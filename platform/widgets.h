@@ -23,6 +23,8 @@ template <typename W, typename... Args> W *named(QAnyStringView name, QWidget *p
     return w;
 }
 
+// A push button that is never its dialog's automatic default: Enter does not press a button the
+// user did not choose.
 QPushButton *button(QAnyStringView name, const QString &caption, QWidget *parent);
 QCheckBox *checkBox(QAnyStringView name, const QString &caption, QWidget *parent);
 QLineEdit *edit(QAnyStringView name, QWidget *parent, const QString &text = {});

@@ -8,7 +8,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPointer>
-#include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableView>
@@ -37,12 +36,6 @@ protected:
     }
 };
 } // namespace
-
-QPushButton *button(QAnyStringView name, const QString &caption, QWidget *parent) {
-    QPushButton *b = widgets::button(name, caption, parent);
-    b->setAutoDefault(false);
-    return b;
-}
 
 void setUsable(QWidget *w, bool usable) {
     w->setEnabled(usable);

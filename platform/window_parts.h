@@ -11,7 +11,6 @@
 #include <utility>
 
 class QObject;
-class QPushButton;
 class QTabWidget;
 class QTableView;
 class QWidget;
@@ -19,10 +18,6 @@ class QWidget;
 // The set-up that the report windows share: their buttons, their read-only result grids, the tab
 // pages that refuse to be left until a choice is complete, and the grid's print preview.
 namespace windowparts {
-
-// A push button named name that is never the dialog's automatic default: Enter does not press a
-// button the user did not choose.
-QPushButton *button(QAnyStringView name, const QString &caption, QWidget *parent);
 
 // Enables or disables w, painting a disabled box in the button-face colour.
 void setUsable(QWidget *w, bool usable);

@@ -27,8 +27,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+using widgets::button;
 using widgets::combo;
-using windowparts::button;
 
 TFormQKWJ::TFormQKWJ(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FormQKWJ"));

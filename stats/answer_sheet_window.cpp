@@ -34,8 +34,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using widgets::button;
 using widgets::combo;
-using windowparts::button;
 using windowparts::setUsable;
 
 void printOnDialog(const report::Document &doc, QWidget *parent) {

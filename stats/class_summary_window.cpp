@@ -9,6 +9,7 @@
 #include "platform/grid_print.h"
 #include "platform/outfile.h"
 #include "platform/prompt.h"
+#include "platform/widgets.h"
 #include "platform/window_parts.h"
 
 #include <QApplication>
@@ -25,7 +26,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-using windowparts::button;
+using widgets::button;
 
 TFormBJZH::TFormBJZH(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FormBJZH"));

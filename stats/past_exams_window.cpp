@@ -10,6 +10,7 @@
 #include "platform/outfile.h"
 #include "platform/prompt.h"
 #include "platform/report_preview.h"
+#include "platform/widgets.h"
 #include "platform/window_parts.h"
 
 #include <QApplication>
@@ -53,7 +54,7 @@ namespace {
 const QString ChartTitle = u" 历次统计数据显示  "_s;
 const QString BitmapFilter = u"位图文件(*.bmp);;所有文件(*.*)"_s;
 
-using windowparts::button;
+using widgets::button;
 
 QRadioButton *radio(const QString &name, const QString &caption, QWidget *parent) {
     auto *r = new QRadioButton(caption, parent);

@@ -39,8 +39,8 @@ namespace {
 
 const QString TotalItem = u"总成绩"_s;
 
+using widgets::button;
 using widgets::combo;
-using windowparts::button;
 using windowparts::setUsable;
 
 QLineEdit *numberEdit(const QString &name, const QString &text, QWidget *parent) {

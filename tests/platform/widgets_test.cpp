@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +33,15 @@ TEST(Widgets, ControlsCarryTheirMemberNameAndCaption) {
     EXPECT_EQ(label->parentWidget(), &window);
     EXPECT_EQ(label->text(), u"说明"_s);
     EXPECT_EQ(label->objectName(), u"Label8"_s);
+}
+
+TEST(Widgets, AButtonInADialogIsNeverTheAutomaticDefault) {
+    // Outside the application's own button rules (tests build windows without them), a dialog's
+    // first push button would take Enter.
+    QDialog dialog;
+    QPushButton *button = widgets::button("BitBtn2", u"删除(&D)"_s, &dialog);
+    EXPECT_FALSE(button->autoDefault());
+    EXPECT_FALSE(button->isDefault());
 }
 
 TEST(Widgets, LabelledControlsAreFormRowsUnderTheirCaption) {
