@@ -58,8 +58,14 @@ void TFormdataTJM::runReport() {
 
 void TFormdataTJM::runStandardScores() {
     const auto restore = waitCursor();
-    if (!showsRows(multisubject::multiStandardScores(m_db, m_state, askZeroClass())))
+    const multisubject::StandardScoresRun run =
+        multisubject::multiStandardScores(m_db, m_state, askZeroClass());
+    if (!showsRows(run.total))
         return;
+    // A subject without spread ends the subject loop with the total's message; the rows written so
+    // far are shown.
+    if (run.subjects == zscores::Outcome::GradeZeroSigma)
+        Prompt::instance().information(zscores::GradeZeroSigmaMessage);
     QStringList titles;
     QList<int> fourDecimals;
     const auto columns = multisubject::standardColumns(m_state);

@@ -342,8 +342,8 @@ double fullMark(const QSqlDatabase &gradedb, const QList<Subject> &ticked, const
     return total;
 }
 
-zscores::Outcome multiStandardScores(const QSqlDatabase &db, const State &state,
-                                     const zscores::ZeroClassQuestion &askZeroClass) {
+StandardScoresRun multiStandardScores(const QSqlDatabase &db, const State &state,
+                                      const zscores::ZeroClassQuestion &askZeroClass) {
     sql::exec(db, QStringLiteral("drop table if exists zcjbzf"));
     QString columns, copied;
     for (const Subject &s : state.ticked) {
@@ -365,20 +365,23 @@ zscores::Outcome multiStandardScores(const QSqlDatabase &db, const State &state,
         throw AppError(zscores::TotalTableFailedMessage + QLatin1Char('\n') + e.message());
     }
     const QString table = QStringLiteral("zcjbzf");
-    const zscores::Outcome total = zscores::writeStandardScores(
+    StandardScoresRun run;
+    run.total = zscores::writeStandardScores(
         db, table, {QStringLiteral("zcj"), QStringLiteral("njbzf"), QStringLiteral("bjbzf")}, askZeroClass);
-    if (total != zscores::Outcome::Done)
-        return total;
+    if (run.total != zscores::Outcome::Done)
+        return run;
     for (const Subject &s : state.ticked) {
         const QString k = QStringLiteral("km") + s.kmid;
-        const zscores::Outcome outcome = zscores::writeStandardScores(
+        run.subjects = zscores::writeStandardScores(
             db, table,
             {k + QStringLiteral("_zcj"), k + QStringLiteral("_njbzf"), k + QStringLiteral("_bjbzf")},
             askZeroClass);
-        if (outcome != zscores::Outcome::Done)
+        if (run.subjects != zscores::Outcome::Done) {
+            run.subjectStopped = s.name;
             break;
+        }
     }
-    return total;
+    return run;
 }
 
 QList<std::pair<QString, QString>> standardColumns(const State &state) {

@@ -99,13 +99,20 @@ void buildSubset(const QSqlDatabase &gradedb, const QSqlDatabase &sysdb, const Q
 // AppError.
 double fullMark(const QSqlDatabase &gradedb, const QList<Subject> &ticked, const QList<Subject> &shown);
 
+// How a standard-score run of the total and the ticked subjects ended.
+struct StandardScoresRun {
+    zscores::Outcome total = zscores::Outcome::Done;    // GradeZeroSigma or Stopped ends the run
+    zscores::Outcome subjects = zscores::Outcome::Done; // how the subject loop ended
+    QString subjectStopped; // the subject at which the loop ended, when it did not end Done
+};
+
 // The standard-score table zcjbzf of the whole source table (every row, whatever the filter),
 // rebuilt, with the standard scores of the total and then of each ticked subject within the grade
 // and within each class. The first subject without spread, or a stop at a class, ends the subject
-// loop; the total's outcome is returned (its GradeZeroSigma or Stopped ends the run). Raises
+// loop; the subjects after it keep no standard scores and the rows are still shown. Raises
 // AppError TotalTableFailedMessage when the table cannot be made (also with no subject ticked).
-zscores::Outcome multiStandardScores(const QSqlDatabase &gradedb, const State &state,
-                                     const zscores::ZeroClassQuestion &askZeroClass);
+StandardScoresRun multiStandardScores(const QSqlDatabase &gradedb, const State &state,
+                                      const zscores::ZeroClassQuestion &askZeroClass);
 
 // The rows of zcjbzf under the state's filter and order, with the columns of the grid: field and
 // its two-level title ("总成绩|成绩").

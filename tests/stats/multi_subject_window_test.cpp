@@ -195,7 +195,9 @@ TEST_F(MultiWindow, StandardScoresInTwoLevelGridPrintedAndExported) {
     TFormdataTJM stats(dm->gradedb(), window->state(), window->rowCount(), QStringLiteral("期末"));
     stats.show();
     namedChild<QPushButton>(stats, "BitBtn8")->click();
-    EXPECT_TRUE(prompt.texts().isEmpty()) << prompt.texts().join(u'\n').toStdString();
+    // 理综 is 10 for both: that subject has no spread, which ends the subject loop with the
+    // total's message, and the rows are shown all the same.
+    EXPECT_EQ(prompt.texts(), QStringList{QStringLiteral("标准差统计为零值!")});
 
     auto *grid = namedChild<QTableView>(stats, "DBGridEh2");
     auto *header = qobject_cast<GroupHeaderView *>(grid->horizontalHeader());
@@ -211,6 +213,9 @@ TEST_F(MultiWindow, StandardScoresInTwoLevelGridPrintedAndExported) {
     EXPECT_EQ(cell(1, 6), QVariant(QStringLiteral("-1.0000")));
     EXPECT_EQ(cell(1, 7), QVariant(QStringLiteral("-1.0000"))) << "one class: the class scores alike";
     EXPECT_EQ(cell(0, 9), QVariant(1.0)) << "a subject's scores show as stored";
+    EXPECT_EQ(cell(0, 12), QVariant(1.0));
+    EXPECT_TRUE(cell(0, 15).isNull()) << "理综 without spread has no standard scores";
+    EXPECT_TRUE(cell(1, 16).isNull());
 
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("standard.pdf"));
