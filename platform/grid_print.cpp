@@ -33,6 +33,7 @@ Document gridPrint(QAbstractItemModel &model, const QList<GridColumn> &columns,
     Document doc;
     doc.name = options.pageTitle;
     doc.page.orientation = options.landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+    doc.page.margins = options.margins;
     doc.styles = {options.textStyle};
     const int titleStyle = doc.addStyle(options.pageTitleStyle);
     TextStyle boldText = options.textStyle;

@@ -28,6 +28,7 @@ struct GridPrintOptions {
     QString footerLeft; // page footer; PageToken and PagesToken are replaced
     QString footerRight = QStringLiteral("第") + PageToken + QStringLiteral("页");
     bool landscape = false;
+    QMarginsF margins{10, 10, 10, 10}; // millimetres
     TextStyle pageTitleStyle{QStringLiteral("宋体"), pixelsToPoints(19), true};
     TextStyle textStyle{QStringLiteral("宋体"), 9, false};
 };

@@ -14,7 +14,7 @@ TFormdataTJM::TFormdataTJM(QSqlDatabase gradedb, multisubject::State state, int 
     setObjectName(u"FormdataTJM"_s);
     buildReportAndChart({scorestats::BandsItem, scorestats::ValuesItem});
     PageControl1->addTab(buildStandardPage(m_exam + m_state.grade + u"多科标准分统计"_s,
-                                           m_exam + m_state.grade + u"标准分成绩数据"_s, true),
+                                           m_exam + m_state.grade + u"标准分成绩数据"_s, true, u"华文中宋"_s),
                          u"  标准分统计  "_s);
     resize(760, 560);
 }

@@ -128,7 +128,7 @@ QTableView *StatisticsWindow::readOnlyGrid(const char *name, QWidget *parent, QA
 }
 
 QWidget *StatisticsWindow::buildStandardPage(const QString &exportName, const QString &printTitle,
-                                             bool landscape) {
+                                             bool landscape, const QString &titleFont) {
     auto *page = named<QWidget>(u"TabSheet4"_s, this);
     auto *layout = new QVBoxLayout(page);
     m_standardRows = new QSqlQueryModel(this);
@@ -151,8 +151,9 @@ QWidget *StatisticsWindow::buildStandardPage(const QString &exportName, const QS
     connect(BitBtn8, &QPushButton::clicked, this, guarded([this] { runStandardScores(); }));
     connect(BitBtn9, &QPushButton::clicked, this,
             guarded([this, exportName] { exportGrid(*DBGridEh2, exportName); }));
-    connect(BitBtn10, &QPushButton::clicked, this,
-            guarded([this, printTitle, landscape] { printGrid(*DBGridEh2, printTitle, landscape); }));
+    connect(BitBtn10, &QPushButton::clicked, this, guarded([this, printTitle, landscape, titleFont] {
+                printGrid(*DBGridEh2, printTitle, landscape, titleFont);
+            }));
     return page;
 }
 
@@ -263,9 +264,13 @@ void StatisticsWindow::exportGrid(QTableView &grid, const QString &name) {
     outfile(grid, name);
 }
 
-void StatisticsWindow::printGrid(QTableView &grid, const QString &pageTitle, bool landscape) {
+void StatisticsWindow::printGrid(QTableView &grid, const QString &pageTitle, bool landscape,
+                                 const QString &titleFont) {
     report::GridPrintOptions options;
     options.pageTitle = pageTitle;
+    options.margins = QMarginsF(2, 2, 2, 2); // the statistics grids use the page to its edges
+    if (!titleFont.isEmpty())
+        options.pageTitleStyle.family = titleFont;
     const QString label = m_classLabel.trimmed();
     const QString date = report::dateText(QDate::currentDate());
     options.title = label.isEmpty() ? date : u"班级:"_s + label + u"   "_s + date;

@@ -46,7 +46,9 @@ protected:
     QWidget *buildButtons();
     // The standard-score page: the grid DBGridEh2 over the standard-score rows, "开始统计(&S)",
     // "导出(&O)" (proposing exportName) and "打印报表(&P)" (titled printTitle).
-    QWidget *buildStandardPage(const QString &exportName, const QString &printTitle, bool landscape);
+    // titleFont, when given, is the printed page title's font family.
+    QWidget *buildStandardPage(const QString &exportName, const QString &printTitle, bool landscape,
+                               const QString &titleFont = {});
 
     // "开始统计(&S)" of the report page and of the standard-score page.
     virtual void runReport() = 0;
@@ -78,7 +80,7 @@ protected:
     // The grid export and print of a page's grid: the export proposes name; the print has the page
     // title, the class label and date as its title line, and the page number at the foot.
     void exportGrid(QTableView &grid, const QString &name);
-    void printGrid(QTableView &grid, const QString &pageTitle, bool landscape);
+    void printGrid(QTableView &grid, const QString &pageTitle, bool landscape, const QString &titleFont = {});
     // A read-only grid of whole rows over model.
     static QTableView *readOnlyGrid(const char *name, QWidget *parent, QAbstractItemModel *model);
 

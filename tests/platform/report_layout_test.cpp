@@ -251,6 +251,11 @@ TEST(GridPrint, PrintsEveryRowUnderTheVisibleColumnsInVisualOrder) {
         EXPECT_TRUE(pages.last().texts().contains(options.textAfter));
         EXPECT_TRUE(pages.last().texts().contains(QStringLiteral("第%1页").arg(pages.size())));
         EXPECT_EQ(view.currentIndex(), QModelIndex()) << "printing does not move the grid's cursor";
+
+        options.margins = QMarginsF(2, 2, 2, 2);
+        const Document edges = report::gridPrint(*model, columns, options);
+        EXPECT_NEAR(edges.columnHeader[0].items[1].rect.right() - head[1].rect.right(), 16, 1e-9)
+            << "narrow margins give the columns the page's width less 4 mm";
     }
     db.close();
     db = {};
