@@ -32,6 +32,8 @@
 #include <cstdio>
 #include <map>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr int Questions = 100;
@@ -137,7 +139,7 @@ public:
     explicit Raw(const QString &path) {
         if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) !=
             SQLITE_OK)
-            fail("open");
+            fail(u"open"_s);
     }
     ~Raw() { sqlite3_close(m_db); }
     void run(const QString &sql) {
@@ -158,7 +160,7 @@ public:
         if (sqlite3_prepare_v2(m_db,
                                "select rowid, kh, da, zgf, zgfzc, gsbz, kgf, bjdm, zcj, njmc, bjmc from cj0",
                                -1, &st, nullptr) != SQLITE_OK)
-            fail("read");
+            fail(u"read"_s);
         qint64 sink = 0;
         while (sqlite3_step(st) == SQLITE_ROW) {
             sink += sqlite3_column_int64(st, 0);
@@ -300,17 +302,17 @@ int main(int argc, char **argv) {
                 copyFresh(path("plain.db"), path("ours.db"));
                 auto o =
                     runChild(self, {QStringLiteral("--child"), QStringLiteral("plain"), path("ours.db")});
-                ours.append(o["ms"]);
-                again.append(o["again"]);
-                ranks.append(o["ranks"]);
-                read.append(o["read"]);
-                oursKib = std::max(oursKib, long(o["rss_kib"]));
+                ours.append(o[u"ms"_s]);
+                again.append(o[u"again"_s]);
+                ranks.append(o[u"ranks"_s]);
+                read.append(o[u"read"_s]);
+                oursKib = std::max(oursKib, long(o[u"rss_kib"_s]));
 
                 copyFresh(path("plain.db"), path("ref.db"));
                 auto r = runChild(reference, {path("ref.db"), QString::number(ClassStart),
                                               QString::number(ClassLength), codes, columns});
-                ref.append(r["ms"]);
-                refKib = std::max(refKib, long(r["rss_kib"]));
+                ref.append(r[u"ms"_s]);
+                refKib = std::max(refKib, long(r[u"rss_kib"_s]));
                 if (const qint64 d = differences(path("ours.db"), path("ref.db")); d != 0)
                     throw AppError(QStringLiteral("%1 rows differ from the reference").arg(d));
 
@@ -325,8 +327,8 @@ int main(int argc, char **argv) {
                 copyFresh(path("combined.db"), path("ours.db"));
                 auto c =
                     runChild(self, {QStringLiteral("--child"), QStringLiteral("combined"), path("ours.db")});
-                combined.append(c["ms"]);
-                combinedAgain.append(c["again"]);
+                combined.append(c[u"ms"_s]);
+                combinedAgain.append(c[u"again"_s]);
                 copyFresh(path("combined.db"), path("floor.db"));
                 combinedFloor.append(millis([&] {
                     Raw db(path("floor.db"));
