@@ -7,12 +7,10 @@
 #include "data/tdm.h"
 #include "platform/application_setup.h"
 #include "platform/prompt.h"
-#include "platform/qt_prompt.h"
 #include "platform/single_instance.h"
 #include "reader/driver_holder.h"
 
 #include <QApplication>
-#include <QStyleFactory>
 
 #include <exception>
 
@@ -57,23 +55,12 @@ Startup startTessarine(const QString &lockName) {
 }
 
 int runTessarine(int argc, char **argv) {
-    QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    prepareApplication(app);
-    QtPrompt prompt;
-    Prompt *previous = Prompt::install(&prompt);
-
-    int code = 0;
-    {
+    return runApplication(argc, argv, [] {
         Startup s = startTessarine();
-        if (s.started()) {
-            QObject::connect(s.mainWindow.get(), &Tmain::endRequested, &app,
-                             [] { QCoreApplication::exit(0); });
-            code = QApplication::exec();
-        } else {
-            code = s.result == Startup::Result::DatabaseFailed ? 1 : 2;
-        }
-    }
-    Prompt::install(previous);
-    return code;
+        if (!s.started())
+            return s.result == Startup::Result::DatabaseFailed ? 1 : 2;
+        QObject::connect(s.mainWindow.get(), &Tmain::endRequested, QCoreApplication::instance(),
+                         [] { QCoreApplication::exit(0); });
+        return QApplication::exec();
+    });
 }

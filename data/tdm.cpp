@@ -11,17 +11,32 @@ const QString Tdm::ADOConnection1 = QStringLiteral("ADOConnection1");
 const QString Tdm::ADOConnection2 = QStringLiteral("ADOConnection2");
 
 namespace {
+
 Tdm *g_dm = nullptr;
+
+// Closes and forgets the named connection; false when there was none.
+bool removeConnection(const QString &name) {
+    if (!QSqlDatabase::contains(name))
+        return false;
+    QSqlDatabase::database(name, false).close();
+    QSqlDatabase::removeDatabase(name);
+    return true;
 }
+
+void closeDatasets(const QList<Dataset *> &datasets, const QString &connection) {
+    for (Dataset *d : datasets) {
+        if (d->connectionName() == connection)
+            d->close();
+    }
+}
+
+} // namespace
 
 QSqlDatabase openDatabaseFile(const QString &connectionName, const QString &file) {
     const QFileInfo info(file);
     if (!info.isFile())
         throw DbError(QStringLiteral("文件不存在: ") + file);
-    if (QSqlDatabase::contains(connectionName)) {
-        QSqlDatabase::database(connectionName, false).close();
-        QSqlDatabase::removeDatabase(connectionName);
-    }
+    removeConnection(connectionName);
     QString error;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
@@ -51,47 +66,59 @@ void useGradeJournal(const QSqlDatabase &db) {
 
 Tdm::Tdm(QObject *parent) : QObject(parent) {
     setObjectName(QStringLiteral("dm"));
-    KHDY = make(QStringLiteral("KHDY"), 1, QStringLiteral("select * from KHDY order by khID"));
-    NJZD = make(QStringLiteral("NJZD"), 1, QStringLiteral("select * from NJZD order by NJID;"));
-    KMZD = make(QStringLiteral("KMZD"), 1, QStringLiteral("select * from KMZD"));
-    GSWJ = make(QStringLiteral("GSWJ"), 1, QStringLiteral("select * from GSWJ order by WJID"));
-    Omrlx = make(QStringLiteral("Omrlx"), 1, QStringLiteral("select * from OMRLX;"));
-    xmk = make(QStringLiteral("xmk"), 1);
-    csk = make(QStringLiteral("csk"), 2, QStringLiteral("select * from csk;"));
-    Creattable = make(QStringLiteral("Creattable"), 2);
-    fssz = make(QStringLiteral("fssz"), 2);
-    CreatCJKTable = make(QStringLiteral("CreatCJKTable"), 2);
-    ReadCard = make(QStringLiteral("ReadCard"), 2);
-    NJMC = make(QStringLiteral("NJMC"), 2);
-    BJMC = make(QStringLiteral("BJMC"), 2);
-    InsertCJB = make(QStringLiteral("InsertCJB"), 2);
-    CreatZCJ = make(QStringLiteral("CreatZCJ"), 2);
-    HelpHC = make(QStringLiteral("HelpHC"), 2);
-    ZCJ = make(QStringLiteral("ZCJ"), 2);
-    DeleteTalbe = make(QStringLiteral("DeleteTalbe"), 2);
-    BAK = make(QStringLiteral("BAK"), 1, QStringLiteral("select * from BAK"));
-    FSX = make(QStringLiteral("FSX"), 2, QStringLiteral("select * from FSX;"));
-    DKCLS = make(QStringLiteral("DKCLS"), 2);
-    HelpDKCl = make(QStringLiteral("HelpDKCl"), 2);
-    DKCLM = make(QStringLiteral("DKCLM"), 2);
-    ZCJ2 = make(QStringLiteral("ZCJ2"), 2);
-    BJZH = make(QStringLiteral("BJZH"), 2);
-    LCBJ = make(QStringLiteral("LCBJ"), 2);
-    FSDTJ = make(QStringLiteral("FSDTJ"), 2);
-    ZDL = make(QStringLiteral("ZDL"), 2, QStringLiteral("select * from ZDL order by ID"));
-    ZGFDL = make(QStringLiteral("ZGFDL"), 2);
-    DKYJ = make(QStringLiteral("DKYJ"), 2);
-    BFF = make(QStringLiteral("BFF"), 2);
-    DJFX = make(QStringLiteral("DJFX"), 2);
-    INSERTzgf = make(QStringLiteral("INSERTzgf"), 2);
-    QKWJ = make(QStringLiteral("QKWJ"), 2);
-    KSGL = make(QStringLiteral("KSGL"), 1);
-    CreateSYSTable = make(QStringLiteral("CreateSYSTable"), 1);
-    BZFdk = make(QStringLiteral("BZFdk"), 2);
-    ZCJbzf = make(QStringLiteral("ZCJbzf"), 2);
-    LCzcj = make(QStringLiteral("LCzcj"), 1);
-    bfsz = make(QStringLiteral("bfsz"), 2);
-    ADOC = make(QStringLiteral("ADOC"), 2);
+    // Every shared dataset in declaration order: its member, its name, its connection (1 system,
+    // 2 grade) and the SQL it opens with (empty where the code that uses it sets its own).
+    struct Shared {
+        Dataset *Tdm::*member;
+        QStringView name;
+        int connection;
+        QStringView sql;
+    };
+    static constexpr Shared shared[] = {
+        {&Tdm::KHDY, u"KHDY", 1, u"select * from KHDY order by khID"},
+        {&Tdm::NJZD, u"NJZD", 1, u"select * from NJZD order by NJID;"},
+        {&Tdm::KMZD, u"KMZD", 1, u"select * from KMZD"},
+        {&Tdm::GSWJ, u"GSWJ", 1, u"select * from GSWJ order by WJID"},
+        {&Tdm::Omrlx, u"Omrlx", 1, u"select * from OMRLX;"},
+        {&Tdm::xmk, u"xmk", 1, {}},
+        {&Tdm::csk, u"csk", 2, u"select * from csk;"},
+        {&Tdm::Creattable, u"Creattable", 2, {}},
+        {&Tdm::fssz, u"fssz", 2, {}},
+        {&Tdm::CreatCJKTable, u"CreatCJKTable", 2, {}},
+        {&Tdm::ReadCard, u"ReadCard", 2, {}},
+        {&Tdm::NJMC, u"NJMC", 2, {}},
+        {&Tdm::BJMC, u"BJMC", 2, {}},
+        {&Tdm::InsertCJB, u"InsertCJB", 2, {}},
+        {&Tdm::CreatZCJ, u"CreatZCJ", 2, {}},
+        {&Tdm::HelpHC, u"HelpHC", 2, {}},
+        {&Tdm::ZCJ, u"ZCJ", 2, {}},
+        {&Tdm::DeleteTalbe, u"DeleteTalbe", 2, {}},
+        {&Tdm::BAK, u"BAK", 1, u"select * from BAK"},
+        {&Tdm::FSX, u"FSX", 2, u"select * from FSX;"},
+        {&Tdm::DKCLS, u"DKCLS", 2, {}},
+        {&Tdm::HelpDKCl, u"HelpDKCl", 2, {}},
+        {&Tdm::DKCLM, u"DKCLM", 2, {}},
+        {&Tdm::ZCJ2, u"ZCJ2", 2, {}},
+        {&Tdm::BJZH, u"BJZH", 2, {}},
+        {&Tdm::LCBJ, u"LCBJ", 2, {}},
+        {&Tdm::FSDTJ, u"FSDTJ", 2, {}},
+        {&Tdm::ZDL, u"ZDL", 2, u"select * from ZDL order by ID"},
+        {&Tdm::ZGFDL, u"ZGFDL", 2, {}},
+        {&Tdm::DKYJ, u"DKYJ", 2, {}},
+        {&Tdm::BFF, u"BFF", 2, {}},
+        {&Tdm::DJFX, u"DJFX", 2, {}},
+        {&Tdm::INSERTzgf, u"INSERTzgf", 2, {}},
+        {&Tdm::QKWJ, u"QKWJ", 2, {}},
+        {&Tdm::KSGL, u"KSGL", 1, {}},
+        {&Tdm::CreateSYSTable, u"CreateSYSTable", 1, {}},
+        {&Tdm::BZFdk, u"BZFdk", 2, {}},
+        {&Tdm::ZCJbzf, u"ZCJbzf", 2, {}},
+        {&Tdm::LCzcj, u"LCzcj", 1, {}},
+        {&Tdm::bfsz, u"bfsz", 2, {}},
+        {&Tdm::ADOC, u"ADOC", 2, {}},
+    };
+    for (const Shared &d : shared)
+        this->*d.member = make(d.name.toString(), d.connection, d.sql.toString());
     g_dm = this;
 }
 
@@ -149,14 +176,8 @@ void Tdm::openSystemDatabase() {
 }
 
 void Tdm::closeSystemDatabase() {
-    for (Dataset *d : std::as_const(m_datasets)) {
-        if (d->connectionName() == ADOConnection1)
-            d->close();
-    }
-    if (QSqlDatabase::contains(ADOConnection1)) {
-        QSqlDatabase::database(ADOConnection1, false).close();
-        QSqlDatabase::removeDatabase(ADOConnection1);
-    }
+    closeDatasets(m_datasets, ADOConnection1);
+    removeConnection(ADOConnection1);
 }
 
 QSqlDatabase Tdm::sysdb() const {
@@ -180,15 +201,9 @@ void Tdm::connectGradeDatabase(const QString &file) {
 }
 
 void Tdm::disconnectGradeDatabase() {
-    for (Dataset *d : std::as_const(m_datasets)) {
-        if (d->connectionName() == ADOConnection2)
-            d->close();
-    }
-    if (QSqlDatabase::contains(ADOConnection2)) {
-        QSqlDatabase::database(ADOConnection2, false).close();
-        QSqlDatabase::removeDatabase(ADOConnection2);
+    closeDatasets(m_datasets, ADOConnection2);
+    if (removeConnection(ADOConnection2))
         Q_EMIT gradeConnectionChanged();
-    }
 }
 
 const QStringList &Tdm::AnswerComboNames() {

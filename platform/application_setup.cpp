@@ -1,10 +1,13 @@
 #include "platform/application_setup.h"
 
+#include "platform/qt_prompt.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QPushButton>
+#include <QStyleFactory>
 #include <QTranslator>
 
 namespace {
@@ -86,4 +89,15 @@ void installDialogButtonRules(QApplication &app) {
 void prepareApplication(QApplication &app) {
     loadQtTranslations(app);
     installDialogButtonRules(app);
+}
+
+int runApplication(int &argc, char **argv, const std::function<int()> &run) {
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    prepareApplication(app);
+    QtPrompt prompt;
+    Prompt *previous = Prompt::install(&prompt);
+    const int code = run();
+    Prompt::install(previous);
+    return code;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QApplication;
 class QCoreApplication;
 
@@ -19,3 +21,7 @@ void installDialogButtonRules(QApplication &app);
 
 // Both of the above.
 void prepareApplication(QApplication &app);
+
+// Runs a program of the system: its application object in the Fusion style, prepared as above, and
+// the Qt prompt installed while run works. Returns what run returns.
+int runApplication(int &argc, char **argv, const std::function<int()> &run);

@@ -5,6 +5,7 @@
 #include "platform/paths.h"
 #include "platform/prompt.h"
 #include "platform/save_file.h"
+#include "platform/widgets.h"
 #include "platform/window_fit.h"
 #include "reader/driver_transport.h"
 #include "readertest/format_table.h"
@@ -69,6 +70,53 @@ QString withSlash(QString folder) {
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder;
+}
+
+// What sampling has to say, kept until it stopped and then shown, so that no tick runs under a
+// message box.
+struct DeferredNotices final : ReaderTestEvents {
+    QStringList texts;
+    void notice(const QString &text) override { texts << text; }
+    void information(const QString &text) override { texts << text; }
+    void showIn(ReaderTestEvents &events) const {
+        for (const QString &t : texts)
+            events.notice(t);
+    }
+};
+
+// A titled group added to a page's layout, its explanation on top; returns the group's layout.
+QVBoxLayout *explainedGroup(QVBoxLayout *pageLayout, const QString &title, const QString &text) {
+    auto *group = new QGroupBox(title);
+    pageLayout->addWidget(group);
+    auto *g = new QVBoxLayout(group);
+    g->addWidget(new QLabel(text));
+    return g;
+}
+
+// The choice between the main and the secondary sensor, the main one chosen; returns the main
+// one's button.
+QRadioButton *addSensorChoice(QVBoxLayout *layout, const QString &name) {
+    auto *radio = new QGroupBox;
+    radio->setObjectName(name);
+    auto *r = new QHBoxLayout(radio);
+    auto *mainSensor = new QRadioButton(QStringLiteral("主光电传感器(&M)"));
+    mainSensor->setChecked(true);
+    r->addWidget(mainSensor);
+    r->addWidget(new QRadioButton(QStringLiteral("从光电传感器(&S)")));
+    layout->addWidget(radio);
+    return mainSensor;
+}
+
+// A grid of sensor values: no headers, not editable, narrow columns.
+QTableWidget *addValueGrid(QVBoxLayout *layout, const QString &name, int rows, int columns) {
+    auto *grid = new QTableWidget(rows, columns);
+    grid->setObjectName(name);
+    grid->horizontalHeader()->hide();
+    grid->verticalHeader()->hide();
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->horizontalHeader()->setDefaultSectionSize(26);
+    layout->addWidget(grid);
+    return grid;
 }
 
 } // namespace
@@ -161,11 +209,9 @@ QString TForm1::iniPath() const {
 
 void TForm1::buildCalibrationPage(QWidget *w) {
     auto *layout = new QVBoxLayout(w);
-    auto *group = new QGroupBox(QStringLiteral("标定各路参数"));
-    layout->addWidget(group);
-    auto *g = new QVBoxLayout(group);
-    g->addWidget(
-        new QLabel(QStringLiteral("标定各路的读卡参数，能够使机器在阅读卡片时进行自动跟踪读取涂点。")));
+    auto *g =
+        explainedGroup(layout, QStringLiteral("标定各路参数"),
+                       QStringLiteral("标定各路的读卡参数，能够使机器在阅读卡片时进行自动跟踪读取涂点。"));
     for (int sensor = 0; sensor < 2; ++sensor) {
         auto *box =
             new QGroupBox(sensor == 0 ? QStringLiteral("主光电传感器") : QStringLiteral("从光电传感器"));
@@ -200,13 +246,10 @@ void TForm1::buildCalibrationPage(QWidget *w) {
         input::matching(QStringLiteral("[0-9]{0,3}|最末行|最首行"), ComboBox2));
     ComboBox2->setInsertPolicy(QComboBox::NoInsert);
     row->addWidget(ComboBox2);
-    auto *button1 = new QPushButton(QStringLiteral("读取上次标定值"));
-    button1->setObjectName(QStringLiteral("Button1"));
-    auto *button2 = new QPushButton(QStringLiteral("标定各路"));
-    button2->setObjectName(QStringLiteral("Button2"));
+    auto *button1 = widgets::button("Button1", QStringLiteral("读取上次标定值"), nullptr);
+    auto *button2 = widgets::button("Button2", QStringLiteral("标定各路"), nullptr);
     button2->setDefault(true);
-    Button3 = new QPushButton(QStringLiteral("保存"));
-    Button3->setObjectName(QStringLiteral("Button3"));
+    Button3 = widgets::button("Button3", QStringLiteral("保存"), nullptr);
     Button3->setEnabled(false);
     row->addWidget(button1);
     row->addWidget(button2);
@@ -217,8 +260,7 @@ void TForm1::buildCalibrationPage(QWidget *w) {
     auto *temperature = new QGroupBox(QStringLiteral("温度设置"));
     layout->addWidget(temperature);
     auto *t = new QHBoxLayout(temperature);
-    CheckBox1 = new QCheckBox(QStringLiteral("允许机器设置温度报警范围(&T)"));
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1 = widgets::checkBox("CheckBox1", QStringLiteral("允许机器设置温度报警范围(&T)"), nullptr);
     t->addWidget(CheckBox1);
     auto *l1 = new QLabel(QStringLiteral("当前机箱内温度为"));
     auto *edit1 = new QLineEdit(QStringLiteral("30"));
@@ -230,8 +272,7 @@ void TForm1::buildCalibrationPage(QWidget *w) {
     combo1->addItems({QStringLiteral("60"), QStringLiteral("65"), QStringLiteral("70"), QStringLiteral("75"),
                       QStringLiteral("80"), QStringLiteral("85")});
     combo1->setCurrentIndex(1);
-    auto *button4 = new QPushButton(QStringLiteral("保存"));
-    button4->setObjectName(QStringLiteral("Button4"));
+    auto *button4 = widgets::button("Button4", QStringLiteral("保存"), nullptr);
     m_temperatureGroup = {l1, edit1, l2, combo1, button4};
     for (QWidget *x : std::as_const(m_temperatureGroup)) {
         t->addWidget(x);
@@ -244,31 +285,13 @@ void TForm1::buildCalibrationPage(QWidget *w) {
 }
 
 void TForm1::buildAcquisitionPage(QWidget *w) {
-    auto *layout = new QVBoxLayout(w);
-    auto *group = new QGroupBox(QStringLiteral("传感器光电值采集"));
-    layout->addWidget(group);
-    auto *g = new QVBoxLayout(group);
-    g->addWidget(new QLabel(QStringLiteral("通道采集将时实采集光电传感器各路光电管的瞬间取值。")));
-    auto *radio = new QGroupBox;
-    radio->setObjectName(QStringLiteral("RadioGroup1"));
-    auto *r = new QHBoxLayout(radio);
-    m_mainSensor1 = new QRadioButton(QStringLiteral("主光电传感器(&M)"));
-    m_mainSensor1->setChecked(true);
-    r->addWidget(m_mainSensor1);
-    r->addWidget(new QRadioButton(QStringLiteral("从光电传感器(&S)")));
-    g->addWidget(radio);
-    StringGrid1 = new QTableWidget(10, 40);
-    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-    StringGrid1->horizontalHeader()->hide();
-    StringGrid1->verticalHeader()->hide();
-    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    StringGrid1->horizontalHeader()->setDefaultSectionSize(26);
-    g->addWidget(StringGrid1);
+    auto *g = explainedGroup(new QVBoxLayout(w), QStringLiteral("传感器光电值采集"),
+                             QStringLiteral("通道采集将时实采集光电传感器各路光电管的瞬间取值。"));
+    m_mainSensor1 = addSensorChoice(g, QStringLiteral("RadioGroup1"));
+    StringGrid1 = addValueGrid(g, QStringLiteral("StringGrid1"), 10, 40);
     auto *row = new QHBoxLayout;
-    CheckBox5 = new QCheckBox(QStringLiteral("启动光电测试音效(&R)"));
-    CheckBox5->setObjectName(QStringLiteral("CheckBox5"));
-    BitBtn1 = new QPushButton(QStringLiteral("Start"));
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    CheckBox5 = widgets::checkBox("CheckBox5", QStringLiteral("启动光电测试音效(&R)"), nullptr);
+    BitBtn1 = widgets::button("BitBtn1", QStringLiteral("Start"), nullptr);
     row->addWidget(CheckBox5);
     row->addStretch();
     row->addWidget(BitBtn1);
@@ -294,47 +317,24 @@ void TForm1::buildAcquisitionPage(QWidget *w) {
 }
 
 void TForm1::buildGreyPage(QWidget *w) {
-    auto *layout = new QVBoxLayout(w);
-    auto *group = new QGroupBox(QStringLiteral("传感器灰度值采集"));
-    layout->addWidget(group);
-    auto *g = new QVBoxLayout(group);
-    g->addWidget(new QLabel(QStringLiteral("光电传感器灰度测试。")));
-    auto *radio = new QGroupBox;
-    radio->setObjectName(QStringLiteral("RadioGroup2"));
-    auto *r = new QHBoxLayout(radio);
-    m_mainSensor2 = new QRadioButton(QStringLiteral("主光电传感器(&M)"));
-    m_mainSensor2->setChecked(true);
-    r->addWidget(m_mainSensor2);
-    r->addWidget(new QRadioButton(QStringLiteral("从光电传感器(&S)")));
-    g->addWidget(radio);
-    StringGrid2 = new QTableWidget(39, 1);
-    StringGrid2->setObjectName(QStringLiteral("StringGrid2"));
-    StringGrid2->horizontalHeader()->hide();
-    StringGrid2->verticalHeader()->hide();
-    StringGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    StringGrid2->horizontalHeader()->setDefaultSectionSize(26);
-    g->addWidget(StringGrid2);
-    auto *bitBtn2 = new QPushButton(QStringLiteral("读卡采集"));
-    bitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    auto *g = explainedGroup(new QVBoxLayout(w), QStringLiteral("传感器灰度值采集"),
+                             QStringLiteral("光电传感器灰度测试。"));
+    m_mainSensor2 = addSensorChoice(g, QStringLiteral("RadioGroup2"));
+    StringGrid2 = addValueGrid(g, QStringLiteral("StringGrid2"), 39, 1);
+    auto *bitBtn2 = widgets::button("BitBtn2", QStringLiteral("读卡采集"), nullptr);
     g->addWidget(bitBtn2, 0, Qt::AlignRight);
     connect(bitBtn2, &QPushButton::clicked, this, guarded([this] { BitBtn2Click(); }));
 }
 
 void TForm1::buildReadingPage(QWidget *w) {
-    auto *layout = new QVBoxLayout(w);
-    auto *group = new QGroupBox(QStringLiteral("综合读卡测试"));
-    layout->addWidget(group);
-    auto *g = new QVBoxLayout(group);
-    g->addWidget(new QLabel(QStringLiteral("测量机器在走卡中的读取字符状况。")));
+    auto *g = explainedGroup(new QVBoxLayout(w), QStringLiteral("综合读卡测试"),
+                             QStringLiteral("测量机器在走卡中的读取字符状况。"));
     auto *checks = new QHBoxLayout;
-    CheckBox2 = new QCheckBox(QStringLiteral("读取卡片字串"));
-    CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
+    CheckBox2 = widgets::checkBox("CheckBox2", QStringLiteral("读取卡片字串"), nullptr);
     CheckBox2->setChecked(true);
-    CheckBox3 = new QCheckBox(QStringLiteral("自动调整界面"));
-    CheckBox3->setObjectName(QStringLiteral("CheckBox3"));
+    CheckBox3 = widgets::checkBox("CheckBox3", QStringLiteral("自动调整界面"), nullptr);
     CheckBox3->setChecked(true);
-    CheckBox4 = new QCheckBox(QStringLiteral("转换多选标记"));
-    CheckBox4->setObjectName(QStringLiteral("CheckBox4"));
+    CheckBox4 = widgets::checkBox("CheckBox4", QStringLiteral("转换多选标记"), nullptr);
     checks->addWidget(CheckBox2);
     checks->addWidget(CheckBox3);
     checks->addWidget(CheckBox4);
@@ -378,10 +378,8 @@ void TForm1::buildReadingPage(QWidget *w) {
     g->addWidget(panel1, 1);
 
     auto *bottom = new QHBoxLayout;
-    auto *button5 = new QPushButton(QStringLiteral("调入文件"));
-    button5->setObjectName(QStringLiteral("Button5"));
-    auto *button6 = new QPushButton(QStringLiteral("读卡"));
-    button6->setObjectName(QStringLiteral("Button6"));
+    auto *button5 = widgets::button("Button5", QStringLiteral("调入文件"), nullptr);
+    auto *button6 = widgets::button("Button6", QStringLiteral("读卡"), nullptr);
     auto number = [](const char *name) {
         auto *e = new QLineEdit(QStringLiteral("0"));
         e->setObjectName(QString::fromLatin1(name));
@@ -643,16 +641,10 @@ void TForm1::BitBtn1Click() {
         Prompt::instance().plain(QStringLiteral("Dll function not found"));
         return;
     }
-    // The status message is shown after sampling stopped, so no tick runs under the box.
-    struct Deferred final : ReaderTestEvents {
-        QStringList texts;
-        void notice(const QString &text) override { texts << text; }
-        void information(const QString &text) override { texts << text; }
-    } deferred;
+    DeferredNotices deferred;
     if (!ChannelSampler::startStop(*m_transport, deferred)) {
         stopSampling();
-        for (const QString &t : std::as_const(deferred.texts))
-            m_events->notice(t);
+        deferred.showIn(*m_events);
         return;
     }
     if (Timer1->isActive()) {
@@ -666,11 +658,7 @@ void TForm1::BitBtn1Click() {
 void TForm1::Timer1Timer() {
     if (!m_transport)
         return;
-    struct Deferred final : ReaderTestEvents {
-        QStringList texts;
-        void notice(const QString &text) override { texts << text; }
-        void information(const QString &text) override { texts << text; }
-    } deferred;
+    DeferredNotices deferred;
     ChannelSampler::Tick tick;
     try {
         tick = m_sampler.tick(*m_transport, m_mainSensor1->isChecked(), deferred);
@@ -680,8 +668,7 @@ void TForm1::Timer1Timer() {
     }
     if (tick.stop)
         stopSampling();
-    for (const QString &t : std::as_const(deferred.texts))
-        m_events->notice(t);
+    deferred.showIn(*m_events);
     for (int c = 0; c < tick.cells.size(); ++c)
         StringGrid1->setItem(tick.row, c, new QTableWidgetItem(tick.cells[c]));
 }

@@ -4,10 +4,10 @@
 // five runs; the ratio export / read should stay at most 2.
 //
 // bench_grid_export [rows]   (default 50000 rows of 8 columns)
+#include "bench/support/bench.h"
 #include "platform/grid_export.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -17,10 +17,7 @@
 
 #include <xlsxwriter.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -52,30 +49,18 @@ bool fill(QSqlDatabase &db, int rows) {
     return db.commit();
 }
 
-double bestOfFive(const std::function<void()> &run) {
-    double best = 1e300;
-    for (int i = 0; i < 5; ++i) {
-        QElapsedTimer t;
-        t.start();
-        run();
-        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
-    }
-    return best;
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 50000;
+    const int rows = bench::rowsArgument(argc, argv, 50000);
     QTemporaryDir dir;
-    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"bench"_s);
-    db.setDatabaseName(dir.filePath(u"grade.db"_s));
-    if (!db.open() || !fill(db, rows))
+    QSqlDatabase db = bench::openDatabase(dir.filePath(u"grade.db"_s));
+    if (!db.isOpen() || !fill(db, rows))
         return 1;
 
     qint64 cells = 0;
-    const double read = bestOfFive([&] {
+    const double read = bench::bestOfFive([&] {
         QSqlQuery q(db);
         q.setForwardOnly(true);
         q.exec(selection);
@@ -85,7 +70,7 @@ int main(int argc, char **argv) {
     });
     const QList<int> columns{0, 1, 2, 3, 4, 5, 6, 7};
     auto exportTo = [&](gridexport::Format format, const QString &name) {
-        return bestOfFive([&] {
+        return bench::bestOfFive([&] {
             QSqlQueryModel model;
             model.setQuery(selection, db);
             gridexport::write(model, columns, format, dir.filePath(name));
@@ -109,7 +94,7 @@ int main(int argc, char **argv) {
         }
     }
     const QByteArray alonePath = QFile::encodeName(dir.filePath(u"alone.xlsx"_s));
-    const double alone = bestOfFive([&] {
+    const double alone = bench::bestOfFive([&] {
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
         lxw_workbook *book = workbook_new_opt(alonePath.constData(), &options);

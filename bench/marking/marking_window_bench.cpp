@@ -101,7 +101,7 @@ int runSize(int rows, int cards) {
                              "select 2000000 + i, '学生' || i, '01', i % 30, 'ABCDHABCDK', 'A卷' from n"),
               {rows});
     sql::exec(world.gradedb(), QStringLiteral("commit"));
-    const double buildS = build.nsecsElapsed() / 1e9;
+    const double buildS = double(build.nsecsElapsed()) / 1e9;
     const long rssBefore = statusKb("VmRSS:");
 
     TFormyj window;
@@ -117,7 +117,7 @@ int runSize(int rows, int cards) {
     }
     window.findChild<QTabWidget *>(QStringLiteral("PageControl1"))->setCurrentIndex(2);
     QApplication::processEvents();
-    const double openMs = open.nsecsElapsed() / 1e6;
+    const double openMs = double(open.nsecsElapsed()) / 1e6;
     auto *grid = window.findChild<QTableView *>(QStringLiteral("DBGrid1"));
     auto *model = static_cast<ScoreGridModel *>(grid->model());
 
@@ -138,7 +138,7 @@ int runSize(int rows, int cards) {
         QElapsedTimer t;
         t.start();
         intake.inserCJB(record);
-        hostUs.push_back(t.nsecsElapsed() / 1e3);
+        hostUs.push_back(double(t.nsecsElapsed()) / 1e3);
         windowNs += events.nanoseconds - before;
     }
     const int stored = sql::scalar(db, QStringLiteral("select count(*) from cj1")).toInt();
@@ -146,7 +146,7 @@ int runSize(int rows, int cards) {
     for (double us : hostUs)
         total += us;
     const double meanUs = total / cards;
-    const double windowUs = windowNs / 1e3 / cards;
+    const double windowUs = double(windowNs) / 1e3 / cards;
     const bool complete = stored == rows + cards && model->rowCount() == rows + cards &&
                           events.messages == 0 && prompt.shown().isEmpty();
 
@@ -156,7 +156,7 @@ int runSize(int rows, int cards) {
                 meanUs / 1e3, percentile(hostUs, 0.5) / 1e3, percentile(hostUs, 0.99) / 1e3);
     std::printf("  of which the window    %.3f ms (counters, grid row, scroll, paint), %.3f ms the grid's "
                 "model\n",
-                windowUs / 1e3, events.gridNanoseconds / 1e6 / cards);
+                windowUs / 1e3, double(events.gridNanoseconds) / 1e6 / cards);
     std::printf("  per card / card cycle  %.3f %% of %.1f ms (goal under 2 %%)\n",
                 100.0 * meanUs / CardCycleUs, CardCycleUs / 1e3);
     std::printf("  grid rows held         %d of %d\n", model->heldRows(), model->rowCount());

@@ -13,13 +13,13 @@
 // bench_registration_transfer [rows]   (default 50000 registrations of 9 columns)
 #include "admin/export_wizard.h"
 #include "admin/import_wizard.h"
+#include "bench/support/bench.h"
 #include "platform/codepage.h"
 #include "platform/dbf_file.h"
 #include "platform/grid_export.h"
 #include "platform/spreadsheet_reader.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -32,8 +32,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -93,22 +91,6 @@ void writeSourceTable(const QString &path, int rows) {
     dbf::write(path, headings, values);
 }
 
-double bestOfFive(const std::function<void()> &prepare, const std::function<void()> &run) {
-    double best = 1e300;
-    for (int i = 0; i < 5; ++i) {
-        prepare();
-        QElapsedTimer t;
-        t.start();
-        run();
-        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
-    }
-    return best;
-}
-
-double bestOfFive(const std::function<void()> &run) {
-    return bestOfFive([] {}, run);
-}
-
 // Every field of every record that is not deleted, read by shapelib alone.
 qint64 readWithShapelib(const QByteArray &path) {
     DBFHandle h = DBFOpen(path.constData(), "rb");
@@ -139,13 +121,14 @@ void report(const char *what, double ms, const char *alone, double aloneMs) {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 50000;
+    const int rows = bench::rowsArgument(argc, argv, 50000);
     QTemporaryDir dir;
-    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"bench"_s);
-    db.setDatabaseName(dir.filePath(u"system.db"_s));
+    QSqlDatabase db = bench::openDatabase(dir.filePath(u"system.db"_s));
+    if (!db.isOpen())
+        return 1;
     QSqlQuery q(db);
-    if (!db.open() || !q.exec(createTable)) {
-        std::fprintf(stderr, "%s\n", qPrintable(db.lastError().text()));
+    if (!q.exec(createTable)) {
+        std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
         return 1;
     }
     const QString workbook = dir.filePath(u"registrations.xlsx"_s);
@@ -160,20 +143,20 @@ int main(int argc, char **argv) {
     int stored = 0;
 
     // Imports.
-    const double xlsxReader = bestOfFive([&] { spreadsheet::readXlsx(workbook); });
-    const double xlsxSource = bestOfFive([&] { readExcelSource(workbook); });
-    const double xlsxImport =
-        bestOfFive(empty, [&] { stored = importNames(db, u"1"_s, readExcelSource(workbook), mapped); });
+    const double xlsxReader = bench::bestOfFive([&] { spreadsheet::readXlsx(workbook); });
+    const double xlsxSource = bench::bestOfFive([&] { readExcelSource(workbook); });
+    const double xlsxImport = bench::bestOfFive(
+        empty, [&] { stored = importNames(db, u"1"_s, readExcelSource(workbook), mapped); });
     if (stored != rows) {
         std::fprintf(stderr, "the workbook import stored %d rows\n", stored);
         return 1;
     }
     const QByteArray tablePath = QFile::encodeName(table);
     qint64 shapelibRows = 0;
-    const double dbfShapelib = bestOfFive([&] { shapelibRows = readWithShapelib(tablePath); });
-    const double dbfSource = bestOfFive([&] { readDbfSource(table); });
+    const double dbfShapelib = bench::bestOfFive([&] { shapelibRows = readWithShapelib(tablePath); });
+    const double dbfSource = bench::bestOfFive([&] { readDbfSource(table); });
     const double dbfImport =
-        bestOfFive(empty, [&] { stored = importNames(db, u"1"_s, readDbfSource(table), mapped); });
+        bench::bestOfFive(empty, [&] { stored = importNames(db, u"1"_s, readDbfSource(table), mapped); });
     if (stored != rows || shapelibRows != rows) {
         std::fprintf(stderr, "the DBF import stored %d rows, shapelib read %lld\n", stored,
                      static_cast<long long>(shapelibRows));
@@ -185,13 +168,13 @@ int main(int argc, char **argv) {
     const QList<ExportField> &fields = nameExportFields();
     const QString selection = dbfSelection(fields, QList<bool>(fields.size(), true), sourceSql);
     const QString dbfOut = dir.filePath(u"out.dbf"_s);
-    const double dbfExport = bestOfFive([&] { writeDbfExport(db, selection, {}, dbfOut); });
+    const double dbfExport = bench::bestOfFive([&] { writeDbfExport(db, selection, {}, dbfOut); });
 
     QList<int> sections;
     for (const ExportField &f : fields)
         sections << f.section;
     const QString xlsxOut = dir.filePath(u"out.xlsx"_s);
-    const double xlsxExport = bestOfFive([&] {
+    const double xlsxExport = bench::bestOfFive([&] {
         QSqlQueryModel model;
         model.setQuery(sourceSql, db);
         gridexport::write(model, sections, gridexport::Format::Xlsx, xlsxOut);
@@ -223,7 +206,7 @@ int main(int argc, char **argv) {
     }
     const QByteArray aloneDbf = QFile::encodeName(dir.filePath(u"alone.dbf"_s));
     const QStringList names = dbf::fieldNames(headings.mid(0, 2) + headings.mid(3));
-    const double dbfAlone = bestOfFive([&] {
+    const double dbfAlone = bench::bestOfFive([&] {
         DBFHandle h = DBFCreateEx(aloneDbf.constData(), "LDID/122");
         for (int c = 0; c < names.size(); ++c)
             DBFAddField(h, codepage936::encode(names.at(c)).value_or(QByteArray()).constData(), FTString,
@@ -234,7 +217,7 @@ int main(int argc, char **argv) {
         DBFClose(h);
     });
     const QByteArray aloneXlsx = QFile::encodeName(dir.filePath(u"alone.xlsx"_s));
-    const double xlsxAlone = bestOfFive([&] {
+    const double xlsxAlone = bench::bestOfFive([&] {
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
         lxw_workbook *book = workbook_new_opt(aloneXlsx.constData(), &options);

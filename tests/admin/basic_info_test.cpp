@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 
+using namespace Qt::StringLiterals;
+
 using namespace basicinfo;
 
 namespace {
@@ -40,8 +42,8 @@ protected:
 TEST_F(BasicInfo, OrderListsFromTheShippedElements) {
     ElementOrder order;
     order.load(sysdb());
-    EXPECT_EQ(names(order.definedList()), (QStringList{"年级代码", "班级代码", "顺序号"}));
-    EXPECT_EQ(names(order.undefinedList()), (QStringList{"学校代码", "考场号"}));
+    EXPECT_EQ(names(order.definedList()), (QStringList{u"年级代码"_s, u"班级代码"_s, u"顺序号"_s}));
+    EXPECT_EQ(names(order.undefinedList()), (QStringList{u"学校代码"_s, u"考场号"_s}));
     EXPECT_EQ(order.total(), 7);
     EXPECT_TRUE(order.check().isEmpty());
 }
@@ -50,9 +52,9 @@ TEST_F(BasicInfo, MovesWrapAroundAndKeepSelection) {
     ElementOrder order;
     order.load(sysdb());
     EXPECT_EQ(order.moveUp(0), 2); // the first moves to the end
-    EXPECT_EQ(names(order.definedList()), (QStringList{"班级代码", "顺序号", "年级代码"}));
+    EXPECT_EQ(names(order.definedList()), (QStringList{u"班级代码"_s, u"顺序号"_s, u"年级代码"_s}));
     EXPECT_EQ(order.moveDown(2), 0); // the last moves to the top
-    EXPECT_EQ(names(order.definedList()), (QStringList{"年级代码", "班级代码", "顺序号"}));
+    EXPECT_EQ(names(order.definedList()), (QStringList{u"年级代码"_s, u"班级代码"_s, u"顺序号"_s}));
     EXPECT_EQ(order.moveDown(0), 1);
     EXPECT_EQ(order.moveUp(5), -1);
     EXPECT_TRUE(order.define(0));
@@ -99,8 +101,9 @@ TEST_F(BasicInfo, ReconcileKeepsMovesAcrossRenumbering) {
     exec(QStringLiteral("UPDATE KHDY SET KHLength = 4 WHERE ysmc = '顺序号'"));
     renumberElements(sysdb());
     order.reconcile(sysdb());
-    EXPECT_EQ(names(order.definedList()), (QStringList{"班级代码", "顺序号", "年级代码", "座位号"}));
-    EXPECT_EQ(names(order.undefinedList()), (QStringList{"学校代码"}));
+    EXPECT_EQ(names(order.definedList()),
+              (QStringList{u"班级代码"_s, u"顺序号"_s, u"年级代码"_s, u"座位号"_s}));
+    EXPECT_EQ(names(order.undefinedList()), (QStringList{u"学校代码"_s}));
     EXPECT_EQ(order.total(), 10);
     EXPECT_EQ(scalar(QStringLiteral("SELECT khID FROM KHDY WHERE ysmc = '座位号'")).toInt(), 5);
 }

@@ -14,6 +14,8 @@
 #include <QTabWidget>
 #include <QTableView>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 class BasicInfoWindow : public AdminWorld {
@@ -392,7 +394,7 @@ TEST_F(BasicInfoTypedCell, ToolbarSaveTakesTheOpenCell) {
     press(Tjbxx::Grades, Tjbxx::Add);
     typeInEditor(Tjbxx::Grades, 1, 1, QStringLiteral("初二"));
     press(Tjbxx::Grades, Tjbxx::Save);
-    EXPECT_TRUE(prompt.shown().isEmpty()) << prompt.texts().join('|').toStdString();
+    EXPECT_TRUE(prompt.shown().isEmpty()) << prompt.texts().join(u'|').toStdString();
     EXPECT_EQ(scalar(QStringLiteral("SELECT NJName FROM NJZD WHERE NJID = '02'")).toString(),
               QStringLiteral("初二"));
     EXPECT_EQ(current(Tjbxx::Grades).row(), 1);

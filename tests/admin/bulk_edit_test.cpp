@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"DeleteBeforeTheStartIsNothing", deleteAt(0, 2), u"张三"_s, u"张三"_s},
         ValueCase{"DeleteNoneIsNothing", deleteAt(1, 0), u"张三"_s, u"张三"_s},
         ValueCase{"DeleteMixed", deleteAt(2, 2), u"A张B"_s, u"AB"_s}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &c) { return std::string(c.param.name); });
 
 TEST(XGzdm, MapsTheColumnChoice) {
     EXPECT_EQ(XGzdm(0), u"kh"_s);

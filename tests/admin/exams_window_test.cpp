@@ -16,6 +16,8 @@
 #include <QStatusBar>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 class ExamsWindow : public AdminWorld {
@@ -52,7 +54,7 @@ TEST_F(ExamsWindow, ListShowsExamsAndSelectionDrivesButtonsAndStatus) {
     addExam(2, QStringLiteral("B"));
     addExam(1, QStringLiteral("A"), true);
     window.Drawlistview();
-    EXPECT_EQ(captions(), (QStringList{"A", "B"}));
+    EXPECT_EQ(captions(), (QStringList{u"A"_s, u"B"_s}));
     select(1);
     EXPECT_TRUE(button("SB_active")->isEnabled());
     EXPECT_TRUE(button("SB_delete")->isEnabled());
@@ -92,11 +94,11 @@ TEST_F(ExamsWindow, DeleteAsksFirst) {
     EXPECT_EQ(prompt.last().text, QStringLiteral("您确定删除 B 吗? 建议您备份数据。"));
     EXPECT_EQ(prompt.last().buttons, Prompt::Buttons(Prompt::Yes | Prompt::No));
     EXPECT_EQ(prompt.last().defaultButton, Prompt::No); // Enter does not delete
-    EXPECT_EQ(captions(), (QStringList{"A", "B"}));
+    EXPECT_EQ(captions(), (QStringList{u"A"_s, u"B"_s}));
     select(1);
     prompt.answer(Prompt::Yes);
     button("SB_delete")->click();
-    EXPECT_EQ(captions(), (QStringList{"A"}));
+    EXPECT_EQ(captions(), (QStringList{u"A"_s}));
     EXPECT_FALSE(QFileInfo::exists(home.path(QStringLiteral("B"))));
 }
 
@@ -147,7 +149,7 @@ TEST_F(ExamsWindow, NewExamThroughTheNewExamWindow) {
         w->findChild<QPushButton *>(QStringLiteral("Button1"))->click();
     });
     button("SB_NEW")->click();
-    EXPECT_EQ(captions(), (QStringList{"期末"}));
+    EXPECT_EQ(captions(), (QStringList{u"期末"_s}));
     EXPECT_EQ(GetActiveName(), QStringLiteral("期末"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT ksman || ksID FROM ksgl")).toString(), QStringLiteral("张1"));
 }

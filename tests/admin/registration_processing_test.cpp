@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {eighteen, u"123456789012345679"_s, u"123456789012345677"_s, u"12345678901234567"_s},
                    u"123456789012345678-999999999999999999"_s,
                    {eighteen, u"123456789012345679"_s}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &c) { return std::string(c.param.name); });
 
 TEST(RangeCheck, RefusesAnEndBeforeItsStartComparedAsNumbers) {
     EXPECT_EQ(refuseRange(u"120"_s, u"99"_s), u"要查询的考号范围不正确，请查证！"_s);
@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"CategoryOf7", u"KSLB"_s, u"1234567"_s, u"“考生类别”超过6个字符：1234567"_s},
                       ValueCase{"RemarkOf50", u"BZ"_s, QString(50, u'备'), std::nullopt},
                       ValueCase{"UnknownColumn", u"other"_s, QString(99, u'x'), std::nullopt}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &c) { return std::string(c.param.name); });
 
 } // namespace
 

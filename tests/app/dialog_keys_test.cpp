@@ -20,6 +20,8 @@
 #include <functional>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 struct WindowCase {
@@ -64,9 +66,9 @@ class EveryWindow : public ::testing::TestWithParam<WindowCase> {
 protected:
     void SetUp() override {
         dm.openSystemDatabase();
-        sql::exec(dm.sysdb(), "insert into ksgl (ksID, ksname, TFactive) values (1, '期中', 1)");
-        sql::exec(dm.sysdb(), "insert into NJZD (NJID, NJName) values ('01', '高一')");
-        sql::exec(dm.sysdb(), "insert into KMZD (KMID, KMName, TFKM) values (0, '物理', 0)");
+        sql::exec(dm.sysdb(), u"insert into ksgl (ksID, ksname, TFactive) values (1, '期中', 1)"_s);
+        sql::exec(dm.sysdb(), u"insert into NJZD (NJID, NJName) values ('01', '高一')"_s);
+        sql::exec(dm.sysdb(), u"insert into KMZD (KMID, KMName, TFKM) values (0, '物理', 0)"_s);
         g_store = &store;
         prompt.setAcceptAll(true);
     }

@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 // Readable failure output for texts.
 inline void PrintTo(const QString &text, std::ostream *os) {
     *os << '"' << text.toStdString() << '"';
@@ -157,8 +159,8 @@ TEST(FirstJob, TheReadmeWalkThroughGivesItsTotals) {
               QStringLiteral(
                   "insert into GSWJ (WJID, WJName, WJPath, TF6, qk) values (1, '标准卡', 'mark', 0, 1)"));
     basicinfo::renumberCardTypes(sys);
-    EXPECT_EQ(rows(sys, QStringLiteral("select NJID, NJName from NJZD")), QStringList{"01|初一"});
-    EXPECT_EQ(rows(sys, QStringLiteral("select KMID, KMName from KMZD")), QStringList{"0|数学"});
+    EXPECT_EQ(rows(sys, QStringLiteral("select NJID, NJName from NJZD")), QStringList{u"01|初一"_s});
+    EXPECT_EQ(rows(sys, QStringLiteral("select KMID, KMName from KMZD")), QStringList{u"0|数学"_s});
 
     // "机型设置": the serial model.
     sql::exec(sys, QStringLiteral("update OMRLX set omrlx = ?, omrID = 2, speed = 1"), {kSerialModel});
@@ -175,10 +177,10 @@ TEST(FirstJob, TheReadmeWalkThroughGivesItsTotals) {
     EXPECT_EQ(registered->end, ReadingOutcome::End::HopperEmpty);
     EXPECT_EQ(registrationBoxes.texts, QStringList{});
     EXPECT_EQ(registrationBoxes.stored, 5);
-    EXPECT_EQ(
-        rows(sys, QStringLiteral("select kh, ksname, xb, csny from xmk1 order by kh")),
-        (QStringList{"0101001|王小明|男|13-03-04", "0101002|李华|女|13-07-19", "0101003|张伟|男|12-11-25",
-                     "0102001|刘芳|女|13-02-11", "0102002|陈静|女|13-09-30"}));
+    EXPECT_EQ(rows(sys, QStringLiteral("select kh, ksname, xb, csny from xmk1 order by kh")),
+              (QStringList{u"0101001|王小明|男|13-03-04"_s, u"0101002|李华|女|13-07-19"_s,
+                           u"0101003|张伟|男|12-11-25"_s, u"0102001|刘芳|女|13-02-11"_s,
+                           u"0102002|陈静|女|13-09-30"_s}));
 
     // "标准答案录入": grade, subject, card; 10 questions, objective 20, subjective 30; questions 1 to
     // 10 two marks each, one for part of a multiple answer; papers A and B apart; one key card each.
@@ -201,10 +203,10 @@ TEST(FirstJob, TheReadmeWalkThroughGivesItsTotals) {
     EXPECT_TRUE(keys.results[0].ok() && keys.results[1].ok());
     EXPECT_EQ(
         rows(db, QStringLiteral("select group_concat(da, '') from (select da from \"0A\" order by th)")),
-        QStringList{"ABCDABABCDABD"});
+        QStringList{u"ABCDABABCDABD"_s});
     EXPECT_EQ(
         rows(db, QStringLiteral("select group_concat(da, '') from (select da from \"0B\" order by th)")),
-        QStringList{"DCBAABDDCBAAB"});
+        QStringList{u"DCBAABDDCBAAB"_s});
 
     // "机读阅卷": grade 初一, subject 数学, "读缺考位" ticked, read; then "判分(&P)..".
     const SubjectChoice choice = loadMarkingSubject(db, sys, QStringLiteral("0"));
@@ -230,8 +232,8 @@ TEST(FirstJob, TheReadmeWalkThroughGivesItsTotals) {
     ASSERT_TRUE(scoring);
     InsertCJBdate(db, *scoring, elements);
     EXPECT_EQ(rows(db, QStringLiteral("select kh, kgf, gsbz from cj0 order by kh")),
-              (QStringList{"0101001|20|A卷", "0101002|19|B卷", "0101003|18|A卷", "0102001|16|A卷",
-                           "0102002|0|缺考"}));
+              (QStringList{u"0101001|20|A卷"_s, u"0101002|19|B卷"_s, u"0101003|18|A卷"_s, u"0102001|16|A卷"_s,
+                           u"0102002|0|缺考"_s}));
 
     // "主观分登录", "手工录入成绩卡": the subjective scores typed, "保存".
     const std::pair<const char *, int> typed[] = {
@@ -256,11 +258,11 @@ TEST(FirstJob, TheReadmeWalkThroughGivesItsTotals) {
 
     // What the README promises: the totals, and the ranks in grade and class.
     EXPECT_EQ(rows(db, QStringLiteral("select kh, kgf, zgf, zcj, bjmc, njmc from cj0 order by kh")),
-              (QStringList{"0101001|20|25|45|1|1", "0101002|19|22|41|2|3", "0101003|18|18|36|3|4",
-                           "0102001|16|27|43|1|2", "0102002|0|0|0|2|5"}));
+              (QStringList{u"0101001|20|25|45|1|1"_s, u"0101002|19|22|41|2|3"_s, u"0101003|18|18|36|3|4"_s,
+                           u"0102001|16|27|43|1|2"_s, u"0102002|0|0|0|2|5"_s}));
     EXPECT_EQ(rows(db, QStringLiteral("select kh, xm, zcj from zcj order by kh")),
-              (QStringList{"0101001|王小明|45", "0101002|李华|41", "0101003|张伟|36", "0102001|刘芳|43",
-                           "0102002|陈静|0"}));
+              (QStringList{u"0101001|王小明|45"_s, u"0101002|李华|41"_s, u"0101003|张伟|36"_s,
+                           u"0102001|刘芳|43"_s, u"0102002|陈静|0"_s}));
     EXPECT_EQ(boxes.texts, QStringList{});
     EXPECT_TRUE(reader.settle());
     EXPECT_EQ(reader.cardsFed(), 12);

@@ -17,6 +17,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 // A menu as "name:caption" lines, "-" for a separator, a submenu by its object name and title.
 QStringList render(const QMenu *menu) {
@@ -40,52 +42,53 @@ struct MenuCase {
 
 const QList<MenuCase> &expectedMenus() {
     static const QList<MenuCase> menus = {
-        {"C1",
-         "系统设置(&C)",
-         {"M1:选择机型(&M)  Alt+M", "H1:基本信息(&H)  Alt+H", "-", "G1:考试管理(&G)  Alt+G"}},
-        {"R1", "报名信息(&R)", {"N2:报名信息录入(&B)", "N7:报名信息处理(&L)  Alt+L"}},
-        {"F1",
-         "阅卷录入(&F)",
-         {"N3:标答录入(&D)  Alt+D", "M2:机读阅卷(&M)", "N9:录入成绩登录卡(&K)", "-", "k:导入单科成绩库(&I)",
-          "-", "H4:成绩合成(&H)  Alt+H"}},
-        {"D1",
-         "统计处理(&D)",
-         {"K1:分数线设置(&A)", "-", "N4:单科成绩处理(&S)  Alt+S", "H2:多科成绩处理(&M)  Alt+M", "-",
-          "N11:考试结果分析(&G)", "N16:考生答卷分析(&F)  Alt+F", "-", "L1:班级综合报表(&B)",
-          "L2:历次成绩比较(&L)  Alt+L", "-", "W1:缺考考生统计(&W)"}},
-        {"N12",
-         "数据管理(&B)",
-         {"C2:数据库备份(&C)", "N13:数据库恢复(&R)  Alt+R", "UAltU1:数据库压缩(&U)  Alt+U", "-",
-          "C3:清除成绩库(&D)  Alt+D"}},
-        {"O1",
-         "其它功能(&O)",
-         {"N15:机器数卡(&J)  Alt+J", "B1:背景设置(&B)  Alt+B", "N23:区位码查询(&Q)", "-",
-          "OMR1:测试程序(&T)  Alt+T", "S1:演示程序", "H3:帮助主题(&H)", "-", "M3:意见反馈(&M)  Alt+M", "-",
-          "Tessarine1:关于 Tessarine(&A)"}},
-        {"S1", "演示程序", {"P1:教学评估系统(&P)", "N22:信息录入系统(&I)"}},
+        {u"C1"_s,
+         u"系统设置(&C)"_s,
+         {u"M1:选择机型(&M)  Alt+M"_s, u"H1:基本信息(&H)  Alt+H"_s, u"-"_s, u"G1:考试管理(&G)  Alt+G"_s}},
+        {u"R1"_s, u"报名信息(&R)"_s, {u"N2:报名信息录入(&B)"_s, u"N7:报名信息处理(&L)  Alt+L"_s}},
+        {u"F1"_s,
+         u"阅卷录入(&F)"_s,
+         {u"N3:标答录入(&D)  Alt+D"_s, u"M2:机读阅卷(&M)"_s, u"N9:录入成绩登录卡(&K)"_s, u"-"_s,
+          u"k:导入单科成绩库(&I)"_s, u"-"_s, u"H4:成绩合成(&H)  Alt+H"_s}},
+        {u"D1"_s,
+         u"统计处理(&D)"_s,
+         {u"K1:分数线设置(&A)"_s, u"-"_s, u"N4:单科成绩处理(&S)  Alt+S"_s, u"H2:多科成绩处理(&M)  Alt+M"_s,
+          u"-"_s, u"N11:考试结果分析(&G)"_s, u"N16:考生答卷分析(&F)  Alt+F"_s, u"-"_s,
+          u"L1:班级综合报表(&B)"_s, u"L2:历次成绩比较(&L)  Alt+L"_s, u"-"_s, u"W1:缺考考生统计(&W)"_s}},
+        {u"N12"_s,
+         u"数据管理(&B)"_s,
+         {u"C2:数据库备份(&C)"_s, u"N13:数据库恢复(&R)  Alt+R"_s, u"UAltU1:数据库压缩(&U)  Alt+U"_s, u"-"_s,
+          u"C3:清除成绩库(&D)  Alt+D"_s}},
+        {u"O1"_s,
+         u"其它功能(&O)"_s,
+         {u"N15:机器数卡(&J)  Alt+J"_s, u"B1:背景设置(&B)  Alt+B"_s, u"N23:区位码查询(&Q)"_s, u"-"_s,
+          u"OMR1:测试程序(&T)  Alt+T"_s, u"S1:演示程序"_s, u"H3:帮助主题(&H)"_s, u"-"_s,
+          u"M3:意见反馈(&M)  Alt+M"_s, u"-"_s, u"Tessarine1:关于 Tessarine(&A)"_s}},
+        {u"S1"_s, u"演示程序"_s, {u"P1:教学评估系统(&P)"_s, u"N22:信息录入系统(&I)"_s}},
     };
     return menus;
 }
 
 // The items that act today: the shell's own commands and the working windows built so far. A
 // window added later is added here by hand.
-const QStringList kEnabledItems = {"B1",  "OMR1", "P1",  "N22", "H3", "M3",  "Tessarine1", "M1",
-                                   "H1",  "G1",   "N2",  "N3",  "M2", "N9",  "k",          "H4",
-                                   "K1",  "N4",   "N15", "N23", "C2", "N13", "UAltU1",     "C3",
-                                   "N11", "N16",  "N7",  "L1",  "W1", "H2",  "L2"};
+const QStringList kEnabledItems = {
+    u"B1"_s,  u"OMR1"_s, u"P1"_s,  u"N22"_s, u"H3"_s,  u"M3"_s,     u"Tessarine1"_s, u"M1"_s,
+    u"H1"_s,  u"G1"_s,   u"N2"_s,  u"N3"_s,  u"M2"_s,  u"N9"_s,     u"H4"_s,         u"K1"_s,
+    u"N4"_s,  u"N15"_s,  u"N23"_s, u"C2"_s,  u"N13"_s, u"UAltU1"_s, u"C3"_s,         u"N11"_s,
+    u"N16"_s, u"N7"_s,   u"L1"_s,  u"W1"_s,  u"H2"_s,  u"L2"_s,     u"k"_s};
 
 using MainWindow = ShellTest;
 
 TEST_F(MainWindow, CaptionAndParts) {
     Tmain &w = window();
-    EXPECT_EQ(w.objectName(), "main");
-    EXPECT_EQ(w.windowTitle(), "Tessarine2.8  For windows");
-    auto *image = w.findChild<QLabel *>("Image1");
+    EXPECT_EQ(w.objectName(), u"main"_s);
+    EXPECT_EQ(w.windowTitle(), u"Tessarine2.8  For windows"_s);
+    auto *image = w.findChild<QLabel *>(u"Image1"_s);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(w.centralWidget(), image);
     EXPECT_TRUE(image->hasScaledContents());
-    EXPECT_EQ(w.menuBar()->objectName(), "MainMenu1");
-    auto *panel = w.statusBar()->findChild<QLabel *>("StatusPanel1");
+    EXPECT_EQ(w.menuBar()->objectName(), u"MainMenu1"_s);
+    auto *panel = w.statusBar()->findChild<QLabel *>(u"StatusPanel1"_s);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->text(), shell::statusBarText());
     EXPECT_TRUE(prompt.shown().isEmpty());
@@ -94,10 +97,11 @@ TEST_F(MainWindow, CaptionAndParts) {
 TEST_F(MainWindow, MenuBarHoldsTheMenusInOrderAndExitActsDirectly) {
     QStringList bar;
     for (const QAction *a : window().menuBar()->actions())
-        bar << (a->menu() ? a->menu()->objectName() + ':' + a->menu()->title()
-                          : a->objectName() + ':' + a->text());
-    EXPECT_EQ(bar, QStringList({"C1:系统设置(&C)", "R1:报名信息(&R)", "F1:阅卷录入(&F)", "D1:统计处理(&D)",
-                                "N12:数据管理(&B)", "O1:其它功能(&O)", "Q1:退出系统(&Q)"}));
+        bar << (a->menu() ? a->menu()->objectName() + u':' + a->menu()->title()
+                          : a->objectName() + u':' + a->text());
+    EXPECT_EQ(bar, QStringList({u"C1:系统设置(&C)"_s, u"R1:报名信息(&R)"_s, u"F1:阅卷录入(&F)"_s,
+                                u"D1:统计处理(&D)"_s, u"N12:数据管理(&B)"_s, u"O1:其它功能(&O)"_s,
+                                u"Q1:退出系统(&Q)"_s}));
 }
 
 TEST_F(MainWindow, EveryMenuHasItsItemsCaptionsAndSeparators) {
@@ -114,8 +118,8 @@ TEST_F(MainWindow, ItemsAreEnabledExactlyWhenTheyCanAct) {
     int checked = 0;
     for (const MenuCase &m : expectedMenus()) {
         for (const QString &line : m.items) {
-            const QString name = line.section(':', 0, 0);
-            if (name == "-" || name == "S1")
+            const QString name = line.section(u':', 0, 0);
+            if (name == u"-"_s || name == u"S1"_s)
                 continue;
             QAction *a = window().command(name);
             ASSERT_NE(a, nullptr) << name.toStdString();
@@ -124,37 +128,39 @@ TEST_F(MainWindow, ItemsAreEnabledExactlyWhenTheyCanAct) {
         }
     }
     EXPECT_EQ(checked, 31);
-    EXPECT_TRUE(window().command("Q1")->isEnabled());
+    EXPECT_TRUE(window().command(u"Q1"_s)->isEnabled());
 }
 
 TEST_F(MainWindow, ToolBarButtonsCaptionsHintsAndSeparators) {
-    auto *bar = window().findChild<QToolBar *>("ToolBar1");
+    auto *bar = window().findChild<QToolBar *>(u"ToolBar1"_s);
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
     QStringList seen;
     for (QAction *a : bar->actions()) {
         if (a->isSeparator()) {
-            seen << "-";
+            seen << u"-"_s;
             continue;
         }
         auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(a));
         ASSERT_NE(button, nullptr);
         EXPECT_FALSE(button->icon().isNull()) << button->objectName().toStdString();
-        seen << button->objectName() + ':' + button->text() + ':' + button->toolTip();
+        seen << button->objectName() + u':' + button->text() + u':' + button->toolTip();
     }
-    EXPECT_EQ(seen, QStringList({"-", "ToolButton6:基本信息:基本信息", "-", "ToolButton7:报名录入:报名录入",
-                                 "-", "ToolButton10:标答设置:标答设置", "ToolButton11:机读阅卷:机读阅卷",
-                                 "ToolButton18:主观分:主观分", "-", "ToolButton12:成绩合成:成绩合成", "-",
-                                 "ToolButton13:单科处理:单科处理", "ToolButton3:多科处理:多科处理", "-",
-                                 "ToolButton15:数据分析:数据分析", "ToolButton1:历次比较:图形比较", "-",
-                                 "ToolButton17:退出系统:退出系统"}));
+    EXPECT_EQ(seen,
+              QStringList({u"-"_s, u"ToolButton6:基本信息:基本信息"_s, u"-"_s,
+                           u"ToolButton7:报名录入:报名录入"_s, u"-"_s, u"ToolButton10:标答设置:标答设置"_s,
+                           u"ToolButton11:机读阅卷:机读阅卷"_s, u"ToolButton18:主观分:主观分"_s, u"-"_s,
+                           u"ToolButton12:成绩合成:成绩合成"_s, u"-"_s, u"ToolButton13:单科处理:单科处理"_s,
+                           u"ToolButton3:多科处理:多科处理"_s, u"-"_s, u"ToolButton15:数据分析:数据分析"_s,
+                           u"ToolButton1:历次比较:图形比较"_s, u"-"_s, u"ToolButton17:退出系统:退出系统"_s}));
 }
 
 TEST_F(MainWindow, ToolBarButtonsFollowTheirMenuItems) {
     const QList<std::pair<QString, QString>> pairs = {
-        {"ToolButton6", "H1"},   {"ToolButton7", "N2"},  {"ToolButton10", "N3"}, {"ToolButton11", "M2"},
-        {"ToolButton18", "N9"},  {"ToolButton12", "H4"}, {"ToolButton13", "N4"}, {"ToolButton3", "H2"},
-        {"ToolButton15", "N11"}, {"ToolButton1", "L2"},  {"ToolButton17", "Q1"}};
+        {u"ToolButton6"_s, u"H1"_s},  {u"ToolButton7"_s, u"N2"_s},  {u"ToolButton10"_s, u"N3"_s},
+        {u"ToolButton11"_s, u"M2"_s}, {u"ToolButton18"_s, u"N9"_s}, {u"ToolButton12"_s, u"H4"_s},
+        {u"ToolButton13"_s, u"N4"_s}, {u"ToolButton3"_s, u"H2"_s},  {u"ToolButton15"_s, u"N11"_s},
+        {u"ToolButton1"_s, u"L2"_s},  {u"ToolButton17"_s, u"Q1"_s}};
     for (const auto &[buttonName, item] : pairs) {
         SCOPED_TRACE(buttonName.toStdString());
         auto *button = window().findChild<QToolButton *>(buttonName);
@@ -169,7 +175,7 @@ TEST_F(MainWindow, ToolBarButtonsFollowTheirMenuItems) {
         EXPECT_EQ(button->isEnabled(), was);
 
         QSignalSpy triggered(command, &QAction::triggered);
-        if (item == "Q1")
+        if (item == u"Q1"_s)
             prompt.answer(Prompt::Cancel);
         if (button->isEnabled()) {
             // A working window opens modally: close it as soon as it shows. The timer ends with this
@@ -196,11 +202,11 @@ TEST_F(MainWindow, AboutOpensModallyAndDeletesItself) {
         if (!about)
             return;
         opened = about->objectName();
-        if (auto *ok = about->findChild<QPushButton *>("BitBtn1"))
+        if (auto *ok = about->findChild<QPushButton *>(u"BitBtn1"_s))
             ok->click();
     });
-    window().command("Tessarine1")->trigger();
-    EXPECT_EQ(opened, "FormAbout");
+    window().command(u"Tessarine1"_s)->trigger();
+    EXPECT_EQ(opened, u"FormAbout"_s);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(about.isNull());
     EXPECT_TRUE(window().isVisible());
@@ -212,18 +218,18 @@ class Exit : public ShellTest {
 protected:
     void SetUp() override {
         dm.openSystemDatabase();
-        sql::exec(dm.sysdb(), "UPDATE OMRLX SET omrlx = ?", {QStringLiteral("scanusb.dll")});
+        sql::exec(dm.sysdb(), u"UPDATE OMRLX SET omrlx = ?"_s, {QStringLiteral("scanusb.dll")});
         window().setReaderDriverOps(
             {[] { return true; }, [this] { ++kvp12Releases; }, [this] { ++scanusbReleases; }});
     }
 
     void closeBy(const QString &how) {
         Tmain &w = window();
-        if (how == "menu")
-            w.command("Q1")->trigger();
-        else if (how == "toolbar")
-            w.findChild<QToolButton *>("ToolButton17")->click();
-        else if (how == "escape")
+        if (how == u"menu"_s)
+            w.command(u"Q1"_s)->trigger();
+        else if (how == u"toolbar"_s)
+            w.findChild<QToolButton *>(u"ToolButton17"_s)->click();
+        else if (how == u"escape"_s)
             QTest::keyClick(&w, Qt::Key_Escape);
         else
             w.close();
@@ -238,11 +244,11 @@ class ExitBy : public Exit, public ::testing::WithParamInterface<const char *> {
 
 TEST_P(ExitBy, OkClosesAndReleasesTheNamedDriver) {
     prompt.answer(Prompt::Ok);
-    closeBy(GetParam());
+    closeBy(QString::fromLatin1(GetParam()));
     ASSERT_EQ(prompt.shown().size(), 1);
     const auto &asked = prompt.last();
-    EXPECT_EQ(asked.text, "确定要退出系统吗？");
-    EXPECT_EQ(asked.title, "提示信息");
+    EXPECT_EQ(asked.text, u"确定要退出系统吗？"_s);
+    EXPECT_EQ(asked.title, u"提示信息"_s);
     EXPECT_EQ(asked.icon, Prompt::Icon::Question);
     EXPECT_EQ(asked.buttons, Prompt::Buttons(Prompt::Ok | Prompt::Cancel));
     EXPECT_FALSE(window().isVisible());
@@ -253,7 +259,7 @@ TEST_P(ExitBy, OkClosesAndReleasesTheNamedDriver) {
 
 TEST_P(ExitBy, CancelKeepsTheWindowAndReleasesNothing) {
     prompt.answer(Prompt::Cancel);
-    closeBy(GetParam());
+    closeBy(QString::fromLatin1(GetParam()));
     EXPECT_EQ(prompt.shown().size(), 1);
     EXPECT_TRUE(window().isVisible());
     EXPECT_EQ(ended->count(), 0);
@@ -267,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, ExitBy, ::testing::Values("menu", "toolbar", "es
 
 TEST_F(Exit, UsesTheSettingAsStoredAtExit) {
     dm.Omrlx->open();
-    sql::exec(dm.sysdb(), "UPDATE OMRLX SET omrlx = ?", {QStringLiteral("Kvp12dll.dll")});
+    sql::exec(dm.sysdb(), u"UPDATE OMRLX SET omrlx = ?"_s, {QStringLiteral("Kvp12dll.dll")});
     prompt.answer(Prompt::Ok);
     window().close();
     EXPECT_EQ(kvp12Releases, 1);

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 QString iniValue(const QString &file, const QString &section, const QString &key) {
     return IniFile::read(file, section, key);
@@ -38,7 +40,7 @@ TEST_P(BackgroundAtStart, LoadsThePictureOrReportsOnceAndKeepsTheBuiltInOne) {
     if (c.reported) {
         ASSERT_EQ(prompt.shown().size(), 1);
         EXPECT_EQ(prompt.last().icon, Prompt::Icon::Error);
-        EXPECT_EQ(prompt.last().title, "提示信息");
+        EXPECT_EQ(prompt.last().title, u"提示信息"_s);
     } else {
         EXPECT_TRUE(prompt.shown().isEmpty());
     }
@@ -71,29 +73,29 @@ TEST_F(BackgroundCommand, ChosenPictureIsShownAndStored) {
     const QString picture = writePicture(QStringLiteral("new picture.png"));
     window();
     prompt.answer(picture);
-    window().command("B1")->trigger();
+    window().command(u"B1"_s)->trigger();
 
     ASSERT_EQ(prompt.shown().size(), 1);
-    EXPECT_EQ(prompt.last().kind, "open");
-    EXPECT_TRUE(prompt.last().text.contains("*.png"));
-    EXPECT_TRUE(prompt.last().text.contains("*.jpg"));
+    EXPECT_EQ(prompt.last().kind, u"open"_s);
+    EXPECT_TRUE(prompt.last().text.contains(u"*.png"_s));
+    EXPECT_TRUE(prompt.last().text.contains(u"*.jpg"_s));
     EXPECT_EQ(window().backgroundFile(), picture);
     EXPECT_EQ(window().background().size(), QSize(7, 5));
-    EXPECT_EQ(iniValue(shell::backgroundIniPath(), "常量", "背景"), picture);
+    EXPECT_EQ(iniValue(shell::backgroundIniPath(), u"常量"_s, u"背景"_s), picture);
 }
 
 TEST_F(BackgroundCommand, WritesTheSettingsFileWhenThereWasNone) {
     const QString picture = writePicture(QStringLiteral("picture.png"));
     window();
     prompt.answer(picture);
-    window().command("B1")->trigger();
-    EXPECT_EQ(iniValue(home.config() + "background.ini", "常量", "背景"), picture);
+    window().command(u"B1"_s)->trigger();
+    EXPECT_EQ(iniValue(home.config() + u"background.ini"_s, u"常量"_s, u"背景"_s), picture);
 }
 
 TEST_F(BackgroundCommand, CancelChangesNothing) {
     window();
     prompt.answer(QString());
-    window().command("B1")->trigger();
+    window().command(u"B1"_s)->trigger();
     EXPECT_EQ(prompt.shown().size(), 1);
     EXPECT_FALSE(QFile::exists(shell::backgroundIniPath()));
     EXPECT_TRUE(window().backgroundFile().isEmpty());
@@ -105,13 +107,13 @@ TEST_F(BackgroundCommand, PictureThatCannotBeLoadedIsReportedAndNotStored) {
     const QString bad = home.writeFile(QStringLiteral("bad.jpg"), "no picture here");
     window();
     prompt.answer(bad);
-    window().command("B1")->trigger();
+    window().command(u"B1"_s)->trigger();
 
     ASSERT_EQ(prompt.shown().size(), 2);
     EXPECT_EQ(prompt.last().icon, Prompt::Icon::Error);
     EXPECT_TRUE(prompt.last().text.contains(bad));
     EXPECT_EQ(window().backgroundFile(), old);
-    EXPECT_EQ(iniValue(shell::backgroundIniPath(), "常量", "背景"), old);
+    EXPECT_EQ(iniValue(shell::backgroundIniPath(), u"常量"_s, u"背景"_s), old);
 }
 
 TEST_F(BackgroundCommand, SettingThatCannotBeWrittenIsReported) {
@@ -119,10 +121,10 @@ TEST_F(BackgroundCommand, SettingThatCannotBeWrittenIsReported) {
     window();
     QDir().mkpath(shell::backgroundIniPath()); // a folder in the file's place: the write must fail
     prompt.answer(picture);
-    window().command("B1")->trigger();
+    window().command(u"B1"_s)->trigger();
     ASSERT_EQ(prompt.shown().size(), 2);
     EXPECT_EQ(prompt.last().icon, Prompt::Icon::Error);
-    EXPECT_TRUE(prompt.last().text.contains("background.ini"));
+    EXPECT_TRUE(prompt.last().text.contains(u"background.ini"_s));
 }
 
 // A file name may hold a line break; written as it is, it would read back as another key.
@@ -132,11 +134,11 @@ TEST_F(BackgroundCommand, PathWithALineBreakIsShownButNotStored) {
     const QString picture = writePicture(QStringLiteral("two\n背景=lines.png"));
     window();
     prompt.answer(picture);
-    window().command("B1")->trigger();
+    window().command(u"B1"_s)->trigger();
     ASSERT_EQ(prompt.shown().size(), 2);
     EXPECT_EQ(prompt.last().icon, Prompt::Icon::Error);
     EXPECT_TRUE(prompt.last().text.contains(QStringLiteral("换行符"))) << prompt.last().text.toStdString();
-    EXPECT_EQ(iniValue(shell::backgroundIniPath(), "常量", "背景"), old);
+    EXPECT_EQ(iniValue(shell::backgroundIniPath(), u"常量"_s, u"背景"_s), old);
 }
 
 using TestProgram = ShellTest;
@@ -144,11 +146,11 @@ using TestProgram = ShellTest;
 TEST_F(TestProgram, StartedHandsOverAndEndsWithoutAsking) {
     window();
     prompt.answer(true);
-    window().command("OMR1")->trigger();
+    window().command(u"OMR1"_s)->trigger();
     ASSERT_EQ(prompt.shown().size(), 1);
-    EXPECT_EQ(prompt.last().kind, "program");
-    EXPECT_EQ(prompt.last().text, paths::executableFolder() + "kvomr");
-    EXPECT_EQ(iniValue(kvtestIni(), "KVtest", "file"), paths::executablePath());
+    EXPECT_EQ(prompt.last().kind, u"program"_s);
+    EXPECT_EQ(prompt.last().text, paths::executableFolder() + u"kvomr"_s);
+    EXPECT_EQ(iniValue(kvtestIni(), u"KVtest"_s, u"file"_s), paths::executablePath());
     EXPECT_FALSE(paths::executablePath().isEmpty());
     EXPECT_EQ(ended->count(), 1);
 }
@@ -156,10 +158,10 @@ TEST_F(TestProgram, StartedHandsOverAndEndsWithoutAsking) {
 TEST_F(TestProgram, NotStartedIsSaidAndNothingElseHappens) {
     window();
     prompt.answer(false);
-    window().command("OMR1")->trigger();
+    window().command(u"OMR1"_s)->trigger();
     ASSERT_EQ(prompt.shown().size(), 2);
     EXPECT_EQ(prompt.last().icon, Prompt::Icon::Information);
-    EXPECT_TRUE(prompt.last().text.contains(paths::executableFolder() + "kvomr"));
+    EXPECT_TRUE(prompt.last().text.contains(paths::executableFolder() + u"kvomr"_s));
     EXPECT_FALSE(QFile::exists(kvtestIni()));
     EXPECT_EQ(ended->count(), 0);
     EXPECT_TRUE(window().isVisible());
@@ -169,10 +171,10 @@ TEST_F(TestProgram, HandOverThatCannotBeWrittenIsReportedAndTheProgramStays) {
     window();
     QDir().mkpath(kvtestIni());
     prompt.answer(true);
-    window().command("OMR1")->trigger();
+    window().command(u"OMR1"_s)->trigger();
     ASSERT_EQ(prompt.shown().size(), 2);
     EXPECT_EQ(prompt.last().icon, Prompt::Icon::Error);
-    EXPECT_TRUE(prompt.last().text.contains("KVtest.ini"));
+    EXPECT_TRUE(prompt.last().text.contains(u"KVtest.ini"_s));
     EXPECT_EQ(ended->count(), 0);
 }
 
@@ -193,23 +195,23 @@ TEST_P(DemoProgram, StartedMinimisesAndHandsOver) {
     const DemoCase &c = GetParam();
     window();
     prompt.answer(true);
-    window().command(c.item)->trigger();
+    window().command(QString::fromLatin1(c.item))->trigger();
     ASSERT_EQ(prompt.shown().size(), 1);
-    EXPECT_EQ(prompt.last().text, home.home() + c.program);
+    EXPECT_EQ(prompt.last().text, home.home() + QString::fromLatin1(c.program));
     EXPECT_TRUE(window().isMinimized());
-    EXPECT_EQ(iniValue(kvtestIni(), c.section, "file"), paths::executablePath());
-    EXPECT_TRUE(iniValue(kvtestIni(), c.otherSection, "file").isEmpty());
-    EXPECT_TRUE(iniValue(kvtestIni(), "KVtest", "file").isEmpty());
+    EXPECT_EQ(iniValue(kvtestIni(), QString::fromLatin1(c.section), u"file"_s), paths::executablePath());
+    EXPECT_TRUE(iniValue(kvtestIni(), QString::fromLatin1(c.otherSection), u"file"_s).isEmpty());
+    EXPECT_TRUE(iniValue(kvtestIni(), u"KVtest"_s, u"file"_s).isEmpty());
     EXPECT_EQ(ended->count(), 0);
 }
 
 TEST_P(DemoProgram, NotStartedIsSaidAndNothingElseHappens) {
     window();
     prompt.answer(false);
-    window().command(GetParam().item)->trigger();
+    window().command(QString::fromLatin1(GetParam().item))->trigger();
     ASSERT_EQ(prompt.shown().size(), 2);
-    EXPECT_EQ(prompt.last().kind, "message");
-    EXPECT_TRUE(prompt.last().text.contains(home.home() + GetParam().program));
+    EXPECT_EQ(prompt.last().kind, u"message"_s);
+    EXPECT_TRUE(prompt.last().text.contains(home.home() + QString::fromLatin1(GetParam().program)));
     EXPECT_FALSE(window().isMinimized());
     EXPECT_FALSE(QFile::exists(kvtestIni()));
 }
@@ -225,31 +227,32 @@ TEST_F(Documents, HelpAndFeedbackAreHandedToTheDesktop) {
     home.writeFile(QStringLiteral("HelpFile.chm"), "help");
     window();
     prompt.answer(true).answer(false); // whatever the mail handler answers, nothing more is said
-    window().command("H3")->trigger();
-    window().command("M3")->trigger();
+    window().command(u"H3"_s)->trigger();
+    window().command(u"M3"_s)->trigger();
     ASSERT_EQ(prompt.shown().size(), 2);
-    EXPECT_EQ(prompt.shown()[0].kind, "document");
-    EXPECT_EQ(prompt.shown()[0].text, home.home() + "HelpFile.chm");
-    EXPECT_EQ(prompt.shown()[1].kind, "document");
-    EXPECT_TRUE(prompt.shown()[1].text.startsWith("mailto:"));
+    EXPECT_EQ(prompt.shown()[0].kind, u"document"_s);
+    EXPECT_EQ(prompt.shown()[0].text, home.home() + u"HelpFile.chm"_s);
+    EXPECT_EQ(prompt.shown()[1].kind, u"document"_s);
+    EXPECT_TRUE(prompt.shown()[1].text.startsWith(u"mailto:"_s));
 }
 
 TEST_F(Documents, MissingHelpFileIsSaid) {
     window();
-    window().command("H3")->trigger();
+    window().command(u"H3"_s)->trigger();
     ASSERT_EQ(prompt.shown().size(), 1);
-    EXPECT_EQ(prompt.last().kind, "message");
-    EXPECT_EQ(prompt.last().text, QStringLiteral("找不到帮助文件“%1”。").arg(home.home() + "HelpFile.chm"));
+    EXPECT_EQ(prompt.last().kind, u"message"_s);
+    EXPECT_EQ(prompt.last().text,
+              QStringLiteral("找不到帮助文件“%1”。").arg(home.home() + u"HelpFile.chm"_s));
 }
 
 TEST_F(Documents, HelpFileWithoutAViewerIsSaid) {
     home.writeFile(QStringLiteral("HelpFile.chm"), "help");
     window();
     prompt.answer(false);
-    window().command("H3")->trigger();
+    window().command(u"H3"_s)->trigger();
     ASSERT_EQ(prompt.shown().size(), 2);
-    EXPECT_EQ(prompt.last().kind, "message");
-    EXPECT_TRUE(prompt.last().text.contains("HelpFile.chm"));
+    EXPECT_EQ(prompt.last().kind, u"message"_s);
+    EXPECT_TRUE(prompt.last().text.contains(u"HelpFile.chm"_s));
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 // Every test takes a lock of its own, so test programs running side by side never meet.
 QString uniqueLockName() {
@@ -52,10 +54,10 @@ TEST(Startup, OpensTheMainWindowMaximizedWithDataModuleAndDriverHolder) {
     ASSERT_TRUE(s.started());
     EXPECT_TRUE(prompt.shown().isEmpty());
     ASSERT_TRUE(s.mainWindow);
-    EXPECT_EQ(s.mainWindow->windowTitle(), "Tessarine2.8  For windows");
+    EXPECT_EQ(s.mainWindow->windowTitle(), u"Tessarine2.8  For windows"_s);
     EXPECT_TRUE(s.mainWindow->isVisible());
     EXPECT_TRUE(s.mainWindow->windowState().testFlag(Qt::WindowMaximized));
-    EXPECT_EQ(QCoreApplication::applicationName(), "Tessarine2.8 For Windows");
+    EXPECT_EQ(QCoreApplication::applicationName(), u"Tessarine2.8 For Windows"_s);
     ASSERT_TRUE(s.dm);
     EXPECT_EQ(&Tdm::instance(), s.dm.get());
     EXPECT_TRUE(s.dm->sysdb().isOpen());
@@ -79,8 +81,8 @@ TEST(Startup, SecondCopyIsRefusedAndTheFirstKeepsItsLock) {
     EXPECT_FALSE(Tdm::exists());
     EXPECT_FALSE(mainWindowAroundOrShown());
     ASSERT_EQ(prompt.shown().size(), 1);
-    EXPECT_EQ(prompt.last().text, "Tessarine System already running!");
-    EXPECT_EQ(prompt.last().title, "Tessarine2.8 For Windows");
+    EXPECT_EQ(prompt.last().text, u"Tessarine System already running!"_s);
+    EXPECT_EQ(prompt.last().title, u"Tessarine2.8 For Windows"_s);
     EXPECT_EQ(prompt.last().icon, Prompt::Icon::Error);
     EXPECT_EQ(prompt.last().buttons, Prompt::Buttons(Prompt::Ok));
     EXPECT_TRUE(first.acquired());
@@ -132,8 +134,8 @@ TEST_P(StartupWithBadSystemDatabase, ReportsOnceShowsNoWindowAndCreatesNothing) 
     EXPECT_FALSE(QSqlDatabase::contains(Tdm::ADOConnection1));
     EXPECT_FALSE(mainWindowAroundOrShown());
     ASSERT_EQ(prompt.shown().size(), 1);
-    EXPECT_EQ(prompt.last().text, "数据库链接失败,请检查数据库文件是否丢失或已被破坏！");
-    EXPECT_EQ(prompt.last().title, "提示信息");
+    EXPECT_EQ(prompt.last().text, u"数据库链接失败,请检查数据库文件是否丢失或已被破坏！"_s);
+    EXPECT_EQ(prompt.last().title, u"提示信息"_s);
     EXPECT_EQ(prompt.last().icon, Prompt::Icon::Error);
     EXPECT_EQ(snapshot(home.path(QStringLiteral("sysdata"))), before);
 }

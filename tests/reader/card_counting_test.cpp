@@ -12,6 +12,8 @@
 
 #include <deque>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // A reader for counting: every sheet request ("R/" or "R'/") takes the next status of the script,
@@ -55,7 +57,7 @@ protected:
         transport = std::make_unique<CountingTransport>(std::move(script));
         CardCounter counter(*transport, events);
         counter.setSleep(pauses.sleep());
-        counter.setCounted([this](const CountingBoxes &b) { repaints << b.count + "/" + b.total; });
+        counter.setCounted([this](const CountingBoxes &b) { repaints << b.count + u"/"_s + b.total; });
         return counter.run(driver, speed, boxes);
     }
 
@@ -179,7 +181,7 @@ TEST_F(Counting, StopsWhenTheTargetHasPassed) {
     const CountingOutcome outcome = count(ReaderDriver::Scanlink, repeat("00", 5));
     EXPECT_EQ(outcome.end, CountingOutcome::End::TargetReached);
     EXPECT_EQ(transport->requests, 3);
-    EXPECT_EQ(repaints, (QStringList{"1/1", "2/2", "3/3"}));
+    EXPECT_EQ(repaints, (QStringList{u"1/1"_s, u"2/2"_s, u"3/3"_s}));
 }
 
 TEST_F(Counting, DoubleSheetsDoNotCountTowardsTheTarget) {
@@ -229,12 +231,12 @@ TEST(CountingRestart, ReachedCountsStartAgainFromZero) {
         QString count, total;
     };
     const QList<Case> cases = {
-        {{"30", "30", false, "", "90"}, "0", "90"}, // target reached: count again
-        {{"30", "31", false, "", "90"}, "0", "90"},
-        {{"30", "12", false, "", "90"}, "12", "90"},   // stopped by an empty hopper: go on
-        {{"30", "12", true, "100", "90"}, "12", "90"}, // grand total below its target
-        {{"30", "12", true, "90", "90"}, "0", "0"},    // grand total reached: both again
-        {{"30", "30", true, "100", "90"}, "0", "90"},
+        {{u"30"_s, u"30"_s, false, u""_s, u"90"_s}, u"0"_s, u"90"_s}, // target reached: count again
+        {{u"30"_s, u"31"_s, false, u""_s, u"90"_s}, u"0"_s, u"90"_s},
+        {{u"30"_s, u"12"_s, false, u""_s, u"90"_s}, u"12"_s, u"90"_s},   // stopped by an empty hopper: go on
+        {{u"30"_s, u"12"_s, true, u"100"_s, u"90"_s}, u"12"_s, u"90"_s}, // grand total below its target
+        {{u"30"_s, u"12"_s, true, u"90"_s, u"90"_s}, u"0"_s, u"0"_s},    // grand total reached: both again
+        {{u"30"_s, u"30"_s, true, u"100"_s, u"90"_s}, u"0"_s, u"90"_s},
     };
     for (const Case &c : cases) {
         CountingBoxes b = c.before;
@@ -245,9 +247,9 @@ TEST(CountingRestart, ReachedCountsStartAgainFromZero) {
 }
 
 TEST(CountingRestart, BoxesThatAreNoWholeNumberRaise) {
-    CountingBoxes a{"3a", "0", false, "", "0"};
+    CountingBoxes a{u"3a"_s, u"0"_s, false, u""_s, u"0"_s};
     EXPECT_THROW(restartReachedCounts(a), AppError);
-    CountingBoxes b{"30", "0", true, "x", "0"};
+    CountingBoxes b{u"30"_s, u"0"_s, true, u"x"_s, u"0"_s};
     EXPECT_THROW(restartReachedCounts(b), AppError);
     EXPECT_EQ(countValue(QStringLiteral(" 12 ")), 12);
 }
@@ -272,7 +274,7 @@ TEST(CountingStart, MissingLinkLibraryIsReportedAndNothingCounted) {
     QTemporaryDir empty;
     EnvironmentScope elsewhere("TESSARINE_LIBDIR", empty.path().toUtf8());
     RecordingEvents events;
-    CountingBoxes boxes{"30", "30", false, "", "30"};
+    CountingBoxes boxes{u"30"_s, u"30"_s, false, u""_s, u"30"_s};
     EXPECT_FALSE(countCards(QStringLiteral("scanlink.dll"), 1, boxes, events));
     ASSERT_EQ(events.messages.size(), 1);
     EXPECT_EQ(events.messages[0], (ReaderMessage{ReaderMessage::Icon::Error, QStringLiteral("Error"),
@@ -288,7 +290,7 @@ TEST(CountingDrivers, Kvp12CountsThroughTheDriverHolder) {
     kvp12.script({QStringLiteral("OK"), QStringLiteral("04"), QStringLiteral("03"), QStringLiteral("OK")});
     RecordingEvents events;
     RecordedPauses pauses;
-    CountingBoxes boxes{"3", "0", false, "", "0"};
+    CountingBoxes boxes{u"3"_s, u"0"_s, false, u""_s, u"0"_s};
     const auto outcome = countCards(QStringLiteral("KVP12DLL.DLL"), 3, boxes, events, {}, pauses.sleep());
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->end, CountingOutcome::End::TargetReached);
@@ -307,7 +309,7 @@ TEST(CountingDrivers, SerialReaderCountsItsSheets) {
     // In counting mode the reader answers each counted sheet with a number.
     reader.setStatusScript({"00", "03", "00", "00"});
     RecordingEvents events;
-    CountingBoxes boxes{"3", "0", false, "", "10"};
+    CountingBoxes boxes{u"3"_s, u"0"_s, false, u""_s, u"10"_s};
     const auto outcome = countCards(QStringLiteral("scanlink.dll"), 1, boxes, events);
     ASSERT_TRUE(reader.settle());
     ASSERT_TRUE(outcome);
@@ -331,7 +333,7 @@ TEST(CountingDrivers, NoSerialReaderMeansOneSearch) {
     EnvironmentScope com1("SCANLINK_COM1", "/nonexistent/reader-test-com1");
     link.resetLink();
     RecordingEvents events;
-    CountingBoxes boxes{"3", "0", false, "", "0"};
+    CountingBoxes boxes{u"3"_s, u"0"_s, false, u""_s, u"0"_s};
     const auto outcome = countCards(QStringLiteral("scanlink.dll"), 1, boxes, events);
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->end, CountingOutcome::End::PrepareFailed);

@@ -18,6 +18,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 class CountingWindow : public ::testing::Test {
@@ -25,7 +27,7 @@ protected:
     void SetUp() override { dm.openSystemDatabase(); }
 
     void open(const QString &omrlx, int speed = 1) {
-        sql::exec(dm.sysdb(), "update OMRLX set omrlx = ?, speed = ?", {omrlx, speed});
+        sql::exec(dm.sysdb(), u"update OMRLX set omrlx = ?, speed = ?"_s, {omrlx, speed});
         window = std::make_unique<TFormJQSK>();
         window->setSleep([this](std::chrono::milliseconds ms) { pauses << int(ms.count()); });
         window->show();

@@ -8,36 +8,38 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QVector<TElement> kElements = {{GradeElement, 2}, {ClassElement, 2}, {SequenceElement, 3}};
 
 TEST(ExamNumber, SegmentsAreFoundByName) {
-    EXPECT_EQ(getyzcbf(kElements, "0312045", GradeElement), "03");
-    EXPECT_EQ(getyzcbf(kElements, "0312045", ClassElement), "12");
-    EXPECT_EQ(getyzcbf(kElements, "0312045", SequenceElement), "045");
-    EXPECT_EQ(getyzcbf(kElements, "0312045", "学校代码"), "");
-    EXPECT_EQ(getyzcbf(kElements, "031", ClassElement), "1"); // shorter number
-    EXPECT_EQ(getyzcbf(kElements, "03", SequenceElement), "");
+    EXPECT_EQ(getyzcbf(kElements, u"0312045"_s, GradeElement), u"03"_s);
+    EXPECT_EQ(getyzcbf(kElements, u"0312045"_s, ClassElement), u"12"_s);
+    EXPECT_EQ(getyzcbf(kElements, u"0312045"_s, SequenceElement), u"045"_s);
+    EXPECT_EQ(getyzcbf(kElements, u"0312045"_s, u"学校代码"_s), u""_s);
+    EXPECT_EQ(getyzcbf(kElements, u"031"_s, ClassElement), u"1"_s); // shorter number
+    EXPECT_EQ(getyzcbf(kElements, u"03"_s, SequenceElement), u""_s);
     EXPECT_EQ(examNumberLength(kElements), 7);
 }
 
 TEST(ExamNumber, ElementsOnTheCardInPositionOrder) {
     TestHome home;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "exam_number_sys");
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"exam_number_sys"_s);
         db.setDatabaseName(home.sysdataPath());
         ASSERT_TRUE(db.open());
-        QSqlQuery(db).exec("update KHDY set KHPosition = 3 where ysmc = '年级代码'");
-        QSqlQuery(db).exec("update KHDY set KHPosition = 0 where ysmc = '学校代码'");
+        QSqlQuery(db).exec(u"update KHDY set KHPosition = 3 where ysmc = '年级代码'"_s);
+        QSqlQuery(db).exec(u"update KHDY set KHPosition = 0 where ysmc = '学校代码'"_s);
         const QVector<TElement> elements = CreateElementArray(db);
         QStringList names;
         for (const TElement &e : elements)
             names.append(e.ysmc + QString::number(e.khLength));
-        EXPECT_EQ(names, (QStringList{"学校代码2", "班级代码2", "顺序号3", "年级代码2"}));
+        EXPECT_EQ(names, (QStringList{u"学校代码2"_s, u"班级代码2"_s, u"顺序号3"_s, u"年级代码2"_s}));
         db.close();
     }
-    QSqlDatabase::removeDatabase("exam_number_sys");
+    QSqlDatabase::removeDatabase(u"exam_number_sys"_s);
 }
 
 struct CutCase {
@@ -61,21 +63,21 @@ TEST_P(ExamNumberCut, IsCutFromItsField) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExamNumberCut,
-    ::testing::Values(CutCase{"right_aligned_ends_the_field", kRecord, 7, false, "2345678"},
-                      CutCase{"left_aligned_starts_the_field", kRecord, 7, true, "1234567"},
-                      CutCase{"whole_field_right", kRecord, 18, false, "123456789012345678"},
-                      CutCase{"whole_field_left", kRecord, 18, true, "123456789012345678"},
-                      CutCase{"one_digit_right", kRecord, 1, false, "8"},
-                      CutCase{"zero_length", kRecord, 0, false, ""},
-                      CutCase{"zero_length_left", kRecord, 0, true, ""},
-                      CutCase{"negative_length", kRecord, -3, true, ""},
-                      CutCase{"longer_than_the_field", kRecord, 19, false, ""},
-                      CutCase{"longer_than_the_field_left", kRecord, 19, true, ""},
+    ::testing::Values(CutCase{"right_aligned_ends_the_field", kRecord, 7, false, u"2345678"_s},
+                      CutCase{"left_aligned_starts_the_field", kRecord, 7, true, u"1234567"_s},
+                      CutCase{"whole_field_right", kRecord, 18, false, u"123456789012345678"_s},
+                      CutCase{"whole_field_left", kRecord, 18, true, u"123456789012345678"_s},
+                      CutCase{"one_digit_right", kRecord, 1, false, u"8"_s},
+                      CutCase{"zero_length", kRecord, 0, false, u""_s},
+                      CutCase{"zero_length_left", kRecord, 0, true, u""_s},
+                      CutCase{"negative_length", kRecord, -3, true, u""_s},
+                      CutCase{"longer_than_the_field", kRecord, 19, false, u""_s},
+                      CutCase{"longer_than_the_field_left", kRecord, 19, true, u""_s},
                       // A record ending inside the field gives the part it holds; right-aligned
                       // numbers keep their place and so lose their last digits.
-                      CutCase{"short_record_left", QStringLiteral("A12345"), 7, true, "12345"},
-                      CutCase{"short_record_right", QStringLiteral("A123456789012345"), 7, false, "2345"},
-                      CutCase{"empty_record", QString(), 7, false, ""}),
+                      CutCase{"short_record_left", QStringLiteral("A12345"), 7, true, u"12345"_s},
+                      CutCase{"short_record_right", QStringLiteral("A123456789012345"), 7, false, u"2345"_s},
+                      CutCase{"empty_record", QString(), 7, false, u""_s}),
     [](const ::testing::TestParamInfo<CutCase> &c) { return std::string(c.param.name); });
 
 } // namespace

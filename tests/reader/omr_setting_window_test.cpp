@@ -14,9 +14,11 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-const QStringList panels = {"KVP", "KVQ", "KVS", "KVSU", "KVW", "KVY"};
+const QStringList panels = {u"KVP"_s, u"KVQ"_s, u"KVS"_s, u"KVSU"_s, u"KVW"_s, u"KVY"_s};
 
 class TomrTest : public ::testing::Test {
 protected:

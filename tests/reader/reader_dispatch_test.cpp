@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QByteArray rec1 = cardRecord("0101001", 256);
@@ -74,15 +76,15 @@ TEST_F(ReadButtonTest, Kvp12MarkingRunOverTheDriver) {
     const QString fetch = QStringLiteral("send 001") + QString(252, QLatin1Char(' ')) + QStringLiteral("/");
     const QString get1 = QStringLiteral("get ") + QString::fromLatin1(rec1);
     const QString get2 = QStringLiteral("get ") + QString::fromLatin1(rec2);
-    EXPECT_EQ(kvp12.log(), (QStringList{"send S sx.txt/", "upload sx.txt exists", "get S sx.txt/",
+    EXPECT_EQ(kvp12.log(), (QStringList{u"send S sx.txt/"_s, u"upload sx.txt exists"_s, u"get S sx.txt/"_s,
                                         // first card
-                                        "send / ", "get OK", fetch, get1, "send -/",
+                                        u"send / "_s, u"get OK"_s, fetch, get1, u"send -/"_s,
                                         // double sheet
-                                        "send / ", "get 03", "send -/",
+                                        u"send / "_s, u"get 03"_s, u"send -/"_s,
                                         // second card
-                                        "send / ", "get OK", fetch, get2, "send -/",
+                                        u"send / "_s, u"get OK"_s, fetch, get2, u"send -/"_s,
                                         // empty hopper
-                                        "send / ", "get 16", "send -/"}));
+                                        u"send / "_s, u"get 16"_s, u"send -/"_s}));
     EXPECT_EQ(events.texts(), QStringList{QStringLiteral("双张错,确定!")});
     EXPECT_EQ(handler.records,
               (QStringList{QString::fromLatin1(rec1.left(251)), QString::fromLatin1(rec2.left(251))}));
@@ -104,7 +106,7 @@ TEST_F(ReadButtonTest, ScanusbRefusingInitialisationReadsNothing) {
     const auto outcome = read(QStringLiteral("scanusb.dll"));
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->end, ReadingOutcome::End::UsbInitFailed);
-    EXPECT_EQ(scanusb.log(), (QStringList{"send USBINIT", "get ER"}));
+    EXPECT_EQ(scanusb.log(), (QStringList{u"send USBINIT"_s, u"get ER"_s}));
     EXPECT_EQ(events.texts(), QStringList{QStringLiteral("USB 设备初始化失败！")});
     EXPECT_TRUE(handler.records.isEmpty());
 }
@@ -116,8 +118,9 @@ TEST_F(ReadButtonTest, ScanusbUploadsTheFullPathAndReadsItsCards) {
     ASSERT_TRUE(outcome);
     const QStringList log = scanusb.log();
     ASSERT_GE(log.size(), 5);
-    EXPECT_EQ(log.mid(0, 4), (QStringList{"send USBINIT", "get OK", "send S " + formatPathOnTheWire() + "/",
-                                          "upload " + formatPathOnTheWire() + " exists"}));
+    EXPECT_EQ(log.mid(0, 4),
+              (QStringList{u"send USBINIT"_s, u"get OK"_s, u"send S "_s + formatPathOnTheWire() + u"/"_s,
+                           u"upload "_s + formatPathOnTheWire() + u" exists"_s}));
     EXPECT_EQ(log[4], QStringLiteral("send / ")) << "the upload's reply is not read";
     EXPECT_EQ(handler.records, QStringList{QString::fromLatin1(rec1)});
     EXPECT_EQ(pauses.pauses, (QList<int>{150, 150}));

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using End = ReadingOutcome::End;
@@ -407,7 +409,8 @@ TEST_F(ReaderRunTest, FailedFetchIsNoCardAndEndsTheRun) {
         RecordingHandler h;
         ReaderSession session(t, e);
         session.setSleep([](auto) {});
-        const ReadingOutcome outcome = session.run({CardWindow::Marking, ReaderDriver::Scanlink, "sx", 1}, h);
+        const ReadingOutcome outcome =
+            session.run({CardWindow::Marking, ReaderDriver::Scanlink, u"sx"_s, 1}, h);
         EXPECT_EQ(outcome.end, End::FetchFailed) << code.toStdString();
         EXPECT_TRUE(h.records.isEmpty()) << code.toStdString();
         EXPECT_EQ(t.requests(), 1);

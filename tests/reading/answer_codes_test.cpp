@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 struct CodeCase {
@@ -62,10 +64,11 @@ TEST(MarkCodeTable, CodesFollowTheOptionMask) {
 }
 
 TEST(AnswerComboNames, ThirtyOneCombinationsInKeyColumnOrder) {
-    const QStringList expected = {"A",   "B",    "C",    "D",    "E",    "AB",   "AC",   "AD",
-                                  "AE",  "BC",   "BD",   "BE",   "CD",   "CE",   "DE",   "ABC",
-                                  "ACD", "ADE",  "ABD",  "ABE",  "ACE",  "BCD",  "BDE",  "BCE",
-                                  "CDE", "ABCD", "ABCE", "ABDE", "ACDE", "BCDE", "ABCDE"};
+    const QStringList expected = {u"A"_s,    u"B"_s,    u"C"_s,    u"D"_s,   u"E"_s,    u"AB"_s,   u"AC"_s,
+                                  u"AD"_s,   u"AE"_s,   u"BC"_s,   u"BD"_s,  u"BE"_s,   u"CD"_s,   u"CE"_s,
+                                  u"DE"_s,   u"ABC"_s,  u"ACD"_s,  u"ADE"_s, u"ABD"_s,  u"ABE"_s,  u"ACE"_s,
+                                  u"BCD"_s,  u"BDE"_s,  u"BCE"_s,  u"CDE"_s, u"ABCD"_s, u"ABCE"_s, u"ABDE"_s,
+                                  u"ACDE"_s, u"BCDE"_s, u"ABCDE"_s};
     EXPECT_EQ(AnswerComboNames(), expected);
 }
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // A record with the 23 characters before the answers (paper letter first) and then the codes.
@@ -16,7 +18,7 @@ QString keyCard(QChar paper, const QString &codes, int header = 23) {
 }
 
 QString columnsOf(const TempGradeDb &g, const QString &table) {
-    return g.rows(QStringLiteral("select name from pragma_table_info(?) order by cid"), {table}).join(',');
+    return g.rows(QStringLiteral("select name from pragma_table_info(?) order by cid"), {table}).join(u',');
 }
 
 class AnswerKeyStore : public ::testing::Test {
@@ -47,7 +49,7 @@ protected:
 
 TEST_F(AnswerKeyStore, KeyTableHasTheKeyLayoutAndAUniqueIndexOnTh) {
     ASSERT_TRUE(creatTable(g.db(), QStringLiteral("0A")));
-    EXPECT_EQ(columnsOf(g, QStringLiteral("0A")), QStringLiteral("th,") + AnswerComboNames().join(',') +
+    EXPECT_EQ(columnsOf(g, QStringLiteral("0A")), QStringLiteral("th,") + AnswerComboNames().join(u',') +
                                                       QStringLiteral(",DXDX,DA,df,bff,dxkmid,bf,zgf6"));
     EXPECT_EQ(g.value(QStringLiteral("select \"unique\" from pragma_index_list('0A') where name = '0A_th'"))
                   .toInt(),
@@ -67,7 +69,7 @@ TEST_F(AnswerKeyStore, ChoosingASubjectTwiceLeavesOneRowAndBothKeys) {
     chooseSubject(g.db(), QStringLiteral("数学"), QStringLiteral("0"));
     saveCardType(g.db(), QStringLiteral("数学"), QStringLiteral("卡1"));
     chooseSubject(g.db(), QStringLiteral("数学"), QStringLiteral("0"));
-    EXPECT_EQ(g.rows(QStringLiteral("select kmmc, kmid, gswjname from csk")), QStringList{"数学|0|卡1"});
+    EXPECT_EQ(g.rows(QStringLiteral("select kmmc, kmid, gswjname from csk")), QStringList{u"数学|0|卡1"_s});
     EXPECT_TRUE(hasTable(g.db(), QStringLiteral("0a")));
     EXPECT_TRUE(hasTable(g.db(), QStringLiteral("0B")));
 }
@@ -85,14 +87,14 @@ TEST_F(AnswerKeyStore, CardTypeAndFlagNeedTheSettingsRow) {
 
 TEST_F(AnswerKeyStore, SavingTheSplitWritesTheSettingsAndEmptiesBothKeys) {
     setUpKey();
-    ASSERT_TRUE(insertdaandbff(g.db(), QStringLiteral("0"), keyCard('A', "ABCD"), {}, false).ok());
+    ASSERT_TRUE(insertdaandbff(g.db(), QStringLiteral("0"), keyCard(u'A', u"ABCD"_s), {}, false).ok());
     saveSplit(g.db(), QStringLiteral("数学"), QStringLiteral("0"),
               {QStringLiteral(" 3 "), QStringLiteral("60"), QStringLiteral("40.5"), true, false});
     EXPECT_EQ(g.rows(QStringLiteral("select dxts, kgts, kgfs, zgfs, zfs, TF, TF6 from csk")),
-              QStringList{"3|3|60|40.5|100.5|1|0"});
+              QStringList{u"3|3|60|40.5|100.5|1|0"_s});
     for (const QString &t : {QStringLiteral("0A"), QStringLiteral("0B")}) {
         EXPECT_EQ(g.rows(QStringLiteral("select th, da, df, bff from \"%1\"").arg(t)),
-                  (QStringList{"1|~|~|~", "2|~|~|~", "3|~|~|~"}));
+                  (QStringList{u"1|~|~|~"_s, u"2|~|~|~"_s, u"3|~|~|~"_s}));
     }
 }
 
@@ -105,16 +107,18 @@ TEST(SplitRefusal, ChecksInOrder) {
         {"0", "60", "0", "请设置试题总数！"},          {"10", "60", "0.0", ""},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(splitRefusal({c.dx, c.kg, c.zg, false, false}), QString::fromUtf8(c.message))
+        EXPECT_EQ(splitRefusal({QString::fromLatin1(c.dx), QString::fromLatin1(c.kg),
+                                QString::fromLatin1(c.zg), false, false}),
+                  QString::fromUtf8(c.message))
             << c.dx << c.kg << c.zg;
     }
 }
 
 TEST_F(AnswerKeyStore, RefusedSplitWritesNothing) {
     chooseSubject(g.db(), QStringLiteral("数学"), QStringLiteral("0"));
-    EXPECT_THROW(
-        saveSplit(g.db(), QStringLiteral("数学"), QStringLiteral("0"), {"0", "60", "0", false, false}),
-        AppError);
+    EXPECT_THROW(saveSplit(g.db(), QStringLiteral("数学"), QStringLiteral("0"),
+                           {u"0"_s, u"60"_s, u"0"_s, false, false}),
+                 AppError);
     EXPECT_EQ(g.value(QStringLiteral("select count(*) from \"0A\"")).toInt(), 0);
     EXPECT_TRUE(g.value(QStringLiteral("select dxts from csk")).isNull());
 }
@@ -128,63 +132,64 @@ TEST_F(AnswerKeyStore, RangeWritesBothPapersAndNullsWhatIsNotGiven) {
     for (const QString &t : {QStringLiteral("0A"), QStringLiteral("0B")}) {
         EXPECT_EQ(
             g.rows(QStringLiteral("select th, df, bff, dxkmid, bf, zgf6 from \"%1\" order by th").arg(t)),
-            (QStringList{"1|2|1|~|~|~", "2|3|1.5|4|2|20", "3|3|1.5|4|2|20", "4|1|0|~|~|~"}));
+            (QStringList{u"1|2|1|~|~|~"_s, u"2|3|1.5|4|2|20"_s, u"3|3|1.5|4|2|20"_s, u"4|1|0|~|~|~"_s}));
     }
 }
 
 TEST_F(AnswerKeyStore, KeyCardFillsLettersKindsAndCombinationScores) {
     setUpKey();
     // K = ABD, "c" reads as C, "." blank, and the fourth question missing from the card.
-    const KeyCardResult r = insertdaandbff(g.db(), QStringLiteral("0"), keyCard('B', "Kc."), {}, false);
+    const KeyCardResult r = insertdaandbff(g.db(), QStringLiteral("0"), keyCard(u'B', u"Kc."_s), {}, false);
     ASSERT_TRUE(r.ok()) << r.message.toStdString();
     EXPECT_EQ(r.paper, QLatin1Char('B'));
-    EXPECT_EQ(keyRows(QStringLiteral("0B")), (QStringList{"1|ABD|多选| A=1 B=1 D=1 AB=1 AD=1 BD=1 ABD=2",
-                                                          "2|C|单选| C=2", "3|.|单选|", "4|.|单选|"}));
-    EXPECT_EQ(keyRows(QStringLiteral("0A")).join(';'), QStringLiteral("1|~|~|;2|~|~|;3|~|~|;4|~|~|"));
+    EXPECT_EQ(keyRows(QStringLiteral("0B")),
+              (QStringList{u"1|ABD|多选| A=1 B=1 D=1 AB=1 AD=1 BD=1 ABD=2"_s, u"2|C|单选| C=2"_s,
+                           u"3|.|单选|"_s, u"4|.|单选|"_s}));
+    EXPECT_EQ(keyRows(QStringLiteral("0A")).join(u';'), QStringLiteral("1|~|~|;2|~|~|;3|~|~|;4|~|~|"));
 }
 
 TEST_F(AnswerKeyStore, CodesBeyondTheKeyAreIgnored) {
     setUpKey(2);
-    ASSERT_TRUE(insertdaandbff(g.db(), QStringLiteral("0"), keyCard('A', "AB_>E"), {}, false).ok());
-    EXPECT_EQ(keyRows(QStringLiteral("0A")), (QStringList{"1|A|单选| A=2", "2|B|单选| B=2"}));
+    ASSERT_TRUE(insertdaandbff(g.db(), QStringLiteral("0"), keyCard(u'A', u"AB_>E"_s), {}, false).ok());
+    EXPECT_EQ(keyRows(QStringLiteral("0A")), (QStringList{u"1|A|单选| A=2"_s, u"2|B|单选| B=2"_s}));
 }
 
 TEST_F(AnswerKeyStore, SharedKeyGoesToKeyAWhateverThePaperLetter) {
     setUpKey(1);
     for (QChar paper : {QLatin1Char('B'), QLatin1Char('X')}) {
-        const KeyCardResult r = insertdaandbff(g.db(), QStringLiteral("0"), keyCard(paper, "H"), {}, true);
+        const KeyCardResult r = insertdaandbff(g.db(), QStringLiteral("0"), keyCard(paper, u"H"_s), {}, true);
         ASSERT_TRUE(r.ok());
         EXPECT_EQ(r.paper, QLatin1Char('A'));
     }
-    EXPECT_EQ(keyRows(QStringLiteral("0A")), QStringList{"1|AB|多选| A=1 B=1 AB=2"});
-    EXPECT_EQ(keyRows(QStringLiteral("0B")), QStringList{"1|~|~|"});
+    EXPECT_EQ(keyRows(QStringLiteral("0A")), QStringList{u"1|AB|多选| A=1 B=1 AB=2"_s});
+    EXPECT_EQ(keyRows(QStringLiteral("0B")), QStringList{u"1|~|~|"_s});
 }
 
 TEST_F(AnswerKeyStore, KeyCardOfAnotherPaperIsRefusedAndWritesNothing) {
     setUpKey(1);
-    for (const QString &record : {keyCard('C', "A"), keyCard('a', "A"), QString()}) {
+    for (const QString &record : {keyCard(u'C', u"A"_s), keyCard(u'a', u"A"_s), QString()}) {
         const KeyCardResult r = insertdaandbff(g.db(), QStringLiteral("0"), record, {}, false);
         EXPECT_EQ(r.status, KeyCardResult::BadPaper);
         EXPECT_EQ(r.message, KeyCardBadPaper);
     }
     EXPECT_EQ(keyRows(QStringLiteral("0A")) + keyRows(QStringLiteral("0B")),
-              (QStringList{"1|~|~|", "1|~|~|"}));
+              (QStringList{u"1|~|~|"_s, u"1|~|~|"_s}));
 }
 
 TEST_F(AnswerKeyStore, EmptyKeyWritesNothing) {
     chooseSubject(g.db(), QStringLiteral("数学"), QStringLiteral("0"));
-    EXPECT_EQ(insertdaandbff(g.db(), QStringLiteral("0"), keyCard('A', "A"), {}, false).status,
+    EXPECT_EQ(insertdaandbff(g.db(), QStringLiteral("0"), keyCard(u'A', u"A"_s), {}, false).status,
               KeyCardResult::EmptyKey);
 }
 
 // A write that fails halfway leaves the key exactly as it was.
 TEST_F(AnswerKeyStore, FailingWriteLeavesTheWholeKeyUnchanged) {
     setUpKey();
-    ASSERT_TRUE(insertdaandbff(g.db(), QStringLiteral("0"), keyCard('A', "ABCD"), {}, false).ok());
+    ASSERT_TRUE(insertdaandbff(g.db(), QStringLiteral("0"), keyCard(u'A', u"ABCD"_s), {}, false).ok());
     const QStringList before = keyRows(QStringLiteral("0A"));
     g.exec(QStringLiteral("create trigger fail3 before update on \"0A\" when new.th = 3 "
                           "begin select raise(abort, 'disk full'); end"));
-    const KeyCardResult r = insertdaandbff(g.db(), QStringLiteral("0"), keyCard('A', "EEEE"), {}, false);
+    const KeyCardResult r = insertdaandbff(g.db(), QStringLiteral("0"), keyCard(u'A', u"EEEE"_s), {}, false);
     EXPECT_EQ(r.status, KeyCardResult::WriteFailed);
     EXPECT_EQ(r.message, KeyUpdateFailed);
     EXPECT_EQ(keyRows(QStringLiteral("0A")), before);
@@ -217,7 +222,7 @@ TEST(KeyCardLayout, AnswersStartAfterTheFieldsOfTheCardType) {
 namespace {
 
 TEST(RangeRefusal, ChecksInOrder) {
-    RangeInput ok{"10", "20", "0", "1", "10", "2", "", false, false, false};
+    RangeInput ok{u"10"_s, u"20"_s, u"0"_s, u"1"_s, u"10"_s, u"2"_s, u""_s, false, false, false};
     EXPECT_TRUE(rangeRefusal(ok).message.isEmpty());
     struct Case {
         std::function<void(RangeInput &)> change;
@@ -226,18 +231,18 @@ TEST(RangeRefusal, ChecksInOrder) {
     };
     const Case cases[] = {
         {[](RangeInput &r) { r.multi = true; }, "请选择科目!", false},
-        {[](RangeInput &r) { r.kgzf = "0"; }, "题数与客观分数不能为零！", false},
-        {[](RangeInput &r) { r.last = "11"; }, "题号超界,请查证！", true},
+        {[](RangeInput &r) { r.kgzf = u"0"_s; }, "题数与客观分数不能为零！", false},
+        {[](RangeInput &r) { r.last = u"11"_s; }, "题号超界,请查证！", true},
         {[](RangeInput &r) {
              r.cardHasTF6 = true;
-             r.zgzf = "30";
+             r.zgzf = u"30"_s;
          },
          "请设置部分主观分数！", false},
-        {[](RangeInput &r) { r.first = "5", r.last = "4"; }, "题号设置错误！", false},
-        {[](RangeInput &r) { r.df = "0.0"; }, "每题得分不能为零！", false},
-        {[](RangeInput &r) { r.zgzf = " "; }, "请输入完整分数设置！", false},
+        {[](RangeInput &r) { r.first = u"5"_s, r.last = u"4"_s; }, "题号设置错误！", false},
+        {[](RangeInput &r) { r.df = u"0.0"_s; }, "每题得分不能为零！", false},
+        {[](RangeInput &r) { r.zgzf = u" "_s; }, "请输入完整分数设置！", false},
         // The earlier check decides when two fail.
-        {[](RangeInput &r) { r.last = "11", r.df = "0"; }, "题号超界,请查证！", true},
+        {[](RangeInput &r) { r.last = u"11"_s, r.df = u"0"_s; }, "题号超界,请查证！", true},
     };
     for (const Case &c : cases) {
         RangeInput input = ok;

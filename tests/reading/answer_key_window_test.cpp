@@ -26,6 +26,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // A program folder with an active exam, one grade, three subjects (物理 plain, 理综 combined,
@@ -35,14 +37,14 @@ protected:
     void SetUp() override {
         dm.openSystemDatabase();
         const QSqlDatabase sys = dm.sysdb();
-        sql::exec(sys, "insert into ksgl (ksID, ksname, TFactive) values (1, '期中', 1)");
-        sql::exec(sys, "insert into NJZD (NJID, NJName) values ('01', '高一')");
+        sql::exec(sys, u"insert into ksgl (ksID, ksname, TFactive) values (1, '期中', 1)"_s);
+        sql::exec(sys, u"insert into NJZD (NJID, NJName) values ('01', '高一')"_s);
         sql::exec(
             sys,
-            "insert into KMZD (KMID, KMName, TFKM) values (0, '物理', 0), (1, '理综', 1), (2, '化学', 0)");
-        sql::exec(sys, "insert into GSWJ (WJID, WJName, WJPath, TF6, qk) values (1, '卡1', 'card1', 0, 0), "
-                       "(2, '卡6', 'card6', 1, 1)");
-        sql::exec(sys, "update OMRLX set omrlx = 'scanlink.dll'");
+            u"insert into KMZD (KMID, KMName, TFKM) values (0, '物理', 0), (1, '理综', 1), (2, '化学', 0)"_s);
+        sql::exec(sys, u"insert into GSWJ (WJID, WJName, WJPath, TF6, qk) values (1, '卡1', 'card1', 0, 0), "
+                       "(2, '卡6', 'card6', 1, 1)"_s);
+        sql::exec(sys, u"update OMRLX set omrlx = 'scanlink.dll'"_s);
         window = std::make_unique<Tbzda>();
     }
     void TearDown() override { Tbzda::setKeyCardReader({}); }
@@ -61,21 +63,21 @@ protected:
             QStringList cols;
             for (int i = 0; i < q.record().count(); ++i)
                 cols.append(q.value(i).isNull() ? QStringLiteral("~") : q.value(i).toString());
-            out.append(cols.join('|'));
+            out.append(cols.join(u'|'));
         }
         return out;
     }
     // Grade, subject, card type, split of n questions with objective maximum kg.
     void setUpSubject(const QString &subject, const QString &card, const QString &n, const QString &kg) {
-        choose("ComboBox1", "高一");
+        choose("ComboBox1", u"高一"_s);
         choose("ComboBoxkm", subject);
         choose("ComboBoxkp", card);
         type("Editdx", n);
         type("Editkgzf", kg);
-        type("Editzgzf", "0");
+        type("Editzgzf", u"0"_s);
         click("BitBtn3");
     }
-    void range(const QString &first, const QString &last, const QString &df, const QString &bff = "0") {
+    void range(const QString &first, const QString &last, const QString &df, const QString &bff = u"0"_s) {
         type("Edit5", first);
         type("Edit6", last);
         type("Edit7", df);
@@ -90,7 +92,7 @@ protected:
 };
 
 TEST_F(AnswerKeyWindow, NamedWidgetsAndLists) {
-    EXPECT_EQ(window->windowTitle(), "标准答案录入");
+    EXPECT_EQ(window->windowTitle(), u"标准答案录入"_s);
     EXPECT_EQ(w<QComboBox>("ComboBox1")->count(), 1);
     EXPECT_EQ(w<QComboBox>("ComboBoxkm")->count(), 3);
     EXPECT_EQ(w<QComboBox>("ComboBoxduoke")->count(), 2); // the subjects that are no combined paper
@@ -106,103 +108,103 @@ TEST_F(AnswerKeyWindow, NamedWidgetsAndLists) {
 TEST_F(AnswerKeyWindow, PagesNeedGradeSubjectAndCardType) {
     w<QTabWidget>("PageControl1")->setCurrentIndex(1);
     EXPECT_EQ(w<QTabWidget>("PageControl1")->currentIndex(), 0);
-    EXPECT_EQ(prompt.last().text, "请选择完整要录入的年级、科目及答题卡类型！");
-    choose("ComboBoxkm", "物理");
-    EXPECT_EQ(prompt.last().text, "请选择要录入的年级!");
+    EXPECT_EQ(prompt.last().text, u"请选择完整要录入的年级、科目及答题卡类型！"_s);
+    choose("ComboBoxkm", u"物理"_s);
+    EXPECT_EQ(prompt.last().text, u"请选择要录入的年级!"_s);
     EXPECT_EQ(w<QComboBox>("ComboBoxkm")->currentIndex(), -1);
 }
 
 TEST_F(AnswerKeyWindow, SplitRangesAndKeyCard) {
-    setUpSubject("物理", "卡1", "4", "8");
-    EXPECT_EQ(grade("select kmmc, kmid, gswjname, dxts, kgfs, zgfs, zfs, TF from csk"),
-              QStringList{"物理|0|卡1|4|8|0|8|0"});
-    range("1", "2", "2");
-    EXPECT_EQ(w<QLineEdit>("Edit5")->text(), "3");
+    setUpSubject(u"物理"_s, u"卡1"_s, u"4"_s, u"8"_s);
+    EXPECT_EQ(grade(u"select kmmc, kmid, gswjname, dxts, kgfs, zgfs, zfs, TF from csk"_s),
+              QStringList{u"物理|0|卡1|4|8|0|8|0"_s});
+    range(u"1"_s, u"2"_s, u"2"_s);
+    EXPECT_EQ(w<QLineEdit>("Edit5")->text(), u"3"_s);
     EXPECT_DOUBLE_EQ(window->objectiveSum(), 4.0);
-    range("3", "4", "2", "1");
+    range(u"3"_s, u"4"_s, u"2"_s, u"1"_s);
     EXPECT_EQ(w<QTabWidget>("PageControl1")->currentIndex(), 2); // the maximum is given out
-    EXPECT_EQ(grade("select th, df, bff from \"0B\" order by th"),
-              (QStringList{"1|2|0", "2|2|0", "3|2|1", "4|2|1"}));
+    EXPECT_EQ(grade(u"select th, df, bff from \"0B\" order by th"_s),
+              (QStringList{u"1|2|0"_s, u"2|2|0"_s, u"3|2|1"_s, u"4|2|1"_s}));
 
     // A key card of paper B goes to key A while the papers share a key.
-    ASSERT_TRUE(window->insertdaandbff(QStringLiteral("B") + QString(22, '0') + "APL."));
-    EXPECT_EQ(
-        grade("select th, da, DXDX, A, AC, C, CD from \"0A\" order by th"),
-        (QStringList{"1|A|单选|2|0|0|0", "2|AC|多选|0|2|0|0", "3|CD|多选|0|0|1|2", "4|.|单选|0|0|0|0"}));
+    ASSERT_TRUE(window->insertdaandbff(QStringLiteral("B") + QString(22, u'0') + u"APL."_s));
+    EXPECT_EQ(grade(u"select th, da, DXDX, A, AC, C, CD from \"0A\" order by th"_s),
+              (QStringList{u"1|A|单选|2|0|0|0"_s, u"2|AC|多选|0|2|0|0"_s, u"3|CD|多选|0|0|1|2"_s,
+                           u"4|.|单选|0|0|0|0"_s}));
     EXPECT_EQ(w<QTableView>("DBGridEh1")->model()->rowCount(), 4);
-    EXPECT_EQ(grade("select count(*) from \"0B\" where da is not null"), QStringList{"0"});
+    EXPECT_EQ(grade(u"select count(*) from \"0B\" where da is not null"_s), QStringList{u"0"_s});
 }
 
 TEST_F(AnswerKeyWindow, RangeBeyondTheObjectiveMaximumIsRefused) {
-    setUpSubject("物理", "卡1", "4", "5");
-    range("1", "3", "2");
-    EXPECT_EQ(prompt.last().text, "分数设置超界,请重新设置!");
-    EXPECT_EQ(w<QLineEdit>("Edit5")->text(), "1");
-    EXPECT_EQ(grade("select count(*) from \"0A\" where df is not null"), QStringList{"0"});
-    range("1", "5", "1");
-    EXPECT_EQ(prompt.last().text, "题号超界,请查证！");
+    setUpSubject(u"物理"_s, u"卡1"_s, u"4"_s, u"5"_s);
+    range(u"1"_s, u"3"_s, u"2"_s);
+    EXPECT_EQ(prompt.last().text, u"分数设置超界,请重新设置!"_s);
+    EXPECT_EQ(w<QLineEdit>("Edit5")->text(), u"1"_s);
+    EXPECT_EQ(grade(u"select count(*) from \"0A\" where df is not null"_s), QStringList{u"0"_s});
+    range(u"1"_s, u"5"_s, u"1"_s);
+    EXPECT_EQ(prompt.last().text, u"题号超界,请查证！"_s);
     EXPECT_EQ(prompt.last().icon, Prompt::Icon::Error);
 }
 
 // The A/B-equal flag is stored when it changes, so a key typed by hand for paper A alone is used
 // for every card.
 TEST_F(AnswerKeyWindow, PapersEqualFlagStoredWhenChanged) {
-    setUpSubject("物理", "卡1", "2", "4");
+    setUpSubject(u"物理"_s, u"卡1"_s, u"2"_s, u"4"_s);
     click("CBdaxt");
-    EXPECT_EQ(grade("select TFdaxt from csk"), QStringList{"0"});
+    EXPECT_EQ(grade(u"select TFdaxt from csk"_s), QStringList{u"0"_s});
     EXPECT_TRUE(w<QRadioButton>("B")->isEnabled());
     click("CBdaxt");
-    EXPECT_EQ(grade("select TFdaxt from csk"), QStringList{"1"});
+    EXPECT_EQ(grade(u"select TFdaxt from csk"_s), QStringList{u"1"_s});
     EXPECT_FALSE(w<QRadioButton>("B")->isEnabled());
 }
 
 TEST_F(AnswerKeyWindow, ReadButtonHandsTheCardToTheReadingLoop) {
-    setUpSubject("化学", "卡6", "2", "4");
-    range("1", "2", "2");
+    setUpSubject(u"化学"_s, u"卡6"_s, u"2"_s, u"4"_s);
+    range(u"1"_s, u"2"_s, u"2"_s);
     click("CBdaxt"); // papers differ
     Tbzda::KeyCardRead asked;
-    Tbzda::setKeyCardReader([&](Tbzda &window, const Tbzda::KeyCardRead &read) {
+    Tbzda::setKeyCardReader([&](Tbzda &form, const Tbzda::KeyCardRead &read) {
         asked = read;
         // Six-digit field and absence slot: the answers start at the 28th character.
-        window.insertdaandbff(QStringLiteral("B") + QString(26, '0') + "EF");
+        form.insertdaandbff(QStringLiteral("B") + QString(26, u'0') + u"EF"_s);
     });
     click("BitBtn5");
-    EXPECT_EQ(asked.omrDllName, "scanlink.dll");
-    EXPECT_TRUE(asked.formatFile.endsWith("/formatfile/card6.txt"));
-    EXPECT_EQ(grade("select da from \"2B\" order by th"), (QStringList{"E", "BC"}));
+    EXPECT_EQ(asked.omrDllName, u"scanlink.dll"_s);
+    EXPECT_TRUE(asked.formatFile.endsWith(u"/formatfile/card6.txt"_s));
+    EXPECT_EQ(grade(u"select da from \"2B\" order by th"_s), (QStringList{u"E"_s, u"BC"_s}));
     EXPECT_TRUE(w<QRadioButton>("B")->isChecked());
 
-    ASSERT_FALSE(window->insertdaandbff(QStringLiteral("C") + QString(26, '0') + "EF"));
+    ASSERT_FALSE(window->insertdaandbff(QStringLiteral("C") + QString(26, u'0') + u"EF"_s));
     EXPECT_EQ(prompt.last().text, KeyCardBadPaper);
 }
 
 TEST_F(AnswerKeyWindow, KeyCardIsNotReadWithoutAPlacedExamNumberElement) {
-    setUpSubject("化学", "卡6", "2", "4");
-    range("1", "2", "2");
+    setUpSubject(u"化学"_s, u"卡6"_s, u"2"_s, u"4"_s);
+    range(u"1"_s, u"2"_s, u"2"_s);
     bool read = false;
     Tbzda::setKeyCardReader([&](Tbzda &, const Tbzda::KeyCardRead &) { read = true; });
-    sql::exec(Tdm::instance().sysdb(), "update KHDY set KHPosition = null");
+    sql::exec(Tdm::instance().sysdb(), u"update KHDY set KHPosition = null"_s);
     click("CBdaxt"); // papers differ
     click("BitBtn5");
     EXPECT_FALSE(read);
     EXPECT_EQ(prompt.last().text, QStringLiteral("请设置考号定义！"));
-    EXPECT_EQ(grade("select TFdaxt from csk"), QStringList{"0"}) << "the flag is still saved";
+    EXPECT_EQ(grade(u"select TFdaxt from csk"_s), QStringList{u"0"_s}) << "the flag is still saved";
 }
 
 TEST_F(AnswerKeyWindow, CombinedPaperWithSixDigitFieldAsksForTheSubSubject) {
-    setUpSubject("理综", "卡6", "4", "8");
+    setUpSubject(u"理综"_s, u"卡6"_s, u"4"_s, u"8"_s);
     EXPECT_FALSE(w<QLineEdit>("Editzgf")->isHidden());
     EXPECT_TRUE(w<QComboBox>("ComboBoxduoke")->isEnabled());
-    range("1", "2", "2");
-    EXPECT_EQ(prompt.last().text, "请选择科目!");
-    choose("ComboBoxduoke", "化学");
-    type("Editzgf", "30");
+    range(u"1"_s, u"2"_s, u"2"_s);
+    EXPECT_EQ(prompt.last().text, u"请选择科目!"_s);
+    choose("ComboBoxduoke", u"化学"_s);
+    type("Editzgf", u"30"_s);
     click("CheckBox2");
-    range("1", "2", "2");
-    EXPECT_EQ(w<QComboBox>("ComboBox2")->currentText(), "2"); // next range gets the next part
-    EXPECT_EQ(grade("select th, dxkmid, bf, zgf6 from \"1A\" order by th"),
-              (QStringList{"1|2|1|30", "2|2|1|30", "3|~|~|~", "4|~|~|~"}));
-    EXPECT_EQ(grade("select TF, TF6 from csk"), QStringList{"1|1"});
+    range(u"1"_s, u"2"_s, u"2"_s);
+    EXPECT_EQ(w<QComboBox>("ComboBox2")->currentText(), u"2"_s); // next range gets the next part
+    EXPECT_EQ(grade(u"select th, dxkmid, bf, zgf6 from \"1A\" order by th"_s),
+              (QStringList{u"1|2|1|30"_s, u"2|2|1|30"_s, u"3|~|~|~"_s, u"4|~|~|~"_s}));
+    EXPECT_EQ(grade(u"select TF, TF6 from csk"_s), QStringList{u"1|1"_s});
 }
 
 } // namespace
@@ -211,8 +213,8 @@ namespace {
 
 // Typing a key by hand: the detailed grid writes each value as typed.
 TEST_F(AnswerKeyWindow, DetailedGridIsEditableThePlainOneIsNot) {
-    setUpSubject("物理", "卡1", "2", "4");
-    range("1", "2", "2");
+    setUpSubject(u"物理"_s, u"卡1"_s, u"2"_s, u"4"_s);
+    range(u"1"_s, u"2"_s, u"2"_s);
     QTableView *grid = w<QTableView>("DBGridEh1");
     EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
     click("CheckBox1");
@@ -221,17 +223,17 @@ TEST_F(AnswerKeyWindow, DetailedGridIsEditableThePlainOneIsNot) {
     int da = -1, ab = -1;
     for (int c = 0; c < model->columnCount(); ++c) {
         const QString title = model->headerData(c, Qt::Horizontal).toString();
-        if (title == "答案")
+        if (title == u"答案"_s)
             da = c;
-        if (title == "AB")
+        if (title == u"AB"_s)
             ab = c;
     }
     ASSERT_GE(da, 0);
     ASSERT_GE(ab, 0);
     EXPECT_EQ(grid->horizontalHeader()->visualIndex(da), 1);
-    ASSERT_TRUE(model->setData(model->index(1, da), "AB"));
+    ASSERT_TRUE(model->setData(model->index(1, da), u"AB"_s));
     ASSERT_TRUE(model->setData(model->index(1, ab), 2.0));
-    EXPECT_EQ(grade("select th, da, AB from \"0A\" order by th"), (QStringList{"1|~|0", "2|AB|2"}));
+    EXPECT_EQ(grade(u"select th, da, AB from \"0A\" order by th"_s), (QStringList{u"1|~|0"_s, u"2|AB|2"_s}));
 }
 
 } // namespace
@@ -256,8 +258,8 @@ TEST_F(AnswerKeyWindow, ReadButtonReadsOneKeyCardFromTheReader) {
     SimulatedReaderLink link;
     omrsim::Simulator &reader = link.reader();
 
-    setUpSubject("物理", "卡1", "3", "6");
-    range("1", "3", "2");
+    setUpSubject(u"物理"_s, u"卡1"_s, u"3"_s, u"6"_s);
+    range(u"1"_s, u"3"_s, u"2"_s);
     click("CBdaxt"); // papers differ
     // Paper letter, 22 positions of exam number, subject and subjective field, then the answers.
     const std::string card = "B" + std::string(22, '0') + "AHE";
@@ -267,10 +269,10 @@ TEST_F(AnswerKeyWindow, ReadButtonReadsOneKeyCardFromTheReader) {
     ASSERT_TRUE(reader.settle());
 
     EXPECT_EQ(reader.cardsFed(), 1) << "a key-card run reads one card";
-    EXPECT_EQ(grade("select da from \"0B\" order by th"), (QStringList{"A", "AB", "E"}));
-    EXPECT_EQ(grade("select count(*) from \"0A\" where da is not null"), QStringList{"0"});
+    EXPECT_EQ(grade(u"select da from \"0B\" order by th"_s), (QStringList{u"A"_s, u"AB"_s, u"E"_s}));
+    EXPECT_EQ(grade(u"select count(*) from \"0A\" where da is not null"_s), QStringList{u"0"_s});
     EXPECT_TRUE(w<QRadioButton>("B")->isChecked());
-    EXPECT_EQ(grade("select TFdaxt from csk"), QStringList{"0"});
+    EXPECT_EQ(grade(u"select TFdaxt from csk"_s), QStringList{u"0"_s});
 }
 
 } // namespace
@@ -280,15 +282,15 @@ namespace {
 // Enter walks the score boxes and presses nothing on the way: only Enter on the button at the end
 // of a walk saves. (Saving the split empties both keys, so a stray Enter must never do it.)
 TEST_F(AnswerKeyWindow, EnterWalksTheScoreBoxesAndSavesOnlyOnTheirButton) {
-    choose("ComboBox1", "高一");
-    choose("ComboBoxkm", "物理");
-    choose("ComboBoxkp", "卡1");
+    choose("ComboBox1", u"高一"_s);
+    choose("ComboBoxkm", u"物理"_s);
+    choose("ComboBoxkp", u"卡1"_s);
     w<QTabWidget>("PageControl1")->setCurrentIndex(1);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    type("Editdx", "2");
-    type("Editkgzf", "4");
-    type("Editzgzf", "0");
+    type("Editdx", u"2"_s);
+    type("Editkgzf", u"4"_s);
+    type("Editzgzf", u"0"_s);
 
     auto enter = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); };
     w<QLineEdit>("Editdx")->setFocus();
@@ -298,27 +300,27 @@ TEST_F(AnswerKeyWindow, EnterWalksTheScoreBoxesAndSavesOnlyOnTheirButton) {
     EXPECT_EQ(QApplication::focusWidget(), w<QLineEdit>("Editzgzf"));
     enter();
     EXPECT_EQ(QApplication::focusWidget(), w<QPushButton>("BitBtn3"));
-    EXPECT_EQ(grade("select dxts from csk"), QStringList{"~"}); // nothing saved on the way
-    EXPECT_EQ(grade("select count(*) from \"0A\""), QStringList{"0"});
+    EXPECT_EQ(grade(u"select dxts from csk"_s), QStringList{u"~"_s}); // nothing saved on the way
+    EXPECT_EQ(grade(u"select count(*) from \"0A\""_s), QStringList{u"0"_s});
     enter();
-    EXPECT_EQ(grade("select dxts, kgfs from csk"), QStringList{"2|4"});
+    EXPECT_EQ(grade(u"select dxts, kgfs from csk"_s), QStringList{u"2|4"_s});
     EXPECT_EQ(QApplication::focusWidget(), w<QLineEdit>("Edit5"));
 
     // Enter in the range boxes moves on without touching the split just saved.
-    type("Edit5", "1");
-    type("Edit6", "2");
-    type("Edit7", "2");
-    type("Edit8", "0");
-    sql::exec(dm.gradedb(), "update \"0A\" set da = 'C'");
+    type("Edit5", u"1"_s);
+    type("Edit6", u"2"_s);
+    type("Edit7", u"2"_s);
+    type("Edit8", u"0"_s);
+    sql::exec(dm.gradedb(), u"update \"0A\" set da = 'C'"_s);
     for (const char *next : {"Edit6", "Edit7", "Edit8"}) {
         enter();
         EXPECT_EQ(QApplication::focusWidget(), w<QLineEdit>(next));
     }
     enter();
     EXPECT_EQ(QApplication::focusWidget(), w<QPushButton>("BitBtn4"));
-    EXPECT_EQ(grade("select count(*) from \"0A\" where da = 'C' and df is null"), QStringList{"2"});
+    EXPECT_EQ(grade(u"select count(*) from \"0A\" where da = 'C' and df is null"_s), QStringList{u"2"_s});
     enter();
-    EXPECT_EQ(grade("select th, da, df from \"0A\" order by th"), (QStringList{"1|C|2", "2|C|2"}));
+    EXPECT_EQ(grade(u"select th, da, df from \"0A\" order by th"_s), (QStringList{u"1|C|2"_s, u"2|C|2"_s}));
     EXPECT_TRUE(prompt.shown().isEmpty());
 }
 

@@ -21,6 +21,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using namespace marking_fixture;
@@ -32,9 +34,9 @@ std::string deckCard(const QString &record) {
 class MarkingEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        world.home.writeFile("formatfile/mark.txt", "\"B/\"\n\"K 1 03 05 A/\"\n");
-        world.home.writeFile("formatfile/mark6.txt", "\"B/\"\n");
-        sql::exec(world.sysdb(), "update OMRLX set omrlx = 'scanlink.dll', omrID = 2, speed = 1");
+        world.home.writeFile(u"formatfile/mark.txt"_s, "\"B/\"\n\"K 1 03 05 A/\"\n");
+        world.home.writeFile(u"formatfile/mark6.txt"_s, "\"B/\"\n");
+        sql::exec(world.sysdb(), u"update OMRLX set omrlx = 'scanlink.dll', omrID = 2, speed = 1"_s);
     }
     void choose(TFormyj &w, const char *comboName, const QString &text) {
         auto *combo = w.findChild<QComboBox *>(QString::fromLatin1(comboName));
@@ -51,14 +53,14 @@ protected:
 
 TEST_F(MarkingEndToEnd, ReadScoreAndRankADeck) {
     reader->loadDeck({
-        deckCard(card('A', "0101001", '1', "012", '.', "ABCDHABCDK")), // all right: 20
-        deckCard(card('B', "0101002", '1', "005", '.', "DCBAKDCBAH")), // paper B, all right: 20
-        deckCard(card('A', "0102001", '1', "010", '.', "ABCDA")),      // 4 right, A of AB partial: 9
-        deckCard(card('A', "0102002", '1', "...", 'T', "ABCDHABCDK")), // absent
-        deckCard(card('A', "01>2003", '1', "000", '.', "ABCDHABCDK")), // unreadable exam number
-        deckCard(card('B', "0101002", '1', "...", '.', "DCBA")),       // repeated: replaces, 8
-        deckCard(card('B', "0102003", '1', "020", '.', "DCBAKDCBA>")), // 18
-        deckCard(card('.', "0102004", '1', "000", '.', "ABCDHABCDK")), // no paper letter
+        deckCard(card(u'A', u"0101001"_s, u'1', u"012"_s, u'.', u"ABCDHABCDK"_s)), // all right: 20
+        deckCard(card(u'B', u"0101002"_s, u'1', u"005"_s, u'.', u"DCBAKDCBAH"_s)), // paper B, all right: 20
+        deckCard(card(u'A', u"0102001"_s, u'1', u"010"_s, u'.', u"ABCDA"_s)), // 4 right, A of AB partial: 9
+        deckCard(card(u'A', u"0102002"_s, u'1', u"..."_s, u'T', u"ABCDHABCDK"_s)), // absent
+        deckCard(card(u'A', u"01>2003"_s, u'1', u"000"_s, u'.', u"ABCDHABCDK"_s)), // unreadable exam number
+        deckCard(card(u'B', u"0101002"_s, u'1', u"..."_s, u'.', u"DCBA"_s)),       // repeated: replaces, 8
+        deckCard(card(u'B', u"0102003"_s, u'1', u"020"_s, u'.', u"DCBAKDCBA>"_s)), // 18
+        deckCard(card(u'.', u"0102004"_s, u'1', u"000"_s, u'.', u"ABCDHABCDK"_s)), // no paper letter
     });
     // A double sheet after the fifth card.
     reader->setStatusScript({"OK", "OK", "OK", "OK", "OK", "03"});
@@ -66,49 +68,52 @@ TEST_F(MarkingEndToEnd, ReadScoreAndRankADeck) {
     TFormyj window;
     choose(window, "ComboBoxNJ", QStringLiteral("初一"));
     choose(window, "ComboBoxKM", QStringLiteral("数学"));
-    window.findChild<QCheckBox *>("CBqk")->setChecked(true);
-    ASSERT_TRUE(window.findChild<QCheckBox *>("CheckXMK")->isChecked());
+    window.findChild<QCheckBox *>(u"CBqk"_s)->setChecked(true);
+    ASSERT_TRUE(window.findChild<QCheckBox *>(u"CheckXMK"_s)->isChecked());
     prompt.answer(Prompt::Ok).answer(Prompt::Ok).answer(Prompt::Yes);
-    window.findChild<QPushButton *>("BitBtn2")->click();
+    window.findChild<QPushButton *>(u"BitBtn2"_s)->click();
     ASSERT_TRUE(reader->settle());
 
     EXPECT_EQ(prompt.texts(), (QStringList{marking_text::BadExamNumber, QStringLiteral("双张错,确定!"),
                                            marking_text::repeated(2), marking_text::BadPaper}));
     EXPECT_EQ(prompt.shown()[2].buttons, Prompt::Yes | Prompt::No | Prompt::Cancel);
-    EXPECT_EQ(window.findChild<QLineEdit *>("Editbcdk")->text(), QStringLiteral("5"));
-    EXPECT_EQ(window.findChild<QLineEdit *>("Editdkzs")->text(), QStringLiteral("5"));
-    EXPECT_EQ(window.findChild<QLineEdit *>("EditKH")->text(), QStringLiteral("0102004"));
+    EXPECT_EQ(window.findChild<QLineEdit *>(u"Editbcdk"_s)->text(), QStringLiteral("5"));
+    EXPECT_EQ(window.findChild<QLineEdit *>(u"Editdkzs"_s)->text(), QStringLiteral("5"));
+    EXPECT_EQ(window.findChild<QLineEdit *>(u"EditKH"_s)->text(), QStringLiteral("0102004"));
 
     prompt.clear();
-    window.findChild<QPushButton *>("BitBtn3")->click();
-    EXPECT_EQ(prompt.texts(), QStringList{"判分完毕！"});
+    window.findChild<QPushButton *>(u"BitBtn3"_s)->click();
+    EXPECT_EQ(prompt.texts(), QStringList{u"判分完毕！"_s});
 
     // kh | name | class | objective | subjective | total | class rank | grade rank | paper | absent | answers
-    EXPECT_EQ(world.rows("select kh, xm, bjdm, kgf, zgf, zcj, bjmc, njmc, gsbz, qk, da from cj1 order by kh"),
-              (QStringList{
-                  "0101001|学生01-1|01|20|12|32|1|2|A卷|~|ABCDHABCDK",
-                  "0101002|学生01-2|01|8|0|8|2|4|B卷|~|DCBA",
-                  "0102001|学生02-1|02|9|10|19|2|3|A卷|~|ABCDA",
-                  "0102002|学生02-2|02|0|0|0|3|5|缺考|缺考|",
-                  "0102003|学生02-3|02|18|20|38|1|1|B卷|~|DCBAKDCBA>",
-              }));
+    EXPECT_EQ(
+        world.rows(u"select kh, xm, bjdm, kgf, zgf, zcj, bjmc, njmc, gsbz, qk, da from cj1 order by kh"_s),
+        (QStringList{
+            u"0101001|学生01-1|01|20|12|32|1|2|A卷|~|ABCDHABCDK"_s,
+            u"0101002|学生01-2|01|8|0|8|2|4|B卷|~|DCBA"_s,
+            u"0102001|学生02-1|02|9|10|19|2|3|A卷|~|ABCDA"_s,
+            u"0102002|学生02-2|02|0|0|0|3|5|缺考|缺考|"_s,
+            u"0102003|学生02-3|02|18|20|38|1|1|B卷|~|DCBAKDCBA>"_s,
+        }));
 }
 
 TEST_F(MarkingEndToEnd, TheWindowsChecksRefuseCardsInTheirOrder) {
     reader->loadDeck({
-        deckCard(card('A', "0101001", '1', "000", '.', "ABCD")), // passes every check
-        deckCard(card('A', "0102001", '1', "000", '.', "ABCD")), // class 02 not typed
-        deckCard(card('A', "0101500", '1', "000", '.', "ABCD")), // sequence outside 1 to 100
-        deckCard(card('A', "0201001", '1', "000", '.', "ABCD")), // grade 02
-        deckCard(card('A', "0101002", '2', "000", '.', "ABCD")), // subject 2
-        deckCard(card('A', "0101003", '1', "000", '.', "ABCD")), // 7th position neither 1 nor 2
+        deckCard(card(u'A', u"0101001"_s, u'1', u"000"_s, u'.', u"ABCD"_s)), // passes every check
+        deckCard(card(u'A', u"0102001"_s, u'1', u"000"_s, u'.', u"ABCD"_s)), // class 02 not typed
+        deckCard(card(u'A', u"0101500"_s, u'1', u"000"_s, u'.', u"ABCD"_s)), // sequence outside 1 to 100
+        deckCard(card(u'A', u"0201001"_s, u'1', u"000"_s, u'.', u"ABCD"_s)), // grade 02
+        deckCard(card(u'A', u"0101002"_s, u'2', u"000"_s, u'.', u"ABCD"_s)), // subject 2
+        deckCard(card(u'A', u"0101003"_s, u'1', u"000"_s, u'.', u"ABCD"_s)), // 7th position neither 1 nor 2
     });
     TFormyj window;
     choose(window, "ComboBoxNJ", QStringLiteral("初一"));
     choose(window, "ComboBoxKM", QStringLiteral("数学"));
-    const auto tick = [&](const char *name) { window.findChild<QCheckBox *>(name)->setChecked(true); };
+    const auto tick = [&](const char *name) {
+        window.findChild<QCheckBox *>(QLatin1StringView(name))->setChecked(true);
+    };
     const auto type = [&](const char *name, const char *text) {
-        window.findChild<QLineEdit *>(name)->setText(QString::fromLatin1(text));
+        window.findChild<QLineEdit *>(QLatin1StringView(name))->setText(QString::fromLatin1(text));
     };
     tick("Checkjcbj");
     type("EditBJ", "01 03");
@@ -120,40 +125,40 @@ TEST_F(MarkingEndToEnd, TheWindowsChecksRefuseCardsInTheirOrder) {
     tick("CheckBox1");
     tick("bsSkinCheckRadioBox7");
     type("suiEdit7", "12");
-    window.findChild<QPushButton *>("BitBtn2")->click();
+    window.findChild<QPushButton *>(u"BitBtn2"_s)->click();
     ASSERT_TRUE(reader->settle());
 
     EXPECT_EQ(prompt.texts(),
               (QStringList{marking_text::BadClass, marking_text::BadSequence, marking_text::BadGrade,
-                           marking_text::BadSubject, marking_text::badPositions("7、")}));
+                           marking_text::BadSubject, marking_text::badPositions(u"7、"_s)}));
     EXPECT_EQ(prompt.shown().last().title, QStringLiteral("提示新息"));
-    EXPECT_EQ(world.rows("select kh, xm, bjdm from cj1"), QStringList{"0101001|学生01-1|01"});
-    EXPECT_EQ(window.findChild<QLineEdit *>("Editbcdk")->text(), QStringLiteral("1"));
+    EXPECT_EQ(world.rows(u"select kh, xm, bjdm from cj1"_s), QStringList{u"0101001|学生01-1|01"_s});
+    EXPECT_EQ(window.findChild<QLineEdit *>(u"Editbcdk"_s)->text(), QStringLiteral("1"));
 }
 
 TEST_F(MarkingEndToEnd, CardsStoredBeforeARunFailsAreKept) {
-    reader->loadDeck({deckCard(card('A', "0101001", '1', "000", '.', "AB")),
-                      deckCard(card('A', "0101002", '1', "000", '.', "AB"))});
+    reader->loadDeck({deckCard(card(u'A', u"0101001"_s, u'1', u"000"_s, u'.', u"AB"_s)),
+                      deckCard(card(u'A', u"0101002"_s, u'1', u"000"_s, u'.', u"AB"_s))});
     reader->setStatusScript({"OK", "OK", "XY"}); // a status that is no number ends the run with an error
     TFormyj window;
     choose(window, "ComboBoxNJ", QStringLiteral("初一"));
     choose(window, "ComboBoxKM", QStringLiteral("数学"));
-    window.findChild<QPushButton *>("BitBtn2")->click();
+    window.findChild<QPushButton *>(u"BitBtn2"_s)->click();
     ASSERT_TRUE(reader->settle());
     ASSERT_EQ(prompt.shown().size(), 1);
     EXPECT_EQ(prompt.shown()[0].icon, Prompt::Icon::Error);
 
     // Committed: another connection sees both cards.
     {
-        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "marking_e2e_other");
+        QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"marking_e2e_other"_s);
         other.setDatabaseName(world.dm->gradeFile());
         ASSERT_TRUE(other.open());
-        EXPECT_EQ(sql::scalar(other, "select count(*) from cj1").toInt(), 2);
+        EXPECT_EQ(sql::scalar(other, u"select count(*) from cj1"_s).toInt(), 2);
         other.close();
     }
-    QSqlDatabase::removeDatabase("marking_e2e_other");
-    EXPECT_TRUE(window.findChild<QPushButton *>("BitBtn2")->isEnabled());
-    EXPECT_EQ(window.findChild<QLineEdit *>("Editdkzs")->text(), QStringLiteral("2"));
+    QSqlDatabase::removeDatabase(u"marking_e2e_other"_s);
+    EXPECT_TRUE(window.findChild<QPushButton *>(u"BitBtn2"_s)->isEnabled());
+    EXPECT_EQ(window.findChild<QLineEdit *>(u"Editdkzs"_s)->text(), QStringLiteral("2"));
 }
 
 // With tracking on, each stored card is appended to the grid and a repeated number's card takes the
@@ -162,26 +167,27 @@ TEST_F(MarkingEndToEnd, CardsStoredBeforeARunFailsAreKept) {
 TEST_F(MarkingEndToEnd, TrackingFollowsEachCardWithoutReadingTheTableAgain) {
     for (const bool tracking : {true, false}) {
         SCOPED_TRACE(tracking);
-        world.subject("1"); // creates the score table cj1
-        sql::exec(world.gradedb(), "delete from cj1");
-        sql::exec(world.gradedb(), "insert into cj1 (kh, gsbz) values ('0101009', 'A卷')");
+        world.subject(u"1"_s); // creates the score table cj1
+        sql::exec(world.gradedb(), u"delete from cj1"_s);
+        sql::exec(world.gradedb(), u"insert into cj1 (kh, gsbz) values ('0101009', 'A卷')"_s);
         reader->loadDeck({
-            deckCard(card('A', "0101001", '1', "001", '.', "AB")),
-            deckCard(card('A', "0101009", '1', "002", '.', "CD")), // repeated: replaces the first row
-            deckCard(card('A', "0101002", '1', "003", '.', "AB")),
+            deckCard(card(u'A', u"0101001"_s, u'1', u"001"_s, u'.', u"AB"_s)),
+            deckCard(
+                card(u'A', u"0101009"_s, u'1', u"002"_s, u'.', u"CD"_s)), // repeated: replaces the first row
+            deckCard(card(u'A', u"0101002"_s, u'1', u"003"_s, u'.', u"AB"_s)),
         });
         TFormyj window;
         choose(window, "ComboBoxNJ", QStringLiteral("初一"));
         choose(window, "ComboBoxKM", QStringLiteral("数学"));
-        window.findChild<QCheckBox *>("CheckXMK")->setChecked(false);
-        window.findChild<QCheckBox *>("CheckBoxGZDK")->setChecked(tracking);
-        QAbstractItemModel *grid = window.findChild<QTableView *>("DBGrid1")->model();
+        window.findChild<QCheckBox *>(u"CheckXMK"_s)->setChecked(false);
+        window.findChild<QCheckBox *>(u"CheckBoxGZDK"_s)->setChecked(tracking);
+        QAbstractItemModel *grid = window.findChild<QTableView *>(u"DBGrid1"_s)->model();
         ASSERT_EQ(grid->rowCount(), 1);
         QSignalSpy reset(grid, &QAbstractItemModel::modelAboutToBeReset);
         QSignalSpy inserted(grid, &QAbstractItemModel::rowsInserted);
         QSignalSpy removed(grid, &QAbstractItemModel::rowsRemoved);
         prompt.answer(Prompt::Yes);
-        window.findChild<QPushButton *>("BitBtn2")->click();
+        window.findChild<QPushButton *>(u"BitBtn2"_s)->click();
         ASSERT_TRUE(reader->settle());
 
         EXPECT_EQ(prompt.texts(), QStringList{marking_text::repeated(1)});
@@ -190,10 +196,10 @@ TEST_F(MarkingEndToEnd, TrackingFollowsEachCardWithoutReadingTheTableAgain) {
         EXPECT_EQ(removed.count(), tracking ? 1 : 0);
         QStringList shown;
         for (int r = 0; r < grid->rowCount(); ++r)
-            shown << grid->index(r, 0).data().toString() + "|" + grid->index(r, 4).data().toString();
-        EXPECT_EQ(shown, (QStringList{"0101001|1", "0101009|2", "0101002|3"}));
-        EXPECT_EQ(shown.size(), world.rows("select kh from cj1").size());
-        EXPECT_EQ(window.findChild<QLineEdit *>("Editdkzs")->text(), QStringLiteral("3"));
+            shown << grid->index(r, 0).data().toString() + u"|"_s + grid->index(r, 4).data().toString();
+        EXPECT_EQ(shown, (QStringList{u"0101001|1"_s, u"0101009|2"_s, u"0101002|3"_s}));
+        EXPECT_EQ(shown.size(), world.rows(u"select kh from cj1"_s).size());
+        EXPECT_EQ(window.findChild<QLineEdit *>(u"Editdkzs"_s)->text(), QStringLiteral("3"));
         prompt.clear();
     }
 }
@@ -201,30 +207,30 @@ TEST_F(MarkingEndToEnd, TrackingFollowsEachCardWithoutReadingTheTableAgain) {
 TEST_F(MarkingEndToEnd, CombinedPaperFillsItsSubSubjects) {
     // Questions 1-2 belong to subject 3, 3-4 to 4, 5-6 to 5; each has its two-digit subjective part.
     reader->loadDeck({
-        deckCard(card6('A', "0101001", '2', "102030", '.', "ABCDAB")), // all right: 12
-        deckCard(card6('B', "0102001", '2', "05..15", '.', "BAD")),    // three right: 6
-        deckCard(card6('A', "0101002", '2', "000000", 'T', "")),       // absent
+        deckCard(card6(u'A', u"0101001"_s, u'2', u"102030"_s, u'.', u"ABCDAB"_s)), // all right: 12
+        deckCard(card6(u'B', u"0102001"_s, u'2', u"05..15"_s, u'.', u"BAD"_s)),    // three right: 6
+        deckCard(card6(u'A', u"0101002"_s, u'2', u"000000"_s, u'T', u""_s)),       // absent
     });
     TFormyj window;
     choose(window, "ComboBoxNJ", QStringLiteral("初一"));
     choose(window, "ComboBoxKM", QStringLiteral("理综"));
-    window.findChild<QCheckBox *>("CBqk")->setChecked(true);
-    window.findChild<QPushButton *>("BitBtn2")->click();
+    window.findChild<QCheckBox *>(u"CBqk"_s)->setChecked(true);
+    window.findChild<QPushButton *>(u"BitBtn2"_s)->click();
     ASSERT_TRUE(reader->settle());
     EXPECT_EQ(prompt.texts(), QStringList{});
-    window.findChild<QPushButton *>("BitBtn3")->click();
-    EXPECT_EQ(prompt.texts(), QStringList{"判分完毕！"});
+    window.findChild<QPushButton *>(u"BitBtn3"_s)->click();
+    EXPECT_EQ(prompt.texts(), QStringList{u"判分完毕！"_s});
 
     const QString columns = QStringLiteral("select kh, bjdm, kgf, zgf, zcj, bjmc, njmc, zgfzc from ");
-    EXPECT_EQ(world.rows(columns + "cj2 order by kh"),
-              (QStringList{"0101001|01|12|60|72|1|1|102030", "0101002|01|0|0|0|2|3|",
-                           "0102001|02|6|20|26|1|2|050015"}));
-    EXPECT_EQ(world.rows(columns + "cj3 order by kh"),
-              (QStringList{"0101001|01|4|10|14|1|1|~", "0102001|02|4|5|9|1|2|~"}));
-    EXPECT_EQ(world.rows(columns + "cj4 order by kh"),
-              (QStringList{"0101001|01|4|20|24|1|1|~", "0102001|02|2|0|2|1|2|~"}));
-    EXPECT_EQ(world.rows(columns + "cj5 order by kh"),
-              (QStringList{"0101001|01|4|30|34|1|1|~", "0102001|02|0|15|15|1|2|~"}));
+    EXPECT_EQ(world.rows(columns + u"cj2 order by kh"_s),
+              (QStringList{u"0101001|01|12|60|72|1|1|102030"_s, u"0101002|01|0|0|0|2|3|"_s,
+                           u"0102001|02|6|20|26|1|2|050015"_s}));
+    EXPECT_EQ(world.rows(columns + u"cj3 order by kh"_s),
+              (QStringList{u"0101001|01|4|10|14|1|1|~"_s, u"0102001|02|4|5|9|1|2|~"_s}));
+    EXPECT_EQ(world.rows(columns + u"cj4 order by kh"_s),
+              (QStringList{u"0101001|01|4|20|24|1|1|~"_s, u"0102001|02|2|0|2|1|2|~"_s}));
+    EXPECT_EQ(world.rows(columns + u"cj5 order by kh"_s),
+              (QStringList{u"0101001|01|4|30|34|1|1|~"_s, u"0102001|02|0|15|15|1|2|~"_s}));
 }
 
 } // namespace

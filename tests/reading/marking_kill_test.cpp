@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using namespace marking_fixture;
@@ -69,7 +71,7 @@ TEST(MarkingKill, EveryCountedCardIsStoredWhenTheProcessIsKilled) {
         }
     }
     EXPECT_GT(killedMidRun, 0) << "no child was killed in the middle of its run";
-    EXPECT_EQ(sql::scalar(world.gradedb(), "pragma integrity_check").toString(), QStringLiteral("ok"));
+    EXPECT_EQ(sql::scalar(world.gradedb(), u"pragma integrity_check"_s).toString(), QStringLiteral("ok"));
 }
 
 // On a full disk (a file size limit in the child) the first card that cannot be written ends the run
@@ -91,9 +93,9 @@ TEST(MarkingDiskFull, TheRunEndsAtTheFirstCardThatCannotBeWritten) {
     const QStringList counted = reportedCards(child.readAllStandardOutput());
     ASSERT_GT(counted.size(), 0);
     ASSERT_LT(counted.size(), 20000);
-    EXPECT_EQ(sql::scalar(world.gradedb(), "select count(*) from cj1").toInt(), counted.size());
-    EXPECT_EQ(sql::scalar(world.gradedb(), "select max(kh) from cj1").toString(), counted.last());
-    EXPECT_EQ(sql::scalar(world.gradedb(), "pragma integrity_check").toString(), QStringLiteral("ok"));
+    EXPECT_EQ(sql::scalar(world.gradedb(), u"select count(*) from cj1"_s).toInt(), counted.size());
+    EXPECT_EQ(sql::scalar(world.gradedb(), u"select max(kh) from cj1"_s).toString(), counted.last());
+    EXPECT_EQ(sql::scalar(world.gradedb(), u"pragma integrity_check"_s).toString(), QStringLiteral("ok"));
 }
 
 } // namespace

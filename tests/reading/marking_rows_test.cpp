@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-const QStringList Numbers = {"0101001", "0101002", "0101011", "0102001", "01%1001", "01_1001", "01\\1001"};
+const QStringList Numbers = {u"0101001"_s, u"0101002"_s, u"0101011"_s, u"0102001"_s,
+                             u"01%1001"_s, u"01_1001"_s, u"01\\1001"_s};
 
 class MarkingRows : public ::testing::Test {
 protected:
@@ -41,14 +44,14 @@ TEST_F(MarkingRows, PatternStarsStandForOneCharacterEachAndCoverTheWholeNumber) 
         const char *pattern;
         QStringList gone;
     } cases[] = {
-        {"0101*01", {"0101001"}},
-        {"0101***", {"0101001", "0101002", "0101011"}},
-        {"0101*0", {}},             // too short: no prefix match
-        {"*", {}},                  // one character covers no seven-character number
-        {"01%1001", {"01%1001"}},   // "%" is itself, not any run
-        {"01_1001", {"01_1001"}},   // "_" is itself, not any character
-        {"01\\1001", {"01\\1001"}}, // so is the escape character
-        {"01*1001", {"0101001", "01%1001", "01_1001", "01\\1001"}},
+        {"0101*01", {u"0101001"_s}},
+        {"0101***", {u"0101001"_s, u"0101002"_s, u"0101011"_s}},
+        {"0101*0", {}},                // too short: no prefix match
+        {"*", {}},                     // one character covers no seven-character number
+        {"01%1001", {u"01%1001"_s}},   // "%" is itself, not any run
+        {"01_1001", {u"01_1001"_s}},   // "_" is itself, not any character
+        {"01\\1001", {u"01\\1001"_s}}, // so is the escape character
+        {"01*1001", {u"0101001"_s, u"01%1001"_s, u"01_1001"_s, u"01\\1001"_s}},
     };
     for (const auto &c : cases) {
         fill();
@@ -62,7 +65,7 @@ TEST_F(MarkingRows, RangeIncludesBothEndsComparedAsText) {
     EXPECT_EQ(deleteMarkedRowsBetween(g.db(), QStringLiteral("1"), QStringLiteral("0101002"),
                                       QStringLiteral("0102001")),
               3);
-    EXPECT_EQ(left(), without({"0101002", "0101011", "0102001"}));
+    EXPECT_EQ(left(), without({u"0101002"_s, u"0101011"_s, u"0102001"_s}));
     // A range given backwards covers nothing.
     EXPECT_EQ(deleteMarkedRowsBetween(g.db(), QStringLiteral("1"), QStringLiteral("0101001"),
                                       QStringLiteral("0100000")),

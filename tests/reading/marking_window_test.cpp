@@ -20,6 +20,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using namespace marking_fixture;
@@ -42,10 +44,10 @@ protected:
     void addRows(const QStringList &numbers) {
         for (const QString &kh : numbers)
             sql::exec(world.gradedb(),
-                      "insert into cj1 (kh, gsbz, da, zgf) values (?, 'A卷', 'ABCDHABCDK', 1)", {kh});
+                      u"insert into cj1 (kh, gsbz, da, zgf) values (?, 'A卷', 'ABCDHABCDK', 1)"_s, {kh});
         Tdm::instance().InsertCJB->open();
     }
-    QStringList numbers() { return world.rows("select kh from cj1 order by kh"); }
+    QStringList numbers() { return world.rows(u"select kh from cj1 order by kh"_s); }
 
     World world;
     ScriptedPrompt prompt;
@@ -67,16 +69,16 @@ TEST_F(MarkingWindow, ShowsGradesSubjectsAndTheChecksOfPlacedElements) {
 }
 
 TEST_F(MarkingWindow, PlacedElementsOnlyOfferTheirChecks) {
-    sql::exec(world.sysdb(), "update KHDY set KHPosition = null where ysmc = '班级代码'");
-    sql::exec(world.sysdb(), "update KHDY set KHPosition = 1 where ysmc = '顺序号'");
+    sql::exec(world.sysdb(), u"update KHDY set KHPosition = null where ysmc = '班级代码'"_s);
+    sql::exec(world.sysdb(), u"update KHDY set KHPosition = 1 where ysmc = '顺序号'"_s);
     TFormyj other;
-    EXPECT_FALSE(other.findChild<QCheckBox *>("Checkjcbj")->isEnabled());
-    EXPECT_TRUE(other.findChild<QCheckBox *>("Checkjcsxh")->isEnabled());
+    EXPECT_FALSE(other.findChild<QCheckBox *>(u"Checkjcbj"_s)->isEnabled());
+    EXPECT_TRUE(other.findChild<QCheckBox *>(u"Checkjcsxh"_s)->isEnabled());
 }
 
 TEST_F(MarkingWindow, SubjectNeedsAGradeAndASettingsRow) {
     choose("ComboBoxKM", QStringLiteral("数学"));
-    EXPECT_EQ(prompt.texts(), QStringList{"请选择要录入的年级!"});
+    EXPECT_EQ(prompt.texts(), QStringList{u"请选择要录入的年级!"_s});
     EXPECT_EQ(w<QComboBox>("ComboBoxKM")->currentIndex(), -1);
 
     choose("ComboBoxNJ", QStringLiteral("初一"));
@@ -106,19 +108,19 @@ TEST_F(MarkingWindow, PageChangeIsRefusedUntilTheOptionsAreComplete) {
     choose("ComboBoxKM", QStringLiteral("数学"));
     w<QCheckBox>("Checkjcsz")->setChecked(true);
     pages->setCurrentIndex(2);
-    w<QLineEdit>("EditSZ")->setText("01");
+    w<QLineEdit>("EditSZ")->setText(u"01"_s);
     w<QCheckBox>("Checkjcsxh")->setChecked(true);
-    w<QLineEdit>("editBEGIN")->setText("5");
+    w<QLineEdit>("editBEGIN")->setText(u"5"_s);
     pages->setCurrentIndex(2);
-    w<QLineEdit>("EditEND")->setText("4");
+    w<QLineEdit>("EditEND")->setText(u"4"_s);
     pages->setCurrentIndex(2);
     EXPECT_EQ(pages->currentIndex(), 0);
-    w<QLineEdit>("EditEND")->setText("5");
+    w<QLineEdit>("EditEND")->setText(u"5"_s);
     pages->setCurrentIndex(2);
     EXPECT_EQ(pages->currentIndex(), 2);
     EXPECT_EQ(prompt.texts(),
-              (QStringList{"请选择要录入的年级!", "请选择要录入的科目!", "请输入要检测的数值!",
-                           "请输入完整要检测的顺序号!", "顺序号设置错误，请查证!"}));
+              (QStringList{u"请选择要录入的年级!"_s, u"请选择要录入的科目!"_s, u"请输入要检测的数值!"_s,
+                           u"请输入完整要检测的顺序号!"_s, u"顺序号设置错误，请查证!"_s}));
     // Clearing a check empties its box.
     w<QCheckBox>("Checkjcsz")->setChecked(false);
     EXPECT_TRUE(w<QLineEdit>("EditSZ")->text().isEmpty());
@@ -128,38 +130,38 @@ TEST_F(MarkingWindow, PageChangeIsRefusedUntilTheOptionsAreComplete) {
 TEST_F(MarkingWindow, ReadingWithoutAReaderModelSaysSo) {
     chooseMaths();
     w<QPushButton>("BitBtn2")->click();
-    EXPECT_EQ(prompt.texts(), QStringList{"请先选择阅读机类型，再进行读卡"});
+    EXPECT_EQ(prompt.texts(), QStringList{u"请先选择阅读机类型，再进行读卡"_s});
 }
 
 TEST_F(MarkingWindow, ScoringAnEmptyTableAsksForAnswers) {
     chooseMaths();
     w<QPushButton>("BitBtn3")->click();
-    EXPECT_EQ(prompt.texts(), QStringList{"请录入学生答案！"});
+    EXPECT_EQ(prompt.texts(), QStringList{u"请录入学生答案！"_s});
 }
 
 TEST_F(MarkingWindow, ScoringScoresAndRanks) {
     chooseMaths();
-    addRows({"0101001", "0102001"});
+    addRows({u"0101001"_s, u"0102001"_s});
     w<QPushButton>("BitBtn3")->click();
-    EXPECT_EQ(prompt.texts(), QStringList{"判分完毕！"});
+    EXPECT_EQ(prompt.texts(), QStringList{u"判分完毕！"_s});
     EXPECT_EQ(prompt.last().title, QStringLiteral("提示"));
     EXPECT_TRUE(w<QLabel>("Label8")->isHidden());
-    EXPECT_EQ(world.rows("select kh, bjdm, kgf, zcj, bjmc, njmc from cj1 order by kh"),
-              (QStringList{"0101001|01|20|21|1|1", "0102001|02|20|21|1|1"}));
+    EXPECT_EQ(world.rows(u"select kh, bjdm, kgf, zcj, bjmc, njmc from cj1 order by kh"_s),
+              (QStringList{u"0101001|01|20|21|1|1"_s, u"0102001|02|20|21|1|1"_s}));
 }
 
 TEST_F(MarkingWindow, ScoringWithoutTheKeyOfAPaperReportsIt) {
     chooseMaths();
-    addRows({"0101001"});
-    sql::exec(world.gradedb(), "delete from \"1A\"");
+    addRows({u"0101001"_s});
+    sql::exec(world.gradedb(), u"delete from \"1A\""_s);
     w<QPushButton>("BitBtn3")->click();
-    EXPECT_EQ(prompt.texts(), QStringList{"请设置标准答案！"});
-    EXPECT_EQ(world.rows("select kgf from cj1"), QStringList{"~"});
+    EXPECT_EQ(prompt.texts(), QStringList{u"请设置标准答案！"_s});
+    EXPECT_EQ(world.rows(u"select kgf from cj1"_s), QStringList{u"~"_s});
 }
 
 TEST_F(MarkingWindow, DeletingRows) {
     chooseMaths();
-    addRows({"0101001", "0101002", "0101011", "0102001", "0102002", "0102003"});
+    addRows({u"0101001"_s, u"0101002"_s, u"0101011"_s, u"0102001"_s, u"0102002"_s, u"0102003"_s});
     w<QPushButton>("Button1")->click();
     EXPECT_FALSE(w<QWidget>("P")->isHidden());
 
@@ -168,23 +170,23 @@ TEST_F(MarkingWindow, DeletingRows) {
     w<QPushButton>("SpeedButton1")->click();
     EXPECT_EQ(prompt.texts().last(), QStringLiteral("请输入指定删除的考号！"));
     EXPECT_FALSE(w<QWidget>("P")->isHidden());
-    w<QLineEdit>("E1")->setText("0101*01");
+    w<QLineEdit>("E1")->setText(u"0101*01"_s);
     prompt.answer(Prompt::Ok);
     w<QPushButton>("SpeedButton1")->click();
-    EXPECT_EQ(numbers(), (QStringList{"0101002", "0101011", "0102001", "0102002", "0102003"}));
+    EXPECT_EQ(numbers(), (QStringList{u"0101002"_s, u"0101011"_s, u"0102001"_s, u"0102002"_s, u"0102003"_s}));
     EXPECT_TRUE(w<QWidget>("P")->isHidden());
     EXPECT_EQ(w<QLineEdit>("Editdkzs")->text(), QStringLiteral("5"));
 
     // A range, compared as text; Cancel deletes nothing.
     w<QRadioButton>("R3")->setChecked(true);
-    w<QLineEdit>("E2")->setText("0101011");
-    w<QLineEdit>("E3")->setText("0102002");
+    w<QLineEdit>("E2")->setText(u"0101011"_s);
+    w<QLineEdit>("E3")->setText(u"0102002"_s);
     prompt.answer(Prompt::Cancel);
     w<QPushButton>("SpeedButton1")->click();
     EXPECT_EQ(numbers().size(), 5);
     prompt.answer(Prompt::Ok);
     w<QPushButton>("SpeedButton1")->click();
-    EXPECT_EQ(numbers(), (QStringList{"0101002", "0102003"}));
+    EXPECT_EQ(numbers(), (QStringList{u"0101002"_s, u"0102003"_s}));
 
     // The current row.
     w<QRadioButton>("R1")->setChecked(true);
@@ -193,7 +195,7 @@ TEST_F(MarkingWindow, DeletingRows) {
     prompt.answer(Prompt::Ok);
     w<QPushButton>("SpeedButton1")->click();
     EXPECT_EQ(prompt.shown().last().text, QStringLiteral("确定要删除考号:0102003 的记录吗？"));
-    EXPECT_EQ(numbers(), (QStringList{"0101002"}));
+    EXPECT_EQ(numbers(), (QStringList{u"0101002"_s}));
 
     // Everything.
     w<QRadioButton>("R4")->setChecked(true);
@@ -207,7 +209,7 @@ TEST_F(MarkingWindow, DeletingRows) {
 
 TEST_F(MarkingWindow, GridEditsOnlyTheTypedColumns) {
     chooseMaths();
-    addRows({"0101001"});
+    addRows({u"0101001"_s});
     QAbstractItemModel *model = w<QTableView>("DBGrid1")->model();
     EXPECT_TRUE(model->flags(model->index(0, 4)) & Qt::ItemIsEditable) << "主观分";
     EXPECT_FALSE(model->flags(model->index(0, 5)) & Qt::ItemIsEditable) << "总成绩";
@@ -222,7 +224,7 @@ namespace {
 // of subjective scores.
 TEST_F(MarkingWindow, EnterInTheGridWritesTheRowAndMovesDown) {
     chooseMaths();
-    addRows({"0101001", "0101002", "0101003"});
+    addRows({u"0101001"_s, u"0101002"_s, u"0101003"_s});
     auto *grid = w<QTableView>("DBGrid1");
     window->show();
     grid->setFocus();
@@ -233,7 +235,7 @@ TEST_F(MarkingWindow, EnterInTheGridWritesTheRowAndMovesDown) {
     editor->setText(QStringLiteral("7"));
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents();
-    EXPECT_EQ(world.rows("select zgf from cj1 where kh = '0101001'"), QStringList{"7"});
+    EXPECT_EQ(world.rows(u"select zgf from cj1 where kh = '0101001'"_s), QStringList{u"7"_s});
     EXPECT_EQ(grid->currentIndex().row(), 1);
     EXPECT_EQ(grid->currentIndex().column(), 4);
 
@@ -251,9 +253,9 @@ namespace {
 // (not in the middle of painting it).
 TEST_F(MarkingWindow, GridRowsThatCannotBeReadAreReportedOnce) {
     chooseMaths();
-    addRows({"0101001", "0101002"});
+    addRows({u"0101001"_s, u"0101002"_s});
     prompt.clear();
-    sql::exec(world.gradedb(), "alter table cj1 rename to cj1_away");
+    sql::exec(world.gradedb(), u"alter table cj1 rename to cj1_away"_s);
     QAbstractItemModel *model = w<QTableView>("DBGrid1")->model();
     for (int row : {0, 1, 0})
         EXPECT_FALSE(model->index(row, 0).data().isValid());

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 using subjective_fixture::addScoreRows;
 using subjective_fixture::FileDb;
 
@@ -31,26 +33,30 @@ protected:
                            "('0102001', '王五', null), ('0102002', '赵六', null)"));
 
         // A subject without subjective scores.
-        addScoreRows(
-            grade.db(), QStringLiteral("0"),
-            {"0101001|01|80|0|80", "0101002|01|70|0|70", "0102001|02|90|0|90", "0102002|02|70|0|70"});
+        addScoreRows(grade.db(), QStringLiteral("0"),
+                     {u"0101001|01|80|0|80"_s, u"0101002|01|70|0|70"_s, u"0102001|02|90|0|90"_s,
+                      u"0102002|02|70|0|70"_s});
         rank(QStringLiteral("0"));
         // A subject whose subjective scores are merged first.
-        addScoreRows(
-            grade.db(), QStringLiteral("1"),
-            {"0101001|01|40|~|40", "0101002|01|50|~|50", "0102001|02|30|~|30", "0102002|02|45|~|45"});
+        addScoreRows(grade.db(), QStringLiteral("1"),
+                     {u"0101001|01|40|~|40"_s, u"0101002|01|50|~|50"_s, u"0102001|02|30|~|30"_s,
+                      u"0102002|02|45|~|45"_s});
         ASSERT_TRUE(Createzgfcj(grade.db(), QStringLiteral("1")));
         Postzgfdata(grade.db(), QStringLiteral("1"),
-                    {{"0101001", 45}, {"0101002", 30}, {"0102001", 50}, {"0102002", 35}, {"0102003", 10}},
+                    {{u"0101001"_s, 45},
+                     {u"0101002"_s, 30},
+                     {u"0102001"_s, 50},
+                     {u"0102002"_s, 35},
+                     {u"0102003"_s, 10}},
                     false);
         mergeSubjectiveScores(grade.db(), QStringLiteral("1"), false);
         // A subject with an absentee, and an examinee who sat only this one.
-        addScoreRows(
-            grade.db(), QStringLiteral("2"),
-            {"0101001|01|60|0|60", "0101002|01|0|0|0|缺考", "0102001|02|75|0|75", "0102003|02|55|0|55"});
+        addScoreRows(grade.db(), QStringLiteral("2"),
+                     {u"0101001|01|60|0|60"_s, u"0101002|01|0|0|0|缺考"_s, u"0102001|02|75|0|75"_s,
+                      u"0102003|02|55|0|55"_s});
         rank(QStringLiteral("2"));
         // A combined paper: merged, left out of the total.
-        addScoreRows(grade.db(), QStringLiteral("3"), {"0101001|01|20|0|20", "0102001|02|30|0|30"});
+        addScoreRows(grade.db(), QStringLiteral("3"), {u"0101001|01|20|0|20"_s, u"0102001|02|30|0|30"_s});
         rank(QStringLiteral("3"));
         // Subject 4 has no score table.
     }
@@ -60,7 +66,7 @@ protected:
         TJBJMC(grade.db(), kmid);
     }
 
-    GradeMergeRequest request(const QStringList &chosen = {"0", "1", "2", "3", "4"}) const {
+    GradeMergeRequest request(const QStringList &chosen = {u"0"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s}) const {
         GradeMergeRequest r;
         r.subjects = subjectEntries(sys.db(), grade.db());
         for (Tkmsz &s : r.subjects)
@@ -94,8 +100,8 @@ TEST_F(GradeMergeTest, SubjectEntriesFollowKMZD) {
     ASSERT_EQ(entries.size(), 5);
     QStringList shown;
     for (const Tkmsz &e : entries)
-        shown << e.KMID + e.KMname + (e.TFkm ? "*" : "") + (e.exists ? "+" : "-");
-    EXPECT_EQ(shown, (QStringList{"0语文+", "1数学+", "2英语+", "3综合*+", "4物理-"}));
+        shown << e.KMID + e.KMname + (e.TFkm ? u"*"_s : u""_s) + (e.exists ? u"+"_s : u"-"_s);
+    EXPECT_EQ(shown, (QStringList{u"0语文+"_s, u"1数学+"_s, u"2英语+"_s, u"3综合*+"_s, u"4物理-"_s}));
 }
 
 TEST_F(GradeMergeTest, ThreeSubjectsAndACombinedPaperGiveTheGoldenTotals) {
@@ -104,23 +110,24 @@ TEST_F(GradeMergeTest, ThreeSubjectsAndACombinedPaperGiveTheGoldenTotals) {
         steps.append({value, maximum});
     });
     EXPECT_EQ(result.rows, 5);
-    EXPECT_EQ(result.merged, (QStringList{"0", "1", "2", "3"}));
+    EXPECT_EQ(result.merged, (QStringList{u"0"_s, u"1"_s, u"2"_s, u"3"_s}));
     EXPECT_TRUE(result.names);
 
-    EXPECT_EQ(columns(), (QStringList{"kh", "xm", "BZ", "bjdm", "zcj", "bjmc", "njmc", "km0_zcj", "km0_njmc",
-                                      "km0_bjmc", "km1_zcj", "km1_njmc", "km1_bjmc", "km2_zcj", "km2_njmc",
-                                      "km2_bjmc", "km3_zcj", "km3_njmc", "km3_bjmc"}));
+    EXPECT_EQ(columns(), (QStringList{u"kh"_s, u"xm"_s, u"BZ"_s, u"bjdm"_s, u"zcj"_s, u"bjmc"_s, u"njmc"_s,
+                                      u"km0_zcj"_s, u"km0_njmc"_s, u"km0_bjmc"_s, u"km1_zcj"_s, u"km1_njmc"_s,
+                                      u"km1_bjmc"_s, u"km2_zcj"_s, u"km2_njmc"_s, u"km2_bjmc"_s, u"km3_zcj"_s,
+                                      u"km3_njmc"_s, u"km3_bjmc"_s}));
     // kh|xm|BZ|bjdm|zcj|bjmc|njmc, then per subject score|grade rank|class rank.
     EXPECT_EQ(totals(), (QStringList{
-                            "0101001|张三|走读|01|225|1|2|80|2|1|85|1|1|60|2|1|20|2|1",
-                            "0101002|李四|~|01|150|2|3|70|3|2|80|2|2|0|4|2|0|0|0",
-                            "0102001|王五|~|02|245|1|1|90|1|1|80|2|1|75|1|1|30|1|1",
-                            "0102002|赵六|~|02|150|2|3|70|3|2|80|2|1|0|0|0|0|0|0",
-                            "0102003|~|~|02|55|3|5|0|0|0|0|0|0|55|3|2|0|0|0",
+                            u"0101001|张三|走读|01|225|1|2|80|2|1|85|1|1|60|2|1|20|2|1"_s,
+                            u"0101002|李四|~|01|150|2|3|70|3|2|80|2|2|0|4|2|0|0|0"_s,
+                            u"0102001|王五|~|02|245|1|1|90|1|1|80|2|1|75|1|1|30|1|1"_s,
+                            u"0102002|赵六|~|02|150|2|3|70|3|2|80|2|1|0|0|0|0|0|0"_s,
+                            u"0102003|~|~|02|55|3|5|0|0|0|0|0|0|55|3|2|0|0|0"_s,
                         }));
     EXPECT_EQ(grade.rows(
                   QStringLiteral("select name from sqlite_master where type = 'index' and tbl_name = 'ZCj'")),
-              (QStringList{"sqlite_autoindex_ZCj_1", "zcj_zcj"}));
+              (QStringList{u"sqlite_autoindex_ZCj_1"_s, u"zcj_zcj"_s}));
 
     ASSERT_FALSE(steps.isEmpty());
     EXPECT_EQ(steps.front(), std::make_pair(0, 15));
@@ -133,47 +140,49 @@ TEST_F(GradeMergeTest, ThreeSubjectsAndACombinedPaperGiveTheGoldenTotals) {
 
 TEST_F(GradeMergeTest, MergingAgainReplacesTotalsAndKeepsOneRegisterRow) {
     mergeGrade(grade.db(), request());
-    GradeMergeRequest second = request({"2"});
+    GradeMergeRequest second = request({u"2"_s});
     second.date = QDate(2026, 11, 5);
     mergeGrade(grade.db(), second);
-    EXPECT_EQ(columns(), (QStringList{"kh", "xm", "BZ", "bjdm", "zcj", "bjmc", "njmc", "km2_zcj", "km2_njmc",
-                                      "km2_bjmc"}));
+    EXPECT_EQ(columns(), (QStringList{u"kh"_s, u"xm"_s, u"BZ"_s, u"bjdm"_s, u"zcj"_s, u"bjmc"_s, u"njmc"_s,
+                                      u"km2_zcj"_s, u"km2_njmc"_s, u"km2_bjmc"_s}));
     // Only the examinees of subject 2 remain.
     EXPECT_EQ(grade.rows(QStringLiteral("select kh, zcj, njmc from zcj order by kh")),
-              (QStringList{"0101001|60|2", "0101002|0|4", "0102001|75|1", "0102003|55|3"}));
+              (QStringList{u"0101001|60|2"_s, u"0101002|0|4"_s, u"0102001|75|1"_s, u"0102003|55|3"_s}));
     EXPECT_EQ(sys.rows(QStringLiteral("select njmc, ksmc, ksdate from BAK")),
               (QStringList{QStringLiteral("一年级|期中考试|2026-11-05")}));
     // No work table is left behind.
-    EXPECT_EQ(tables(), (QStringList{"FSX", "ZCj", "ZDL", "cj0", "cj1", "cj2", "cj3", "cjzgf1", "csk"}));
+    EXPECT_EQ(tables(), (QStringList{u"FSX"_s, u"ZCj"_s, u"ZDL"_s, u"cj0"_s, u"cj1"_s, u"cj2"_s, u"cj3"_s,
+                                     u"cjzgf1"_s, u"csk"_s}));
 }
 
 TEST_F(GradeMergeTest, OnlyCombinedPapersGiveTotalZero) {
-    mergeGrade(grade.db(), request({"3"}));
+    mergeGrade(grade.db(), request({u"3"_s}));
     EXPECT_EQ(grade.rows(QStringLiteral("select kh, zcj, njmc, bjmc, km3_zcj from zcj order by kh")),
-              (QStringList{"0101001|0|1|1|20", "0102001|0|1|1|30"}));
+              (QStringList{u"0101001|0|1|1|20"_s, u"0102001|0|1|1|30"_s}));
 }
 
 TEST_F(GradeMergeTest, GradeWithoutNameTableKeepsEmptyNames) {
     sys.exec(QStringLiteral("drop table xmk1"));
-    const GradeMergeResult result = mergeGrade(grade.db(), request({"0"}));
+    const GradeMergeResult result = mergeGrade(grade.db(), request({u"0"_s}));
     EXPECT_FALSE(result.names);
-    EXPECT_EQ(grade.rows(QStringLiteral("select distinct xm, BZ from zcj")), (QStringList{"~|~"}));
+    EXPECT_EQ(grade.rows(QStringLiteral("select distinct xm, BZ from zcj")), (QStringList{u"~|~"_s}));
 }
 
 TEST_F(GradeMergeTest, ClassRanksSkipRowsWithoutClass) {
     grade.exec(QStringLiteral("update cj0 set bjdm = '  ' where kh = '0102002'"));
-    mergeGrade(grade.db(), request({"0"}));
+    mergeGrade(grade.db(), request({u"0"_s}));
     EXPECT_EQ(grade.rows(QStringLiteral("select kh, bjmc, njmc from zcj order by kh")),
-              (QStringList{"0101001|1|2", "0101002|2|3", "0102001|1|1", "0102002|~|3"}));
+              (QStringList{u"0101001|1|2"_s, u"0101002|2|3"_s, u"0102001|1|1"_s, u"0102002|~|3"_s}));
 }
 
 // The class code comes from the first subject in order that has one for the examinee.
 TEST_F(GradeMergeTest, ClassCodeIsTheFirstNonEmptyOne) {
     grade.exec(QStringLiteral("update cj0 set bjdm = null where kh = '0101002'"));
     grade.exec(QStringLiteral("update cj0 set bjdm = ' ' where kh = '0102002'"));
-    mergeGrade(grade.db(), request({"0", "2"}));
-    EXPECT_EQ(grade.rows(QStringLiteral("select kh, bjdm from zcj order by kh")),
-              (QStringList{"0101001|01", "0101002|01", "0102001|02", "0102002| ", "0102003|02"}));
+    mergeGrade(grade.db(), request({u"0"_s, u"2"_s}));
+    EXPECT_EQ(
+        grade.rows(QStringLiteral("select kh, bjdm from zcj order by kh")),
+        (QStringList{u"0101001|01"_s, u"0101002|01"_s, u"0102001|02"_s, u"0102002| "_s, u"0102003|02"_s}));
 }
 
 TEST_F(GradeMergeTest, ReportsItsStepsAsARunAndGoesBackToTheStartWhenRefused) {
@@ -206,13 +215,13 @@ TEST_F(GradeMergeTest, RefusedOrFailedMergeKeepsThePreviousTotals) {
         EXPECT_EQ(e.message(), NoSubjectToMerge);
     }
     // A subject table that went away after the list was made.
-    GradeMergeRequest stale = request({"0", "4"});
+    GradeMergeRequest stale = request({u"0"_s, u"4"_s});
     stale.subjects[4].exists = true;
     EXPECT_THROW(mergeGrade(grade.db(), stale), AppError);
     // The register refuses the row.
     sys.exec(
         QStringLiteral("create trigger refuse before insert on BAK begin select raise(abort, 'full'); end"));
-    GradeMergeRequest other = request({"0"});
+    GradeMergeRequest other = request({u"0"_s});
     other.examName = QStringLiteral("期末考试");
     try {
         mergeGrade(grade.db(), other);
@@ -224,7 +233,8 @@ TEST_F(GradeMergeTest, RefusedOrFailedMergeKeepsThePreviousTotals) {
 
     EXPECT_EQ(totals(), before);
     EXPECT_EQ(sys.rows(QStringLiteral("select * from BAK")), bakBefore);
-    EXPECT_EQ(tables(), (QStringList{"FSX", "ZCj", "ZDL", "cj0", "cj1", "cj2", "cj3", "cjzgf1", "csk"}));
+    EXPECT_EQ(tables(), (QStringList{u"FSX"_s, u"ZCj"_s, u"ZDL"_s, u"cj0"_s, u"cj1"_s, u"cj2"_s, u"cj3"_s,
+                                     u"cjzgf1"_s, u"csk"_s}));
 }
 
 TEST_F(GradeMergeTest, NoChoiceWithoutPreviousTotalsLeavesNoTable) {

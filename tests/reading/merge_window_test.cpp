@@ -13,6 +13,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 using subjective_fixture::addScoreRows;
 using subjective_fixture::WindowWorld;
 
@@ -21,8 +23,8 @@ namespace {
 class MergeWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        addScoreRows(world.grade(), QStringLiteral("0"), {"0101001|01|80|0|80", "0102001|02|90|0|90"});
-        addScoreRows(world.grade(), QStringLiteral("2"), {"0101001|01|60|0|60", "0102002|02|70|0|70"});
+        addScoreRows(world.grade(), QStringLiteral("0"), {u"0101001|01|80|0|80"_s, u"0102001|02|90|0|90"_s});
+        addScoreRows(world.grade(), QStringLiteral("2"), {u"0101001|01|60|0|60"_s, u"0102002|02|70|0|70"_s});
         window = std::make_unique<TFormCJHC>();
         grades = window->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
         subjects = window->findChild<QListWidget *>(QStringLiteral("CheckListBox1"));
@@ -36,7 +38,8 @@ protected:
     QStringList listed() const {
         QStringList out;
         for (int i = 0; i < subjects->count(); ++i)
-            out << subjects->item(i)->text() + (subjects->item(i)->checkState() == Qt::Checked ? "+" : "-");
+            out << subjects->item(i)->text() +
+                       (subjects->item(i)->checkState() == Qt::Checked ? u"+"_s : u"-"_s);
         return out;
     }
 
@@ -56,7 +59,7 @@ TEST_F(MergeWindowTest, MergesTheTickedSubjectsAndRegistersTheMerge) {
 
     chooseGrade();
     // Only subjects with a score table are offered, all ticked.
-    EXPECT_EQ(listed(), (QStringList{"语文+", "英语+"}));
+    EXPECT_EQ(listed(), (QStringList{u"语文+"_s, u"英语+"_s}));
     world.prompt.clear();
     merge->click();
     EXPECT_EQ(world.prompt.texts(), (QStringList{QStringLiteral("成绩合成完毕！")}));
@@ -66,7 +69,7 @@ TEST_F(MergeWindowTest, MergesTheTickedSubjectsAndRegistersTheMerge) {
     EXPECT_EQ(progress->maximum(), 2 * 3 + 5);
     EXPECT_EQ(
         world.gradeRows(QStringLiteral("select kh, bjdm, zcj, njmc, km0_zcj, km2_zcj from zcj order by kh")),
-        (QStringList{"0101001|01|140|1|80|60", "0102001|02|90|2|90|0", "0102002|02|70|3|0|70"}));
+        (QStringList{u"0101001|01|140|1|80|60"_s, u"0102001|02|90|2|90|0"_s, u"0102002|02|70|3|0|70"_s}));
     EXPECT_EQ(world.sysRows(QStringLiteral("select njmc, ksmc, bak from BAK")),
               (QStringList{QStringLiteral("一年级|期中考试|") + world.dm->gradeConnectionString()}));
     EXPECT_TRUE(world.dm->gradeConnectionString().endsWith(QStringLiteral("期中考试/GRADE1/gradedata.db")));

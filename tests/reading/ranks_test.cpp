@@ -14,6 +14,8 @@
 
 #include <sqlite3.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 class Ranks : public ::testing::Test {
@@ -31,35 +33,36 @@ protected:
 // Equal totals share a rank, the next lower total gets its position; absentees (0) and rows
 // without a total rank together at the bottom.
 TEST_F(Ranks, GradeRanksAreCompetitionRanksOverEveryRow) {
-    add("1", 98.0);
-    add("2", 95.0);
-    add("3", 95.0);
-    add("4", 90.0);
-    add("5", 0.0);
-    add("6", QVariant());
+    add(u"1"_s, 98.0);
+    add(u"2"_s, 95.0);
+    add(u"3"_s, 95.0);
+    add(u"4"_s, 90.0);
+    add(u"5"_s, 0.0);
+    add(u"6"_s, QVariant());
     TJNJMC(g.db(), QStringLiteral("3"));
-    EXPECT_EQ(ranks(), (QStringList{"1|1|~", "2|2|~", "3|2|~", "4|4|~", "5|5|~", "6|5|~"}));
+    EXPECT_EQ(ranks(), (QStringList{u"1|1|~"_s, u"2|2|~"_s, u"3|2|~"_s, u"4|4|~"_s, u"5|5|~"_s, u"6|5|~"_s}));
 }
 
 TEST_F(Ranks, TotalsThatPrintAlikeShareARank) {
-    add("1", 0.1 + 0.2);
-    add("2", 0.3);
-    add("3", 0.30004);
-    add("4", 0.30006);
+    add(u"1"_s, 0.1 + 0.2);
+    add(u"2"_s, 0.3);
+    add(u"3"_s, 0.30004);
+    add(u"4"_s, 0.30006);
     TJNJMC(g.db(), QStringLiteral("3"));
-    EXPECT_EQ(ranks(), (QStringList{"1|2|~", "2|2|~", "3|2|~", "4|1|~"}));
+    EXPECT_EQ(ranks(), (QStringList{u"1|2|~"_s, u"2|2|~"_s, u"3|2|~"_s, u"4|1|~"_s}));
 }
 
 TEST_F(Ranks, ClassRanksEachClassApartAndLeaveRowsWithoutAClass) {
-    add("1", 50.0, "01");
-    add("2", 70.0, "02");
-    add("3", 60.0, "01");
-    add("4", 60.0, "01");
-    add("5", 99.0, "  ", 7);
-    add("6", 10.0, QVariant(), 8);
-    add("7", 20.0, "02");
+    add(u"1"_s, 50.0, u"01"_s);
+    add(u"2"_s, 70.0, u"02"_s);
+    add(u"3"_s, 60.0, u"01"_s);
+    add(u"4"_s, 60.0, u"01"_s);
+    add(u"5"_s, 99.0, u"  "_s, 7);
+    add(u"6"_s, 10.0, QVariant(), 8);
+    add(u"7"_s, 20.0, u"02"_s);
     TJBJMC(g.db(), QStringLiteral("3"));
-    EXPECT_EQ(ranks(), (QStringList{"1|~|3", "2|~|1", "3|~|1", "4|~|1", "5|~|7", "6|~|8", "7|~|2"}));
+    EXPECT_EQ(ranks(), (QStringList{u"1|~|3"_s, u"2|~|1"_s, u"3|~|1"_s, u"4|~|1"_s, u"5|~|7"_s, u"6|~|8"_s,
+                                    u"7|~|2"_s}));
 }
 
 TEST_F(Ranks, BadSuffixIsRefusedWithTheRankMessage) {
@@ -157,10 +160,10 @@ TEST_F(Ranks, RowsAfterGapsInStorageGetTheirOwnRanks) {
 
 // Ranking a table whose ranks already stand writes nothing; a row whose rank moved is rewritten.
 TEST_F(Ranks, RanksThatStandAreNotWrittenAgain) {
-    add("1", 90.0, "01");
-    add("2", 80.0, "01");
-    add("3", 70.0, "02");
-    add("4", 60.0, QString());
+    add(u"1"_s, 90.0, u"01"_s);
+    add(u"2"_s, 80.0, u"01"_s);
+    add(u"3"_s, 70.0, u"02"_s);
+    add(u"4"_s, 60.0, QString());
     rankScoreTable(g.db(), QStringLiteral("3"));
     const auto changes = [&] { return g.rows(QStringLiteral("select total_changes()")).value(0).toInt(); };
     const int before = changes();
@@ -170,7 +173,7 @@ TEST_F(Ranks, RanksThatStandAreNotWrittenAgain) {
     const int afterEdit = changes();
     rankScoreTable(g.db(), QStringLiteral("3"));
     EXPECT_EQ(changes(), afterEdit + 2); // rows 2 and 3 trade grade ranks, nothing else moves
-    EXPECT_EQ(ranks(), (QStringList{"1|1|1", "2|3|2", "3|2|1", "4|4|~"}));
+    EXPECT_EQ(ranks(), (QStringList{u"1|1|1"_s, u"2|3|2"_s, u"3|2|1"_s, u"4|4|~"_s}));
 }
 
 } // namespace
@@ -197,19 +200,9 @@ TEST_F(Ranks, RankKeyIsTheKeyTheDatabaseComputes) {
 // Class codes as the rank counter reads them (their bytes; a number as its text) are blank exactly
 // when the database finds them blank.
 TEST_F(Ranks, BlankClassCodesAreTheOnesTheDatabaseFindsBlank) {
-    const QVariantList codes{"",
-                             " ",
-                             "   ",
-                             "01",
-                             " 1 ",
-                             "\t",
-                             "中",
-                             0,
-                             2.5,
-                             QByteArray(" "),
-                             QByteArray(""),
-                             QByteArray("x "),
-                             QVariant()};
+    const QVariantList codes{u""_s,          u" "_s,           u"   "_s,  u"01"_s, u" 1 "_s,
+                             u"\t"_s,        u"中"_s,          0,         2.5,     QByteArray(" "),
+                             QByteArray(""), QByteArray("x "), QVariant()};
     for (qsizetype i = 0; i < codes.size(); ++i)
         add(QString::number(i), 0.0, codes[i]);
     sqlitedb::Statement rows(sqlitedb::handleOf(g.db()),

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using namespace marking_fixture;
@@ -16,19 +18,19 @@ using namespace marking_fixture;
 class GridModel : public ::testing::Test {
 protected:
     void SetUp() override {
-        world.subject("1"); // creates the score table cj1
-        model.setColumns({{"kh", "考号"}, {"zgf", "主观分"}, {"da", "答案"}});
-        model.setEditableFields({"kh", "zgf"});
+        world.subject(u"1"_s); // creates the score table cj1
+        model.setColumns({{u"kh"_s, u"考号"_s}, {u"zgf"_s, u"主观分"_s}, {u"da"_s, u"答案"_s}});
+        model.setEditableFields({u"kh"_s, u"zgf"_s});
     }
     // Rows numbered from `first` (exam numbers 1000000 + n), in one statement.
     void addRows(int first, int count) {
         sql::exec(world.gradedb(),
-                  "with recursive n(i) as (select ? union all select i + 1 from n where i < ?) "
-                  "insert into cj1 (kh, zgf, da) select 1000000 + i, i % 30, 'ABCD' from n",
+                  u"with recursive n(i) as (select ? union all select i + 1 from n where i < ?) "
+                  "insert into cj1 (kh, zgf, da) select 1000000 + i, i % 30, 'ABCD' from n"_s,
                   {first, first + count - 1});
     }
     qint64 insert(const QString &kh) {
-        return sql::exec(world.gradedb(), "insert into cj1 (kh, zgf) values (?, 5)", {kh})
+        return sql::exec(world.gradedb(), u"insert into cj1 (kh, zgf) values (?, 5)"_s, {kh})
             .lastInsertId()
             .toLongLong();
     }
@@ -38,7 +40,7 @@ protected:
             out << m.index(r, 0).data().toString();
         return out;
     }
-    QStringList table() const { return world.rows("select kh from cj1 order by rowid"); }
+    QStringList table() const { return world.rows(u"select kh from cj1 order by rowid"_s); }
 
     World world;
     ScoreGridModel model;
@@ -46,7 +48,7 @@ protected:
 
 TEST_F(GridModel, ALargeTableIsReadAPageAtATime) {
     addRows(1, 20000);
-    model.open(world.gradedb(), "cj1");
+    model.open(world.gradedb(), u"cj1"_s);
     EXPECT_EQ(model.rowCount(), 20000);
     EXPECT_EQ(model.heldRows(), 0) << "opening reads no rows";
     for (int row : {0, 19999, 10000, 127, 128, 5000, 15000, 300, 17000, 9000, 12000})
@@ -61,19 +63,19 @@ TEST_F(GridModel, ALargeTableIsReadAPageAtATime) {
 // Rows deleted elsewhere leave gaps in the rowids: each grid row still shows its own stored row.
 TEST_F(GridModel, GapsInTheRowidsKeepTheStoredOrder) {
     addRows(1, 600);
-    sql::exec(world.gradedb(), "delete from cj1 where rowid in (1, 2, 130, 131, 132, 400, 600)");
-    sql::exec(world.gradedb(), "delete from cj1 where rowid between 250 and 299");
-    model.open(world.gradedb(), "cj1");
+    sql::exec(world.gradedb(), u"delete from cj1 where rowid in (1, 2, 130, 131, 132, 400, 600)"_s);
+    sql::exec(world.gradedb(), u"delete from cj1 where rowid between 250 and 299"_s);
+    model.open(world.gradedb(), u"cj1"_s);
     EXPECT_EQ(shown(model), table());
 }
 
 TEST_F(GridModel, AStoredCardIsAppendedWithoutReadingTheTableAgain) {
     addRows(1, 1000);
-    model.open(world.gradedb(), "cj1");
+    model.open(world.gradedb(), u"cj1"_s);
     (void)model.index(999, 0).data(); // the last page is shown
     QSignalSpy reset(&model, &QAbstractItemModel::modelAboutToBeReset);
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
-    for (const char *kh : {"2000001", "2000002"})
+    for (const QString &kh : {u"2000001"_s, u"2000002"_s})
         model.rowStored(insert(kh));
     EXPECT_EQ(reset.count(), 0);
     ASSERT_EQ(inserted.count(), 2);
@@ -82,7 +84,7 @@ TEST_F(GridModel, AStoredCardIsAppendedWithoutReadingTheTableAgain) {
     EXPECT_EQ(model.index(1001, 0).data().toString(), QStringLiteral("2000002"));
     EXPECT_EQ(model.index(1000, 0).data().toString(), QStringLiteral("2000001"));
     // The same row again changes nothing.
-    model.rowStored(world.rows("select max(rowid) from cj1").first().toLongLong());
+    model.rowStored(world.rows(u"select max(rowid) from cj1"_s).first().toLongLong());
     EXPECT_EQ(model.rowCount(), 1002);
 }
 
@@ -90,13 +92,13 @@ TEST_F(GridModel, AStoredCardIsAppendedWithoutReadingTheTableAgain) {
 // last, as the table holds them, without a reset.
 TEST_F(GridModel, AReplacedRowIsDroppedAndItsCardShownLast) {
     addRows(1, 300);
-    model.open(world.gradedb(), "cj1");
+    model.open(world.gradedb(), u"cj1"_s);
     (void)model.index(150, 0).data();
     QSignalSpy reset(&model, &QAbstractItemModel::modelAboutToBeReset);
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
-    const qint64 old = world.rows("select rowid from cj1 where kh = '1000151'").first().toLongLong();
-    sql::exec(world.gradedb(), "delete from cj1 where kh = '1000151'");
-    model.rowStored(insert("1000151"), old);
+    const qint64 old = world.rows(u"select rowid from cj1 where kh = '1000151'"_s).first().toLongLong();
+    sql::exec(world.gradedb(), u"delete from cj1 where kh = '1000151'"_s);
+    model.rowStored(insert(u"1000151"_s), old);
     EXPECT_EQ(reset.count(), 0);
     ASSERT_EQ(removed.count(), 1);
     EXPECT_EQ(removed[0][1].toInt(), 150);
@@ -109,27 +111,27 @@ TEST_F(GridModel, AReplacedRowIsDroppedAndItsCardShownLast) {
 
 TEST_F(GridModel, DeletingRowsAnywhereKeepsTheGridOnTheTable) {
     addRows(1, 400);
-    model.open(world.gradedb(), "cj1");
+    model.open(world.gradedb(), u"cj1"_s);
     // The first, a middle one (splitting a run), the last, the first of a later run, a page edge.
     for (int row : {0, 200, 397, 200, 127, 127, 0}) {
         model.deleteRow(row);
         ASSERT_EQ(shown(model), table()) << row;
     }
     EXPECT_EQ(model.rowCount(), 393);
-    model.rowStored(insert("3000000"));
+    model.rowStored(insert(u"3000000"_s));
     EXPECT_EQ(shown(model), table());
     ScoreGridModel fresh;
-    fresh.setColumns({{"kh", "考号"}});
-    fresh.open(world.gradedb(), "cj1");
+    fresh.setColumns({{u"kh"_s, u"考号"_s}});
+    fresh.open(world.gradedb(), u"cj1"_s);
     EXPECT_EQ(shown(fresh), table());
 }
 
 TEST_F(GridModel, CellsAreWrittenByRowidAndARefusedWriteIsReported) {
     addRows(1, 3);
-    model.open(world.gradedb(), "cj1");
+    model.open(world.gradedb(), u"cj1"_s);
     QSignalSpy failed(&model, &ScoreGridModel::postFailed);
     EXPECT_TRUE(model.setData(model.index(1, 1), QStringLiteral("17")));
-    EXPECT_EQ(world.rows("select kh, zgf from cj1 where zgf = 17"), QStringList{"1000002|17"});
+    EXPECT_EQ(world.rows(u"select kh, zgf from cj1 where zgf = 17"_s), QStringList{u"1000002|17"_s});
     EXPECT_EQ(model.index(1, 1).data().toInt(), 17);
     EXPECT_FALSE(model.flags(model.index(1, 2)) & Qt::ItemIsEditable) << "答案";
     EXPECT_FALSE(model.setData(model.index(1, 2), QStringLiteral("AAAA")));
@@ -138,11 +140,11 @@ TEST_F(GridModel, CellsAreWrittenByRowidAndARefusedWriteIsReported) {
     EXPECT_FALSE(model.setData(model.index(2, 0), QStringLiteral("1000001")));
     EXPECT_EQ(failed.count(), 1);
     EXPECT_EQ(model.index(2, 0).data().toString(), QStringLiteral("1000003"));
-    EXPECT_EQ(table(), (QStringList{"1000001", "1000002", "1000003"}));
+    EXPECT_EQ(table(), (QStringList{u"1000001"_s, u"1000002"_s, u"1000003"_s}));
 }
 
 TEST_F(GridModel, ReloadTakesInChangesMadeElsewhere) {
-    model.open(world.gradedb(), "cj1");
+    model.open(world.gradedb(), u"cj1"_s);
     EXPECT_EQ(model.rowCount(), 0);
     addRows(1, 5);
     model.reload();
@@ -159,9 +161,9 @@ namespace {
 // can be read again. The failure is signalled once, not at every cell a view asks for.
 TEST_F(GridModel, AFailedPageReadIsReportedOnceAndNotKept) {
     addRows(1, 300);
-    model.open(world.gradedb(), "cj1");
+    model.open(world.gradedb(), u"cj1"_s);
     QSignalSpy failed(&model, &ScoreGridModel::readFailed);
-    sql::exec(world.gradedb(), "alter table cj1 rename to cj1_away");
+    sql::exec(world.gradedb(), u"alter table cj1 rename to cj1_away"_s);
     for (int row : {0, 1, 200, 0})
         EXPECT_FALSE(model.index(row, 0).data().isValid()) << row;
     ASSERT_EQ(failed.count(), 1);
@@ -169,13 +171,13 @@ TEST_F(GridModel, AFailedPageReadIsReportedOnceAndNotKept) {
         << failed[0][0].toString().toStdString();
     EXPECT_EQ(model.heldRows(), 0);
 
-    sql::exec(world.gradedb(), "alter table cj1_away rename to cj1");
+    sql::exec(world.gradedb(), u"alter table cj1_away rename to cj1"_s);
     EXPECT_EQ(model.index(0, 0).data().toString(), QStringLiteral("1000001"));
     EXPECT_EQ(model.index(200, 0).data().toString(), QStringLiteral("1000201"));
     EXPECT_EQ(failed.count(), 1);
 
     // After a good read, a new failure is reported again.
-    sql::exec(world.gradedb(), "alter table cj1 rename to cj1_away");
+    sql::exec(world.gradedb(), u"alter table cj1 rename to cj1_away"_s);
     EXPECT_FALSE(model.index(299, 0).data().isValid());
     EXPECT_EQ(failed.count(), 2);
 }

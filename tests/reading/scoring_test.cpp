@@ -14,6 +14,8 @@
 
 #include <sqlite3.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // One key question: its letters, full and partial mark and sub-subject.
@@ -84,7 +86,7 @@ class AccountScoreCase : public ::testing::TestWithParam<ScoreCase> {
 protected:
     static ScoreKey key() {
         QVector<TScore> rows;
-        const QVector<Q> qs = {{"A", 2, 0}, {"ABD", 2, 0.5}, {"C", 2, 0}, {"ABCDE", 2, 0.5}};
+        const QVector<Q> qs = {{u"A"_s, 2, 0}, {u"ABD"_s, 2, 0.5}, {u"C"_s, 2, 0}, {u"ABCDE"_s, 2, 0.5}};
         for (int i = 0; i < qs.size(); ++i)
             rows.append({i + 1, qs[i].letters, keyRowScores(qs[i].letters, qs[i].df, qs[i].bff)});
         return ScoreKey(rows);
@@ -133,46 +135,47 @@ protected:
                 absent ? QVariant(0.0) : QVariant(), absent ? QVariant(0.0) : QVariant()});
     }
     QStringList scores(const QString &table = QStringLiteral("cj0")) {
-        return g.rows(QStringLiteral("select kh, bjdm, ") + num("kgf") + ", " + num("zcj") +
-                      " , njmc, bjmc from " + table + QStringLiteral(" order by kh"));
+        return g.rows(QStringLiteral("select kh, bjdm, ") + num("kgf") + u", "_s + num("zcj") +
+                      u" , njmc, bjmc from "_s + table + QStringLiteral(" order by kh"));
     }
     TempGradeDb g;
 };
 
 TEST_F(Scoring, ScoresEachPaperAgainstItsKeyAndRanks) {
-    makeKey(g, "0", 'A', {{"A"}, {"B"}, {"CD", 2, 1}});
-    makeKey(g, "0", 'B', {{"C"}, {"D"}, {"AB", 2, 1}});
-    add("0101001", "A卷", "ABL", 10.5);      // 2 + 2 + 2
-    add("0101002", "B卷", "CDA", QString()); // 2 + 2 + 1, no subjective score
-    add("0102003", "A卷", "ab", 3);          // lower case, missing third
-    add("0102004", "缺考", QString(), 0);
-    add("0102005", "C卷", "ABL", 1); // no such paper: untouched
-    const ScoringReport r = InsertCJBdate(g.db(), {"0", false, false}, kElements);
+    makeKey(g, u"0"_s, u'A', {{u"A"_s}, {u"B"_s}, {u"CD"_s, 2, 1}});
+    makeKey(g, u"0"_s, u'B', {{u"C"_s}, {u"D"_s}, {u"AB"_s, 2, 1}});
+    add(u"0101001"_s, u"A卷"_s, u"ABL"_s, 10.5);      // 2 + 2 + 2
+    add(u"0101002"_s, u"B卷"_s, u"CDA"_s, QString()); // 2 + 2 + 1, no subjective score
+    add(u"0102003"_s, u"A卷"_s, u"ab"_s, 3);          // lower case, missing third
+    add(u"0102004"_s, u"缺考"_s, QString(), 0);
+    add(u"0102005"_s, u"C卷"_s, u"ABL"_s, 1); // no such paper: untouched
+    const ScoringReport r = InsertCJBdate(g.db(), {u"0"_s, false, false}, kElements);
     EXPECT_EQ(r.rowsA, 2);
     EXPECT_EQ(r.rowsB, 1);
-    EXPECT_EQ(scores(), (QStringList{"0101001|01|6|16.5|1|1", "0101002|01|5|5|3|2", "0102003|02|4|7|2|1",
-                                     "0102004|~|0|0|4|~", "0102005|~|~|~|4|~"}));
+    EXPECT_EQ(scores(),
+              (QStringList{u"0101001|01|6|16.5|1|1"_s, u"0101002|01|5|5|3|2"_s, u"0102003|02|4|7|2|1"_s,
+                           u"0102004|~|0|0|4|~"_s, u"0102005|~|~|~|4|~"_s}));
 }
 
 TEST_F(Scoring, MissingKeyOfAPaperWithRowsWritesNothing) {
-    makeKey(g, "0", 'A', {{"A"}});
+    makeKey(g, u"0"_s, u'A', {{u"A"_s}});
     ASSERT_TRUE(creatTable(g.db(), QStringLiteral("0B")));
-    add("0101001", "A卷", "A", 0);
-    add("0101002", "B卷", "A", 0);
+    add(u"0101001"_s, u"A卷"_s, u"A"_s, 0);
+    add(u"0101002"_s, u"B卷"_s, u"A"_s, 0);
     try {
-        InsertCJBdate(g.db(), {"0", false, false}, kElements);
+        InsertCJBdate(g.db(), {u"0"_s, false, false}, kElements);
         FAIL() << "no error";
     } catch (const AppError &e) {
         EXPECT_EQ(e.message(), KeyMissing);
     }
-    EXPECT_EQ(scores(), (QStringList{"0101001|~|~|~|~|~", "0101002|~|~|~|~|~"}));
+    EXPECT_EQ(scores(), (QStringList{u"0101001|~|~|~|~|~"_s, u"0101002|~|~|~|~|~"_s}));
 }
 
 TEST_F(Scoring, KeyErrors) {
     EXPECT_THROW(
         {
             try {
-                CreateBZDAArray(g.db(), "7", 'A');
+                CreateBZDAArray(g.db(), u"7"_s, u'A');
             } catch (const AppError &e) {
                 EXPECT_EQ(e.message(), KeyOpenFailed);
                 throw;
@@ -180,12 +183,12 @@ TEST_F(Scoring, KeyErrors) {
         },
         AppError);
     // No rows at all: no key is needed.
-    EXPECT_NO_THROW(InsertCJBdate(g.db(), {"0", false, false}, kElements));
-    add("0101001", "B卷", "A", 0);
-    makeKey(g, "0", 'A', {}); // paper A has no rows, so its empty key does not matter
-    makeKey(g, "0", 'B', {{"A"}});
-    EXPECT_NO_THROW(InsertCJBdate(g.db(), {"0", false, false}, kElements));
-    EXPECT_EQ(scores(), QStringList{"0101001|01|2|2|1|1"});
+    EXPECT_NO_THROW(InsertCJBdate(g.db(), {u"0"_s, false, false}, kElements));
+    add(u"0101001"_s, u"B卷"_s, u"A"_s, 0);
+    makeKey(g, u"0"_s, u'A', {}); // paper A has no rows, so its empty key does not matter
+    makeKey(g, u"0"_s, u'B', {{u"A"_s}});
+    EXPECT_NO_THROW(InsertCJBdate(g.db(), {u"0"_s, false, false}, kElements));
+    EXPECT_EQ(scores(), QStringList{u"0101001|01|2|2|1|1"_s});
 }
 
 // A combined paper: questions 1-2 belong to subject 5, question 3 to none, questions 4-5 to
@@ -194,122 +197,134 @@ class CombinedPaper : public Scoring {
 protected:
     void SetUp() override {
         Scoring::SetUp();
-        makeKey(g, "0", 'A', {{"A", 2, 0, "5"}, {"B", 2, 0, "5"}, {"C"}, {"D", 3, 0, "6"}, {"E", 3, 0, "6"}});
-        makeKey(g, "0", 'B', {{"E", 2, 0, "5"}, {"D", 2, 0, "5"}, {"C"}, {"B", 3, 0, "6"}, {"A", 3, 0, "6"}});
-        add("0101001", "A卷", "ABCDE", 60, "102030");
-        add("0101002", "B卷", "EDCBa", 6, "010203");
-        add("0102003", "A卷", "A.C", 0, "");
-        add("0102004", "缺考", QString(), 0);
-        ASSERT_TRUE(CreatCjkTablb(g.db(), "5"));
+        makeKey(g, u"0"_s, u'A',
+                {{u"A"_s, 2, 0, u"5"_s},
+                 {u"B"_s, 2, 0, u"5"_s},
+                 {u"C"_s},
+                 {u"D"_s, 3, 0, u"6"_s},
+                 {u"E"_s, 3, 0, u"6"_s}});
+        makeKey(g, u"0"_s, u'B',
+                {{u"E"_s, 2, 0, u"5"_s},
+                 {u"D"_s, 2, 0, u"5"_s},
+                 {u"C"_s},
+                 {u"B"_s, 3, 0, u"6"_s},
+                 {u"A"_s, 3, 0, u"6"_s}});
+        add(u"0101001"_s, u"A卷"_s, u"ABCDE"_s, 60, u"102030"_s);
+        add(u"0101002"_s, u"B卷"_s, u"EDCBa"_s, 6, u"010203"_s);
+        add(u"0102003"_s, u"A卷"_s, u"A.C"_s, 0, u""_s);
+        add(u"0102004"_s, u"缺考"_s, QString(), 0);
+        ASSERT_TRUE(CreatCjkTablb(g.db(), u"5"_s));
         // Rows subject 5 got by its own marking: one examinee who sat only subject 5, one who
         // also sat the combined paper.
-        g.exec("insert into cj5 (kh, gsbz, da, kgf, zcj) values ('0103009', 'A卷', 'AB', 4, 4)");
-        g.exec("insert into cj5 (kh, gsbz, da, kgf, zcj) values ('0102003', 'A卷', 'BB', 2, 2)");
+        g.exec(u"insert into cj5 (kh, gsbz, da, kgf, zcj) values ('0103009', 'A卷', 'AB', 4, 4)"_s);
+        g.exec(u"insert into cj5 (kh, gsbz, da, kgf, zcj) values ('0102003', 'A卷', 'BB', 2, 2)"_s);
     }
     QStringList split(const QString &table) {
-        return g.rows(QStringLiteral("select kh, bjdm, ") + num("kgf") + ", da, zgf, " + num("zcj") +
-                      ", gsbz, njmc, bjmc from " + table + QStringLiteral(" order by kh"));
+        return g.rows(QStringLiteral("select kh, bjdm, ") + num("kgf") + u", da, zgf, "_s + num("zcj") +
+                      u", gsbz, njmc, bjmc from "_s + table + QStringLiteral(" order by kh"));
     }
 };
 
 TEST_F(CombinedPaper, FillsAndRanksEachSubSubjectTable) {
-    const ScoringReport r = InsertCJBdate(g.db(), {"0", true, true}, kElements);
-    EXPECT_EQ(r.subSubjects, (QStringList{"5", "6"}));
+    const ScoringReport r = InsertCJBdate(g.db(), {u"0"_s, true, true}, kElements);
+    EXPECT_EQ(r.subSubjects, (QStringList{u"5"_s, u"6"_s}));
     EXPECT_EQ(r.keptOwnRows, 1);
-    EXPECT_EQ(split("cj5"), (QStringList{"0101001|01|4|AB|10|14|~|1|1", "0101002|01|4|ED|1|5|~|2|2",
-                                         "0102003|~|2|BB|~|2|A卷|4|~", "0103009|~|4|AB|~|4|A卷|3|~"}));
-    EXPECT_EQ(split("cj6"), (QStringList{"0101001|01|6|DE|30|36|~|1|1", "0101002|01|6|Ba|3|9|~|2|2",
-                                         "0102003|02|0||0|0|~|3|1"}));
-    EXPECT_EQ(scores(), (QStringList{"0101001|01|12|72|1|1", "0101002|01|12|18|2|2", "0102003|02|4|4|3|1",
-                                     "0102004|~|0|0|4|~"}));
+    EXPECT_EQ(split(u"cj5"_s),
+              (QStringList{u"0101001|01|4|AB|10|14|~|1|1"_s, u"0101002|01|4|ED|1|5|~|2|2"_s,
+                           u"0102003|~|2|BB|~|2|A卷|4|~"_s, u"0103009|~|4|AB|~|4|A卷|3|~"_s}));
+    EXPECT_EQ(split(u"cj6"_s), (QStringList{u"0101001|01|6|DE|30|36|~|1|1"_s, u"0101002|01|6|Ba|3|9|~|2|2"_s,
+                                            u"0102003|02|0||0|0|~|3|1"_s}));
+    EXPECT_EQ(scores(), (QStringList{u"0101001|01|12|72|1|1"_s, u"0101002|01|12|18|2|2"_s,
+                                     u"0102003|02|4|4|3|1"_s, u"0102004|~|0|0|4|~"_s}));
 }
 
 TEST_F(CombinedPaper, RescoringReplacesOnlyTheRowsItWrote) {
-    InsertCJBdate(g.db(), {"0", true, true}, kElements);
-    const QStringList first = split("cj6");
-    g.exec("delete from cj0 where kh = '0101002'");
-    g.exec("update cj0 set da = 'B' where kh = '0101001'");
-    g.exec("update cj5 set xm = '某', qk = 'x' where kh = '0101001'");
-    InsertCJBdate(g.db(), {"0", true, false}, kElements);
-    EXPECT_EQ(g.rows("select xm, qk from cj5 where kh = '0101001'"), QStringList{"~|~"}); // rewritten whole
-    EXPECT_EQ(split("cj5"), (QStringList{"0101001|01|0|B|~|0|~|3|1", "0102003|~|2|BB|~|2|A卷|2|~",
-                                         "0103009|~|4|AB|~|4|A卷|1|~"}));
-    EXPECT_EQ(split("cj6"), (QStringList{"0101001|01|0||~|0|~|1|1", "0102003|02|0||~|0|~|1|1"}));
-    EXPECT_NE(split("cj6"), first);
+    InsertCJBdate(g.db(), {u"0"_s, true, true}, kElements);
+    const QStringList first = split(u"cj6"_s);
+    g.exec(u"delete from cj0 where kh = '0101002'"_s);
+    g.exec(u"update cj0 set da = 'B' where kh = '0101001'"_s);
+    g.exec(u"update cj5 set xm = '某', qk = 'x' where kh = '0101001'"_s);
+    InsertCJBdate(g.db(), {u"0"_s, true, false}, kElements);
+    EXPECT_EQ(g.rows(u"select xm, qk from cj5 where kh = '0101001'"_s),
+              QStringList{u"~|~"_s}); // rewritten whole
+    EXPECT_EQ(split(u"cj5"_s), (QStringList{u"0101001|01|0|B|~|0|~|3|1"_s, u"0102003|~|2|BB|~|2|A卷|2|~"_s,
+                                            u"0103009|~|4|AB|~|4|A卷|1|~"_s}));
+    EXPECT_EQ(split(u"cj6"_s), (QStringList{u"0101001|01|0||~|0|~|1|1"_s, u"0102003|02|0||~|0|~|1|1"_s}));
+    EXPECT_NE(split(u"cj6"_s), first);
 }
 
 // Rows a sub-subject table got otherwise than by its own marking (a subjective merge, a registered
 // examinee without a card) are the split's: they get its scores, or go when the paper does not
 // score the examinee.
 TEST_F(CombinedPaper, RowsThatAreNotTheSubSubjectsOwnMarkingGetTheSplitsScores) {
-    ASSERT_TRUE(CreatCjkTablb(g.db(), "6"));
-    g.exec("insert into cj6 (kh, zgf, zcj) values ('0101001', 25, 25)");             // a subjective merge
-    g.exec("insert into cj6 (kh, zcj, gsbz) values ('0101002', 0, '')");             // registered, no card
-    g.exec("insert into cj6 (kh, zgf, zcj) values ('0109999', 7, 7)");               // not on the paper
-    g.exec("insert into cj6 (kh, gsbz, kgf, zcj) values ('0102004', '缺考', 0, 0)"); // its own
-    InsertCJBdate(g.db(), {"0", true, true}, kElements);
-    EXPECT_EQ(split("cj6"), (QStringList{"0101001|01|6|DE|30|36|~|1|1", "0101002|01|6|Ba|3|9|~|2|2",
-                                         "0102003|02|0||0|0|~|3|1", "0102004|~|0|~|~|0|缺考|3|~"}));
+    ASSERT_TRUE(CreatCjkTablb(g.db(), u"6"_s));
+    g.exec(u"insert into cj6 (kh, zgf, zcj) values ('0101001', 25, 25)"_s);             // a subjective merge
+    g.exec(u"insert into cj6 (kh, zcj, gsbz) values ('0101002', 0, '')"_s);             // registered, no card
+    g.exec(u"insert into cj6 (kh, zgf, zcj) values ('0109999', 7, 7)"_s);               // not on the paper
+    g.exec(u"insert into cj6 (kh, gsbz, kgf, zcj) values ('0102004', '缺考', 0, 0)"_s); // its own
+    InsertCJBdate(g.db(), {u"0"_s, true, true}, kElements);
+    EXPECT_EQ(split(u"cj6"_s), (QStringList{u"0101001|01|6|DE|30|36|~|1|1"_s, u"0101002|01|6|Ba|3|9|~|2|2"_s,
+                                            u"0102003|02|0||0|0|~|3|1"_s, u"0102004|~|0|~|~|0|缺考|3|~"_s}));
 }
 
 TEST_F(CombinedPaper, ScoringTwiceGivesTheSameTables) {
-    InsertCJBdate(g.db(), {"0", true, true}, kElements);
-    const QStringList five = split("cj5"), six = split("cj6"), own = scores();
-    InsertCJBdate(g.db(), {"0", true, true}, kElements);
-    EXPECT_EQ(split("cj5"), five);
-    EXPECT_EQ(split("cj6"), six);
+    InsertCJBdate(g.db(), {u"0"_s, true, true}, kElements);
+    const QStringList five = split(u"cj5"_s), six = split(u"cj6"_s), own = scores();
+    InsertCJBdate(g.db(), {u"0"_s, true, true}, kElements);
+    EXPECT_EQ(split(u"cj5"_s), five);
+    EXPECT_EQ(split(u"cj6"_s), six);
     EXPECT_EQ(scores(), own);
 }
 
 TEST_F(CombinedPaper, SubSubjectThatNamesNoOtherTableIsRefused) {
     for (const char *bad : {"0", "5;x"}) {
-        makeKey(g, "0", 'A', {{"A", 2, 0, bad}});
-        EXPECT_THROW(InsertCJBdate(g.db(), {"0", true, true}, kElements), AppError) << bad;
-        EXPECT_EQ(g.value("select count(*) from cj0 where kgf is not null and gsbz <> '缺考'").toInt(), 0);
+        makeKey(g, u"0"_s, u'A', {{u"A"_s, 2, 0, QString::fromLatin1(bad)}});
+        EXPECT_THROW(InsertCJBdate(g.db(), {u"0"_s, true, true}, kElements), AppError) << bad;
+        EXPECT_EQ(g.value(u"select count(*) from cj0 where kgf is not null and gsbz <> '缺考'"_s).toInt(), 0);
     }
 }
 
 TEST_F(CombinedPaper, SubjectiveMaximaFollowTheSameGroups) {
-    g.exec("update \"0A\" set zgf6 = case th when 1 then 20 when 2 then 15 when 4 then 40 end");
-    EXPECT_EQ(subjectiveMaxima(g.db(), "0"),
+    g.exec(u"update \"0A\" set zgf6 = case th when 1 then 20 when 2 then 15 when 4 then 40 end"_s);
+    EXPECT_EQ(subjectiveMaxima(g.db(), u"0"_s),
               (QVector<double>{15, 0, 0})); // 5: min(20, 15); none: null; 6: min(40, null)
-    makeKey(g, "0", 'A', {});
-    EXPECT_TRUE(subjectiveMaxima(g.db(), "0").isEmpty());
+    makeKey(g, u"0"_s, u'A', {});
+    EXPECT_TRUE(subjectiveMaxima(g.db(), u"0"_s).isEmpty());
 }
 
 TEST_F(CombinedPaper, SubSubjectListFollowsTheFirstQuestions) {
-    const QVector<Tbzdadk> list = subSubjectList(g.db(), "0");
+    const QVector<Tbzdadk> list = subSubjectList(g.db(), u"0"_s);
     ASSERT_EQ(list.size(), 2);
-    EXPECT_EQ(list[0].code, "5");
+    EXPECT_EQ(list[0].code, u"5"_s);
     EXPECT_EQ(list[0].questions, (QVector<int>{1, 2}));
     EXPECT_EQ(list[0].part, 1);
-    EXPECT_EQ(list[1].code, "6");
+    EXPECT_EQ(list[1].code, u"6"_s);
     EXPECT_EQ(list[1].questions, (QVector<int>{4, 5}));
     EXPECT_EQ(list[1].part, 3); // the questions without a sub-subject hold part 2
 }
 
 TEST(ScoreTable, CreatedWithTheScoreLayoutOnce) {
     TempGradeDb g;
-    ASSERT_TRUE(CreatCjkTablb(g.db(), "12"));
-    ASSERT_TRUE(CreatCjkTablb(g.db(), "12"));
-    EXPECT_EQ(g.rows("select name from pragma_table_info('cj12') order by cid").join(','),
-              "kh,xm,bjdm,kgf,zgf,zcj,bjmc,njmc,da,gsbz,zgfzc,qk");
-    EXPECT_EQ(g.rows("select name from pragma_index_list('cj12') where origin = 'c'"),
-              QStringList{"cj12_zcj"});
+    ASSERT_TRUE(CreatCjkTablb(g.db(), u"12"_s));
+    ASSERT_TRUE(CreatCjkTablb(g.db(), u"12"_s));
+    EXPECT_EQ(g.rows(u"select name from pragma_table_info('cj12') order by cid"_s).join(u','),
+              u"kh,xm,bjdm,kgf,zgf,zcj,bjmc,njmc,da,gsbz,zgfzc,qk"_s);
+    EXPECT_EQ(g.rows(u"select name from pragma_index_list('cj12') where origin = 'c'"_s),
+              QStringList{u"cj12_zcj"_s});
     QString error;
-    EXPECT_FALSE(CreatCjkTablb(g.db(), "1 x", &error));
+    EXPECT_FALSE(CreatCjkTablb(g.db(), u"1 x"_s, &error));
     EXPECT_FALSE(error.isEmpty());
 }
 
 // Inside a transaction a failed index leaves no table behind.
 TEST(ScoreTable, FailedIndexLeavesNoTable) {
     TempGradeDb g;
-    g.exec("create table other (x)");
-    g.exec("create index cj4_zcj on other (x)");
+    g.exec(u"create table other (x)"_s);
+    g.exec(u"create index cj4_zcj on other (x)"_s);
     sql::Transaction t(g.db());
-    EXPECT_FALSE(CreatCjkTablb(g.db(), "4"));
+    EXPECT_FALSE(CreatCjkTablb(g.db(), u"4"_s));
     t.commit();
-    EXPECT_FALSE(hasTable(g.db(), "cj4"));
+    EXPECT_FALSE(hasTable(g.db(), u"cj4"_s));
 }
 
 } // namespace
@@ -318,8 +333,8 @@ namespace {
 
 // Scoring writes the ranks itself; they are exactly the ranks the rank operations give.
 TEST_F(Scoring, RanksAgreeWithTheRankOperations) {
-    makeKey(g, "0", 'A', {{"A", 1.5}, {"BC", 2, 0.25}, {"D", 0.1}, {"E", 0.2}});
-    makeKey(g, "0", 'B', {{"B", 1}, {"AC", 2, 0.5}, {"D", 0.3}, {"E", 0.7}});
+    makeKey(g, u"0"_s, u'A', {{u"A"_s, 1.5}, {u"BC"_s, 2, 0.25}, {u"D"_s, 0.1}, {u"E"_s, 0.2}});
+    makeKey(g, u"0"_s, u'B', {{u"B"_s, 1}, {u"AC"_s, 2, 0.5}, {u"D"_s, 0.3}, {u"E"_s, 0.7}});
     QRandomGenerator random(11);
     const QString codes = QStringLiteral("ABCDEFP.>");
     sql::Transaction rows(g.db()); // one commit for the whole fixture
@@ -339,12 +354,12 @@ TEST_F(Scoring, RanksAgreeWithTheRankOperations) {
             da, random.bounded(3) * 0.1);
     }
     rows.commit();
-    InsertCJBdate(g.db(), {"0", false, false}, kElements);
+    InsertCJBdate(g.db(), {u"0"_s, false, false}, kElements);
     const QStringList scored = scores();
-    EXPECT_GT(g.value("select count(distinct njmc) from cj0").toInt(), 20);
-    g.exec("update cj0 set njmc = null, bjmc = null");
-    TJNJMC(g.db(), "0");
-    TJBJMC(g.db(), "0");
+    EXPECT_GT(g.value(u"select count(distinct njmc) from cj0"_s).toInt(), 20);
+    g.exec(u"update cj0 set njmc = null, bjmc = null"_s);
+    TJNJMC(g.db(), u"0"_s);
+    TJBJMC(g.db(), u"0"_s);
     EXPECT_EQ(scores(), scored);
 }
 
@@ -353,11 +368,11 @@ TEST_F(Scoring, RanksAgreeWithTheRankOperations) {
 namespace {
 
 TEST_F(Scoring, SubjectSettingsFoundByCode) {
-    EXPECT_FALSE(findScoringSubject(g.db(), "0"));
-    g.exec("insert into csk (kmmc, kmid, TF, TF6) values ('理综', ' 0 ', 1, 1), ('理综2', '0', 0, 0)");
-    const std::optional<ScoringSubject> s = findScoringSubject(g.db(), "0");
+    EXPECT_FALSE(findScoringSubject(g.db(), u"0"_s));
+    g.exec(u"insert into csk (kmmc, kmid, TF, TF6) values ('理综', ' 0 ', 1, 1), ('理综2', '0', 0, 0)"_s);
+    const std::optional<ScoringSubject> s = findScoringSubject(g.db(), u"0"_s);
     ASSERT_TRUE(s);
-    EXPECT_EQ(s->kmid, "0");
+    EXPECT_EQ(s->kmid, u"0"_s);
     EXPECT_TRUE(s->TF);
     EXPECT_TRUE(s->TF6);
 }
@@ -369,7 +384,7 @@ namespace {
 // Scoring from UTF-8 counts places as a QString does (a character outside the BMP takes two).
 TEST(AccountScore, Utf8CodesScoreAsTheirQString) {
     QVector<TScore> rows;
-    const QVector<Q> qs = {{"A", 2, 0}, {"ABD", 2, 0.5}, {"C", 2, 0}, {"ABCDE", 2, 0.5}};
+    const QVector<Q> qs = {{u"A"_s, 2, 0}, {u"ABD"_s, 2, 0.5}, {u"C"_s, 2, 0}, {u"ABCDE"_s, 2, 0.5}};
     for (int i = 0; i < qs.size(); ++i)
         rows.append({i + 1, qs[i].letters, keyRowScores(qs[i].letters, qs[i].df, qs[i].bff)});
     const ScoreKey key(rows);
@@ -383,38 +398,38 @@ TEST(AccountScore, Utf8CodesScoreAsTheirQString) {
 }
 
 qint64 totalChanges(const TempGradeDb &g) {
-    return g.value("select total_changes()").toLongLong();
+    return g.value(u"select total_changes()"_s).toLongLong();
 }
 
 // Scoring again writes only rows whose stored values differ from what the key gives.
 TEST_F(CombinedPaper, RescoringWritesOnlyRowsThatChange) {
-    InsertCJBdate(g.db(), {"0", true, true}, kElements);
-    const QStringList five = split("cj5"), six = split("cj6"), own = scores();
+    InsertCJBdate(g.db(), {u"0"_s, true, true}, kElements);
+    const QStringList five = split(u"cj5"_s), six = split(u"cj6"_s), own = scores();
     qint64 before = totalChanges(g);
-    InsertCJBdate(g.db(), {"0", true, true}, kElements);
+    InsertCJBdate(g.db(), {u"0"_s, true, true}, kElements);
     EXPECT_EQ(totalChanges(g) - before, 0);
 
     // A hand-edited objective score and a split row's answers are put right, and nothing else.
-    g.exec("update cj0 set kgf = 99 where kh = '0101002'");
-    g.exec("update cj6 set da = 'XX' where kh = '0101001'");
+    g.exec(u"update cj0 set kgf = 99 where kh = '0101002'"_s);
+    g.exec(u"update cj6 set da = 'XX' where kh = '0101001'"_s);
     before = totalChanges(g);
-    InsertCJBdate(g.db(), {"0", true, true}, kElements);
+    InsertCJBdate(g.db(), {u"0"_s, true, true}, kElements);
     EXPECT_EQ(totalChanges(g) - before, 2);
-    EXPECT_EQ(split("cj5"), five);
-    EXPECT_EQ(split("cj6"), six);
+    EXPECT_EQ(split(u"cj5"_s), five);
+    EXPECT_EQ(split(u"cj6"_s), six);
     EXPECT_EQ(scores(), own);
 }
 
 // An exam number too short for its class segment gets no class code, one that ends where the class
 // segment begins an empty one, as the element split gives them.
 TEST_F(Scoring, ClassCodeOfShortExamNumbers) {
-    makeKey(g, "0", 'A', {{"A"}});
-    add("01", "A卷", "A", 0);
-    add("0", "A卷", "A", 0);
-    add("01中3", "A卷", "A", 0);
-    InsertCJBdate(g.db(), {"0", false, false}, kElements);
-    EXPECT_EQ(g.rows("select kh, quote(bjdm) from cj0 order by kh"),
-              (QStringList{"0|NULL", "01|''", "01中3|'中3'"}));
+    makeKey(g, u"0"_s, u'A', {{u"A"_s}});
+    add(u"01"_s, u"A卷"_s, u"A"_s, 0);
+    add(u"0"_s, u"A卷"_s, u"A"_s, 0);
+    add(u"01中3"_s, u"A卷"_s, u"A"_s, 0);
+    InsertCJBdate(g.db(), {u"0"_s, false, false}, kElements);
+    EXPECT_EQ(g.rows(u"select kh, quote(bjdm) from cj0 order by kh"_s),
+              (QStringList{u"0|NULL"_s, u"01|''"_s, u"01中3|'中3'"_s}));
 }
 
 } // namespace
@@ -445,21 +460,21 @@ private:
 // Scoring reads the score table once: no look for a paper that has no rows, and the ranks come
 // from the same read; rescoring with an unchanged key too.
 TEST_F(Scoring, ReadsTheScoreTableOnce) {
-    makeKey(g, "0", 'A', {{"A"}, {"B"}});
+    makeKey(g, u"0"_s, u'A', {{u"A"_s}, {u"B"_s}});
     constexpr int Rows = 1000;
     sql::Transaction t(g.db());
     for (int i = 0; i < Rows - 1; ++i)
         add(QStringLiteral("01%1%2").arg(i % 4 + 1, 2, 10, QLatin1Char('0')).arg(i, 3, 10, QLatin1Char('0')),
             QStringLiteral("A卷"), i % 3 ? QStringLiteral("AB") : QStringLiteral("A."), i % 7);
-    add("0199999", "缺考", QString(), 0);
+    add(u"0199999"_s, u"缺考"_s, QString(), 0);
     t.commit();
     for (const char *run : {"scoring", "rescoring"}) {
         const ScanSteps scans(g.db());
-        InsertCJBdate(g.db(), {"0", false, false}, kElements);
+        InsertCJBdate(g.db(), {u"0"_s, false, false}, kElements);
         EXPECT_GE(scans.steps(), Rows) << run;
         EXPECT_LT(scans.steps(), Rows * 3 / 2) << run;
     }
-    EXPECT_EQ(g.value("select count(*) from cj0 where njmc is null").toInt(), 0);
+    EXPECT_EQ(g.value(u"select count(*) from cj0 where njmc is null"_s).toInt(), 0);
 }
 
 // The ranks as the database counts them from the stored totals and class codes: one plus the
@@ -478,32 +493,34 @@ QStringList databaseRanks(const TempGradeDb &g) {
 // does not touch whose totals and class codes are stored as text, integers or blanks, and after
 // gaps in the rowids; the rank operations give the same.
 TEST_F(Scoring, RanksFromTheScoringReadAreTheDatabasesRanks) {
-    makeKey(g, "0", 'A', {{"A", 1.5}, {"B", 0.25}});
-    makeKey(g, "0", 'B', {{"B", 1}, {"A", 0.75}});
+    makeKey(g, u"0"_s, u'A', {{u"A"_s, 1.5}, {u"B"_s, 0.25}});
+    makeKey(g, u"0"_s, u'B', {{u"B"_s, 1}, {u"A"_s, 0.75}});
     QRandomGenerator random(3);
     sql::Transaction t(g.db());
     for (int i = 0; i < 200; ++i)
         add(QStringLiteral("01%1%2").arg(i % 3 + 1, 2, 10, QLatin1Char('0')).arg(i, 3, 10, QLatin1Char('0')),
             i % 2 ? QStringLiteral("B卷") : QStringLiteral("A卷"),
             i % 5 ? QStringLiteral("AB") : QStringLiteral("BA"), random.bounded(4) * 0.5);
-    g.exec("delete from cj0 where rowid % 17 = 3");
+    g.exec(u"delete from cj0 where rowid % 17 = 3"_s);
     // Rows of other paper letters, with what an import or a hand may have left.
-    const QVariantList totals{"2.5", 1.75, 2, QVariant(), "x", -1.0, 2.50001, QByteArray("3"), "1.5abc"};
-    const QVariantList classes{"02", 2, " ", QVariant(), "02 ", 2.0, "03", QByteArray("02"), QByteArray(" ")};
+    const QVariantList totals{u"2.5"_s,        1.75,       2, QVariant(), u"x"_s, -1.0, 2.50001,
+                              QByteArray("3"), u"1.5abc"_s};
+    const QVariantList classes{u"02"_s, 2,       u" "_s,           QVariant(),     u"02 "_s,
+                               2.0,     u"03"_s, QByteArray("02"), QByteArray(" ")};
     for (qsizetype i = 0; i < totals.size(); ++i)
-        g.exec("insert into cj0 (kh, gsbz, zcj, bjdm, njmc, bjmc) values (?, 'C卷', ?, ?, 9, 9)",
+        g.exec(u"insert into cj0 (kh, gsbz, zcj, bjdm, njmc, bjmc) values (?, 'C卷', ?, ?, 9, 9)"_s,
                {QStringLiteral("09%1").arg(i), totals[i], classes[i]});
     t.commit();
-    ASSERT_EQ(g.value("select count(*) from cj0 where typeof(zcj) in ('text', 'blob')").toInt(), 3);
-    InsertCJBdate(g.db(), {"0", false, false}, kElements);
+    ASSERT_EQ(g.value(u"select count(*) from cj0 where typeof(zcj) in ('text', 'blob')"_s).toInt(), 3);
+    InsertCJBdate(g.db(), {u"0"_s, false, false}, kElements);
     const QStringList expected = databaseRanks(g);
-    EXPECT_EQ(g.rows("select kh, njmc, bjmc from cj0 order by kh"), expected);
-    EXPECT_EQ(g.rows("select bjmc from cj0 where kh in ('092', '093', '098') order by kh"),
-              (QStringList{"9", "9", "9"}));
-    g.exec("update cj0 set njmc = null, bjmc = case when trim(coalesce(bjdm, '')) = '' then bjmc end");
-    TJNJMC(g.db(), "0");
-    TJBJMC(g.db(), "0");
-    EXPECT_EQ(g.rows("select kh, njmc, bjmc from cj0 order by kh"), expected);
+    EXPECT_EQ(g.rows(u"select kh, njmc, bjmc from cj0 order by kh"_s), expected);
+    EXPECT_EQ(g.rows(u"select bjmc from cj0 where kh in ('092', '093', '098') order by kh"_s),
+              (QStringList{u"9"_s, u"9"_s, u"9"_s}));
+    g.exec(u"update cj0 set njmc = null, bjmc = case when trim(coalesce(bjdm, '')) = '' then bjmc end"_s);
+    TJNJMC(g.db(), u"0"_s);
+    TJBJMC(g.db(), u"0"_s);
+    EXPECT_EQ(g.rows(u"select kh, njmc, bjmc from cj0 order by kh"_s), expected);
 }
 
 } // namespace

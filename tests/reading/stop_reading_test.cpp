@@ -22,6 +22,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 enum class Press { Esc, Close, EscThenClose };
@@ -49,8 +51,8 @@ struct StopCase {
 class MarkingStop : public ::testing::TestWithParam<StopCase> {
 protected:
     void SetUp() override {
-        world.home.writeFile("formatfile/mark.txt", "\"B/\"\n\"K 1 03 05 A/\"\n");
-        sql::exec(world.sysdb(), "update OMRLX set omrlx = 'scanlink.dll', omrID = 2, speed = 1");
+        world.home.writeFile(u"formatfile/mark.txt"_s, "\"B/\"\n\"K 1 03 05 A/\"\n");
+        sql::exec(world.sysdb(), u"update OMRLX set omrlx = 'scanlink.dll', omrID = 2, speed = 1"_s);
         window = std::make_unique<TFormyj>();
     }
     void choose(const char *comboName, const QString &text) {
@@ -68,20 +70,21 @@ protected:
 };
 
 std::string deckCard(const QString &kh) {
-    return marking_fixture::card('A', kh, '1', "012", '.', "ABCDHABCDK")
+    return marking_fixture::card(u'A', kh, u'1', u"012"_s, u'.', u"ABCDHABCDK"_s)
         .leftJustified(254, QLatin1Char(' '))
         .toStdString();
 }
 
 TEST_P(MarkingStop, StopsAfterTheCurrentCardWhenTheUserAgrees) {
     const StopCase &c = GetParam();
-    reader->loadDeck({deckCard("0101001"), deckCard("0101002"), deckCard("0101003"), deckCard("0101004")});
+    reader->loadDeck(
+        {deckCard(u"0101001"_s), deckCard(u"0101002"_s), deckCard(u"0101003"_s), deckCard(u"0101004"_s)});
     window->show();
     choose("ComboBoxNJ", QStringLiteral("初一"));
     choose("ComboBoxKM", QStringLiteral("数学"));
-    window->findChild<QCheckBox *>("CheckBoxGZDK")->setChecked(c.tracking);
+    window->findChild<QCheckBox *>(u"CheckBoxGZDK"_s)->setChecked(c.tracking);
     QSignalSpy finished(window.get(), &QDialog::finished);
-    auto *kh = window->findChild<QLineEdit *>("EditKH");
+    auto *kh = window->findChild<QLineEdit *>(u"EditKH"_s);
     QObject::connect(kh, &QLineEdit::textChanged, window.get(), [&](const QString &t) {
         if (t == QStringLiteral("0101002"))
             press(*window, c.press, "BitBtn1");
@@ -89,11 +92,11 @@ TEST_P(MarkingStop, StopsAfterTheCurrentCardWhenTheUserAgrees) {
     for (int i = 0; i < c.questionsAsked; ++i)
         prompt.answer(c.answer);
 
-    window->findChild<QPushButton *>("BitBtn2")->click();
+    window->findChild<QPushButton *>(u"BitBtn2"_s)->click();
     ASSERT_TRUE(reader->settle());
     QCoreApplication::processEvents(); // a close asked for runs once the read button's work is done
 
-    ASSERT_EQ(prompt.shown().size(), c.questionsAsked) << prompt.texts().join('|').toStdString();
+    ASSERT_EQ(prompt.shown().size(), c.questionsAsked) << prompt.texts().join(u'|').toStdString();
     const auto &question = prompt.shown().first();
     EXPECT_EQ(question.title, QStringLiteral("提示信息"));
     EXPECT_EQ(question.icon, Prompt::Icon::Question);
@@ -101,12 +104,12 @@ TEST_P(MarkingStop, StopsAfterTheCurrentCardWhenTheUserAgrees) {
     EXPECT_EQ(question.defaultButton, Prompt::No) << "Enter must not stop a run";
     EXPECT_EQ(question.text, c.press == Press::Close ? StoppableReaderEvents::stopAndCloseQuestion()
                                                      : StoppableReaderEvents::stopQuestion());
-    EXPECT_EQ(world.rows("select count(*) from cj1"), QStringList{QString::number(c.storedRows)});
+    EXPECT_EQ(world.rows(u"select count(*) from cj1"_s), QStringList{QString::number(c.storedRows)});
     EXPECT_EQ(reader->cardsFed(), c.storedRows) << "no card is fed after the stop";
     EXPECT_EQ(window->isVisible(), c.windowOpen);
     EXPECT_EQ(finished.count(), c.windowOpen ? 0 : 1);
     // After the run the buttons work again and Esc closes as usual.
-    EXPECT_TRUE(window->findChild<QPushButton *>("BitBtn2")->isEnabled());
+    EXPECT_TRUE(window->findChild<QPushButton *>(u"BitBtn2"_s)->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using subjective_fixture::addScoreRows;
 using subjective_fixture::scoreCard;
 
@@ -47,53 +49,59 @@ using S = SubjectiveCard::Status;
 
 const CardCase cardCases[] = {
     {"ThreeSeatsThenEnd",
-     scoreCard("0000012345", {"A07", "B23", ".45", "...", ".99"}),
+     scoreCard(u"0000012345"_s, {u"A07"_s, u"B23"_s, u".45"_s, u"..."_s, u".99"_s}),
      10,
      100,
      S::Seats,
      0,
-     {{"0000012345", 0}, {"0000012346", 123}, {"0000012347", 45}}},
+     {{u"0000012345"_s, 0}, {u"0000012346"_s, 123}, {u"0000012347"_s, 45}}},
     {"AllThirtySeats",
-     QStringLiteral("1") + QStringLiteral("0101001").rightJustified(18, '.') + thirtySeats().join(""), 7, 100,
-     S::Seats, 0, thirtyScores()},
-    {"FirstSeatEmpty", scoreCard("0101001", {}), 7, 100, S::Seats, 0, {}},
+     QStringLiteral("1") + QStringLiteral("0101001").rightJustified(18, u'.') + thirtySeats().join(u""_s), 7,
+     100, S::Seats, 0, thirtyScores()},
+    {"FirstSeatEmpty", scoreCard(u"0101001"_s, {}), 7, 100, S::Seats, 0, {}},
     {"RecordEndsLikeDots",
-     QStringLiteral("1") + QStringLiteral("0101001").rightJustified(18, '.') + ".12B05",
+     QStringLiteral("1") + QStringLiteral("0101001").rightJustified(18, u'.') + u".12B05"_s,
      7,
      100,
      S::Seats,
      0,
-     {{"0101001", 12}, {"0101002", 105}}},
+     {{u"0101001"_s, 12}, {u"0101002"_s, 105}}},
     {"OtherMarkScoresZero",
-     scoreCard("0101001", {"C12", "A..", "712"}),
+     scoreCard(u"0101001"_s, {u"C12"_s, u"A.."_s, u"712"_s}),
      7,
      100,
      S::Seats,
      0,
-     {{"0101001", 0}, {"0101002", 0}, {"0101003", 0}}},
-    {"BValueWithDecimals", scoreCard("0101001", {"B10"}), 7, 50.5, S::Seats, 0, {{"0101001", 60.5}}},
+     {{u"0101001"_s, 0}, {u"0101002"_s, 0}, {u"0101003"_s, 0}}},
+    {"BValueWithDecimals", scoreCard(u"0101001"_s, {u"B10"_s}), 7, 50.5, S::Seats, 0, {{u"0101001"_s, 60.5}}},
     {"EighteenDigitsExact",
-     scoreCard("999999999999999990", {".01", ".02", ".03"}),
+     scoreCard(u"999999999999999990"_s, {u".01"_s, u".02"_s, u".03"_s}),
      18,
      100,
      S::Seats,
      0,
-     {{"999999999999999990", 1}, {"999999999999999991", 2}, {"999999999999999992", 3}}},
+     {{u"999999999999999990"_s, 1}, {u"999999999999999991"_s, 2}, {u"999999999999999992"_s, 3}}},
     {"NumbersGrowPastTheLength",
-     scoreCard("999", {".01", ".02", ".03", ".04"}),
+     scoreCard(u"999"_s, {u".01"_s, u".02"_s, u".03"_s, u".04"_s}),
      3,
      100,
      S::Seats,
      0,
-     {{"999", 1}, {"1000", 2}, {"1001", 3}, {"1002", 4}}},
-    {"ExamNumberWithDot", scoreCard("01.1001", {".12"}), 7, 100, S::BadExamNumber, 0, {}},
-    {"ExamNumberUnreadable", scoreCard("0101>01", {".12"}), 7, 100, S::BadExamNumber, 0, {}},
-    {"UnreadableDigit", scoreCard("0101001", {".12", ".7>"}), 7, 100, S::UnclearSeat, 2, {}},
-    {"HalfFilledB", scoreCard("0101001", {"B.5"}), 7, 100, S::UnclearSeat, 1, {}},
-    {"UnreadableMarkOfA", scoreCard("0101001", {"A12", "B12", ">12"}), 7, 100, S::UnclearSeat, 3, {}},
-    {"LetterInDigits", scoreCard("0101001", {".1X"}), 7, 100, S::NotANumber, 1, {}},
-    {"LetterInExamNumber", scoreCard("01010A1", {".12"}), 7, 100, S::NotANumber, 0, {}},
-    {"LetterInExamNumberWithoutSeats", scoreCard("01010A1", {}), 7, 100, S::Seats, 0, {}},
+     {{u"999"_s, 1}, {u"1000"_s, 2}, {u"1001"_s, 3}, {u"1002"_s, 4}}},
+    {"ExamNumberWithDot", scoreCard(u"01.1001"_s, {u".12"_s}), 7, 100, S::BadExamNumber, 0, {}},
+    {"ExamNumberUnreadable", scoreCard(u"0101>01"_s, {u".12"_s}), 7, 100, S::BadExamNumber, 0, {}},
+    {"UnreadableDigit", scoreCard(u"0101001"_s, {u".12"_s, u".7>"_s}), 7, 100, S::UnclearSeat, 2, {}},
+    {"HalfFilledB", scoreCard(u"0101001"_s, {u"B.5"_s}), 7, 100, S::UnclearSeat, 1, {}},
+    {"UnreadableMarkOfA",
+     scoreCard(u"0101001"_s, {u"A12"_s, u"B12"_s, u">12"_s}),
+     7,
+     100,
+     S::UnclearSeat,
+     3,
+     {}},
+    {"LetterInDigits", scoreCard(u"0101001"_s, {u".1X"_s}), 7, 100, S::NotANumber, 1, {}},
+    {"LetterInExamNumber", scoreCard(u"01010A1"_s, {u".12"_s}), 7, 100, S::NotANumber, 0, {}},
+    {"LetterInExamNumberWithoutSeats", scoreCard(u"01010A1"_s, {}), 7, 100, S::Seats, 0, {}},
 };
 
 class ParseCard : public ::testing::TestWithParam<CardCase> {};
@@ -113,15 +121,15 @@ INSTANTIATE_TEST_SUITE_P(Cards, ParseCard, ::testing::ValuesIn(cardCases),
                          [](const auto &c) { return std::string(c.param.name); });
 
 TEST(SubjectiveCardTest, MessagesOfRefusedCards) {
-    EXPECT_EQ(parseSubjectiveCard(scoreCard("01.1001", {}), 7, 100).message(),
+    EXPECT_EQ(parseSubjectiveCard(scoreCard(u"01.1001"_s, {}), 7, 100).message(),
               QStringLiteral("考号涂写错误，请查证！"));
-    EXPECT_EQ(parseSubjectiveCard(scoreCard("0101001", {".12", ".12", ".7>"}), 7, 100).message(),
+    EXPECT_EQ(parseSubjectiveCard(scoreCard(u"0101001"_s, {u".12"_s, u".12"_s, u".7>"_s}), 7, 100).message(),
               QStringLiteral("座位号3涂写不清，请查证！"));
 }
 
 TEST(SubjectiveCardTest, ExamNumberLengthOutsideTheCardIsRefused) {
-    EXPECT_THROW(parseSubjectiveCard(scoreCard("0101001", {".12"}), 0, 100), AppError);
-    EXPECT_THROW(parseSubjectiveCard(scoreCard("0101001", {".12"}), 19, 100), AppError);
+    EXPECT_THROW(parseSubjectiveCard(scoreCard(u"0101001"_s, {u".12"_s}), 0, 100), AppError);
+    EXPECT_THROW(parseSubjectiveCard(scoreCard(u"0101001"_s, {u".12"_s}), 19, 100), AppError);
 }
 
 TEST(SubjectiveCardTest, BValueAndTypedScores) {
@@ -185,44 +193,48 @@ protected:
 };
 
 TEST_F(CardStoreTest, CardsAreStoredSeatBySeat) {
-    const auto outcome = read({scoreCard("0101001", {".12", "B05"}), scoreCard("0102001", {"A99"})});
+    const auto outcome =
+        read({scoreCard(u"0101001"_s, {u".12"_s, u"B05"_s}), scoreCard(u"0102001"_s, {u"A99"_s})});
     EXPECT_EQ(outcome.end, ReadingOutcome::End::HopperEmpty);
-    EXPECT_EQ(stored(), (QStringList{"0101001|12", "0101002|105", "0102001|0"}));
+    EXPECT_EQ(stored(), (QStringList{u"0101001|12"_s, u"0101002|105"_s, u"0102001|0"_s}));
     EXPECT_EQ(prompts.counts, (QList<int>{2, 3}));
     EXPECT_TRUE(prompts.messages.isEmpty());
 }
 
 TEST_F(CardStoreTest, RefusedCardsAreSkippedAndReadingGoesOn) {
-    const auto outcome = read(
-        {scoreCard("01.1001", {".12"}), scoreCard("0101001", {".12", ".7>"}), scoreCard("0102001", {".33"})});
+    const auto outcome =
+        read({scoreCard(u"01.1001"_s, {u".12"_s}), scoreCard(u"0101001"_s, {u".12"_s, u".7>"_s}),
+              scoreCard(u"0102001"_s, {u".33"_s})});
     EXPECT_EQ(outcome.end, ReadingOutcome::End::HopperEmpty);
     EXPECT_EQ(outcome.records, 3);
     EXPECT_EQ(prompts.messages, (QStringList{QStringLiteral("考号涂写错误，请查证！"),
                                              QStringLiteral("座位号2涂写不清，请查证！")}));
-    EXPECT_EQ(stored(), (QStringList{"0102001|33"}));
+    EXPECT_EQ(stored(), (QStringList{u"0102001|33"_s}));
 }
 
 TEST_F(CardStoreTest, SameBaseAsksBeforeReplacing) {
-    read({scoreCard("0101001", {".10", ".20"})});
+    read({scoreCard(u"0101001"_s, {u".10"_s, u".20"_s})});
     prompts.overwriteAnswers = {false, true};
-    const auto outcome =
-        read({scoreCard("0101001", {".55", ".66", ".77"}), scoreCard("0101001", {".30", ".40", ".50"})});
+    const auto outcome = read({scoreCard(u"0101001"_s, {u".55"_s, u".66"_s, u".77"_s}),
+                               scoreCard(u"0101001"_s, {u".30"_s, u".40"_s, u".50"_s})});
     EXPECT_EQ(outcome.end, ReadingOutcome::End::HopperEmpty);
     EXPECT_EQ(prompts.overwriteQuestions, 2);
     // Declined: nothing changed; accepted: every seat of the card replaced or added.
-    EXPECT_EQ(stored(), (QStringList{"0101001|30", "0101002|40", "0101003|50"}));
+    EXPECT_EQ(stored(), (QStringList{u"0101001|30"_s, u"0101002|40"_s, u"0101003|50"_s}));
 }
 
 TEST_F(CardStoreTest, OverlappingSeatsEndTheRunAndStoreNothingOfTheCard) {
-    read({scoreCard("0101002", {".10", ".20"})});
-    const auto outcome = read({scoreCard("0101001", {".55", ".66"}), scoreCard("0102001", {".33"})});
+    read({scoreCard(u"0101002"_s, {u".10"_s, u".20"_s})});
+    const auto outcome =
+        read({scoreCard(u"0101001"_s, {u".55"_s, u".66"_s}), scoreCard(u"0102001"_s, {u".33"_s})});
     EXPECT_EQ(outcome.end, ReadingOutcome::End::HandlerStopped);
     EXPECT_EQ(prompts.messages, (QStringList{QStringLiteral("数据不能正常保存！")}));
-    EXPECT_EQ(stored(), (QStringList{"0101002|10", "0101003|20"}));
+    EXPECT_EQ(stored(), (QStringList{u"0101002|10"_s, u"0101003|20"_s}));
 }
 
 TEST_F(CardStoreTest, NoDigitWhereANumberMustBeEndsTheRun) {
-    EXPECT_THROW(read({scoreCard("0101001", {".12", ".1X"}), scoreCard("0102001", {".33"})}), AppError);
+    EXPECT_THROW(read({scoreCard(u"0101001"_s, {u".12"_s, u".1X"_s}), scoreCard(u"0102001"_s, {u".33"_s})}),
+                 AppError);
     EXPECT_TRUE(stored().isEmpty());
 }
 
@@ -231,12 +243,12 @@ TEST_F(CardStoreTest, NoDigitWhereANumberMustBeEndsTheRun) {
 class SubjectiveMergeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        addScoreRows(
-            grade.db(), QStringLiteral("1"),
-            {"0101001|01|40|~|40", "0101002|01|50|~|50", "0102001|02|30|~|30", "0102002|02|45|~|45"});
+        addScoreRows(grade.db(), QStringLiteral("1"),
+                     {u"0101001|01|40|~|40"_s, u"0101002|01|50|~|50"_s, u"0102001|02|30|~|30"_s,
+                      u"0102002|02|45|~|45"_s});
         ASSERT_TRUE(Createzgfcj(grade.db(), QStringLiteral("1")));
         Postzgfdata(grade.db(), QStringLiteral("1"),
-                    {{"0101001", 45}, {"0102001", 50}, {"0102002", 35}, {"0103001", 10}}, false);
+                    {{u"0101001"_s, 45}, {u"0102001"_s, 50}, {u"0102002"_s, 35}, {u"0103001"_s, 10}}, false);
     }
     QStringList table() const {
         return grade.rows(QStringLiteral("select kh, bjdm, kgf, zgf, zcj, njmc, bjmc from cj1 order by kh"));
@@ -250,8 +262,8 @@ TEST_F(SubjectiveMergeTest, MergeSetsScoresTotalsAndRanksOfEveryClass) {
     const SubjectiveMerge merge = mergeSubjectiveScores(grade.db(), QStringLiteral("1"), false);
     EXPECT_EQ(merge.updated, 3);
     EXPECT_EQ(merge.inserted, 0);
-    EXPECT_EQ(table(), (QStringList{"0101001|01|40|45|85|1|1", "0101002|01|50|~|50|4|2",
-                                    "0102001|02|30|50|80|2|1", "0102002|02|45|35|80|2|1"}));
+    EXPECT_EQ(table(), (QStringList{u"0101001|01|40|45|85|1|1"_s, u"0101002|01|50|~|50|4|2"_s,
+                                    u"0102001|02|30|50|80|2|1"_s, u"0102002|02|45|35|80|2|1"_s}));
     // The subjective table is kept.
     EXPECT_EQ(subjectiveRowCount(grade.db(), QStringLiteral("1")), 4);
 }
@@ -260,8 +272,8 @@ TEST_F(SubjectiveMergeTest, MergeRecomputesTheTotalOfEveryRow) {
     // A score corrected in the marking grid changes zgf alone; that row has no subjective card.
     grade.exec(QStringLiteral("update cj1 set zgf = 7 where kh = '0101002'"));
     mergeSubjectiveScores(grade.db(), QStringLiteral("1"), false);
-    EXPECT_EQ(table(), (QStringList{"0101001|01|40|45|85|1|1", "0101002|01|50|7|57|4|2",
-                                    "0102001|02|30|50|80|2|1", "0102002|02|45|35|80|2|1"}));
+    EXPECT_EQ(table(), (QStringList{u"0101001|01|40|45|85|1|1"_s, u"0101002|01|50|7|57|4|2"_s,
+                                    u"0102001|02|30|50|80|2|1"_s, u"0102002|02|45|35|80|2|1"_s}));
 }
 
 TEST_F(SubjectiveMergeTest, UnmatchedExamNumbersAreAddedWhenAsked) {
@@ -270,7 +282,7 @@ TEST_F(SubjectiveMergeTest, UnmatchedExamNumbersAreAddedWhenAsked) {
     // The added row has its subjective score as total, no class and so no class rank.
     EXPECT_EQ(grade.rows(
                   QStringLiteral("select kh, bjdm, kgf, zgf, zcj, njmc, bjmc from cj1 where kh = '0103001'")),
-              (QStringList{"0103001|~|~|10|10|5|~"}));
+              (QStringList{u"0103001|~|~|10|10|5|~"_s}));
     EXPECT_EQ(unmatchedSubjectiveCount(grade.db(), QStringLiteral("1")), 0);
 }
 
@@ -288,18 +300,18 @@ TEST_F(SubjectiveMergeTest, TypedScoreUpdatesItsRowTotal) {
     storeTypedScore(grade.db(), QStringLiteral("1"), QStringLiteral("0102001"), QVariant());
     EXPECT_EQ(grade.rows(QStringLiteral(
                   "select kh, zgf, zcj from cj1 where kh in ('0101002', '0102001') order by kh")),
-              (QStringList{"0101002|12.5|62.5", "0102001|~|30"}));
+              (QStringList{u"0101002|12.5|62.5"_s, u"0102001|~|30"_s}));
 }
 
 TEST_F(SubjectiveMergeTest, SavingOneClassRecomputesItsTotalsAndRanksTheWholeTable) {
     grade.exec(QStringLiteral("update cj1 set zgf = 10"));
     saveTypedTotals(grade.db(), QStringLiteral("1"), QStringLiteral("02"));
     // Class 02 got its totals; class 01 kept its old ones, and all are ranked together.
-    EXPECT_EQ(table(), (QStringList{"0101001|01|40|10|40|3|2", "0101002|01|50|10|50|2|1",
-                                    "0102001|02|30|10|40|3|2", "0102002|02|45|10|55|1|1"}));
+    EXPECT_EQ(table(), (QStringList{u"0101001|01|40|10|40|3|2"_s, u"0101002|01|50|10|50|2|1"_s,
+                                    u"0102001|02|30|10|40|3|2"_s, u"0102002|02|45|10|55|1|1"_s}));
     saveTypedTotals(grade.db(), QStringLiteral("1"), std::nullopt);
     EXPECT_EQ(grade.rows(QStringLiteral("select zcj from cj1 order by kh")),
-              (QStringList{"50", "60", "40", "55"}));
+              (QStringList{u"50"_s, u"60"_s, u"40"_s, u"55"_s}));
 }
 
 TEST_F(SubjectiveMergeTest, ClearEmptiesTheSubjectiveTable) {
@@ -313,7 +325,7 @@ TEST(SubjectiveTableTest, CreatedOnceAndOnlyForCodes) {
     EXPECT_TRUE(Createzgfcj(grade.db(), QStringLiteral("0")));
     EXPECT_TRUE(Createzgfcj(grade.db(), QStringLiteral("0")));
     EXPECT_EQ(grade.rows(QStringLiteral("select name from pragma_table_info('cjzgf0')")),
-              (QStringList{"zgfkh", "zgf"}));
+              (QStringList{u"zgfkh"_s, u"zgf"_s}));
     QString error;
     EXPECT_FALSE(Createzgfcj(grade.db(), QStringLiteral("1; drop table csk"), &error));
     EXPECT_FALSE(error.isEmpty());

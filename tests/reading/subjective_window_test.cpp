@@ -28,6 +28,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 using subjective_fixture::addScoreRows;
 using subjective_fixture::scoreCard;
 using subjective_fixture::WindowWorld;
@@ -54,9 +56,9 @@ protected:
     void click(const char *name) { child<QAbstractButton>(name)->click(); }
     QString count() { return child<QLineEdit>("Edit1")->text(); }
     void scoreRows() {
-        addScoreRows(
-            world.grade(), QStringLiteral("1"),
-            {"0101001|01|40|~|40", "0101002|01|50|~|50", "0102001|02|30|~|30", "0102002|02|45|~|45"});
+        addScoreRows(world.grade(), QStringLiteral("1"),
+                     {u"0101001|01|40|~|40"_s, u"0101002|01|50|~|50"_s, u"0102001|02|30|~|30"_s,
+                      u"0102002|02|45|~|45"_s});
     }
 
     WindowWorld world;
@@ -116,19 +118,21 @@ TEST_F(SubjectiveWindowTest, ReadsScoreCardsAndMergesThem) {
     sql::exec(world.dm->sysdb(),
               QStringLiteral("update OMRLX set omrlx = 'scanlink.dll', omrID = 2, speed = 1"));
     world.home.writeFile(QStringLiteral("formatfile/dlk.txt"), "\"B/\"\n");
-    const QString deck = world.home.writeFile(
-        QStringLiteral("deck.txt"),
-        (scoreCard("0101001", {".45", "B05"}) + QLatin1Char('\n') + scoreCard("01.2001", {".10"}) +
-         QLatin1Char('\n') + scoreCard("0102001", {".50", "A99", ".07"}) + QLatin1Char('\n'))
-            .toLatin1());
+    const QString deck =
+        world.home.writeFile(QStringLiteral("deck.txt"),
+                             (scoreCard(u"0101001"_s, {u".45"_s, u"B05"_s}) + QLatin1Char('\n') +
+                              scoreCard(u"01.2001"_s, {u".10"_s}) + QLatin1Char('\n') +
+                              scoreCard(u"0102001"_s, {u".50"_s, u"A99"_s, u".07"_s}) + QLatin1Char('\n'))
+                                 .toLatin1());
     SimulatedReaderProcess reader(deck);
 
     open();
     chooseMaths();
     click("BitBtn2");
     EXPECT_EQ(world.prompt.texts(), (QStringList{QStringLiteral("考号涂写错误，请查证！")}));
-    EXPECT_EQ(world.gradeRows(QStringLiteral("select zgfkh, zgf from cjzgf1 order by zgfkh")),
-              (QStringList{"0101001|45", "0101002|105", "0102001|50", "0102002|0", "0102003|7"}));
+    EXPECT_EQ(
+        world.gradeRows(QStringLiteral("select zgfkh, zgf from cjzgf1 order by zgfkh")),
+        (QStringList{u"0101001|45"_s, u"0101002|105"_s, u"0102001|50"_s, u"0102002|0"_s, u"0102003|7"_s}));
     EXPECT_EQ(count(), QStringLiteral("5"));
     EXPECT_EQ(child<QTableView>("DBGridEhDLK")->model()->rowCount(), 5);
 
@@ -143,8 +147,8 @@ TEST_F(SubjectiveWindowTest, ReadsScoreCardsAndMergesThem) {
     EXPECT_EQ(world.prompt.shown()[2].text, QStringLiteral("主观分与客观分合成完毕！"));
     EXPECT_EQ(world.prompt.shown()[2].title, Title);
     EXPECT_EQ(world.gradeRows(QStringLiteral("select kh, zgf, zcj, njmc, bjmc from cj1 order by kh")),
-              (QStringList{"0101001|45|85|2|2", "0101002|105|155|1|1", "0102001|50|80|3|1",
-                           "0102002|0|45|4|2", "0102003|7|7|5|~"}));
+              (QStringList{u"0101001|45|85|2|2"_s, u"0101002|105|155|1|1"_s, u"0102001|50|80|3|1"_s,
+                           u"0102002|0|45|4|2"_s, u"0102003|7|7|5|~"_s}));
     EXPECT_EQ(child<QTableView>("DBGridEh1")->model()->rowCount(), 5);
 
     // Reading again offers to empty the table first; No keeps it.
@@ -166,11 +170,11 @@ TEST_F(SubjectiveWindowTest, CloseDuringARunStopsItAndThenCloses) {
     sql::exec(world.dm->sysdb(),
               QStringLiteral("update OMRLX set omrlx = 'scanlink.dll', omrID = 2, speed = 1"));
     world.home.writeFile(QStringLiteral("formatfile/dlk.txt"), "\"B/\"\n");
-    const QString deck =
-        world.home.writeFile(QStringLiteral("deck.txt"), (scoreCard("0101001", {".45"}) + QLatin1Char('\n') +
-                                                          scoreCard("0101002", {".10"}) + QLatin1Char('\n') +
-                                                          scoreCard("0102001", {".50"}) + QLatin1Char('\n'))
-                                                             .toLatin1());
+    const QString deck = world.home.writeFile(QStringLiteral("deck.txt"),
+                                              (scoreCard(u"0101001"_s, {u".45"_s}) + QLatin1Char('\n') +
+                                               scoreCard(u"0101002"_s, {u".10"_s}) + QLatin1Char('\n') +
+                                               scoreCard(u"0102001"_s, {u".50"_s}) + QLatin1Char('\n'))
+                                                  .toLatin1());
     SimulatedReaderProcess reader(deck);
     open();
     window->show();
@@ -188,10 +192,10 @@ TEST_F(SubjectiveWindowTest, CloseDuringARunStopsItAndThenCloses) {
     click("BitBtn2");
     QCoreApplication::processEvents();
 
-    ASSERT_EQ(world.prompt.shown().size(), 1) << world.prompt.texts().join('|').toStdString();
+    ASSERT_EQ(world.prompt.shown().size(), 1) << world.prompt.texts().join(u'|').toStdString();
     EXPECT_EQ(world.prompt.last().text, StoppableReaderEvents::stopAndCloseQuestion());
     EXPECT_EQ(world.prompt.last().icon, Prompt::Icon::Question);
-    EXPECT_EQ(world.gradeRows(QStringLiteral("select count(*) from cjzgf1")), QStringList{"1"});
+    EXPECT_EQ(world.gradeRows(QStringLiteral("select count(*) from cjzgf1")), QStringList{u"1"_s});
     EXPECT_EQ(finished.count(), 1);
     EXPECT_FALSE(window->isVisible());
 }
@@ -214,7 +218,7 @@ TEST_F(SubjectiveWindowTest, ReadingNeedsABValueAndAReader) {
 TEST_F(SubjectiveWindowTest, CardPageToolsEditDeleteAndClear) {
     scoreRows();
     ASSERT_TRUE(Createzgfcj(world.grade(), QStringLiteral("1")));
-    Postzgfdata(world.grade(), QStringLiteral("1"), {{"0101001", 10}, {"0101002", 20}}, false);
+    Postzgfdata(world.grade(), QStringLiteral("1"), {{u"0101001"_s, 10}, {u"0101002"_s, 20}}, false);
     open();
     chooseMaths();
     EXPECT_EQ(count(), QStringLiteral("2"));
@@ -229,7 +233,7 @@ TEST_F(SubjectiveWindowTest, CardPageToolsEditDeleteAndClear) {
     click("ToolButton1");
     EXPECT_FALSE(child<QToolButton>("ToolButton1")->isEnabled());
     EXPECT_EQ(world.gradeRows(QStringLiteral("select zgfkh, zgf from cjzgf1 order by zgfkh")),
-              (QStringList{"0101001|12.5", "0101002|20"}));
+              (QStringList{u"0101001|12.5"_s, u"0101002|20"_s}));
 
     world.prompt.clear();
     click("ToolButton5");
@@ -282,7 +286,8 @@ TEST_F(SubjectiveWindowTest, TypingPageStoresScoresAndSavesOneClass) {
     click("ToolButton1_1");
     EXPECT_FALSE(child<QToolButton>("ToolButton1_1")->isEnabled());
     EXPECT_EQ(world.gradeRows(QStringLiteral("select kh, zgf, zcj, njmc, bjmc from cj1 order by kh")),
-              (QStringList{"0101001|20|60|1|1", "0101002|~|50|2|2", "0102001|5|35|4|2", "0102002|5|50|2|1"}));
+              (QStringList{u"0101001|20|60|1|1"_s, u"0101002|~|50|2|2"_s, u"0102001|5|35|4|2"_s,
+                           u"0102002|5|50|2|1"_s}));
 }
 
 TEST_F(SubjectiveWindowTest, LeavingTheTypingGridWhileEditingSaves) {
@@ -301,7 +306,7 @@ TEST_F(SubjectiveWindowTest, LeavingTheTypingGridWhileEditingSaves) {
     child<QLineEdit>("Edit2")->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !child<QToolButton>("ToolButton1_1")->isEnabled(); }, 2000));
     EXPECT_EQ(world.gradeRows(QStringLiteral("select zcj from cj1 order by kh")),
-              (QStringList{"50", "60", "40", "55"}));
+              (QStringList{u"50"_s, u"60"_s, u"40"_s, u"55"_s}));
 }
 
 } // namespace
@@ -324,7 +329,8 @@ TEST_F(SubjectiveWindowTest, SaveTakesTheScoreStillBeingTyped) {
     ASSERT_NE(editor, nullptr);
     editor->setText(QStringLiteral("20"));
     click("ToolButton1_1");
-    EXPECT_EQ(world.gradeRows(QStringLiteral("select zgf from cj1 where kh = '0101001'")), QStringList{"20"});
+    EXPECT_EQ(world.gradeRows(QStringLiteral("select zgf from cj1 where kh = '0101001'")),
+              QStringList{u"20"_s});
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 const QString GradeConnection = QStringLiteral("class_stats_grade");
 const QString SysConnection = QStringLiteral("class_stats_sys");
@@ -73,13 +75,13 @@ protected:
         run(grade(), QStringLiteral("create table zcj ") + ZcjColumns +
                          QStringLiteral(", km1_zcj float, km1_njmc integer, km1_bjmc integer, km2_zcj float, "
                                         "km2_njmc integer, km2_bjmc integer)"));
-        const QList<QVariantList> examinees = {{"01", "01", 170.0, 85.0, 85.0},
-                                               {"02", "01", 170.25, 85.25, 85.0},
-                                               {"03", "02", 170.5, 85.25, 85.125},
-                                               {"04", "02", 170.25, 85.5, 85.125},
-                                               {"05", "03", 170.125, 85.375, 90.0},
-                                               {"06", {}, 200.0, 100.0, 100.0},
-                                               {"07", "03", QVariant(), QVariant(), QVariant()}};
+        const QList<QVariantList> examinees = {{u"01"_s, u"01"_s, 170.0, 85.0, 85.0},
+                                               {u"02"_s, u"01"_s, 170.25, 85.25, 85.0},
+                                               {u"03"_s, u"02"_s, 170.5, 85.25, 85.125},
+                                               {u"04"_s, u"02"_s, 170.25, 85.5, 85.125},
+                                               {u"05"_s, u"03"_s, 170.125, 85.375, 90.0},
+                                               {u"06"_s, {}, 200.0, 100.0, 100.0},
+                                               {u"07"_s, u"03"_s, QVariant(), QVariant(), QVariant()}};
         for (const QVariantList &e : examinees)
             run(grade(),
                 QStringLiteral("insert into zcj (kh, bjdm, zcj, km1_zcj, km2_zcj) values (?, ?, ?, ?, ?)"),
@@ -102,10 +104,11 @@ TEST_F(ClassSummary, GoldenTable) {
     // or 4; a row without a total counts in no average; the examinee without class makes the last
     // row, with 0 everywhere.
     EXPECT_EQ(rows(grade(), QStringLiteral("select * from bjzh order by rowid")),
-              (QStringList{"01|340.25|170.12|2|85.12|3|85|3", "02|340.75|170.38|1|85.38|1|85.12|2",
-                           "03|170.125|170.12|2|85.38|1|90|1", "~|0|0|4|0|4|0|4"}));
+              (QStringList{u"01|340.25|170.12|2|85.12|3|85|3"_s, u"02|340.75|170.38|1|85.38|1|85.12|2"_s,
+                           u"03|170.125|170.12|2|85.38|1|90|1"_s, u"~|0|0|4|0|4|0|4"_s}));
     EXPECT_EQ(rows(grade(), QStringLiteral("select name from pragma_table_info('bjzh')")),
-              (QStringList{"班级代码", "总成绩", "平均分", "名次", "语文", "语文名次", "数学", "数学名次"}));
+              (QStringList{u"班级代码"_s, u"总成绩"_s, u"平均分"_s, u"名次"_s, u"语文"_s, u"语文名次"_s,
+                           u"数学"_s, u"数学名次"_s}));
 }
 
 TEST_F(ClassSummary, FilledOnceUntilTheGradeIsChosenAgain) {
@@ -113,11 +116,11 @@ TEST_F(ClassSummary, FilledOnceUntilTheGradeIsChosenAgain) {
     ASSERT_TRUE(fillBjzh(grade(), merged));
     run(grade(), QStringLiteral("insert into zcj (kh, bjdm, zcj) values ('08', '04', 100)"));
     EXPECT_FALSE(fillBjzh(grade(), merged));
-    EXPECT_EQ(rows(grade(), QStringLiteral("select count(*) from bjzh")), QStringList{"4"});
+    EXPECT_EQ(rows(grade(), QStringLiteral("select count(*) from bjzh")), QStringList{u"4"_s});
     merged = rebuild();
-    EXPECT_EQ(rows(grade(), QStringLiteral("select count(*) from bjzh")), QStringList{"0"});
+    EXPECT_EQ(rows(grade(), QStringLiteral("select count(*) from bjzh")), QStringList{u"0"_s});
     ASSERT_TRUE(fillBjzh(grade(), merged));
-    EXPECT_EQ(rows(grade(), QStringLiteral("select count(*) from bjzh")), QStringList{"5"});
+    EXPECT_EQ(rows(grade(), QStringLiteral("select count(*) from bjzh")), QStringList{u"5"_s});
 }
 
 TEST_F(ClassSummary, NoMergedSubjectRefusesTheTable) {
@@ -162,20 +165,20 @@ protected:
 TEST_F(AbsenteeList, OneSubjectListsItsAbsentees) {
     const AbsenteeResult result = buildAbsentees(grade(), request(false));
     EXPECT_EQ(result, AbsenteeResult::Listed);
-    EXPECT_EQ(shown(result), (QStringList{"02|乙|01|数学|缺考", "05|戊|01|数学|缺考"}));
-    EXPECT_EQ(absenteeClasses(grade(), QStringLiteral("2")), (QStringList{"01", "02"}));
+    EXPECT_EQ(shown(result), (QStringList{u"02|乙|01|数学|缺考"_s, u"05|戊|01|数学|缺考"_s}));
+    EXPECT_EQ(absenteeClasses(grade(), QStringLiteral("2")), (QStringList{u"01"_s, u"02"_s}));
 }
 
 TEST_F(AbsenteeList, AllSubjectsInSubjectOrderThenByNameTable) {
     AbsenteeResult result = buildAbsentees(grade(), request(true));
-    EXPECT_EQ(shown(result), (QStringList{"03|丙|02|语文|缺考", "05|戊|01|语文|缺考", "02|乙|01|数学|缺考",
-                                          "05|戊|01|数学|缺考"}));
+    EXPECT_EQ(shown(result), (QStringList{u"03|丙|02|语文|缺考"_s, u"05|戊|01|语文|缺考"_s,
+                                          u"02|乙|01|数学|缺考"_s, u"05|戊|01|数学|缺考"_s}));
     run(sys(), QStringLiteral("create table xmk1 (kh varchar(20), ksname varchar(10))"));
     run(sys(), QStringLiteral("insert into xmk1 values ('05', '王五'), ('03', '张三')"));
     result = buildAbsentees(grade(), request(true, QStringLiteral("01"), QStringLiteral("1")));
     EXPECT_EQ(result, AbsenteeResult::ListedWithNames);
     EXPECT_EQ(shown(result),
-              (QStringList{"02|乙|01|数学|缺考", "05|王五|01|语文|缺考", "05|王五|01|数学|缺考"}));
+              (QStringList{u"02|乙|01|数学|缺考"_s, u"05|王五|01|语文|缺考"_s, u"05|王五|01|数学|缺考"_s}));
 }
 
 TEST_F(AbsenteeList, TableWithoutAbsenceColumn) {
@@ -188,7 +191,7 @@ TEST_F(AbsenteeList, TableWithoutAbsenceColumn) {
     r = request(true);
     r.subjects.append({QStringLiteral("3"), QStringLiteral("英语")});
     EXPECT_EQ(buildAbsentees(grade(), r), AbsenteeResult::Listed);
-    EXPECT_EQ(rows(grade(), QStringLiteral("select count(*) from QKWJ")), QStringList{"4"});
+    EXPECT_EQ(rows(grade(), QStringLiteral("select count(*) from QKWJ")), QStringList{u"4"_s});
 }
 
 TEST(AbsenteeTitles, FileNamesAndPrintTitles) {
@@ -210,10 +213,11 @@ TEST(AbsenteeTitles, FileNamesAndPrintTitles) {
 class PastExams : public ClassStats {
 protected:
     PastExams() {
-        addExam(QStringLiteral("A"), true,
-                {{"01", "1", 100.0, 60.0}, {"02", "1", 80.0, 50.0}, {"03", "2", 90.0, 40.0}});
-        addExam(QStringLiteral("B"), false, {{"01", "1", 110.0, {}}, {"03", "2", 70.0, {}}});
-        addExam(QStringLiteral("C"), true, {{"01", "1", 120.0, 70.0}, {"02", "1", 60.0, 30.0}});
+        addExam(
+            QStringLiteral("A"), true,
+            {{u"01"_s, u"1"_s, 100.0, 60.0}, {u"02"_s, u"1"_s, 80.0, 50.0}, {u"03"_s, u"2"_s, 90.0, 40.0}});
+        addExam(QStringLiteral("B"), false, {{u"01"_s, u"1"_s, 110.0, {}}, {u"03"_s, u"2"_s, 70.0, {}}});
+        addExam(QStringLiteral("C"), true, {{u"01"_s, u"1"_s, 120.0, 70.0}, {u"02"_s, u"1"_s, 60.0, 30.0}});
         for (const char *e : {"A", "B", "C"})
             run(sys(), QStringLiteral("insert into BAK (njmc, ksmc) values ('高一', ?)"),
                 {QLatin1StringView(e)});
@@ -265,7 +269,7 @@ protected:
 };
 
 TEST_F(PastExams, MergedExamsOfTheGrade) {
-    EXPECT_EQ(mergedExams(sys(), QStringLiteral("高一")), (QStringList{"A", "B", "C"}));
+    EXPECT_EQ(mergedExams(sys(), QStringLiteral("高一")), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
     EXPECT_TRUE(mergedExams(sys(), QStringLiteral("高三")).isEmpty());
     EXPECT_TRUE(pastExamDatabase(QStringLiteral(".."), QStringLiteral("1")).isEmpty());
     EXPECT_TRUE(pastExamDatabase(QStringLiteral("a/b"), QStringLiteral("1")).isEmpty());
@@ -274,22 +278,23 @@ TEST_F(PastExams, MergedExamsOfTheGrade) {
 
 TEST_F(PastExams, ChartValuesPerScope) {
     EXPECT_EQ(values(chartPoints(chart({}, ChartScope::Grade))),
-              (QStringList{"A总成绩=270", "B总成绩=180", "C总成绩=180"}));
+              (QStringList{u"A总成绩=270"_s, u"B总成绩=180"_s, u"C总成绩=180"_s}));
     EXPECT_EQ(values(chartPoints(chart({}, ChartScope::Class, QStringLiteral("1")))),
-              (QStringList{"A总成绩=180", "B总成绩=110", "C总成绩=180"}));
+              (QStringList{u"A总成绩=180"_s, u"B总成绩=110"_s, u"C总成绩=180"_s}));
     // B did not merge 数学: no point for it, and the loop goes on.
     const QVector<ChartPoint> subject = chartPoints(chart(QStringLiteral("2"), ChartScope::Grade));
-    EXPECT_EQ(values(subject), (QStringList{"A数学=150", "B数学=" + chartMessage(subject[1]), "C数学=100"}));
+    EXPECT_EQ(values(subject),
+              (QStringList{u"A数学=150"_s, u"B数学="_s + chartMessage(subject[1]), u"C数学=100"_s}));
     EXPECT_EQ(subject[1].status, ChartPoint::Status::SubjectMissing);
     const QVector<ChartPoint> one = chartPoints(chart({}, ChartScope::ExamNumber, QStringLiteral("02")));
-    EXPECT_EQ(values(one), (QStringList{"A总成绩=80", "B总成绩=无此考号成绩！"}));
+    EXPECT_EQ(values(one), (QStringList{u"A总成绩=80"_s, u"B总成绩=无此考号成绩！"_s}));
     EXPECT_EQ(one[0].name, QStringLiteral("考生02"));
 }
 
 TEST_F(PastExams, DeletedExamFolderEndsTheChart) {
     ASSERT_TRUE(QDir(home.path(QStringLiteral("B"))).removeRecursively());
     EXPECT_EQ(values(chartPoints(chart({}, ChartScope::Grade))),
-              (QStringList{"A总成绩=270", "B总成绩=系统未找到 B 的数据!"}));
+              (QStringList{u"A总成绩=270"_s, u"B总成绩=系统未找到 B 的数据!"_s}));
     EXPECT_FALSE(QFile::exists(home.path(QStringLiteral("B/GRADE1/gradedata.db"))));
 }
 
@@ -307,18 +312,20 @@ TEST_F(PastExams, ReportColumnsAndRows) {
     }));
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_EQ(rows(sys(), QStringLiteral("select name from pragma_table_info('LCzcj')")),
-              (QStringList{"考号", "姓名", "班级", "A总成绩成绩", "A总成绩级名次", "A总成绩班名次",
-                           "A数学成绩", "A数学级名次", "A数学班名次", "C总成绩成绩", "C总成绩级名次",
-                           "C总成绩班名次", "C数学成绩", "C数学级名次", "C数学班名次"}));
+              (QStringList{u"考号"_s, u"姓名"_s, u"班级"_s, u"A总成绩成绩"_s, u"A总成绩级名次"_s,
+                           u"A总成绩班名次"_s, u"A数学成绩"_s, u"A数学级名次"_s, u"A数学班名次"_s,
+                           u"C总成绩成绩"_s, u"C总成绩级名次"_s, u"C总成绩班名次"_s, u"C数学成绩"_s,
+                           u"C数学级名次"_s, u"C数学班名次"_s}));
     EXPECT_EQ(rows(sys(), QStringLiteral("select * from LCzcj order by 考号")),
-              (QStringList{"01|考生01|1|100|1|1|60|21|11|120|1|1|70|21|11",
-                           "02|考生02|1|80|2|2|50|22|12|60|2|2|30|22|12",
-                           "03|考生03|2|90|3|3|40|23|13|~|~|~|~|~|~"}));
+              (QStringList{u"01|考生01|1|100|1|1|60|21|11|120|1|1|70|21|11"_s,
+                           u"02|考生02|1|80|2|2|50|22|12|60|2|2|30|22|12"_s,
+                           u"03|考生03|2|90|3|3|40|23|13|~|~|~|~|~|~"_s}));
     QStringList titles;
     for (const ReportColumn &c : reportColumns(exams, subjects, true, false))
         titles << c.upper + QLatin1Char('|') + c.lower;
-    EXPECT_EQ(titles, (QStringList{"|考号", "|姓名", "|班级", "A|总成绩", "A|总成绩级名次", "A|数学",
-                                   "A|数学级名次", "C|总成绩", "C|总成绩级名次", "C|数学", "C|数学级名次"}));
+    EXPECT_EQ(titles, (QStringList{u"|考号"_s, u"|姓名"_s, u"|班级"_s, u"A|总成绩"_s, u"A|总成绩级名次"_s,
+                                   u"A|数学"_s, u"A|数学级名次"_s, u"C|总成绩"_s, u"C|总成绩级名次"_s,
+                                   u"C|数学"_s, u"C|数学级名次"_s}));
 }
 
 TEST_F(PastExams, ReportAsksWhenAnExamCannotBeReadAndStopsOnCancel) {
@@ -333,7 +340,7 @@ TEST_F(PastExams, ReportAsksWhenAnExamCannotBeReadAndStopsOnCancel) {
                                      asked << m;
                                      return false;
                                  }));
-    EXPECT_EQ(asked, QStringList{"不能获取B中高一内物理的考号数据! 是否继续?"});
+    EXPECT_EQ(asked, QStringList{u"不能获取B中高一内物理的考号数据! 是否继续?"_s});
     try {
         createReportTable(sys(), {{QStringLiteral("A"), {}}, {QStringLiteral("A"), {}}}, subjects);
         FAIL() << "duplicate columns accepted";

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 struct RefusalCase {
@@ -32,14 +34,15 @@ const QString incomplete = QStringLiteral("请输入完整的分数设置！");
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CutoffRefusal,
-    ::testing::Values(RefusalCase{"NoGrade", {"", "语文", "90", "80", "60"}, choice},
-                      RefusalCase{"NoSubject", {"初一", "", "90", "80", "60"}, choice},
-                      RefusalCase{"NothingChosen", {"", "", "", "", ""}, choice},
-                      RefusalCase{"BlankExcellent", {"初一", "语文", " ", "80", "60"}, incomplete},
-                      RefusalCase{"EmptyGood", {"初一", "语文", "90", "", "60"}, incomplete},
-                      RefusalCase{"EmptyPass", {"初一", "语文", "90", "80", ""}, incomplete},
-                      RefusalCase{"Complete", {"初一", "语文", "90", "80", "60"}, QString()},
-                      RefusalCase{"PassAboveExcellent", {"初一", "语文", "10", "80", "99."}, QString()}),
+    ::testing::Values(
+        RefusalCase{"NoGrade", {u""_s, u"语文"_s, u"90"_s, u"80"_s, u"60"_s}, choice},
+        RefusalCase{"NoSubject", {u"初一"_s, u""_s, u"90"_s, u"80"_s, u"60"_s}, choice},
+        RefusalCase{"NothingChosen", {u""_s, u""_s, u""_s, u""_s, u""_s}, choice},
+        RefusalCase{"BlankExcellent", {u"初一"_s, u"语文"_s, u" "_s, u"80"_s, u"60"_s}, incomplete},
+        RefusalCase{"EmptyGood", {u"初一"_s, u"语文"_s, u"90"_s, u""_s, u"60"_s}, incomplete},
+        RefusalCase{"EmptyPass", {u"初一"_s, u"语文"_s, u"90"_s, u"80"_s, u""_s}, incomplete},
+        RefusalCase{"Complete", {u"初一"_s, u"语文"_s, u"90"_s, u"80"_s, u"60"_s}, QString()},
+        RefusalCase{"PassAboveExcellent", {u"初一"_s, u"语文"_s, u"10"_s, u"80"_s, u"99."_s}, QString()}),
     [](const ::testing::TestParamInfo<RefusalCase> &testCase) { return std::string(testCase.param.name); });
 
 TEST(CutoffScore, ConvertsDecimalsAndRefusesTheRest) {
@@ -76,27 +79,27 @@ protected:
 };
 
 TEST_F(CutoffSave, AppendsThenEditsOneRowPerSubject) {
-    saveCutoffLines(db, {"初一", "语文", "100", "60", "85"});
-    saveCutoffLines(db, {"初一", "数学", "90", "75", "60"});
-    saveCutoffLines(db, {"初一", "语文", "7.5", "99.", " 60 "});
+    saveCutoffLines(db, {u"初一"_s, u"语文"_s, u"100"_s, u"60"_s, u"85"_s});
+    saveCutoffLines(db, {u"初一"_s, u"数学"_s, u"90"_s, u"75"_s, u"60"_s});
+    saveCutoffLines(db, {u"初一"_s, u"语文"_s, u"7.5"_s, u"99."_s, u" 60 "_s});
     const QList<QVariantList> expected = {{QStringLiteral("语文"), 7.5, 99.0, 60.0},
                                           {QStringLiteral("数学"), 90.0, 75.0, 60.0}};
     EXPECT_EQ(rows(), expected);
 }
 
 TEST_F(CutoffSave, MatchesTheSubjectExactly) {
-    saveCutoffLines(db, {"初一", "English", "90", "80", "60"});
-    saveCutoffLines(db, {"初一", "english", "70", "60", "50"});
-    saveCutoffLines(db, {"初一", "Eng%", "1", "2", "3"});
+    saveCutoffLines(db, {u"初一"_s, u"English"_s, u"90"_s, u"80"_s, u"60"_s});
+    saveCutoffLines(db, {u"初一"_s, u"english"_s, u"70"_s, u"60"_s, u"50"_s});
+    saveCutoffLines(db, {u"初一"_s, u"Eng%"_s, u"1"_s, u"2"_s, u"3"_s});
     EXPECT_EQ(rows().size(), 3);
     EXPECT_EQ(rows().at(0).at(1).toDouble(), 90.0);
 }
 
 TEST_F(CutoffSave, StoresNothingOnRefusedInput) {
-    saveCutoffLines(db, {"初一", "语文", "90", "80", "60"});
-    EXPECT_THROW(saveCutoffLines(db, {"初一", "语文", "95", "1..", "60"}), AppError);
-    EXPECT_THROW(saveCutoffLines(db, {"初一", "数学", "95", "", "60"}), AppError);
-    EXPECT_THROW(saveCutoffLines(db, {"", "数学", "95", "80", "60"}), AppError);
+    saveCutoffLines(db, {u"初一"_s, u"语文"_s, u"90"_s, u"80"_s, u"60"_s});
+    EXPECT_THROW(saveCutoffLines(db, {u"初一"_s, u"语文"_s, u"95"_s, u"1.."_s, u"60"_s}), AppError);
+    EXPECT_THROW(saveCutoffLines(db, {u"初一"_s, u"数学"_s, u"95"_s, u""_s, u"60"_s}), AppError);
+    EXPECT_THROW(saveCutoffLines(db, {u""_s, u"数学"_s, u"95"_s, u"80"_s, u"60"_s}), AppError);
     const QList<QVariantList> expected = {{QStringLiteral("语文"), 90.0, 80.0, 60.0}};
     EXPECT_EQ(rows(), expected);
 }
