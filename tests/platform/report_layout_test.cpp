@@ -3,6 +3,7 @@
 #include "platform/report_painter.h"
 #include "platform/report_preview.h"
 #include "tests/support/full_device.h"
+#include "tests/support/preview_pdf.h"
 #include "tests/support/scripted_prompt.h"
 
 #include <QApplication>
@@ -11,7 +12,6 @@
 #include <QHeaderView>
 #include <QPointer>
 #include <QPrintPreviewWidget>
-#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
@@ -267,19 +267,6 @@ Document titledDocument(const QString &title, int lines) {
     doc.name = title;
     doc.pageHeader[0].items[0].text = title;
     return doc;
-}
-
-QString pdfText(const QString &path) {
-    QProcess pdftotext;
-    pdftotext.start(QStringLiteral("pdftotext"),
-                    {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
-    if (!pdftotext.waitForFinished(60000))
-        return {};
-    // Qt's PDF text map gives a glyph that several characters share the lowest of them: the Noto CJK
-    // fonts draw 一 and the radical ⼀, 页 and ⻚ alike, and the PDF text reads back the radicals.
-    return QString::fromUtf8(pdftotext.readAllStandardOutput())
-        .normalized(QString::NormalizationForm_KC)
-        .replace(QChar(0x2EDA), QChar(0x9875));
 }
 
 TEST(ReportPdf, WritesEveryPageWithItsText) {

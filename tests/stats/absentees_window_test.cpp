@@ -1,9 +1,9 @@
 #include "data/sql.h"
 #include "data/tdm.h"
 #include "stats/absentees_window.h"
-#include "tests/stats/preview_pdf_fixture.h"
 #include "tests/stats/subject_query_fixture.h" // PrintTo of QString
 #include "tests/support/named_child.h"
+#include "tests/support/preview_pdf.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/test_home.h"
 
@@ -175,9 +175,9 @@ TEST_F(AbsenteesWindow, ExportsAndPrintsUnderTheChoiceNames) {
                                             u"05\t戊\t01\t数学\t缺考"_s}));
 
     const QString pdf = home.path(u"absent.pdf"_s);
-    ASSERT_TRUE(savePreviewAsPdf(prompt, pdf, [this] { child<QPushButton>("BitBtn3")->click(); }));
+    ASSERT_FALSE(savePreviewAsPdf([this] { child<QPushButton>("BitBtn3")->click(); }, prompt, pdf).isEmpty());
     ASSERT_GT(QFileInfo(pdf).size(), 0);
-    const QString text = pdfFileText(pdf);
+    const QString text = pdfText(pdf);
     EXPECT_TRUE(text.contains(u"期中高一 科目:数学01 班缺考考生统计"_s)) << text.toStdString();
     EXPECT_TRUE(text.contains(u"戊"_s)) << text.toStdString();
 }

@@ -1,7 +1,7 @@
 #include "platform/report_painter.h"
 #include "stats/analysis_documents.h"
+#include "tests/support/preview_pdf.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -108,13 +108,7 @@ QString pdfText(const QByteArray &pdf) {
     if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
         return {};
     file.close();
-    QProcess pdftotext;
-    pdftotext.start(u"pdftotext"_s, {u"-enc"_s, u"UTF-8"_s, path, u"-"_s});
-    if (!pdftotext.waitForFinished(60000))
-        return {};
-    // Glyphs that a radical and an ideograph share read back as the radical (生 as ⽣): compatibility
-    // normalisation turns them back.
-    return QString::fromUtf8(pdftotext.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    return pdfText(path);
 }
 
 TEST(AnalysisPdf, EachReportWritesItsTitle) {

@@ -1,9 +1,9 @@
 #include "data/sql.h"
 #include "data/tdm.h"
 #include "stats/class_summary_window.h"
-#include "tests/stats/preview_pdf_fixture.h"
 #include "tests/stats/subject_query_fixture.h" // PrintTo of QString
 #include "tests/support/named_child.h"
+#include "tests/support/preview_pdf.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/test_home.h"
 
@@ -165,9 +165,9 @@ TEST_F(ClassSummaryWindow, ExportsAndPrintsUnderTheExamAndGradeNames) {
     EXPECT_EQ(lines.at(2), u"02\t340.75\t170.38\t1\t85.38\t1\t85.12\t1"_s);
 
     const QString pdf = home.path(u"summary.pdf"_s);
-    ASSERT_TRUE(savePreviewAsPdf(prompt, pdf, [this] { child<QPushButton>("BitBtn2")->click(); }));
+    ASSERT_FALSE(savePreviewAsPdf([this] { child<QPushButton>("BitBtn2")->click(); }, prompt, pdf).isEmpty());
     ASSERT_GT(QFileInfo(pdf).size(), 0);
-    const QString text = pdfFileText(pdf);
+    const QString text = pdfText(pdf);
     EXPECT_TRUE(text.contains(u"期中高一班级综合成绩数据"_s)) << text.toStdString();
     EXPECT_TRUE(text.contains(u"170.38"_s)) << text.toStdString();
     EXPECT_TRUE(text.contains(u"第1页"_s)) << text.toStdString();

@@ -1,9 +1,9 @@
 #include "data/sql.h"
 #include "data/tdm.h"
 #include "stats/past_exams_window.h"
-#include "tests/stats/preview_pdf_fixture.h"
 #include "tests/stats/subject_query_fixture.h" // PrintTo of QString
 #include "tests/support/named_child.h"
+#include "tests/support/preview_pdf.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/test_home.h"
 
@@ -259,9 +259,9 @@ TEST_F(PastExamsWindow, ReportPrintedToPdf) {
     child<QPushButton>("BitBtn5")->click();
     ASSERT_EQ(gridRows().size(), 2);
     const QString pdf = home.path(u"report.pdf"_s);
-    ASSERT_TRUE(savePreviewAsPdf(prompt, pdf, [this] { child<QPushButton>("BitBtn3")->click(); }));
+    ASSERT_FALSE(savePreviewAsPdf([this] { child<QPushButton>("BitBtn3")->click(); }, prompt, pdf).isEmpty());
     ASSERT_GT(QFileInfo(pdf).size(), 0);
-    const QString text = pdfFileText(pdf);
+    const QString text = pdfText(pdf);
     EXPECT_TRUE(text.contains(u"历次成绩数据"_s)) << text.toStdString();
     EXPECT_TRUE(text.contains(u"班级:1"_s)) << text.toStdString();
     EXPECT_TRUE(text.contains(u"考生02"_s)) << text.toStdString();
@@ -273,12 +273,12 @@ TEST_F(PastExamsWindow, ChartPrintedToPdf) {
     choose("ComboBox2", TotalEntry);
     ASSERT_EQ(bars(), (QStringList{u"270"_s, u"180"_s}));
     const QString pdf = home.path(u"chart.pdf"_s);
-    ASSERT_TRUE(savePreviewAsPdf(prompt, pdf, [this] { child<QPushButton>("BitBtn3")->click(); }));
+    ASSERT_FALSE(savePreviewAsPdf([this] { child<QPushButton>("BitBtn3")->click(); }, prompt, pdf).isEmpty());
     EXPECT_EQ(prompt.last().kind, u"save"_s);
     QFile file(pdf);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().startsWith("%PDF"));
-    const QString text = pdfFileText(pdf);
+    const QString text = pdfText(pdf);
     EXPECT_TRUE(text.contains(u"高一 历次统计数据显示"_s)) << text.toStdString();
     EXPECT_TRUE(text.contains(u"A总成绩"_s)) << text.toStdString();
     EXPECT_TRUE(text.contains(u"270"_s)) << text.toStdString();

@@ -1,8 +1,8 @@
 #include "platform/report_painter.h"
 #include "stats/subject_lists.h"
 #include "tests/stats/subject_query_fixture.h"
+#include "tests/support/preview_pdf.h"
 
-#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -250,14 +250,7 @@ TEST(SubjectLists, PdfWrittenHeadlessHoldsTheTitle) {
         subjectListReport(SubjectList::ExamNumbers, examinees(149), titles(QStringLiteral("01"))), path,
         &error))
         << error.toStdString();
-    QProcess pdftotext;
-    pdftotext.start(QStringLiteral("pdftotext"),
-                    {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
-    ASSERT_TRUE(pdftotext.waitForFinished(60000));
-    // Qt writes the radicals that share a glyph with 一 and 文 into the PDF's text map (see the
-    // page engine's tests); compatibility normalisation reads them as the characters drawn.
-    const QString text =
-        QString::fromUtf8(pdftotext.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    const QString text = pdfText(path);
     EXPECT_EQ(text.count(QStringLiteral("期中考试初一 语文 01班成绩数据")), 2)
         << text.left(400).toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("K00149")));
