@@ -42,16 +42,3 @@ QString AdminWorld::makeGradeFolder(const QString &exam, int n) {
     QFile::setPermissions(folder + QStringLiteral("/gradedata.db"), QFile::ReadOwner | QFile::WriteOwner);
     return folder;
 }
-
-void whenModal(std::function<void(QWidget *)> action) {
-    auto *timer = new QTimer;
-    timer->setInterval(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        if (QWidget *w = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            action(w);
-        }
-    });
-    timer->start();
-}

@@ -3,6 +3,7 @@
 #include "data/tdm.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/test_home.h"
+#include "tests/support/when_modal.h"
 
 #include <QTemporaryDir>
 
@@ -42,6 +43,3 @@ private:
     bool m_hadDataHome = false;
 };
 
-class QWidget;
-// Runs action on the next modal window once it is shown (for windows opened with exec()).
-void whenModal(std::function<void(QWidget *)> action);

@@ -8,6 +8,7 @@
 #include "reading/subjective_scores.h"
 #include "reading/subjective_window.h"
 #include "tests/support/named_child.h"
+#include "tests/support/when_modal.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,20 +33,6 @@ using subjective_fixture::WindowWorld;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Runs action on the next modal window once it is shown (the wizard runs its own event loop).
-void whenModal(std::function<void(QWidget *)> action) {
-    auto *timer = new QTimer;
-    timer->setInterval(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        if (QWidget *w = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            action(w);
-        }
-    });
-    timer->start();
-}
 
 // Drives a modal import wizard: opens the DBF table at path and maps columns onto boxes (box
 // object name to source column), then imports; when cancelAfter, closes it after the import.
