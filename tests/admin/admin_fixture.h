@@ -42,4 +42,3 @@ private:
     QByteArray m_oldDataHome;
     bool m_hadDataHome = false;
 };
-
