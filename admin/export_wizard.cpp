@@ -32,18 +32,21 @@ QList<int> ExportField::governed() const {
     return out + sections;
 }
 
-QString exportExtension(ExportFormat format) {
+gridexport::Format gridFormat(ExportFormat format) {
     switch (format) {
-    case ExportFormat::Rtf:
-        return u"rtf"_s;
     case ExportFormat::Xlsx:
-        return u"xlsx"_s;
+        return gridexport::Format::Xlsx;
     case ExportFormat::Htm:
-        return u"htm"_s;
+        return gridexport::Format::Html;
+    case ExportFormat::Rtf:
     case ExportFormat::Dbf:
         break;
     }
-    return u"dbf"_s;
+    return gridexport::Format::Rtf;
+}
+
+QString exportExtension(ExportFormat format) {
+    return format == ExportFormat::Dbf ? u"dbf"_s : gridexport::extension(gridFormat(format));
 }
 
 QString exportFilePath(const QString &folder, const QString &stem, ExportFormat format) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/grid_export.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -30,6 +32,9 @@ enum class ExportFormat { Rtf, Xlsx, Htm, Dbf };
 
 // The fields of the registration instance, in DBF column order.
 const QList<ExportField> &nameExportFields();
+
+// The grid writer of a format other than DBF (which the wizard writes itself): Rtf, Xlsx or Html.
+gridexport::Format gridFormat(ExportFormat format);
 
 // "rtf", "xlsx", "htm", "dbf".
 QString exportExtension(ExportFormat format);

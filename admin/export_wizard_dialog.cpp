@@ -200,11 +200,7 @@ bool Tdataout::outfile(const QString &path) {
     const QList<int> columns = shownColumns();
     bool written = true;
     try {
-        gridexport::write(*m_setup.grid->model(), columns,
-                          format() == ExportFormat::Xlsx  ? gridexport::Format::Xlsx
-                          : format() == ExportFormat::Htm ? gridexport::Format::Html
-                                                          : gridexport::Format::Rtf,
-                          path);
+        gridexport::write(*m_setup.grid->model(), columns, gridFormat(format()), path);
     } catch (const AppError &e) {
         Prompt::instance().error(e.message());
         written = false;
