@@ -4,6 +4,7 @@
 #include "tests/stats/subject_query_fixture.h" // PrintTo of QString
 #include "tests/support/named_child.h"
 #include "tests/support/preview_pdf.h"
+#include "tests/support/query_rows.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/test_home.h"
 
@@ -77,17 +78,7 @@ protected:
         emit box->activated(index);
     }
     QTabWidget *tabs() { return child<QTabWidget>("PageControl1"); }
-    QStringList gridRows() {
-        const QAbstractItemModel *m = child<QTableView>("DBGridEh1")->model();
-        QStringList out;
-        for (int r = 0; r < m->rowCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < m->columnCount(); ++c)
-                cells << m->data(m->index(r, c)).toString();
-            out << cells.join(u'|');
-        }
-        return out;
-    }
+    QStringList gridRows() { return modelRows(*child<QTableView>("DBGridEh1")->model()); }
 
     TestHome home;
     ScriptedPrompt prompt;

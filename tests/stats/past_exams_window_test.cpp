@@ -4,6 +4,7 @@
 #include "tests/stats/subject_query_fixture.h" // PrintTo of QString
 #include "tests/support/named_child.h"
 #include "tests/support/preview_pdf.h"
+#include "tests/support/query_rows.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/test_home.h"
 

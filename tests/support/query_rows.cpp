@@ -1,5 +1,6 @@
 #include "query_rows.h"
 
+#include <QAbstractItemModel>
 #include <QSqlRecord>
 #include <QVariant>
 
@@ -17,6 +18,17 @@ QStringList queryRows(QSqlQuery &query) {
                 cols << v.toString();
         }
         out << cols.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+QStringList modelRows(const QAbstractItemModel &model) {
+    QStringList out;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < model.columnCount(); ++c)
+            cells << model.data(model.index(r, c)).toString();
+        out << cells.join(u'|');
     }
     return out;
 }
