@@ -14,14 +14,14 @@
 #include "reading/marking_window.h"
 #include "reading/score_import_window.h"
 #include "reading/subjective_window.h"
-#include "stats/absentees_window.h"
-#include "stats/answer_sheet_window.h"
-#include "stats/class_summary_window.h"
+#include "stats/analysis/answer_sheet_window.h"
+#include "stats/analysis/result_analysis_window.h"
 #include "stats/cutoff_lines_window.h"
-#include "stats/multi_subject_window.h"
-#include "stats/past_exams_window.h"
-#include "stats/result_analysis_window.h"
-#include "stats/subject_query_window.h"
+#include "stats/scores/multi_subject_window.h"
+#include "stats/scores/subject_query_window.h"
+#include "stats/summaries/absentees_window.h"
+#include "stats/summaries/class_summary_window.h"
+#include "stats/summaries/past_exams_window.h"
 
 #include <QDialog>
 #include <QHash>

@@ -40,11 +40,11 @@ endfunction()
 
 include(GoogleTest)
 
-# tess_folder(<folder> [LINKS ...] [UI_LINKS ...]): the usual folder. Every .cpp/.h in the folder is
-# logic (tess_<folder>) except windows, *_window.* and *_dialog.*, which go to tess_<folder>_ui.
+# tess_folder(<folder> [LINKS ...] [UI_LINKS ...]): the usual folder. Every .cpp/.h in the folder and
+# its subfolders is logic (tess_<folder>) except windows, *_window.* and *_dialog.*, which go to tess_<folder>_ui.
 function(tess_folder folder)
   cmake_parse_arguments(ARG "" "" "LINKS;UI_LINKS" ${ARGN})
-  file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   set(logic)
   set(ui)
   foreach(f ${all})

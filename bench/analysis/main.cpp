@@ -7,7 +7,7 @@
 #include "data/sql.h"
 #include "reading/answer_key.h"
 #include "reading/score_tables.h"
-#include "stats/result_analysis.h"
+#include "stats/analysis/result_analysis.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 //
 // bench_past_exams [examinees]   (default 2000); exits 1 when a step fails or the rows differ.
 #include "data/sql.h"
-#include "stats/past_exams.h"
+#include "stats/summaries/past_exams.h"
 
 #include <QCoreApplication>
 #include <QDir>

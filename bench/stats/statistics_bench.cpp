@@ -7,9 +7,9 @@
 #include "data/sql.h"
 #include "platform/long_run.h"
 #include "reading/score_tables.h"
-#include "stats/multi_subject.h"
-#include "stats/score_statistics.h"
-#include "stats/standard_scores.h"
+#include "stats/scores/multi_subject.h"
+#include "stats/scores/score_statistics.h"
+#include "stats/scores/standard_scores.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
 #include "platform/report_painter.h"
-#include "stats/analysis_documents.h"
+#include "stats/analysis/analysis_documents.h"
 #include "tests/support/preview_pdf.h"
 
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #include "analysis_fixture.h"
 
 #include "data/sql.h"
-#include "stats/answer_sheet.h"
+#include "stats/analysis/answer_sheet.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

@@ -1,7 +1,7 @@
 #include "data/sql.h"
-#include "stats/absentees.h"
-#include "stats/class_summary.h"
-#include "stats/past_exams.h"
+#include "stats/summaries/absentees.h"
+#include "stats/summaries/class_summary.h"
+#include "stats/summaries/past_exams.h"
 #include "tests/stats/subject_query_fixture.h" // PrintTo of QString
 #include "tests/support/query_rows.h"
 #include "tests/support/test_home.h"

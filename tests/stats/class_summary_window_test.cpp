@@ -1,6 +1,6 @@
 #include "data/sql.h"
 #include "data/tdm.h"
-#include "stats/class_summary_window.h"
+#include "stats/summaries/class_summary_window.h"
 #include "tests/stats/subject_query_fixture.h" // PrintTo of QString
 #include "tests/support/named_child.h"
 #include "tests/support/preview_pdf.h"

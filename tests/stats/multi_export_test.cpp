@@ -7,7 +7,7 @@
 #include "platform/dbf_file.h"
 #include "platform/grid_export.h"
 #include "platform/spreadsheet_reader.h"
-#include "stats/multi_subject_window.h"
+#include "stats/scores/multi_subject_window.h"
 #include "tests/stats/export_fixture.h"
 #include "tests/stats/subject_query_fixture.h"
 #include "tests/support/named_child.h"

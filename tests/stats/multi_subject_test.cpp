@@ -1,6 +1,6 @@
 #include "platform/app_error.h"
 #include "reading/score_tables.h"
-#include "stats/multi_subject.h"
+#include "stats/scores/multi_subject.h"
 #include "tests/stats/subject_query_fixture.h"
 #include "tests/support/recording_run.h"
 

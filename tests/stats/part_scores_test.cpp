@@ -1,6 +1,6 @@
 #include "platform/app_error.h"
 #include "reading/answer_key.h"
-#include "stats/part_scores.h"
+#include "stats/scores/part_scores.h"
 #include "tests/stats/subject_query_fixture.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 
 #include "data/sql.h"
 #include "platform/app_error.h"
-#include "stats/analysis_reports.h"
-#include "stats/result_analysis.h"
+#include "stats/analysis/analysis_reports.h"
+#include "stats/analysis/result_analysis.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "platform/report_layout.h"
-#include "stats/score_statistics.h"
-#include "stats/single_subject.h"
+#include "stats/scores/score_statistics.h"
+#include "stats/scores/single_subject.h"
 #include "tests/stats/subject_query_fixture.h"
 
 #include <gtest/gtest.h>

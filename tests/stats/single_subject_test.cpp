@@ -1,6 +1,6 @@
 #include "data/sql.h"
-#include "stats/single_subject.h"
-#include "stats/subject_rows_model.h"
+#include "stats/scores/single_subject.h"
+#include "stats/scores/subject_rows_model.h"
 #include "tests/stats/subject_query_fixture.h"
 
 #include <QAbstractItemModelTester>

@@ -1,5 +1,5 @@
 #include "platform/app_error.h"
-#include "stats/standard_scores.h"
+#include "stats/scores/standard_scores.h"
 #include "tests/stats/subject_query_fixture.h"
 
 #include <gtest/gtest.h>

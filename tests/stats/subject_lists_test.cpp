@@ -1,5 +1,5 @@
 #include "platform/report_painter.h"
-#include "stats/subject_lists.h"
+#include "stats/scores/subject_lists.h"
 #include "tests/stats/subject_query_fixture.h"
 #include "tests/support/preview_pdf.h"
 

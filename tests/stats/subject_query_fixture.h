@@ -1,7 +1,7 @@
 #pragma once
 
-#include "stats/subject_query.h"
-#include "stats/subject_rows_model.h"
+#include "stats/scores/subject_query.h"
+#include "stats/scores/subject_rows_model.h"
 #include "tests/support/test_home.h"
 
 #include <QSqlDatabase>

@@ -1,0 +1,79 @@
+#include "stats/scores/multi_statistics_window.h"
+
+#include "platform/prompt.h"
+
+#include <QComboBox>
+#include <QTabWidget>
+
+using namespace Qt::StringLiterals;
+
+TFormdataTJM::TFormdataTJM(QSqlDatabase gradedb, multisubject::State state, int rows, QString exam,
+                           QWidget *parent)
+    : StatisticsWindow(std::move(exam), state.classLabel, parent), m_db(std::move(gradedb)),
+      m_state(std::move(state)), m_rows(rows) {
+    setObjectName(u"FormdataTJM"_s);
+    buildReportAndChart({scorestats::BandsItem, scorestats::ValuesItem});
+    PageControl1->addTab(buildStandardPage(m_exam + m_state.grade + u"多科标准分统计"_s,
+                                           m_exam + m_state.grade + u"标准分成绩数据"_s, true, u"华文中宋"_s),
+                         u"  标准分统计  "_s);
+    resize(760, 560);
+}
+
+TFormdataTJM::~TFormdataTJM() = default;
+
+scorestats::ReportHeading TFormdataTJM::heading() const {
+    return {m_exam, m_state.grade, QString(), m_state.classLabel, m_rows, QDate::currentDate()};
+}
+
+QString TFormdataTJM::listFileName() const {
+    return m_exam + m_state.grade;
+}
+
+QString TFormdataTJM::listTitle() const {
+    return m_exam;
+}
+
+void TFormdataTJM::runReport() {
+    using namespace scorestats;
+    const auto restore = waitCursor();
+    if (m_rows <= 0) {
+        Prompt::instance().information(NoRowsMessage);
+        return;
+    }
+    const RowSource rows{u'(' + m_state.sqlWithoutOrder() + u')', m_state.values, u"总成绩"_s};
+    const ReportHeading h = heading();
+    if (ComboBox1->currentIndex() == 0) {
+        const Cutoffs limits =
+            limitsOfFullMark(multisubject::fullMark(m_db, m_state.ticked, m_state.subjects));
+        const BandCounts counts = countBands(m_db, rows, limits);
+        showLines(multiBandLines(h, counts));
+        showChart(multiBandChart(h, counts));
+    } else {
+        const Aggregates values = aggregates(m_db, rows);
+        showLines(multiValueLines(h, values));
+        showChart(multiValueChart(h, values));
+    }
+    enableOutput();
+}
+
+void TFormdataTJM::runStandardScores() {
+    const auto restore = waitCursor();
+    const multisubject::StandardScoresRun run =
+        multisubject::multiStandardScores(m_db, m_state, askZeroClass());
+    if (!showsRows(run.total))
+        return;
+    // A subject without spread ends the subject loop with the total's message; the rows written so
+    // far are shown.
+    if (run.subjects == zscores::Outcome::GradeZeroSigma)
+        Prompt::instance().information(zscores::GradeZeroSigmaMessage);
+    QStringList titles;
+    QList<int> fourDecimals;
+    const auto columns = multisubject::standardColumns(m_state);
+    for (const auto &[field, title] : columns) {
+        // The total's standard scores show four decimals; the subjects' show as stored.
+        if (field == u"njbzf"_s || field == u"bjbzf"_s)
+            fourDecimals << int(titles.size());
+        titles << title;
+    }
+    showStandardRows(m_db, multisubject::standardQuery(m_state), m_state.values, titles, fourDecimals);
+}

@@ -1,0 +1,279 @@
+#include "stats/scores/statistics_window.h"
+
+#include "data/sql.h"
+#include "platform/app_error.h"
+#include "platform/fixed_decimals_model.h"
+#include "platform/grid_export.h"
+#include "platform/grid_print.h"
+#include "platform/group_header_view.h"
+#include "platform/outfile.h"
+#include "platform/prompt.h"
+#include "platform/report_layout.h"
+#include "platform/report_preview.h"
+#include "platform/save_file.h"
+#include "platform/widgets.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QBuffer>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+using namespace widgets;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString TextFilter = u"文本文件(*.TXT) (*.txt);;所有文件(*.*) (*)"_s;
+const QString BitmapFilter = u"位图(*.BMP) (*.bmp);;所有文件(*.*) (*)"_s;
+
+// The file name with the extension added when it has none.
+QString withSuffix(const QString &file, const QString &suffix) {
+    return QFileInfo(file).suffix().isEmpty() ? file + u'.' + suffix : file;
+}
+
+constexpr int ReportPage = 0;
+constexpr int ChartPage = 1;
+
+} // namespace
+
+StatisticsWindow::StatisticsWindow(QString exam, QString classLabel, QWidget *parent)
+    : QDialog(parent), m_exam(std::move(exam)), m_classLabel(std::move(classLabel)) {
+    setWindowTitle(u"数据统计"_s);
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto *layout = new QVBoxLayout(this);
+    PageControl1 = named<QTabWidget>(u"PageControl1"_s, this);
+    layout->addWidget(PageControl1);
+    layout->addWidget(buildButtons());
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int page) { captionsFor(page); });
+}
+
+StatisticsWindow::~StatisticsWindow() = default;
+
+void StatisticsWindow::buildReportAndChart(const QStringList &items) {
+    auto *page = named<QWidget>(u"TabSheet1"_s, this);
+    auto *layout = new QVBoxLayout(page);
+    auto *row = new QHBoxLayout;
+    ComboBox1 = combo("ComboBox1", page);
+    ComboBox1->addItems(items);
+    RadioButton1 = named<QRadioButton>(u"RadioButton1"_s, page, u"人数"_s);
+    RadioButton1->setChecked(true);
+    // Its sibling "百分比" is never shown.
+    RadioButton2 = named<QRadioButton>(u"RadioButton2"_s, page, u"百分比"_s);
+    RadioButton2->hide();
+    BitBtn1 = button("BitBtn1", u"开始统计(&S)"_s, page);
+    row->addWidget(new QLabel(u"统计项目："_s, page));
+    for (QWidget *w : std::initializer_list<QWidget *>{ComboBox1, RadioButton1, RadioButton2, BitBtn1})
+        row->addWidget(w);
+    layout->addLayout(row);
+    Memo1 = named<QPlainTextEdit>(u"Memo1"_s, page);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QFont font(u"宋体"_s);
+    font.setPixelSize(14);
+    Memo1->setFont(font);
+    Memo1->setPlainText(scorestats::helpLines().join(u'\n'));
+    layout->addWidget(Memo1);
+    connect(BitBtn1, &QPushButton::clicked, this, guarded([this] { runReport(); }));
+    PageControl1->addTab(page, u" 统计信息 "_s);
+
+    DBChart1 = named<QChartView>(u"DBChart1"_s, this);
+    DBChart1->chart()->setTitleBrush(Qt::blue);
+    DBChart1->setMinimumSize(560, 360);
+    Series1 = new QBarSeries(DBChart1->chart());
+    Series1->setObjectName(u"Series1"_s);
+    Series1->setLabelsVisible(true);
+    DBChart1->chart()->addSeries(Series1);
+    PageControl1->addTab(DBChart1, u" 统计图表显示 "_s);
+}
+
+QWidget *StatisticsWindow::buildButtons() {
+    auto *bar = new QWidget(this);
+    auto *row = new QHBoxLayout(bar);
+    BitBtn2 = button("BitBtn2", u"保存统计列表"_s, bar);
+    BitBtn3 = button("BitBtn3", u"打印列表"_s, bar);
+    BitBtn4 = button("BitBtn4", u"关闭(&X)"_s, bar);
+    BitBtn2->setEnabled(false);
+    BitBtn3->setEnabled(false);
+    row->addStretch();
+    for (QPushButton *b : {BitBtn2, BitBtn3, BitBtn4})
+        row->addWidget(b);
+    connect(BitBtn2, &QPushButton::clicked, this, guarded([this] { BitBtn2Click(); }));
+    connect(BitBtn3, &QPushButton::clicked, this, guarded([this] { BitBtn3Click(); }));
+    connect(BitBtn4, &QPushButton::clicked, this, &QDialog::reject);
+    return bar;
+}
+
+QTableView *StatisticsWindow::readOnlyGrid(const char *name, QWidget *parent, QAbstractItemModel *model) {
+    auto *grid = named<QTableView>(QString::fromLatin1(name), parent);
+    grid->setModel(model);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    return grid;
+}
+
+QWidget *StatisticsWindow::buildStandardPage(const QString &exportName, const QString &printTitle,
+                                             bool landscape, const QString &titleFont) {
+    auto *page = named<QWidget>(u"TabSheet4"_s, this);
+    auto *layout = new QVBoxLayout(page);
+    m_standardRows = new QSqlQueryModel(this);
+    m_standardShown = new FixedDecimalsModel(this);
+    m_standardShown->setSourceModel(m_standardRows);
+    DBGridEh2 = named<QTableView>(u"DBGridEh2"_s, page);
+    GroupHeaderView::install(DBGridEh2);
+    DBGridEh2->setModel(m_standardShown);
+    DBGridEh2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGridEh2->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGridEh2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    layout->addWidget(DBGridEh2);
+    auto *row = new QHBoxLayout;
+    BitBtn8 = button("BitBtn8", u"开始统计(&S)"_s, page);
+    BitBtn9 = button("BitBtn9", u"导出(&O)"_s, page);
+    BitBtn10 = button("BitBtn10", u"打印报表(&P)"_s, page);
+    for (QPushButton *b : {BitBtn8, BitBtn9, BitBtn10})
+        row->addWidget(b);
+    layout->addLayout(row);
+    connect(BitBtn8, &QPushButton::clicked, this, guarded([this] { runStandardScores(); }));
+    connect(BitBtn9, &QPushButton::clicked, this,
+            guarded([this, exportName] { exportGrid(*DBGridEh2, exportName); }));
+    connect(BitBtn10, &QPushButton::clicked, this, guarded([this, printTitle, landscape, titleFont] {
+                printGrid(*DBGridEh2, printTitle, landscape, titleFont);
+            }));
+    return page;
+}
+
+void StatisticsWindow::showLines(const QStringList &lines) {
+    Memo1->setPlainText(lines.join(u'\n'));
+}
+
+void StatisticsWindow::showChart(const scorestats::ChartData &shown) {
+    QChart *chart = DBChart1->chart();
+    Series1->clear();
+    for (QAbstractAxis *axis : chart->axes()) {
+        chart->removeAxis(axis);
+        delete axis;
+    }
+    // One set a bar, so each bar has a colour of its own and its value on it.
+    for (const scorestats::Bar &bar : shown.bars) {
+        auto *set = new QBarSet(bar.label);
+        set->append(bar.value);
+        Series1->append(set);
+    }
+    chart->setTitle(shown.title);
+    auto *axisX = new QBarCategoryAxis(chart);
+    axisX->append(QString());
+    chart->addAxis(axisX, Qt::AlignBottom);
+    Series1->attachAxis(axisX);
+}
+
+void StatisticsWindow::enableOutput() {
+    BitBtn2->setEnabled(true);
+    BitBtn3->setEnabled(true);
+}
+
+void StatisticsWindow::captionsFor(int page) {
+    const bool chart = page == ChartPage;
+    BitBtn2->setText(chart ? u"保存统计图表"_s : u"保存统计列表"_s);
+    BitBtn3->setText(chart ? u"打印图表"_s : u"打印列表"_s);
+}
+
+// The list while the report page is shown, the chart on every other page.
+void StatisticsWindow::BitBtn2Click() {
+    Prompt &prompt = Prompt::instance();
+    QString error;
+    if (PageControl1->currentIndex() == ReportPage) {
+        const QString file = prompt.saveFileName({u"保存统计列表"_s, listFileName(), TextFilter});
+        if (file.isEmpty())
+            return;
+        if (!savefile::writeWhole(withSuffix(file, u"txt"_s), (Memo1->toPlainText() + u'\n').toUtf8(),
+                                  &error))
+            throw AppError(error);
+        return;
+    }
+    const QString file = prompt.saveFileName({u"保存统计图表"_s, m_exam, BitmapFilter});
+    if (file.isEmpty())
+        return;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!DBChart1->grab().toImage().save(&buffer, "BMP"))
+        throw AppError(u"不能保存图表"_s);
+    if (!savefile::writeWhole(withSuffix(file, u"bmp"_s), bytes, &error))
+        throw AppError(error);
+}
+
+void StatisticsWindow::BitBtn3Click() {
+    if (PageControl1->currentIndex() == ReportPage) {
+        report::preview(scorestats::listDocument(listTitle(), Memo1->toPlainText().split(u'\n')), this);
+        return;
+    }
+    // The chart goes to paper as it is drawn, fitted to the page, through the print preview.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    QPrintPreviewDialog dialog(&printer, this);
+    dialog.setObjectName(u"chartPreview"_s);
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *target) {
+        QPainter painter(target);
+        DBChart1->render(&painter);
+    });
+    dialog.exec();
+}
+
+zscores::ZeroClassQuestion StatisticsWindow::askZeroClass() {
+    return [](const QString &code) {
+        return Prompt::instance().question(code + zscores::ClassZeroSigmaQuestion) == Prompt::Ok;
+    };
+}
+
+bool StatisticsWindow::showsRows(zscores::Outcome outcome) {
+    if (outcome == zscores::Outcome::GradeZeroSigma) {
+        Prompt::instance().information(zscores::GradeZeroSigmaMessage);
+        return false;
+    }
+    return outcome != zscores::Outcome::Stopped;
+}
+
+void StatisticsWindow::showStandardRows(const QSqlDatabase &db, const QString &text,
+                                        const QVariantList &values, const QStringList &titles,
+                                        const QList<int> &fourDecimals) {
+    m_standardRows->setQuery(sql::exec(db, text, values));
+    gridexport::fetchAll(*m_standardRows);
+    for (int i = 0; i < titles.size(); ++i)
+        m_standardRows->setHeaderData(i, Qt::Horizontal, titles[i]);
+    m_standardShown->clearDecimals();
+    for (const int column : fourDecimals)
+        m_standardShown->setDecimals(column, 4);
+}
+
+void StatisticsWindow::exportGrid(QTableView &grid, const QString &name) {
+    outfile(grid, name);
+}
+
+void StatisticsWindow::printGrid(QTableView &grid, const QString &pageTitle, bool landscape,
+                                 const QString &titleFont) {
+    report::GridPrintOptions options;
+    options.pageTitle = pageTitle;
+    options.margins = QMarginsF(2, 2, 2, 2); // the statistics grids use the page to its edges
+    if (!titleFont.isEmpty())
+        options.pageTitleStyle.family = titleFont;
+    const QString label = m_classLabel.trimmed();
+    const QString date = report::dateText(QDate::currentDate());
+    options.title = label.isEmpty() ? date : u"班级:"_s + label + u"   "_s + date;
+    options.landscape = landscape;
+    report::preview(report::gridPrint(*grid.model(), report::visibleColumns(grid), options), this);
+}

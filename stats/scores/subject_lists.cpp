@@ -1,0 +1,338 @@
+#include "stats/scores/subject_lists.h"
+
+#include "data/sql.h"
+#include "platform/numbers.h"
+#include "stats/scores/subject_query.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+
+#include <array>
+
+namespace {
+
+using report::Band;
+using report::Document;
+
+constexpr double DetailHeight = 5.5;
+constexpr double BoxedRowHeight = 6;
+
+const QString ScoreHeading = QStringLiteral("成绩");
+const QString NumberHeading = QStringLiteral("考号");
+const QString NameHeading = QStringLiteral("姓名");
+
+QString classPart(const SubjectListTitles &titles) {
+    return titles.classLabel.trimmed().isEmpty() ? QString()
+                                                 : titles.classLabel.trimmed() + QStringLiteral("班");
+}
+
+QString gradeAndSubject(const SubjectListTitles &titles) {
+    return titles.gradeName + u' ' + titles.subjectName;
+}
+
+const QString &rankOf(const SubjectListRow &row, int order) {
+    return order == 2 ? row.bjmc : row.njmc;
+}
+
+// A field of a group: its heading, its width in millimetres, and how it reads a row.
+struct GroupField {
+    QString heading;
+    double width;
+    QString (*value)(const SubjectListRow &, int order);
+};
+
+// The exam-number and score lists: page header with the title and the date, a heading for every
+// group between two rules, and lines of `fields.size()`-field groups, 37 lines a page.
+Document sortedList(const QList<SubjectListRow> &rows, const SubjectListTitles &titles, int groups,
+                    const QList<GroupField> &fields) {
+    Document doc;
+    doc.name = sortedListTitle(titles);
+    const int titleStyle = doc.addStyle({QStringLiteral("华文中宋"), 14, true});
+    const double width = doc.page.printableSize().width();
+    const double groupWidth = width / groups;
+
+    Band header;
+    header.height = 16;
+    header.text(QRectF(0, 0, width, 9), doc.name, titleStyle, Qt::AlignCenter);
+    header.text(QRectF(0, 9, width, 5), report::dateText(titles.date), 0, Qt::AlignRight | Qt::AlignVCenter);
+    doc.pageHeader.append(header);
+
+    Band columnHeader;
+    columnHeader.height = 7;
+    for (int g = 0; g < groups; ++g) {
+        const double left = g * groupWidth;
+        double x = left;
+        for (const GroupField &field : fields) {
+            columnHeader.text(QRectF(x, 0.5, field.width, 6), field.heading, 0, Qt::AlignCenter);
+            x += field.width;
+        }
+        columnHeader.line({left + 1, 0.5}, {left + groupWidth - 1, 0.5});
+        columnHeader.line({left + 1, 6.5}, {left + groupWidth - 1, 6.5});
+    }
+    doc.columnHeader.append(columnHeader);
+
+    const QList<QList<SubjectListRow>> lines = report::chunked(rows, groups);
+    doc.lines.reserve(lines.size());
+    for (const QList<SubjectListRow> &line : lines) {
+        Band band;
+        band.height = DetailHeight;
+        for (qsizetype g = 0; g < line.size(); ++g) {
+            double x = double(g) * groupWidth;
+            for (const GroupField &field : fields) {
+                band.text(QRectF(x, 0, field.width, DetailHeight), field.value(line[g], titles.order), 0,
+                          Qt::AlignCenter);
+                x += field.width;
+            }
+        }
+        doc.lines.append(std::move(band));
+    }
+    doc.linesPerColumn = SortedListLinesPerPage;
+    return doc;
+}
+
+QString numberOf(const SubjectListRow &row, int) {
+    return row.kh;
+}
+QString nameOf(const SubjectListRow &row, int) {
+    return row.xm;
+}
+QString classOf(const SubjectListRow &row, int) {
+    return row.bjdm;
+}
+QString scoreOf(const SubjectListRow &row, int) {
+    return row.zcj;
+}
+QString classRankOf(const SubjectListRow &row, int) {
+    return row.bjmc;
+}
+QString gradeRankOf(const SubjectListRow &row, int) {
+    return row.njmc;
+}
+QString orderRankOf(const SubjectListRow &row, int order) {
+    return rankOf(row, order);
+}
+
+// Boxed heading and boxed detail lines of fields from x = `left`, for tables.
+Band boxedLine(const QList<GroupField> &fields, double height, int style, const SubjectListRow *row,
+               int order) {
+    Band band;
+    band.height = height;
+    double x = 0;
+    for (const GroupField &field : fields) {
+        band.text(QRectF(x, 0, field.width, height), row ? field.value(*row, order) : field.heading, style,
+                  Qt::AlignCenter, true);
+        x += field.width;
+    }
+    return band;
+}
+
+Band pageFooter(double width) {
+    Band footer;
+    footer.height = 6;
+    footer.text(QRectF(0, 1, width, 5), QStringLiteral("第") + report::PageToken + QStringLiteral("页"), 0,
+                Qt::AlignCenter);
+    return footer;
+}
+
+// The boxed table of the rows under its column header, the summary line below the last row and the
+// page footer: the end of every boxed list.
+void addBoxedRows(Document &doc, const QList<GroupField> &fields, const QList<SubjectListRow> &rows,
+                  int order, int boldStyle) {
+    const double width = doc.page.printableSize().width();
+    doc.columnHeader.append(boxedLine(fields, 7, boldStyle, nullptr, order));
+    doc.lines.reserve(rows.size());
+    for (const SubjectListRow &row : rows)
+        doc.lines.append(boxedLine(fields, BoxedRowHeight, 0, &row, order));
+
+    Band summary;
+    summary.height = 9;
+    summary.line({0, 1}, {width, 1});
+    summary.text(QRectF(0, 2, width, 6), summaryLine(rows), boldStyle);
+    doc.summary.append(summary);
+    doc.pageFooter.append(pageFooter(width));
+}
+
+// "单列打印": title, a rule of "=", subtitle and date; boxed header and rows; summary band.
+Document scoreTable(const QList<SubjectListRow> &rows, const SubjectListTitles &titles) {
+    Document doc;
+    doc.name = titles.examName + QStringLiteral("成绩表");
+    const int titleStyle = doc.addStyle({QStringLiteral("宋体"), report::pixelsToPoints(19), true});
+    const int boldStyle = doc.addStyle({QStringLiteral("宋体"), 9, true});
+    const double width = doc.page.printableSize().width();
+    QString subtitle = gradeAndSubject(titles);
+    if (!classPart(titles).isEmpty())
+        subtitle += u' ' + classPart(titles);
+
+    Band header;
+    header.height = 22;
+    header.text(QRectF(0, 0, width, 9), doc.name, titleStyle, Qt::AlignCenter);
+    header.text(QRectF(0, 9, width, 5), QString(48, u'='), 0, Qt::AlignCenter);
+    header.text(QRectF(0, 15, width, 5), subtitle);
+    header.text(QRectF(0, 15, width, 5), report::dateText(titles.date), 0, Qt::AlignRight | Qt::AlignVCenter);
+    doc.pageHeader.append(header);
+
+    const QList<GroupField> fields = {{NumberHeading, 36, numberOf},
+                                      {NameHeading, 30, nameOf},
+                                      {QStringLiteral("班级"), 20, classOf},
+                                      {ScoreHeading, 22, scoreOf},
+                                      {QStringLiteral("班级名次"), 27, classRankOf},
+                                      {QStringLiteral("年级名次"), 27, gradeRankOf}};
+    addBoxedRows(doc, fields, rows, titles.order, boldStyle);
+    return doc;
+}
+
+// "双列打印" and "三列打印": rows run down the first column of a page, then the next.
+Document columnList(const QList<SubjectListRow> &rows, const SubjectListTitles &titles, int columns) {
+    Document doc;
+    doc.name = titles.examName + QStringLiteral("成绩表");
+    doc.columns = columns;
+    const int titleStyle = doc.addStyle({QStringLiteral("楷体_GB2312"), 16, true});
+    const int ruleStyle = doc.addStyle({QStringLiteral("楷体_GB2312"), 9, false});
+    const int boldStyle = doc.addStyle({QStringLiteral("宋体"), 9, true});
+    const double width = doc.page.printableSize().width();
+    const double columnWidth = doc.columnWidth();
+
+    // The line under the title: grade and subject, then the class label with "班" when there is one.
+    const QString klass = classPart(titles);
+    QString line = gradeAndSubject(titles);
+    if (!klass.isEmpty())
+        line += u' ' + klass;
+
+    Band header;
+    header.height = 23;
+    header.text(QRectF(0, 0, width, 10), doc.name, titleStyle, Qt::AlignCenter);
+    header.text(QRectF(0, 10, width, 5), QString(60, u'='), ruleStyle, Qt::AlignCenter);
+    header.text(QRectF(0, 16, width, 5), line);
+    header.text(QRectF(0, 16, width, 5), report::dateText(titles.date), 0, Qt::AlignRight | Qt::AlignVCenter);
+    doc.pageHeader.append(header);
+
+    QList<GroupField> fields;
+    if (columns == 2) {
+        const QString rankHeading =
+            titles.order == 2 ? QStringLiteral("班级名次") : QStringLiteral("年级名次");
+        const double rest = columnWidth - 62;
+        fields = {{NumberHeading, 28, numberOf},
+                  {NameHeading, 20, nameOf},
+                  {ScoreHeading, 14, scoreOf},
+                  {rankHeading, rest, orderRankOf}};
+    } else {
+        fields = {{NumberHeading, columnWidth * 0.42, numberOf},
+                  {NameHeading, columnWidth * 0.32, nameOf},
+                  {ScoreHeading, columnWidth * 0.26, scoreOf}};
+    }
+    addBoxedRows(doc, fields, rows, titles.order, boldStyle);
+    return doc;
+}
+
+QString textOf(const QVariant &value) {
+    if (value.isNull())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return numbers::shortest(value.toDouble());
+    default:
+        return value.toString();
+    }
+}
+
+} // namespace
+
+QString sortedListTitle(const SubjectListTitles &titles) {
+    QString title = titles.examName + gradeAndSubject(titles);
+    if (!classPart(titles).isEmpty())
+        title += u' ' + classPart(titles);
+    return title + QStringLiteral("成绩数据");
+}
+
+QString scoreListRankHeading(int order) {
+    switch (order) {
+    case 1:
+        return QStringLiteral("年级名次");
+    case 2:
+        return QStringLiteral("班级名次");
+    default:
+        return QStringLiteral("名次");
+    }
+}
+
+QString summaryLine(const QList<SubjectListRow> &rows) {
+    QList<double> scores;
+    scores.reserve(rows.size());
+    for (const SubjectListRow &row : rows) {
+        bool ok = false;
+        const double score = row.zcj.trimmed().toDouble(&ok);
+        if (ok)
+            scores.append(score);
+    }
+    QString highest;
+    QString lowest;
+    if (!scores.isEmpty()) {
+        const auto [low, high] = std::minmax_element(scores.cbegin(), scores.cend());
+        highest = numbers::shortest(*high);
+        lowest = numbers::shortest(*low);
+    }
+    return QStringLiteral("最高分数:") + highest + QStringLiteral("   最低分数:") + lowest +
+           QStringLiteral("   平均分数:") + numbers::roundedMean(scores, 2);
+}
+
+report::Document subjectListReport(SubjectList kind, const QList<SubjectListRow> &rows,
+                                   const SubjectListTitles &titles) {
+    switch (kind) {
+    case SubjectList::ExamNumbers:
+        return sortedList(rows, titles, 4, {{NumberHeading, 24.5, numberOf}, {ScoreHeading, 16, scoreOf}});
+    case SubjectList::Scores:
+        return sortedList(rows, titles, 3,
+                          {{NumberHeading, 26, numberOf},
+                           {ScoreHeading, 14, scoreOf},
+                           {scoreListRankHeading(titles.order), 14, orderRankOf}});
+    case SubjectList::Table:
+        return scoreTable(rows, titles);
+    case SubjectList::TwoColumns:
+        return columnList(rows, titles, 2);
+    case SubjectList::ThreeColumns:
+        return columnList(rows, titles, 3);
+    }
+    return {};
+}
+
+report::GridPrintOptions subjectGridPrintOptions(const SubjectListTitles &titles, const QString &summary) {
+    report::GridPrintOptions options;
+    options.pageTitle = titles.examName + gradeAndSubject(titles) + QStringLiteral("成绩数据");
+    const QString date = report::dateText(titles.date);
+    options.title = titles.classLabel.trimmed().isEmpty()
+                        ? date
+                        : QStringLiteral("班级:") + titles.classLabel.trimmed() + u' ' + date;
+    options.textAfter = summary;
+    return options;
+}
+
+QList<SubjectListRow> subjectListRows(QSqlQuery &query) {
+    const QSqlRecord record = query.record();
+    const std::array<int, 6> at = {
+        record.indexOf(QStringLiteral("kh")),   record.indexOf(QStringLiteral("xm")),
+        record.indexOf(QStringLiteral("bjdm")), record.indexOf(QStringLiteral("zcj")),
+        record.indexOf(QStringLiteral("bjmc")), record.indexOf(QStringLiteral("njmc"))};
+    auto field = [&](std::size_t i) { return at[i] < 0 ? QString() : textOf(query.value(at[i])); };
+    QList<SubjectListRow> rows;
+    while (query.next())
+        rows.append({field(0), field(1), field(2), field(3), field(4), field(5)});
+    return rows;
+}
+
+QList<SubjectListRow> subjectListRows(const QSqlDatabase &grade, const SubjectQuery &query) {
+    QSqlQuery rows = sql::exec(
+        grade, query.sqlOn(query.table(), QStringLiteral("kh, xm, bjdm, zcj, bjmc, njmc")), query.values);
+    return subjectListRows(rows);
+}
+
+SubjectListTitles subjectListTitles(const SubjectQuery &query, const QString &examName) {
+    return {examName,
+            query.grade,
+            query.subject,
+            query.classLabel(),
+            static_cast<int>(query.order),
+            QDate::currentDate()};
+}

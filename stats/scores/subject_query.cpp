@@ -1,0 +1,55 @@
+#include "stats/scores/subject_query.h"
+
+#include "data/sql.h"
+#include "data/tables.h"
+
+QString SubjectQuery::table() const {
+    return tables::score(kmid);
+}
+
+QString SubjectQuery::orderClause() const {
+    // SQLite sorts NULL before every value in ascending order, so unranked rows come first.
+    switch (order) {
+    case SubjectOrder::GradeRank:
+        return QStringLiteral("njmc, kh");
+    case SubjectOrder::ClassRank:
+        return QStringLiteral("bjdm, bjmc, kh");
+    case SubjectOrder::ExamNumber:
+        break;
+    }
+    return QStringLiteral("kh");
+}
+
+QString SubjectQuery::sql() const {
+    return sqlOn(table());
+}
+
+QString SubjectQuery::sqlOn(const QString &otherTable, const QString &columns) const {
+    QString text =
+        QStringLiteral("select ") + columns + QStringLiteral(" from ") + sql::quoteIdent(otherTable);
+    if (!where.isEmpty())
+        text += QStringLiteral(" where ") + where;
+    return text + QStringLiteral(" order by ") + orderClause();
+}
+
+QString SubjectQuery::derived() const {
+    return QLatin1Char('(') + sql() + QLatin1Char(')');
+}
+
+QString SubjectQuery::classLabel() const {
+    return classListEnabled ? classCodes.join(QLatin1Char(' ')) : QString();
+}
+
+const QList<SubjectColumn> &subjectColumns() {
+    static const QList<SubjectColumn> columns = {
+        {QStringLiteral("kh"), QStringLiteral("考号")},
+        {QStringLiteral("xm"), QStringLiteral("姓名")},
+        {QStringLiteral("bjdm"), QStringLiteral("班级")},
+        {QStringLiteral("kgf"), QStringLiteral("客观分")},
+        {QStringLiteral("zgf"), QStringLiteral("主观分")},
+        {QStringLiteral("zcj"), QStringLiteral("成绩")},
+        {QStringLiteral("njmc"), QStringLiteral("年级名次")},
+        {QStringLiteral("bjmc"), QStringLiteral("班级名次")},
+    };
+    return columns;
+}

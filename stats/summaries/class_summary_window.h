@@ -1,0 +1,36 @@
+#pragma once
+
+#include "stats/summaries/class_summary.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QSqlQueryModel;
+class QTabWidget;
+class QTableView;
+
+// "班级综合报表": per class of a grade the sum and average of the totals and the average of every
+// merged subject, with the class's ranks; exported and printed.
+class TFormBJZH : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormBJZH(QWidget *parent = nullptr);
+
+private:
+    QWidget *buildChoicePage();
+    QWidget *buildDataPage();
+    void FormShow();
+    void ComboBoxNJChange();
+    bool PageControl1Changing();
+    void PageControl1Change(int index);
+    void BitBtn2Click();
+    void BitBtn7Click();
+
+    QTabWidget *PageControl1 = nullptr;
+    QComboBox *ComboBoxNJ = nullptr;
+    QTableView *DBGridEh1 = nullptr;
+    QSqlQueryModel *m_model = nullptr;
+    QVector<Tkm> m_subjects;
+    QVector<Tkm> m_merged;
+    bool m_hasTotal = false;
+};

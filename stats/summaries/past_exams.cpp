@@ -1,0 +1,414 @@
+#include "stats/summaries/past_exams.h"
+
+#include "data/data_functions.h"
+#include "data/exam_name.h"
+#include "data/sql.h"
+#include "data/tables.h"
+#include "stats/summaries/class_summary.h"
+
+#include <QAtomicInt>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+const QString Title = QStringLiteral(" 历次统计数据显示  ");
+
+// A read-only connection of its own to one exam's grade database, removed when it goes.
+class ExamConnection {
+public:
+    explicit ExamConnection(const QString &path) {
+        static QAtomicInt counter;
+        m_name = QStringLiteral("past_exam_") + QString::number(counter.fetchAndAddRelaxed(1));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        m_open = db.open();
+    }
+    ~ExamConnection() {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    ExamConnection(const ExamConnection &) = delete;
+    ExamConnection &operator=(const ExamConnection &) = delete;
+    bool isOpen() const { return m_open; }
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
+
+private:
+    QString m_name;
+    bool m_open = false;
+};
+
+QStringList columnsOf(const QSqlDatabase &db, const QString &table) {
+    QSqlQuery q(db);
+    QStringList columns;
+    if (!q.exec(QStringLiteral("select * from ") + sql::quoteIdent(table) + QStringLiteral(" where 0")))
+        return columns;
+    const QSqlRecord record = q.record();
+    for (int i = 0; i < record.count(); ++i)
+        columns << record.fieldName(i);
+    return columns;
+}
+
+void readPoint(const QSqlDatabase &db, const ChartRequest &request, ChartPoint &point) {
+    const QStringList columns = columnsOf(db, QStringLiteral("zcj"));
+    if (columns.isEmpty()) {
+        point.status = ChartPoint::Status::NoTotalTable;
+        return;
+    }
+    if (request.scope == ChartScope::ExamNumber) {
+        QSqlQuery who = sql::exec(db, QStringLiteral("select xm from zcj where kh = ?"), {request.code});
+        if (!who.next()) {
+            point.status = ChartPoint::Status::NoExamNumber;
+            return;
+        }
+        point.name = who.value(0).toString();
+    }
+    const QString column = request.kmid.isEmpty() ? QStringLiteral("zcj") : mergedColumn(request.kmid);
+    if (!columns.contains(column, Qt::CaseSensitive)) {
+        point.status = ChartPoint::Status::SubjectMissing;
+        return;
+    }
+    QString select = QStringLiteral("select total(") + sql::quoteIdent(column) + QStringLiteral(") from zcj");
+    QVariantList values;
+    if (request.scope == ChartScope::Class) {
+        select += QStringLiteral(" where bjdm = ?");
+        values << request.code;
+    } else if (request.scope == ChartScope::ExamNumber) {
+        select += QStringLiteral(" where kh = ?");
+        values << request.code;
+    }
+    point.value = sql::scalar(db, select, values).toDouble();
+}
+
+QString threeColumns(const QString &exam, const QString &subject, const QString &suffix) {
+    return exam + subject + suffix;
+}
+} // namespace
+
+QStringList mergedExams(const QSqlDatabase &sys, const QString &gradeName) {
+    QSqlQuery q =
+        sql::exec(sys, QStringLiteral("select ksmc from BAK where njmc = ? order by rowid"), {gradeName});
+    QStringList exams;
+    while (q.next())
+        exams << q.value(0).toString().trimmed();
+    return exams;
+}
+
+QString pastExamDatabase(const QString &examName, const QString &gradeNumber) {
+    if (examname::folderProblem(examName) || examName.contains(QLatin1Char('\'')) ||
+        !sql::isCode(gradeNumber))
+        return {};
+    return gradeFolder(examName, gradeNumber) + QStringLiteral("/gradedata.db");
+}
+
+QVector<ChartPoint> chartPoints(const ChartRequest &request) {
+    QVector<ChartPoint> points;
+    for (const QString &exam : request.exams) {
+        ChartPoint point;
+        point.exam = exam;
+        point.label = exam + request.entry;
+        const QString path = pastExamDatabase(exam, request.gradeNumber);
+        if (path.isEmpty() || !QFileInfo(path).isFile()) {
+            point.status = ChartPoint::Status::MissingDatabase;
+        } else {
+            ExamConnection connection(path);
+            if (!connection.isOpen())
+                point.status = ChartPoint::Status::NoTotalTable;
+            else
+                readPoint(connection.db(), request, point);
+        }
+        points.append(point);
+        if (point.status != ChartPoint::Status::Value && point.status != ChartPoint::Status::SubjectMissing)
+            break;
+    }
+    return points;
+}
+
+QString chartMessage(const ChartPoint &point) {
+    switch (point.status) {
+    case ChartPoint::Status::Value:
+        return {};
+    case ChartPoint::Status::MissingDatabase:
+        return QStringLiteral("系统未找到 ") + point.exam + QStringLiteral(" 的数据!");
+    case ChartPoint::Status::NoTotalTable:
+        return QStringLiteral("系统未找到 ") + point.exam + QStringLiteral(" 的总成绩库！!");
+    case ChartPoint::Status::NoExamNumber:
+        return QStringLiteral("无此考号成绩！");
+    case ChartPoint::Status::SubjectMissing:
+        return point.exam + QStringLiteral(" 没有合成“") + point.label.mid(point.exam.size()) +
+               QStringLiteral("”的成绩，图中不显示这次考试。");
+    }
+    return {};
+}
+
+QString chartTitle(ChartScope scope, const QString &gradeName, const QString &code, const QString &name) {
+    switch (scope) {
+    case ChartScope::Class:
+        return QStringLiteral("  ") + gradeName + QLatin1Char(' ') + code + QStringLiteral("班") + Title;
+    case ChartScope::ExamNumber:
+        return QStringLiteral("  ") + gradeName + QStringLiteral(" 考号:") + code +
+               QStringLiteral(" 姓名：") + name + Title;
+    case ChartScope::Grade:
+        break;
+    }
+    return QStringLiteral("  ") + gradeName + Title;
+}
+
+QString scoreColumn(const QString &exam, const QString &subject) {
+    return threeColumns(exam, subject, QStringLiteral("成绩"));
+}
+QString gradeRankColumn(const QString &exam, const QString &subject) {
+    return threeColumns(exam, subject, QStringLiteral("级名次"));
+}
+QString classRankColumn(const QString &exam, const QString &subject) {
+    return threeColumns(exam, subject, QStringLiteral("班名次"));
+}
+
+void createReportTable(const QSqlDatabase &sys, const QVector<ReportExam> &exams,
+                       const QVector<ReportSubject> &subjects) {
+    QString columns;
+    for (const ReportExam &e : exams) {
+        for (const ReportSubject &s : subjects) {
+            columns += QLatin1Char(',') + sql::quoteIdent(scoreColumn(e.name, s.name)) +
+                       QStringLiteral(" float,") + sql::quoteIdent(gradeRankColumn(e.name, s.name)) +
+                       QStringLiteral(" integer,") + sql::quoteIdent(classRankColumn(e.name, s.name)) +
+                       QStringLiteral(" integer");
+        }
+    }
+    try {
+        sql::Transaction transaction(sys);
+        sql::exec(sys, QStringLiteral("drop table if exists LCzcj"));
+        sql::exec(sys,
+                  QStringLiteral("create table LCzcj (考号 varchar(20),姓名 varchar(10),班级 varchar(10)") +
+                      columns + QLatin1Char(')'));
+        sql::exec(sys, QStringLiteral("create index LCzcj_kh on LCzcj (考号)"));
+        transaction.commit();
+    } catch (const DbError &e) {
+        throw AppError(CreateReportFailed + QLatin1Char('\n') + e.message());
+    }
+}
+
+namespace {
+const QString ExamAlias = QStringLiteral("lcexam");
+// Exams attached at once, below SQLite's usual limit of ten attached databases.
+constexpr qsizetype MaxAttached = 8;
+// Tables one statement may join (SQLite allows 64), LCzcj itself not counted.
+constexpr qsizetype MaxJoined = 63;
+
+// One exam and subject of the report, its tables reached through the exam's attachment alias.
+struct ReportPair {
+    QString exam;
+    QString alias;
+    ReportSubject subject;
+    QString source() const { return alias + QLatin1Char('.') + sql::quoteIdent(subject.table); }
+};
+
+// Adds the examinees of one pair that LCzcj does not hold yet, within the scope.
+void insertExaminees(const QSqlDatabase &sys, const ReportPair &pair, const ReportScope &scope) {
+    QString insert = QStringLiteral("insert into LCzcj (考号, 姓名, 班级) select t.kh, t.xm, t.bjdm from ") +
+                     pair.source() +
+                     QStringLiteral(" t where not exists (select 1 from LCzcj l where l.考号 = t.kh)");
+    QVariantList values;
+    if (!scope.classCode.isEmpty()) {
+        insert += QStringLiteral(" and t.bjdm = ?");
+        values << scope.classCode;
+    }
+    if (!scope.examNumber.isEmpty()) {
+        insert += QStringLiteral(" and t.kh = ?");
+        values << scope.examNumber;
+    }
+    sql::exec(sys, insert + QStringLiteral(" order by t.kh"), values);
+}
+
+QString setPairColumns(const ReportPair &pair, const QString &from) {
+    const QString &e = pair.exam;
+    const QString &s = pair.subject.name;
+    return sql::quoteIdent(scoreColumn(e, s)) + QStringLiteral(" = ") + from + QStringLiteral("zcj, ") +
+           sql::quoteIdent(classRankColumn(e, s)) + QStringLiteral(" = ") + from + QStringLiteral("bjmc, ") +
+           sql::quoteIdent(gradeRankColumn(e, s)) + QStringLiteral(" = ") + from + QStringLiteral("njmc");
+}
+
+// Writes the score and the two ranks of one pair into the rows of its examinees.
+void updatePair(const QSqlDatabase &sys, const ReportPair &pair) {
+    sql::exec(sys, QStringLiteral("update LCzcj set ") + setPairColumns(pair, QStringLiteral("t.")) +
+                       QStringLiteral(" from ") + pair.source() +
+                       QStringLiteral(" t where t.kh = LCzcj.考号"));
+}
+
+// Writes every pair with one statement: LCzcj joined with each pair's table. The same values as one
+// update a pair run right after the pair's insert (a pair reaches the rows that were there then,
+// lastRow[i] being the last rowid after pair i's insert; a pair without the examinee leaves the
+// columns empty), but each row of the wide table is rewritten once instead of once a pair.
+void updatePairs(const QSqlDatabase &sys, const QVector<ReportPair> &pairs, const QVariantList &lastRow) {
+    QString select = QStringLiteral("select l.rowid as r");
+    QString joins;
+    QString set;
+    for (qsizetype i = 0; i < pairs.size(); ++i) {
+        const QString t = QStringLiteral("t") + QString::number(i);
+        const QString v = QStringLiteral("v") + QString::number(i) + QLatin1Char('_');
+        select += QStringLiteral(", ") + t + QStringLiteral(".zcj as ") + v + QStringLiteral("zcj, ") + t +
+                  QStringLiteral(".bjmc as ") + v + QStringLiteral("bjmc, ") + t +
+                  QStringLiteral(".njmc as ") + v + QStringLiteral("njmc");
+        joins += QStringLiteral(" left join ") + pairs[i].source() + QLatin1Char(' ') + t +
+                 QStringLiteral(" on ") + t + QStringLiteral(".kh = l.考号 and l.rowid <= ?");
+        if (!set.isEmpty())
+            set += QStringLiteral(", ");
+        set += setPairColumns(pairs[i], QStringLiteral("s.") + v);
+    }
+    sql::exec(sys,
+              QStringLiteral("update LCzcj set ") + set + QStringLiteral(" from (") + select +
+                  QStringLiteral(" from LCzcj l") + joins + QStringLiteral(") s where s.r = LCzcj.rowid"),
+              lastRow);
+}
+
+// Every pair at once under a savepoint, in the running transaction; false (with nothing of them
+// left) when any statement fails, so that they can be done one by one with a question for the pair
+// at fault.
+bool fillPairsAtOnce(const QSqlDatabase &sys, const QVector<ReportPair> &pairs, const ReportScope &scope) {
+    if (pairs.isEmpty() || pairs.size() > MaxJoined)
+        return false;
+    sql::exec(sys, QStringLiteral("SAVEPOINT lcpairs"));
+    try {
+        QVariantList lastRow;
+        for (const ReportPair &pair : pairs) {
+            insertExaminees(sys, pair, scope);
+            lastRow << sql::scalar(sys, QStringLiteral("select coalesce(max(rowid), 0) from LCzcj"));
+        }
+        updatePairs(sys, pairs, lastRow);
+        sql::exec(sys, QStringLiteral("RELEASE lcpairs"));
+        return true;
+    } catch (const AppError &) {
+        QSqlQuery undo(sys);
+        undo.exec(QStringLiteral("ROLLBACK TO lcpairs"));
+        undo.exec(QStringLiteral("RELEASE lcpairs"));
+        return false;
+    }
+}
+
+bool isReadable(const ReportExam &e) {
+    // Attaching a missing file would create an empty one.
+    return !e.path.isEmpty() && QFileInfo(e.path).isFile();
+}
+
+// Several exams attached together and filled in one transaction; false with nothing written when
+// one of them cannot be attached or read.
+bool fillExamsAtOnce(const QSqlDatabase &sys, const QVector<ReportExam> &exams,
+                     const QVector<ReportSubject> &subjects, const ReportScope &scope) {
+    if (exams.size() < 2)
+        return false;
+    std::vector<std::unique_ptr<sql::Attachment>> attached;
+    QVector<ReportPair> pairs;
+    try {
+        for (qsizetype i = 0; i < exams.size(); ++i) {
+            if (!isReadable(exams[i]))
+                return false;
+            const QString alias = ExamAlias + QString::number(i);
+            attached.push_back(std::make_unique<sql::Attachment>(sys, exams[i].path, alias));
+            for (const ReportSubject &s : subjects)
+                pairs.append({exams[i].name, alias, s});
+        }
+        // Declared after the attachments: it ends before they are detached.
+        sql::Transaction transaction(sys);
+        if (!fillPairsAtOnce(sys, pairs, scope))
+            return false;
+        transaction.commit();
+        return true;
+    } catch (const AppError &) {
+        return false;
+    }
+}
+} // namespace
+
+bool fillReportTable(const QSqlDatabase &sys, const QVector<ReportExam> &exams,
+                     const QVector<ReportSubject> &subjects, const ReportScope &scope,
+                     const QString &gradeName, const ReportFailure &onFailure) {
+    // Exams go in groups attached together and written at once; a group that cannot be is done exam
+    // by exam.
+    const qsizetype perGroup =
+        std::clamp<qsizetype>(MaxJoined / std::max<qsizetype>(subjects.size(), 1), 1, MaxAttached);
+    for (qsizetype first = 0; first < exams.size(); first += perGroup) {
+        const QVector<ReportExam> group = exams.mid(first, perGroup);
+        if (fillExamsAtOnce(sys, group, subjects, scope))
+            continue;
+        for (const ReportExam &e : group) {
+            // One attachment and one transaction an exam. An exam whose every table reads is
+            // written at once; otherwise pair by pair, each under a savepoint of its own, so a pair
+            // that fails leaves nothing behind and the pairs before it stay.
+            std::optional<sql::Attachment> attachment;
+            std::optional<sql::Transaction> transaction;
+            try {
+                if (isReadable(e)) {
+                    attachment.emplace(sys, e.path, ExamAlias);
+                    transaction.emplace(sys);
+                }
+            } catch (const AppError &) {
+                attachment.reset();
+            }
+            QVector<ReportPair> pairs;
+            for (const ReportSubject &s : subjects)
+                pairs.append({e.name, ExamAlias, s});
+            if (transaction && fillPairsAtOnce(sys, pairs, scope)) {
+                transaction->commit();
+                continue;
+            }
+            for (const ReportPair &pair : pairs) {
+                const QString what =
+                    e.name + QStringLiteral("中") + gradeName + QStringLiteral("内") + pair.subject.name;
+                QString stage = QStringLiteral("不能获取") + what + QStringLiteral("的考号数据! 是否继续?");
+                bool saved = false;
+                try {
+                    if (!transaction)
+                        throw DbError(e.path);
+                    sql::exec(sys, QStringLiteral("SAVEPOINT lcpair"));
+                    saved = true;
+                    insertExaminees(sys, pair, scope);
+                    stage = QStringLiteral("不能更新") + what + QStringLiteral("的成绩数据! 是否继续?");
+                    updatePair(sys, pair);
+                    sql::exec(sys, QStringLiteral("RELEASE lcpair"));
+                } catch (const AppError &) {
+                    if (saved) {
+                        QSqlQuery undo(sys);
+                        undo.exec(QStringLiteral("ROLLBACK TO lcpair"));
+                        undo.exec(QStringLiteral("RELEASE lcpair"));
+                    }
+                    if (!onFailure || !onFailure(stage)) {
+                        if (transaction)
+                            transaction->commit();
+                        return false;
+                    }
+                }
+            }
+            if (transaction)
+                transaction->commit();
+        }
+    }
+    return true;
+}
+
+QVector<ReportColumn> reportColumns(const QVector<ReportExam> &exams, const QVector<ReportSubject> &subjects,
+                                    bool gradeRanks, bool classRanks) {
+    QVector<ReportColumn> columns = {{QStringLiteral("考号"), {}, QStringLiteral("考号"), 70},
+                                     {QStringLiteral("姓名"), {}, QStringLiteral("姓名"), 50},
+                                     {QStringLiteral("班级"), {}, QStringLiteral("班级"), 50}};
+    for (const ReportExam &e : exams) {
+        for (const ReportSubject &s : subjects) {
+            columns.append({scoreColumn(e.name, s.name), e.name, s.name, 40});
+            if (gradeRanks)
+                columns.append(
+                    {gradeRankColumn(e.name, s.name), e.name, s.name + QStringLiteral("级名次"), 40});
+            if (classRanks)
+                columns.append(
+                    {classRankColumn(e.name, s.name), e.name, s.name + QStringLiteral("班名次"), 40});
+        }
+    }
+    return columns;
+}

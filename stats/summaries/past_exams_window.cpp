@@ -1,0 +1,553 @@
+#include "stats/summaries/past_exams_window.h"
+
+#include "data/data_ui.h"
+#include "data/dataset.h"
+#include "data/sql.h"
+#include "data/tdm.h"
+#include "platform/app_error.h"
+#include "platform/grid_export.h"
+#include "platform/grid_print.h"
+#include "platform/outfile.h"
+#include "platform/prompt.h"
+#include "platform/report_preview.h"
+#include "platform/widgets.h"
+#include "platform/window_parts.h"
+
+#include <QApplication>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QSortFilterProxyModel>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QStackedLayout>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString ChartTitle = u" 历次统计数据显示  "_s;
+const QString BitmapFilter = u"位图文件(*.bmp);;所有文件(*.*)"_s;
+
+using widgets::button;
+
+QRadioButton *radio(const QString &name, const QString &caption, QWidget *parent) {
+    auto *r = new QRadioButton(caption, parent);
+    r->setObjectName(name);
+    return r;
+}
+
+QCheckBox *check(const QString &name, const QString &caption, bool on, QWidget *parent) {
+    auto *c = new QCheckBox(caption, parent);
+    c->setObjectName(name);
+    c->setChecked(on);
+    return c;
+}
+
+QLineEdit *digitsEdit(const QString &name, int maxLength, QWidget *parent) {
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setMaxLength(maxLength);
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]*"_s), e));
+    e->setEnabled(false);
+    return e;
+}
+
+QStringList checkedTexts(const QListWidget *list) {
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->checkState() == Qt::Checked)
+            texts << list->item(i)->text();
+    }
+    return texts;
+}
+
+void addCheckable(QListWidget *list, const QString &text) {
+    auto *item = new QListWidgetItem(text, list);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+}
+} // namespace
+
+TFormLCCJBJ::TFormLCCJBJ(QWidget *parent) : QDialog(parent) {
+    setObjectName(u"FormLCCJBJ"_s);
+    setWindowTitle(u"历次成绩数据比较"_s);
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto *layout = new QVBoxLayout(this);
+    auto *top = new QHBoxLayout;
+    QWidget *left = buildLeftPanel();
+    left->setFixedWidth(220);
+    top->addWidget(left);
+    top->addWidget(buildDisplay(), 1);
+    layout->addLayout(top, 1);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(new QLabel(u"图形显示："_s, this));
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->setObjectName(u"ComboBox1"_s);
+    ComboBox1->addItems({u"柱形图"_s, u"曲线图"_s});
+    bottom->addWidget(ComboBox1);
+    // Qt Charts draws flat charts: the 3D switch and its depth are kept as settings only.
+    CheckBox1 = check(u"CheckBox1"_s, u"3D"_s, true, this);
+    bottom->addWidget(CheckBox1);
+    ScrollBar1 = new QScrollBar(Qt::Horizontal, this);
+    ScrollBar1->setObjectName(u"ScrollBar1"_s);
+    ScrollBar1->setRange(1, 100);
+    ScrollBar1->setValue(1);
+    ScrollBar1->setFixedWidth(100);
+    bottom->addWidget(ScrollBar1);
+    auto *BitBtn2 = button(u"BitBtn2"_s, u"清除显示(&C)"_s, this);
+    bottom->addWidget(BitBtn2);
+    Panel4 = new QWidget(this);
+    Panel4->setObjectName(u"Panel4"_s);
+    auto *panel = new QHBoxLayout(Panel4);
+    panel->setContentsMargins(0, 0, 0, 0);
+    panel->addWidget(new QLabel(u"表格调整："_s, Panel4));
+    CheckBox2 = check(u"CheckBox2"_s, u"自适应显示区域"_s, false, Panel4);
+    JMC = check(u"JMC"_s, u"显示级名次"_s, true, Panel4);
+    Bmc = check(u"Bmc"_s, u"显示班名次"_s, true, Panel4);
+    panel->addWidget(CheckBox2);
+    panel->addWidget(JMC);
+    panel->addWidget(Bmc);
+    bottom->addWidget(Panel4);
+    bottom->addStretch();
+    BitBtn4 = button(u"BitBtn4"_s, u"保存图表(&S)"_s, this);
+    BitBtn3 = button(u"BitBtn3"_s, u"打印图表(&P)"_s, this);
+    auto *BitBtn1 = button(u"BitBtn1"_s, u"关闭(&X)"_s, this);
+    bottom->addWidget(BitBtn4);
+    bottom->addWidget(BitBtn3);
+    bottom->addWidget(BitBtn1);
+    layout->addLayout(bottom);
+    resize(900, 600);
+
+    connect(ComboBoxNJ, &QComboBox::activated, this, guarded([this] { ComboBoxNJChange(); }));
+    connect(RadioButton1, &QRadioButton::clicked, this, [this] { setScope(ChartScope::Grade); });
+    connect(RadioButton2, &QRadioButton::clicked, this, [this] { setScope(ChartScope::Class); });
+    connect(RadioButton3, &QRadioButton::clicked, this, [this] { setScope(ChartScope::ExamNumber); });
+    connect(RadioButton4, &QRadioButton::clicked, this, [this] { setReportMode(false); });
+    connect(RadioButton5, &QRadioButton::clicked, this, [this] { setReportMode(true); });
+    connect(ComboBox2, &QComboBox::activated, this, guarded([this] { ComboBox2Change(); }));
+    connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
+    connect(CheckBox1, &QCheckBox::toggled, ScrollBar1, &QWidget::setEnabled);
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    connect(CheckBox2, &QCheckBox::toggled, this, [this](bool fit) {
+        DBGridEh1->horizontalHeader()->setSectionResizeMode(fit ? QHeaderView::Stretch
+                                                                : QHeaderView::Interactive);
+        if (!fit)
+            dbgridXS();
+    });
+    connect(JMC, &QCheckBox::toggled, this, [this] { dbgridXS(); });
+    connect(Bmc, &QCheckBox::toggled, this, [this] { dbgridXS(); });
+    connect(DBGridEh1->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int section) { DBGridEh1TitleBtnClick(section); });
+    connect(BitBtn3, &QPushButton::clicked, this, guarded([this] { BitBtn3Click(); }));
+    connect(BitBtn4, &QPushButton::clicked, this, guarded([this] { BitBtn4Click(); }));
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
+    runGuarded([this] { comboxinit(); });
+    setReportMode(false);
+    setScope(ChartScope::Grade);
+}
+
+QWidget *TFormLCCJBJ::buildLeftPanel() {
+    auto *left = new QWidget(this);
+    auto *layout = new QVBoxLayout(left);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto *gradeBox = new QGroupBox(u" 选择年级 "_s, left);
+    auto *gradeLayout = new QVBoxLayout(gradeBox);
+    ComboBoxNJ = new QComboBox(gradeBox);
+    ComboBoxNJ->setObjectName(u"ComboBoxNJ"_s);
+    gradeLayout->addWidget(ComboBoxNJ);
+    layout->addWidget(gradeBox);
+
+    auto *examBox = new QGroupBox(u" 历次考试名称"_s, left);
+    auto *examLayout = new QVBoxLayout(examBox);
+    CheckListBox1 = new QListWidget(examBox);
+    CheckListBox1->setObjectName(u"CheckListBox1"_s);
+    examLayout->addWidget(CheckListBox1);
+    layout->addWidget(examBox, 1);
+
+    auto *scopeBox = new QGroupBox(u"比较范围"_s, left);
+    auto *scopeLayout = new QGridLayout(scopeBox);
+    RadioButton1 = radio(u"RadioButton1"_s, u"年级"_s, scopeBox);
+    RadioButton2 = radio(u"RadioButton2"_s, u"班级"_s, scopeBox);
+    RadioButton3 = radio(u"RadioButton3"_s, u"考号"_s, scopeBox);
+    RadioButton1->setChecked(true);
+    Edit1 = digitsEdit(u"Edit1"_s, 10, scopeBox);
+    Edit2 = digitsEdit(u"Edit2"_s, 18, scopeBox);
+    scopeLayout->addWidget(RadioButton1, 0, 0);
+    scopeLayout->addWidget(RadioButton2, 1, 0);
+    scopeLayout->addWidget(Edit1, 1, 1);
+    scopeLayout->addWidget(RadioButton3, 2, 0);
+    scopeLayout->addWidget(Edit2, 2, 1);
+    layout->addWidget(scopeBox);
+
+    auto *contentBox = new QGroupBox(u"比较内容"_s, left);
+    auto *contentLayout = new QVBoxLayout(contentBox);
+    RadioButton4 = radio(u"RadioButton4"_s, u"图形比较科目"_s, contentBox);
+    RadioButton4->setChecked(true);
+    ComboBox2 = new QComboBox(contentBox);
+    ComboBox2->setObjectName(u"ComboBox2"_s);
+    RadioButton5 = radio(u"RadioButton5"_s, u"报表统计科目"_s, contentBox);
+    CHListKM = new QListWidget(contentBox);
+    CHListKM->setObjectName(u"CHListKM"_s);
+    auto *BitBtn5 = button(u"BitBtn5"_s, u"开始统计(&S)"_s, contentBox);
+    contentLayout->addWidget(RadioButton4);
+    contentLayout->addWidget(ComboBox2);
+    contentLayout->addWidget(RadioButton5);
+    contentLayout->addWidget(CHListKM, 1);
+    contentLayout->addWidget(BitBtn5);
+    layout->addWidget(contentBox, 1);
+    connect(BitBtn5, &QPushButton::clicked, this, guarded([this] { BitBtn5Click(); }));
+    return left;
+}
+
+QWidget *TFormLCCJBJ::buildDisplay() {
+    auto *area = new QWidget(this);
+    auto *stack = new QStackedLayout(area);
+    stack->setStackingMode(QStackedLayout::StackAll);
+
+    auto *chart = new QChart;
+    chart->setTitleBrush(QBrush(Qt::blue));
+    chart->setTitle(ChartTitle);
+    chart->legend()->hide();
+    Series1 = new QBarSeries(chart);
+    Series1->setObjectName(u"Series1"_s);
+    m_bars = new QBarSet(QString(), Series1);
+    Series1->append(m_bars);
+    Series1->setLabelsVisible(true);
+    Series1->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+    Series2 = new QLineSeries(chart);
+    Series2->setObjectName(u"Series2"_s);
+    Series2->setColor(Qt::darkGreen);
+    Series2->setPointsVisible(true);
+    Series2->setPointLabelsVisible(true);
+    Series2->setPointLabelsClipping(false);
+    chart->addSeries(Series1);
+    chart->addSeries(Series2);
+    m_axisX = new QBarCategoryAxis(chart);
+    m_axisY = new QValueAxis(chart);
+    chart->addAxis(m_axisX, Qt::AlignBottom);
+    chart->addAxis(m_axisY, Qt::AlignLeft);
+    for (QAbstractSeries *s : chart->series()) {
+        s->attachAxis(m_axisX);
+        s->attachAxis(m_axisY);
+    }
+    Series2->hide();
+    DBChart1 = new QChartView(chart, area);
+    DBChart1->setObjectName(u"DBChart1"_s);
+    DBChart1->setRenderHint(QPainter::Antialiasing);
+
+    m_model = new QSqlQueryModel(this);
+    m_sorted = new QSortFilterProxyModel(this);
+    m_sorted->setSourceModel(m_model);
+    m_sorted->setSortRole(Qt::EditRole);
+    DBGridEh1 = windowparts::readOnlyGrid("DBGridEh1", area);
+    DBGridEh1->setModel(m_sorted);
+    DBGridEh1->setToolTip(u"可随意调整列宽，并按点击列排序！"_s);
+    DBGridEh1->horizontalHeader()->setSectionsClickable(true);
+
+    stack->addWidget(DBGridEh1);
+    stack->addWidget(DBChart1);
+    return area;
+}
+
+void TFormLCCJBJ::comboxinit() {
+    Tdm &dm = Tdm::instance();
+    fillGradeNames(ComboBoxNJ);
+    ComboBox2->clear();
+    ComboBox2->addItem(TotalEntry);
+    CHListKM->clear();
+    addCheckable(CHListKM, TotalEntry);
+    dm.KMZD->close();
+    dm.KMZD->open();
+    for (int r = 0; r < dm.KMZD->rowCount(); ++r) {
+        dm.KMZD->setCurrentRow(r);
+        m_subjects.append({dm.KMZD->text(u"KMID"_s).trimmed(), dm.KMZD->text(u"KMName"_s)});
+        ComboBox2->addItem(m_subjects.last().kmname);
+        addCheckable(CHListKM, m_subjects.last().kmname);
+    }
+    ComboBox2->setCurrentIndex(-1);
+}
+
+void TFormLCCJBJ::ComboBoxNJChange() {
+    const QString grade = ComboBoxNJ->currentText();
+    if (grade.isEmpty())
+        return;
+    CheckListBox1->clear();
+    const QStringList exams = mergedExams(Tdm::instance().sysdb(), grade);
+    if (exams.isEmpty()) {
+        Prompt::instance().information(NoPastExamsMessage);
+        return;
+    }
+    for (const QString &exam : exams)
+        addCheckable(CheckListBox1, exam);
+    m_gradeNumber = GetComboNJID(ComboBoxNJ);
+}
+
+void TFormLCCJBJ::setScope(ChartScope chosen) {
+    if (chosen != ChartScope::Class)
+        Edit1->clear();
+    if (chosen != ChartScope::ExamNumber)
+        Edit2->clear();
+    Edit1->setEnabled(chosen == ChartScope::Class);
+    Edit2->setEnabled(chosen == ChartScope::ExamNumber);
+}
+
+void TFormLCCJBJ::setReportMode(bool report) {
+    ComboBox2->setEnabled(!report);
+    CHListKM->setEnabled(report);
+    DBGridEh1->setVisible(report);
+    DBChart1->setVisible(!report);
+    Panel4->setVisible(report);
+    BitBtn4->setText(report ? u"导出数据(&O)"_s : u"保存图表(&S)"_s);
+    BitBtn3->setText(report ? u"打印预览(&P)"_s : u"打印图表(&P)"_s);
+}
+
+ChartScope TFormLCCJBJ::scope() const {
+    if (RadioButton2->isChecked())
+        return ChartScope::Class;
+    if (RadioButton3->isChecked())
+        return ChartScope::ExamNumber;
+    return ChartScope::Grade;
+}
+
+QString TFormLCCJBJ::scopeCode() const {
+    switch (scope()) {
+    case ChartScope::Class:
+        return Edit1->text().trimmed();
+    case ChartScope::ExamNumber:
+        return Edit2->text().trimmed();
+    case ChartScope::Grade:
+        break;
+    }
+    return {};
+}
+
+bool TFormLCCJBJ::scopeChecked() {
+    if (scope() == ChartScope::Class && scopeCode().isEmpty()) {
+        Prompt::instance().information(u"请输入班级代码!"_s);
+        return false;
+    }
+    if (scope() == ChartScope::ExamNumber && scopeCode().isEmpty()) {
+        Prompt::instance().information(u"请输入学生考号!"_s);
+        return false;
+    }
+    return true;
+}
+
+QString TFormLCCJBJ::subjectCode(const QString &name) const {
+    for (const Tkm &s : m_subjects) {
+        if (s.kmname == name)
+            return s.kmid;
+    }
+    return {};
+}
+
+void TFormLCCJBJ::ComboBox2Change() {
+    if (ComboBoxNJ->currentText().isEmpty() || m_gradeNumber.isEmpty()) {
+        ComboBox2->setCurrentIndex(-1);
+        Prompt::instance().information(u"请先选择年级！"_s);
+        return;
+    }
+    if (!scopeChecked()) {
+        ComboBox2->setCurrentIndex(-1);
+        return;
+    }
+    ChartRequest request;
+    request.gradeNumber = m_gradeNumber;
+    request.exams = checkedTexts(CheckListBox1);
+    request.entry = ComboBox2->currentText();
+    request.kmid = request.entry == TotalEntry ? QString() : subjectCode(request.entry);
+    request.scope = scope();
+    request.code = scopeCode();
+    QChart *chart = DBChart1->chart();
+    chart->setTitle(ChartTitle);
+    QStringList categories = m_axisX->categories();
+    for (const ChartPoint &point : chartPoints(request)) {
+        if (point.status != ChartPoint::Status::Value) {
+            Prompt::instance().information(chartMessage(point));
+            continue;
+        }
+        chart->setTitle(chartTitle(request.scope, ComboBoxNJ->currentText(), request.code, point.name));
+        // A label already on the axis (the same exam and entry chosen again) gets a new place.
+        QString label = point.label;
+        while (categories.contains(label))
+            label += QLatin1Char(' ');
+        categories << label;
+        m_axisX->append(label);
+        m_bars->append(point.value);
+        Series2->append(double(Series2->count()), point.value);
+    }
+    double top = 0;
+    for (int i = 0; i < m_bars->count(); ++i)
+        top = std::max(top, m_bars->at(i));
+    m_axisY->setRange(0, top > 0 ? top * 1.15 : 1);
+    ComboBox1Change();
+}
+
+void TFormLCCJBJ::ComboBox1Change() {
+    Series1->setVisible(ComboBox1->currentIndex() == 0);
+    Series2->setVisible(ComboBox1->currentIndex() == 1);
+}
+
+void TFormLCCJBJ::BitBtn2Click() {
+    m_bars->remove(0, m_bars->count());
+    Series2->clear();
+    m_axisX->clear();
+    m_axisY->setRange(0, 1);
+    ComboBox2->setCurrentIndex(-1);
+}
+
+void TFormLCCJBJ::BitBtn5Click() {
+    Prompt &prompt = Prompt::instance();
+    if (!RadioButton5->isChecked()) {
+        prompt.information(u"请选中报表统计科目，并选择要统计的科目再进行统计！"_s);
+        return;
+    }
+    if (!scopeChecked())
+        return;
+    m_exams.clear();
+    for (const QString &exam : checkedTexts(CheckListBox1))
+        m_exams.append({exam, pastExamDatabase(exam, m_gradeNumber)});
+    if (m_exams.isEmpty()) {
+        prompt.information(u"不能装载历次考试名称，请检查是否选择了考试名称!"_s);
+        return;
+    }
+    m_reportSubjects.clear();
+    for (const QString &name : checkedTexts(CHListKM)) {
+        if (name == TotalEntry) {
+            m_reportSubjects.append({u"zcj"_s, TotalEntry});
+        } else {
+            const QString code = subjectCode(name);
+            if (sql::isCode(code))
+                m_reportSubjects.append({u"cj"_s + code, name});
+        }
+    }
+    if (m_reportSubjects.isEmpty()) {
+        prompt.information(u"不能装载统计科目数组,请检查是否选择了科目!"_s);
+        return;
+    }
+    const QSqlDatabase sys = Tdm::instance().sysdb();
+    m_model->clear();
+    createReportTable(sys, m_exams, m_reportSubjects);
+    ReportScope reportScope;
+    if (scope() == ChartScope::Class)
+        reportScope.classCode = scopeCode();
+    else if (scope() == ChartScope::ExamNumber)
+        reportScope.examNumber = scopeCode();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    runGuarded([&] {
+        fillReportTable(sys, m_exams, m_reportSubjects, reportScope, ComboBoxNJ->currentText(),
+                        [&prompt](const QString &message) { return prompt.question(message) == Prompt::Ok; });
+    });
+    m_model->setQuery(u"select * from LCzcj order by 考号"_s, sys);
+    gridexport::fetchAll(*m_model);
+    m_sortSection = -1;
+    m_sorted->sort(-1);
+    dbgridXS();
+    QApplication::restoreOverrideCursor();
+}
+
+void TFormLCCJBJ::dbgridXS() {
+    if (m_model->columnCount() == 0)
+        return;
+    const QVector<ReportColumn> shown =
+        reportColumns(m_exams, m_reportSubjects, JMC->isChecked(), Bmc->isChecked());
+    const QSqlRecord record = m_model->record();
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        DBGridEh1->setColumnHidden(c, true);
+    for (const ReportColumn &column : shown) {
+        const int c = record.indexOf(column.field);
+        if (c < 0)
+            continue;
+        // The exam's name is the upper line shared by its columns, the subject the lower one.
+        m_model->setHeaderData(c, Qt::Horizontal,
+                               column.upper.isEmpty() ? column.lower : column.upper + u'\n' + column.lower);
+        DBGridEh1->setColumnHidden(c, false);
+        if (!CheckBox2->isChecked())
+            DBGridEh1->setColumnWidth(c, column.width * 2);
+    }
+}
+
+void TFormLCCJBJ::DBGridEh1TitleBtnClick(int section) {
+    if (section < 0)
+        return;
+    if (section == m_sortSection)
+        m_sortOrder = m_sortOrder == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    else
+        m_sortOrder = Qt::AscendingOrder;
+    m_sortSection = section;
+    m_sorted->sort(section, m_sortOrder);
+}
+
+void TFormLCCJBJ::BitBtn3Click() {
+    if (!RadioButton5->isChecked()) {
+        // The chart as it is on screen, scaled to the landscape page with its proportions kept, in
+        // the print preview, which prints it or saves it as PDF.
+        report::Picture picture;
+        picture.name = DBChart1->chart()->title().trimmed();
+        picture.page.orientation = QPageLayout::Landscape;
+        picture.paint = [this](QPainter &painter, const QRectF &area) {
+            const QSize size = DBChart1->size();
+            if (size.isEmpty())
+                return;
+            const double scale = std::min(area.width() / size.width(), area.height() / size.height());
+            painter.save();
+            painter.scale(scale, scale);
+            DBChart1->QWidget::render(&painter);
+            painter.restore();
+        };
+        report::preview(picture, this);
+        return;
+    }
+    report::GridPrintOptions options;
+    const QString date = report::dateText(QDate::currentDate());
+    const QString classCode = Edit1->text().trimmed();
+    options.title = classCode.isEmpty() ? date : u"班级:"_s + classCode + u"   "_s + date;
+    options.pageTitle = u"历次成绩数据"_s;
+    options.landscape = true;
+    options.pageTitleStyle = {u"华文中宋"_s, 14, true};
+    windowparts::previewGrid(*DBGridEh1, options, this);
+}
+
+void TFormLCCJBJ::BitBtn4Click() {
+    if (RadioButton5->isChecked()) {
+        outfile(*DBGridEh1, u"历次成绩比较"_s);
+        return;
+    }
+    QString file = Prompt::instance().saveFileName({u"保存图表"_s, QString(), BitmapFilter});
+    if (file.isEmpty())
+        return;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += u".bmp"_s;
+    QSaveFile out(file);
+    const QImage image = DBChart1->grab().toImage();
+    if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "BMP") || !out.commit())
+        throw AppError(u"不能保存图表 "_s + file + u'\n' + out.errorString());
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "stats/summaries/class_summary.h"
+#include "stats/summaries/past_exams.h"
+
+#include <QDialog>
+
+class QBarCategoryAxis;
+class QBarSeries;
+class QBarSet;
+class QCheckBox;
+class QChartView;
+class QComboBox;
+class QLineEdit;
+class QLineSeries;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+class QSortFilterProxyModel;
+class QSqlQueryModel;
+class QTableView;
+class QValueAxis;
+class QWidget;
+
+// "历次成绩数据比较": one grade across the exams merged for it, as a bar or line chart of one subject
+// (or the total) per exam, or as the report LCzcj of every examinee's scores and ranks per exam and
+// subject.
+class TFormLCCJBJ : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormLCCJBJ(QWidget *parent = nullptr);
+
+private:
+    QWidget *buildLeftPanel();
+    QWidget *buildDisplay();
+    void comboxinit();
+    void ComboBoxNJChange();
+    void setScope(ChartScope scope);
+    void setReportMode(bool report);
+    bool scopeChecked();
+    ChartScope scope() const;
+    QString scopeCode() const;
+    QString subjectCode(const QString &name) const;
+    void ComboBox2Change();
+    void BitBtn2Click();
+    void ComboBox1Change();
+    void BitBtn5Click();
+    void dbgridXS();
+    void DBGridEh1TitleBtnClick(int section);
+    void BitBtn3Click();
+    void BitBtn4Click();
+
+    QComboBox *ComboBoxNJ = nullptr;
+    QListWidget *CheckListBox1 = nullptr;
+    QRadioButton *RadioButton1 = nullptr;
+    QRadioButton *RadioButton2 = nullptr;
+    QRadioButton *RadioButton3 = nullptr;
+    QLineEdit *Edit1 = nullptr;
+    QLineEdit *Edit2 = nullptr;
+    QRadioButton *RadioButton4 = nullptr;
+    QRadioButton *RadioButton5 = nullptr;
+    QComboBox *ComboBox2 = nullptr;
+    QListWidget *CHListKM = nullptr;
+    QComboBox *ComboBox1 = nullptr;
+    QCheckBox *CheckBox1 = nullptr;
+    QScrollBar *ScrollBar1 = nullptr;
+    QWidget *Panel4 = nullptr;
+    QCheckBox *CheckBox2 = nullptr;
+    QCheckBox *JMC = nullptr;
+    QCheckBox *Bmc = nullptr;
+    QPushButton *BitBtn3 = nullptr;
+    QPushButton *BitBtn4 = nullptr;
+    QChartView *DBChart1 = nullptr;
+    QBarSeries *Series1 = nullptr;
+    QBarSet *m_bars = nullptr;
+    QLineSeries *Series2 = nullptr;
+    QBarCategoryAxis *m_axisX = nullptr;
+    QValueAxis *m_axisY = nullptr;
+    QTableView *DBGridEh1 = nullptr;
+    QSqlQueryModel *m_model = nullptr;
+    QSortFilterProxyModel *m_sorted = nullptr;
+
+    QVector<Tkm> m_subjects;
+    QString m_gradeNumber;
+    QVector<ReportExam> m_exams;
+    QVector<ReportSubject> m_reportSubjects;
+    int m_sortSection = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+};
