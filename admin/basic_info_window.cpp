@@ -7,9 +7,9 @@
 #include "data/sql.h"
 #include "data/tdm.h"
 #include "platform/app_error.h"
-#include "platform/grid_editing.h"
 #include "platform/prompt.h"
-#include "platform/window_fit.h"
+#include "platform/ui/grid_editing.h"
+#include "platform/ui/window_fit.h"
 
 #include <QAction>
 #include <QFileInfo>

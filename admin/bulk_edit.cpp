@@ -4,7 +4,7 @@
 #include "data/dataset.h"
 #include "data/sql.h"
 #include "platform/app_error.h"
-#include "platform/codepage.h"
+#include "platform/files/codepage.h"
 #include "platform/long_run.h"
 
 #include <QList>

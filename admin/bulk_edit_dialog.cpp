@@ -2,9 +2,9 @@
 
 #include "data/tdm.h"
 #include "platform/app_error.h"
-#include "platform/input_rules.h"
 #include "platform/prompt.h"
-#include "platform/window_run.h"
+#include "platform/ui/input_rules.h"
+#include "platform/ui/window_run.h"
 
 #include <QComboBox>
 #include <QGridLayout>

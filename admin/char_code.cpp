@@ -1,9 +1,9 @@
 #include "admin/char_code.h"
 
 #include "platform/app_error.h"
-#include "platform/codepage.h"
+#include "platform/files/codepage.h"
+#include "platform/files/save_file.h"
 #include "platform/paths.h"
-#include "platform/save_file.h"
 
 #include <QFile>
 

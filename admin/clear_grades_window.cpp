@@ -7,9 +7,9 @@
 #include "data/tdm.h"
 #include "platform/app_error.h"
 #include "platform/prompt.h"
-#include "platform/widgets.h"
-#include "platform/window_parts.h"
-#include "platform/window_run.h"
+#include "platform/ui/widgets.h"
+#include "platform/ui/window_parts.h"
+#include "platform/ui/window_run.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

@@ -2,8 +2,8 @@
 
 #include "data/sql.h"
 #include "platform/app_error.h"
-#include "platform/dbf_file.h"
-#include "platform/grid_export.h"
+#include "platform/files/dbf_file.h"
+#include "platform/files/grid_export.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/grid_export.h"
+#include "platform/files/grid_export.h"
 
 #include <QList>
 #include <QSqlDatabase>

@@ -1,9 +1,9 @@
 #include "admin/export_wizard_dialog.h"
 
 #include "platform/app_error.h"
-#include "platform/grid_export.h"
+#include "platform/files/grid_export.h"
 #include "platform/prompt.h"
-#include "platform/widgets.h"
+#include "platform/ui/widgets.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/text_file.h"
+#include "platform/files/text_file.h"
 
 #include <QString>
 

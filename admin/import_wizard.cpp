@@ -5,8 +5,8 @@
 #include "data/sqlite_statement.h"
 #include "data/tables.h"
 #include "platform/app_error.h"
-#include "platform/dbf_file.h"
-#include "platform/spreadsheet_reader.h"
+#include "platform/files/dbf_file.h"
+#include "platform/files/spreadsheet_reader.h"
 
 #include <QSqlQuery>
 

@@ -3,7 +3,7 @@
 #include "data/tdm.h"
 #include "platform/app_error.h"
 #include "platform/prompt.h"
-#include "platform/widgets.h"
+#include "platform/ui/widgets.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>

@@ -4,7 +4,7 @@
 #include "data/sql.h"
 #include "data/tables.h"
 #include "platform/app_error.h"
-#include "platform/codepage.h"
+#include "platform/files/codepage.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
 #include "reader/card_fields.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/grid_print.h"
+#include "platform/report/grid_print.h"
 
 #include <QDate>
 #include <QList>

@@ -9,10 +9,10 @@
 #include "data/data_functions.h"
 #include "data/tdm.h"
 #include "platform/app_error.h"
-#include "platform/grid_editing.h"
-#include "platform/input_rules.h"
 #include "platform/prompt.h"
-#include "platform/report_preview.h"
+#include "platform/report/report_preview.h"
+#include "platform/ui/grid_editing.h"
+#include "platform/ui/input_rules.h"
 
 #include <QComboBox>
 #include <QGridLayout>

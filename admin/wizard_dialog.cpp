@@ -1,7 +1,7 @@
 #include "admin/wizard_dialog.h"
 
 #include "platform/app_error.h"
-#include "platform/widgets.h"
+#include "platform/ui/widgets.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

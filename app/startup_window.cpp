@@ -5,9 +5,9 @@
 
 #include "app/main_window.h"
 #include "data/tdm.h"
-#include "platform/application_setup.h"
 #include "platform/prompt.h"
 #include "platform/single_instance.h"
+#include "platform/ui/application_setup.h"
 #include "reader/driver_holder.h"
 
 #include <QApplication>

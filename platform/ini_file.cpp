@@ -1,6 +1,6 @@
 #include "platform/ini_file.h"
 
-#include "platform/save_file.h"
+#include "platform/files/save_file.h"
 
 #include <QFile>
 #include <QTextStream>

@@ -1,7 +1,7 @@
 #include "reader/card_counting_window.h"
 
 #include "platform/app_error.h"
-#include "platform/input_rules.h"
+#include "platform/ui/input_rules.h"
 #include "reader/omr_setting.h"
 
 #include <QCheckBox>

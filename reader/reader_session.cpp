@@ -1,8 +1,8 @@
 #include "reader/reader_session.h"
 
 #include "platform/app_error.h"
+#include "platform/files/save_file.h"
 #include "platform/paths.h"
-#include "platform/save_file.h"
 #include "reader/reader_status.h"
 
 #include <QFile>

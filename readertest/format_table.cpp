@@ -1,8 +1,8 @@
 #include "readertest/format_table.h"
 
 #include "platform/app_error.h"
-#include "platform/codepage.h"
-#include "platform/save_file.h"
+#include "platform/files/codepage.h"
+#include "platform/files/save_file.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/text_file.h"
+#include "platform/files/text_file.h"
 #include "readertest/format_table.h"
 #include "readertest/reader_test.h"
 #include "readertest/test_files.h"

@@ -1,5 +1,5 @@
-#include "platform/application_setup.h"
 #include "platform/prompt.h"
+#include "platform/ui/application_setup.h"
 #include "reader/driver_transport.h"
 #include "readertest/kvomr_window.h"
 

@@ -1,7 +1,7 @@
 #include "readertest/test_files.h"
 
 #include "platform/app_error.h"
-#include "platform/codepage.h"
+#include "platform/files/codepage.h"
 #include "platform/ini_file.h"
 
 #include <QFile>

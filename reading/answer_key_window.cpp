@@ -2,7 +2,7 @@
 
 #include "reading/marking_intake.h"
 
-#include "platform/input_rules.h"
+#include "platform/ui/input_rules.h"
 
 #include "reader/reader_dispatch.h"
 #include "reader/reader_session.h"
@@ -13,7 +13,7 @@
 #include "platform/app_error.h"
 #include "platform/paths.h"
 #include "platform/prompt.h"
-#include "platform/window_fit.h"
+#include "platform/ui/window_fit.h"
 #include "reader/card_fields.h"
 
 #include <QApplication>

@@ -4,8 +4,8 @@
 #include "data/tdm.h"
 #include "platform/app_error.h"
 #include "platform/prompt.h"
-#include "platform/window_fit.h"
-#include "platform/window_run.h"
+#include "platform/ui/window_fit.h"
+#include "platform/ui/window_run.h"
 
 #include <QApplication>
 #include <QComboBox>

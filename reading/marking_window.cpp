@@ -1,6 +1,6 @@
 #include "reading/marking_window.h"
 
-#include "platform/input_rules.h"
+#include "platform/ui/input_rules.h"
 
 #include "data/data_functions.h"
 #include "data/data_ui.h"
@@ -9,9 +9,9 @@
 #include "data/tdm.h"
 #include "platform/app_error.h"
 #include "platform/prompt.h"
-#include "platform/widgets.h"
-#include "platform/window_fit.h"
-#include "platform/window_run.h"
+#include "platform/ui/widgets.h"
+#include "platform/ui/window_fit.h"
+#include "platform/ui/window_run.h"
 #include "reader/stoppable_run.h"
 #include "reading/marking_rows.h"
 #include "reading/score_grid_model.h"

@@ -8,7 +8,7 @@
 #include "data/tdm.h"
 #include "platform/app_error.h"
 #include "platform/prompt.h"
-#include "platform/widgets.h"
+#include "platform/ui/widgets.h"
 #include "reading/ranks.h"
 #include "reading/score_import.h"
 #include "reading/score_tables.h"

@@ -1,6 +1,6 @@
 #include "reading/subjective_window.h"
 
-#include "platform/input_rules.h"
+#include "platform/ui/input_rules.h"
 
 #include "admin/import_wizard_dialog.h"
 #include "data/data_ui.h"
@@ -9,9 +9,9 @@
 #include "data/tables.h"
 #include "data/tdm.h"
 #include "platform/app_error.h"
-#include "platform/grid_editing.h"
 #include "platform/prompt.h"
-#include "platform/window_run.h"
+#include "platform/ui/grid_editing.h"
+#include "platform/ui/window_run.h"
 #include "reader/card_fields.h"
 #include "reader/omr_setting.h"
 #include "reader/reader_dispatch.h"

@@ -4,10 +4,10 @@
 #include "data/dataset.h"
 #include "data/tdm.h"
 #include "platform/app_error.h"
-#include "platform/input_rules.h"
 #include "platform/prompt.h"
-#include "platform/widgets.h"
-#include "platform/window_parts.h"
+#include "platform/ui/input_rules.h"
+#include "platform/ui/widgets.h"
+#include "platform/ui/window_parts.h"
 #include "stats/cutoff_lines.h"
 
 #include <QComboBox>

@@ -5,7 +5,7 @@
 //
 // bench_grid_export [rows]   (default 50000 rows of 8 columns)
 #include "bench/support/bench.h"
-#include "platform/grid_export.h"
+#include "platform/files/grid_export.h"
 
 #include <QCoreApplication>
 #include <QFile>

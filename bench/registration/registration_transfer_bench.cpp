@@ -14,10 +14,10 @@
 #include "admin/export_wizard.h"
 #include "admin/import_wizard.h"
 #include "bench/support/bench.h"
-#include "platform/codepage.h"
-#include "platform/dbf_file.h"
-#include "platform/grid_export.h"
-#include "platform/spreadsheet_reader.h"
+#include "platform/files/codepage.h"
+#include "platform/files/dbf_file.h"
+#include "platform/files/grid_export.h"
+#include "platform/files/spreadsheet_reader.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -3,7 +3,7 @@
 //
 // bench_report_pdf [rows]   (default 50000 rows); runs on the offscreen platform unless told
 // otherwise; exits 1 when the PDF cannot be written or has not the expected number of pages.
-#include "platform/report_painter.h"
+#include "platform/report/report_painter.h"
 #include "stats/scores/subject_lists.h"
 
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/report_layout.h"
+#include "platform/report/report_layout.h"
 #include "stats/analysis/analysis_reports.h"
 #include "stats/analysis/answer_sheet.h"
 

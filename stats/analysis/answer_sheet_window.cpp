@@ -5,12 +5,12 @@
 #include "data/tables.h"
 #include "data/tdm.h"
 #include "platform/app_error.h"
-#include "platform/input_rules.h"
 #include "platform/prompt.h"
-#include "platform/report_painter.h"
-#include "platform/report_preview.h"
-#include "platform/widgets.h"
-#include "platform/window_parts.h"
+#include "platform/report/report_painter.h"
+#include "platform/report/report_preview.h"
+#include "platform/ui/input_rules.h"
+#include "platform/ui/widgets.h"
+#include "platform/ui/window_parts.h"
 
 #include <QComboBox>
 #include <QDate>

@@ -2,8 +2,8 @@
 
 #include "data/data_functions.h"
 #include "platform/app_error.h"
-#include "platform/grid_print.h"
-#include "platform/report_preview.h"
+#include "platform/report/grid_print.h"
+#include "platform/report/report_preview.h"
 #include "stats/analysis/analysis_documents.h"
 #include "stats/analysis/result_analysis.h"
 #include "stats/analysis/result_analysis_window.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/report_layout.h"
+#include "platform/report/report_layout.h"
 #include "stats/analysis/result_analysis.h"
 
 #include <QDialog>

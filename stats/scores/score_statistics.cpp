@@ -2,7 +2,7 @@
 
 #include "data/sql.h"
 #include "platform/numbers.h"
-#include "platform/report_layout.h"
+#include "platform/report/report_layout.h"
 
 #include <QSqlQuery>
 

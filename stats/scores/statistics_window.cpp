@@ -2,16 +2,16 @@
 
 #include "data/sql.h"
 #include "platform/app_error.h"
-#include "platform/fixed_decimals_model.h"
-#include "platform/grid_export.h"
-#include "platform/grid_print.h"
-#include "platform/group_header_view.h"
-#include "platform/outfile.h"
+#include "platform/files/grid_export.h"
+#include "platform/files/outfile.h"
+#include "platform/files/save_file.h"
 #include "platform/prompt.h"
-#include "platform/report_layout.h"
-#include "platform/report_preview.h"
-#include "platform/save_file.h"
-#include "platform/widgets.h"
+#include "platform/report/grid_print.h"
+#include "platform/report/group_header_view.h"
+#include "platform/report/report_layout.h"
+#include "platform/report/report_preview.h"
+#include "platform/ui/fixed_decimals_model.h"
+#include "platform/ui/widgets.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>

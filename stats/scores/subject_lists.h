@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/grid_print.h"
-#include "platform/report_layout.h"
+#include "platform/report/grid_print.h"
+#include "platform/report/report_layout.h"
 
 #include <QDate>
 #include <QList>

@@ -3,7 +3,7 @@
 #include "data/sql.h"
 #include "platform/app_error.h"
 #include "platform/prompt.h"
-#include "platform/widgets.h"
+#include "platform/ui/widgets.h"
 #include "stats/scores/part_scores.h"
 #include "stats/scores/standard_scores.h"
 

@@ -6,13 +6,13 @@
 #include "data/tables.h"
 #include "data/tdm.h"
 #include "platform/app_error.h"
-#include "platform/grid_export.h"
-#include "platform/grid_print.h"
-#include "platform/outfile.h"
+#include "platform/files/grid_export.h"
+#include "platform/files/outfile.h"
 #include "platform/paths.h"
 #include "platform/prompt.h"
-#include "platform/widgets.h"
-#include "platform/window_parts.h"
+#include "platform/report/grid_print.h"
+#include "platform/ui/widgets.h"
+#include "platform/ui/window_parts.h"
 
 #include <QApplication>
 #include <QComboBox>

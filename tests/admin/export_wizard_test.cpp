@@ -8,9 +8,9 @@
 #include "admin/record_grid_model.h"
 #include "admin/registration_processing.h"
 #include "data/tdm.h"
-#include "platform/dbf_file.h"
-#include "platform/grid_export.h"
-#include "platform/spreadsheet_reader.h"
+#include "platform/files/dbf_file.h"
+#include "platform/files/grid_export.h"
+#include "platform/files/spreadsheet_reader.h"
 #include "tests/support/named_child.h"
 #include "tests/support/scripted_prompt.h"
 

@@ -6,7 +6,7 @@
 #include "admin/import_wizard.h"
 #include "data/tdm.h"
 #include "platform/app_error.h"
-#include "platform/dbf_file.h"
+#include "platform/files/dbf_file.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -4,7 +4,7 @@
 #include "registration_fixture.h"
 
 #include "admin/import_wizard_dialog.h"
-#include "platform/dbf_file.h"
+#include "platform/files/dbf_file.h"
 #include "tests/support/named_child.h"
 #include "tests/support/scripted_prompt.h"
 

@@ -7,7 +7,7 @@
 #include "data/sql.h"
 #include "data/tdm.h"
 #include "platform/app_error.h"
-#include "platform/codepage.h"
+#include "platform/files/codepage.h"
 #include "tests/support/test_home.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "admin/exams_window.h"
 #include "admin/registration_entry_window.h"
 #include "data/tdm.h"
-#include "platform/window_fit.h"
+#include "platform/ui/window_fit.h"
 #include "reader/card_counting_window.h"
 #include "reader/omr_setting_window.h"
 #include "readertest/kvomr_window.h"

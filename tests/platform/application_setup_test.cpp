@@ -1,4 +1,4 @@
-#include "platform/application_setup.h"
+#include "platform/ui/application_setup.h"
 
 #include <QApplication>
 #include <QDialog>

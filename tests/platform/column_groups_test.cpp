@@ -1,10 +1,10 @@
-#include "platform/column_groups.h"
-#include "platform/fixed_decimals_model.h"
-#include "platform/grid_export.h"
-#include "platform/grid_print.h"
-#include "platform/group_header_view.h"
-#include "platform/report_preview.h"
-#include "platform/spreadsheet_reader.h"
+#include "platform/files/grid_export.h"
+#include "platform/files/spreadsheet_reader.h"
+#include "platform/report/column_groups.h"
+#include "platform/report/grid_print.h"
+#include "platform/report/group_header_view.h"
+#include "platform/report/report_preview.h"
+#include "platform/ui/fixed_decimals_model.h"
 
 #include <QFile>
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "platform/app_error.h"
-#include "platform/codepage.h"
-#include "platform/dbf_file.h"
+#include "platform/files/codepage.h"
+#include "platform/files/dbf_file.h"
 #include "tests/support/full_device.h"
 
 #include <QDir>

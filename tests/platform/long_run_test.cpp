@@ -1,6 +1,6 @@
 // Long runs on the GUI thread: stopping from the window (Esc, the close button, the title bar's
 // close), holding the window's buttons, and the progress bar and progress dialog views.
-#include "platform/window_run.h"
+#include "platform/ui/window_run.h"
 #include "tests/support/recording_run.h"
 #include "tests/support/scripted_prompt.h"
 

@@ -1,5 +1,5 @@
 #include "platform/programs.h"
-#include "platform/qt_prompt.h"
+#include "platform/ui/qt_prompt.h"
 #include "tests/support/environment_scope.h"
 #include "tests/support/scripted_prompt.h"
 

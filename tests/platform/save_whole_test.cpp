@@ -1,7 +1,7 @@
 #include "platform/app_error.h"
+#include "platform/files/save_file.h"
+#include "platform/files/text_file.h"
 #include "platform/ini_file.h"
-#include "platform/save_file.h"
-#include "platform/text_file.h"
 #include "tests/support/full_device.h"
 
 #include <QDir>

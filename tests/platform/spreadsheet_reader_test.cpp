@@ -1,5 +1,5 @@
 #include "platform/app_error.h"
-#include "platform/spreadsheet_reader.h"
+#include "platform/files/spreadsheet_reader.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
 // The one-line control builders: each control is named, parented and placed as asked.
-#include "platform/widgets.h"
+#include "platform/ui/widgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>

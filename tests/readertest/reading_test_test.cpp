@@ -1,6 +1,6 @@
 #include "tests/readertest/kvomr_fixture.h"
 
-#include "platform/codepage.h"
+#include "platform/files/codepage.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
 #include "reader/driver_transport.h"

@@ -1,6 +1,6 @@
 #include "readertest/test_files.h"
 
-#include "platform/codepage.h"
+#include "platform/files/codepage.h"
 #include "platform/ini_file.h"
 
 #include <QFile>

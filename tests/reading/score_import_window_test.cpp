@@ -3,7 +3,7 @@
 #include "subjective_fixture.h"
 
 #include "admin/import_wizard_dialog.h"
-#include "platform/dbf_file.h"
+#include "platform/files/dbf_file.h"
 #include "reading/score_import_window.h"
 #include "reading/subjective_scores.h"
 #include "reading/subjective_window.h"

@@ -3,7 +3,7 @@
 #include "subjective_fixture.h"
 
 #include "admin/export_wizard_dialog.h"
-#include "platform/grid_export.h"
+#include "platform/files/grid_export.h"
 #include "reading/ranks.h"
 #include "reading/score_import.h"
 #include "reading/score_tables.h"

@@ -1,4 +1,4 @@
-#include "platform/report_painter.h"
+#include "platform/report/report_painter.h"
 #include "stats/analysis/analysis_documents.h"
 #include "tests/support/preview_pdf.h"
 

@@ -1,7 +1,7 @@
 #include "tests/stats/export_fixture.h"
 
 #include "admin/export_wizard_dialog.h"
-#include "platform/dbf_file.h"
+#include "platform/files/dbf_file.h"
 #include "tests/support/named_child.h"
 
 #include <QAbstractButton>

@@ -1,4 +1,4 @@
-#include "platform/report_layout.h"
+#include "platform/report/report_layout.h"
 #include "stats/scores/score_statistics.h"
 #include "stats/scores/single_subject.h"
 #include "tests/stats/subject_query_fixture.h"

@@ -1,4 +1,4 @@
-#include "platform/report_painter.h"
+#include "platform/report/report_painter.h"
 #include "stats/scores/subject_lists.h"
 #include "tests/stats/subject_query_fixture.h"
 #include "tests/support/preview_pdf.h"

@@ -1,5 +1,5 @@
-#include "platform/report_painter.h"
-#include "platform/spreadsheet_reader.h"
+#include "platform/files/spreadsheet_reader.h"
+#include "platform/report/report_painter.h"
 #include "reading/answer_key.h"
 #include "stats/scores/score_statistics.h"
 #include "stats/scores/subject_statistics_window.h"

@@ -1,6 +1,6 @@
 // GoogleTest main for every test program: windows and models need a QApplication, which
 // CTest runs on the offscreen platform. Dialogs follow the programs' keyboard rules.
-#include "platform/application_setup.h"
+#include "platform/ui/application_setup.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
-#include "platform/report_painter.h"
+#include "platform/report/report_painter.h"
 
-#include "platform/save_file.h"
+#include "platform/files/save_file.h"
 
 #include <QBuffer>
 #include <QFontDatabase>

@@ -1,7 +1,7 @@
-#include "platform/dbf_file.h"
+#include "platform/files/dbf_file.h"
 
 #include "platform/app_error.h"
-#include "platform/codepage.h"
+#include "platform/files/codepage.h"
 
 #include <QDate>
 #include <QDir>

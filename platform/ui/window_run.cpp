@@ -1,4 +1,4 @@
-#include "platform/window_run.h"
+#include "platform/ui/window_run.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

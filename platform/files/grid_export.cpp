@@ -1,9 +1,9 @@
-#include "platform/grid_export.h"
+#include "platform/files/grid_export.h"
 
 #include "platform/app_error.h"
-#include "platform/column_groups.h"
+#include "platform/files/save_file.h"
 #include "platform/paths.h"
-#include "platform/save_file.h"
+#include "platform/report/column_groups.h"
 
 #include <QAbstractItemModel>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "platform/text_file.h"
+#include "platform/files/text_file.h"
 
 #include "platform/app_error.h"
-#include "platform/codepage.h"
-#include "platform/save_file.h"
+#include "platform/files/codepage.h"
+#include "platform/files/save_file.h"
 
 #include <QFile>
 #include <QStringDecoder>

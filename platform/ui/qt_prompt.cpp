@@ -1,4 +1,4 @@
-#include "platform/qt_prompt.h"
+#include "platform/ui/qt_prompt.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,4 +1,4 @@
-#include "platform/input_rules.h"
+#include "platform/ui/input_rules.h"
 
 #include <QLineEdit>
 #include <QRegularExpressionValidator>

@@ -1,4 +1,4 @@
-#include "platform/fixed_decimals_model.h"
+#include "platform/ui/fixed_decimals_model.h"
 
 FixedDecimalsModel::FixedDecimalsModel(QObject *parent) : QIdentityProxyModel(parent) {}
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/grid_print.h"
-#include "platform/report_layout.h"
-#include "platform/report_painter.h"
+#include "platform/report/grid_print.h"
+#include "platform/report/report_layout.h"
+#include "platform/report/report_painter.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "platform/outfile.h"
+#include "platform/files/outfile.h"
 
-#include "platform/grid_export.h"
-#include "platform/group_header_view.h"
+#include "platform/files/grid_export.h"
 #include "platform/prompt.h"
+#include "platform/report/group_header_view.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "platform/grid_print.h"
+#include "platform/report/grid_print.h"
 
-#include "platform/column_groups.h"
+#include "platform/report/column_groups.h"
 
 #include <QAbstractItemModel>
 

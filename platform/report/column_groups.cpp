@@ -1,4 +1,4 @@
-#include "platform/column_groups.h"
+#include "platform/report/column_groups.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "platform/window_parts.h"
+#include "platform/ui/window_parts.h"
 
 #include "platform/app_error.h"
-#include "platform/report_preview.h"
-#include "platform/widgets.h"
+#include "platform/report/report_preview.h"
+#include "platform/ui/widgets.h"
 
 #include <QHash>
 #include <QHeaderView>

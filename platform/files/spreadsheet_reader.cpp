@@ -1,4 +1,4 @@
-#include "platform/spreadsheet_reader.h"
+#include "platform/files/spreadsheet_reader.h"
 
 #include "platform/app_error.h"
 

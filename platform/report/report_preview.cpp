@@ -1,10 +1,10 @@
-#include "platform/report_preview.h"
+#include "platform/report/report_preview.h"
 
-#include "platform/column_groups.h"
-#include "platform/group_header_view.h"
-#include "platform/outfile.h"
+#include "platform/files/outfile.h"
 #include "platform/prompt.h"
-#include "platform/report_painter.h"
+#include "platform/report/column_groups.h"
+#include "platform/report/group_header_view.h"
+#include "platform/report/report_painter.h"
 
 #include <QAction>
 #include <QHeaderView>

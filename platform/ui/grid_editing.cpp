@@ -1,4 +1,4 @@
-#include "platform/grid_editing.h"
+#include "platform/ui/grid_editing.h"
 
 #include <QAbstractItemDelegate>
 #include <QAbstractItemView>

@@ -1,6 +1,6 @@
-#include "platform/application_setup.h"
+#include "platform/ui/application_setup.h"
 
-#include "platform/qt_prompt.h"
+#include "platform/ui/qt_prompt.h"
 
 #include <QApplication>
 #include <QDialog>

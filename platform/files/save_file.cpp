@@ -1,4 +1,4 @@
-#include "platform/save_file.h"
+#include "platform/files/save_file.h"
 
 #include <QSaveFile>
 
