@@ -1,8 +1,7 @@
 #include "admin/registration_processing_window.h"
 
 #include "admin/bulk_edit_dialog.h"
-#include "admin/export_wizard_dialog.h"
-#include "admin/import_wizard_dialog.h"
+#include "admin/name_transfer.h"
 #include "admin/record_grid_model.h"
 #include "admin/registration.h"
 #include "admin/registration_processing.h"
@@ -13,6 +12,8 @@
 #include "platform/report/report_preview.h"
 #include "platform/ui/grid_editing.h"
 #include "platform/ui/input_rules.h"
+#include "transfer/export_wizard_dialog.h"
+#include "transfer/import_wizard_dialog.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -480,7 +481,7 @@ void Tbmcl::BitBtn2Click() {
         return;
     if (!settleTypedRow())
         return;
-    auto *wizard = new TFormdatainput(TFormdatainput::namesSetup(m_gradeNumber), this);
+    auto *wizard = new TFormdatainput(nameImportSetup(m_gradeNumber), this);
     wizard->setAttribute(Qt::WA_DeleteOnClose);
     wizard->exec();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "admin/import_wizard.h"
+#include "transfer/import_wizard.h"
 
 #include <QList>
 #include <QSqlDatabase>

@@ -1,6 +1,5 @@
 #include "reading/score_import_window.h"
 
-#include "admin/import_wizard_dialog.h"
 #include "data/data_ui.h"
 #include "data/dataset.h"
 #include "data/sql.h"
@@ -12,6 +11,7 @@
 #include "reading/ranks.h"
 #include "reading/score_import.h"
 #include "reading/score_tables.h"
+#include "transfer/import_wizard_dialog.h"
 
 #include <QApplication>
 #include <QCheckBox>

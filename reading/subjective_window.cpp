@@ -2,7 +2,6 @@
 
 #include "platform/ui/input_rules.h"
 
-#include "admin/import_wizard_dialog.h"
 #include "data/data_ui.h"
 #include "data/dataset.h"
 #include "data/sql.h"
@@ -19,6 +18,7 @@
 #include "reading/score_import_window.h"
 #include "reading/score_tables.h"
 #include "reading/subjective_scores.h"
+#include "transfer/import_wizard_dialog.h"
 
 #include <QApplication>
 #include <QComboBox>

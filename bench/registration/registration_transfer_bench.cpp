@@ -11,13 +11,14 @@
 // runs; the ratio of each import or export to its library alone should stay at most 2.
 //
 // bench_registration_transfer [rows]   (default 50000 registrations of 9 columns)
-#include "admin/export_wizard.h"
-#include "admin/import_wizard.h"
+#include "admin/name_transfer.h"
 #include "bench/support/bench.h"
 #include "platform/files/codepage.h"
 #include "platform/files/dbf_file.h"
 #include "platform/files/grid_export.h"
 #include "platform/files/spreadsheet_reader.h"
+#include "transfer/export_wizard.h"
+#include "transfer/import_wizard.h"
 
 #include <QCoreApplication>
 #include <QFile>

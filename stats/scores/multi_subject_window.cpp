@@ -1,6 +1,5 @@
 #include "stats/scores/multi_subject_window.h"
 
-#include "admin/export_wizard_dialog.h"
 #include "data/data_functions.h"
 #include "data/data_ui.h"
 #include "data/dataset.h"
@@ -19,6 +18,7 @@
 #include "platform/ui/window_run.h"
 #include "stats/scores/multi_statistics_window.h"
 #include "stats/scores/score_export.h"
+#include "transfer/export_wizard_dialog.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

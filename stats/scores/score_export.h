@@ -1,7 +1,7 @@
 #pragma once
 
-#include "admin/export_wizard.h"
 #include "stats/scores/multi_subject.h"
+#include "transfer/export_wizard.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,5 @@
 #include "stats/scores/subject_query_window.h"
 
-#include "admin/export_wizard_dialog.h"
 #include "data/data_functions.h"
 #include "data/data_ui.h"
 #include "data/dataset.h"
@@ -15,6 +14,7 @@
 #include "stats/scores/single_subject.h"
 #include "stats/scores/subject_rows_model.h"
 #include "stats/scores/subject_statistics_window.h"
+#include "transfer/export_wizard_dialog.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -3,8 +3,7 @@
 // the ticked columns, and the overwrite question.
 #include "registration_fixture.h"
 
-#include "admin/export_wizard.h"
-#include "admin/export_wizard_dialog.h"
+#include "admin/name_transfer.h"
 #include "admin/record_grid_model.h"
 #include "admin/registration_processing.h"
 #include "data/tdm.h"
@@ -13,6 +12,8 @@
 #include "platform/files/spreadsheet_reader.h"
 #include "tests/support/named_child.h"
 #include "tests/support/scripted_prompt.h"
+#include "transfer/export_wizard.h"
+#include "transfer/export_wizard_dialog.h"
 
 #include <QCheckBox>
 #include <QFile>

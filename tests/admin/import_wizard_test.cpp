@@ -3,10 +3,11 @@
 // and a refused row that leaves the table as it was.
 #include "registration_fixture.h"
 
-#include "admin/import_wizard.h"
+#include "admin/name_transfer.h"
 #include "data/tdm.h"
 #include "platform/app_error.h"
 #include "platform/files/dbf_file.h"
+#include "transfer/import_wizard.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -3,10 +3,11 @@
 // the wizard's button with its messages.
 #include "registration_fixture.h"
 
-#include "admin/import_wizard_dialog.h"
+#include "admin/name_transfer.h"
 #include "platform/files/dbf_file.h"
 #include "tests/support/named_child.h"
 #include "tests/support/scripted_prompt.h"
+#include "transfer/import_wizard_dialog.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -66,7 +67,7 @@ protected:
     World world;
     ScriptedPrompt prompt;
     QTemporaryDir dir;
-    TFormdatainput wizard{TFormdatainput::namesSetup(u"1"_s)};
+    TFormdatainput wizard{nameImportSetup(u"1"_s)};
 };
 
 TEST_F(ImportWizardWindow, ColumnsMappedByDoubleClickAreStoredByTheImportButton) {

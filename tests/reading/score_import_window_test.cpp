@@ -2,13 +2,13 @@
 // their questions answered by the scripted prompt, and the import wizard driven while it is modal.
 #include "subjective_fixture.h"
 
-#include "admin/import_wizard_dialog.h"
 #include "platform/files/dbf_file.h"
 #include "reading/score_import_window.h"
 #include "reading/subjective_scores.h"
 #include "reading/subjective_window.h"
 #include "tests/support/named_child.h"
 #include "tests/support/when_modal.h"
+#include "transfer/import_wizard_dialog.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,12 +2,12 @@
 // by the score import into other subjects: the same totals and the same ranks.
 #include "subjective_fixture.h"
 
-#include "admin/export_wizard_dialog.h"
 #include "platform/files/grid_export.h"
 #include "reading/ranks.h"
 #include "reading/score_import.h"
 #include "reading/score_tables.h"
 #include "tests/support/named_child.h"
+#include "transfer/export_wizard_dialog.h"
 
 #include <QCheckBox>
 #include <QPushButton>

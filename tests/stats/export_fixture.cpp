@@ -1,8 +1,8 @@
 #include "tests/stats/export_fixture.h"
 
-#include "admin/export_wizard_dialog.h"
 #include "platform/files/dbf_file.h"
 #include "tests/support/named_child.h"
+#include "transfer/export_wizard_dialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>

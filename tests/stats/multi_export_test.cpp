@@ -1,7 +1,6 @@
 // The export wizard over the multi-subject table: the button, the boxes each governing a set of
 // columns, DBF columns from the visible grid columns (names cut to the format and made unique), the
 // table's rows in its order, and the grid's columns afterwards.
-#include "admin/export_wizard_dialog.h"
 #include "data/sql.h"
 #include "data/tdm.h"
 #include "platform/files/dbf_file.h"
@@ -13,6 +12,7 @@
 #include "tests/support/named_child.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/test_home.h"
+#include "transfer/export_wizard_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

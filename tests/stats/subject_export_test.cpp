@@ -1,7 +1,5 @@
 // The export wizard over the single-subject query window: file names, DBF columns for the box
 // settings, only the query's rows in its order, the grid's columns afterwards, the overwrite question.
-#include "admin/export_wizard.h"
-#include "admin/export_wizard_dialog.h"
 #include "data/sql.h"
 #include "data/tdm.h"
 #include "platform/files/dbf_file.h"
@@ -15,6 +13,8 @@
 #include "tests/support/named_child.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/test_home.h"
+#include "transfer/export_wizard.h"
+#include "transfer/export_wizard_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,3 @@
-#include "admin/export_wizard_dialog.h"
 #include "data/data_functions.h"
 #include "data/sql.h"
 #include "data/tdm.h"
@@ -12,6 +11,7 @@
 #include "tests/support/named_child.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/test_home.h"
+#include "transfer/export_wizard_dialog.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -30,9 +30,6 @@ struct ExportField {
 
 enum class ExportFormat { Rtf, Xlsx, Htm, Dbf };
 
-// The fields of the registration instance, in DBF column order.
-const QList<ExportField> &nameExportFields();
-
 // The grid writer of a format other than DBF (which the wizard writes itself): Rtf, Xlsx or Html.
 gridexport::Format gridFormat(ExportFormat format);
 

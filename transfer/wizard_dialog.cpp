@@ -1,4 +1,4 @@
-#include "admin/wizard_dialog.h"
+#include "transfer/wizard_dialog.h"
 
 #include "platform/app_error.h"
 #include "platform/ui/widgets.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "admin/export_wizard.h"
-#include "admin/wizard_dialog.h"
+#include "transfer/export_wizard.h"
+#include "transfer/wizard_dialog.h"
 
 #include <QList>
 #include <QStringList>

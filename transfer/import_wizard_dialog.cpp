@@ -1,6 +1,5 @@
-#include "admin/import_wizard_dialog.h"
+#include "transfer/import_wizard_dialog.h"
 
-#include "data/tdm.h"
 #include "platform/app_error.h"
 #include "platform/prompt.h"
 #include "platform/ui/widgets.h"
@@ -130,22 +129,6 @@ void TFormdatainput::buildStep3() {
         g->addWidget(hints, 1, 3, int(m_setup.targets.size()), 1);
     }
     connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { ListBox1DblClick(); });
-}
-
-ImportWizardSetup TFormdatainput::namesSetup(const QString &gradeNumber) {
-    ImportWizardSetup setup;
-    setup.targets = nameImportTargets();
-    setup.required = 2;
-    setup.requiredMessage = u"请选择导入姓名库必须的考号与姓名字段！"_s;
-    setup.failureMessage = u"姓名库不能正确导入！"_s;
-    setup.import = [gradeNumber](const SourceTable &source, const QStringList &mapped) {
-        importNames(Tdm::instance().sysdb(), gradeNumber, source, mapped);
-        // The processing window's rows, as its current query now finds them.
-        Dataset &xmk = *Tdm::instance().xmk;
-        if (!xmk.sql().isEmpty())
-            xmk.open();
-    };
-    return setup;
 }
 
 bool TFormdatainput::excel() const {

@@ -1,4 +1,4 @@
-#include "admin/export_wizard_dialog.h"
+#include "transfer/export_wizard_dialog.h"
 
 #include "platform/app_error.h"
 #include "platform/files/grid_export.h"

@@ -1,4 +1,4 @@
-#include "admin/export_wizard.h"
+#include "transfer/export_wizard.h"
 
 #include "data/sql.h"
 #include "platform/app_error.h"
@@ -9,21 +9,6 @@
 #include <QSqlRecord>
 
 using namespace Qt::StringLiterals;
-
-const QList<ExportField> &nameExportFields() {
-    // Sections follow the processing grid: kh, ksname, BZ, xb, mz, zzmm, kslb, csny, lxdh.
-    static const QList<ExportField> fields = {
-        {u"Checkkh"_s, u"考号"_s, 0, u"kh as 考号"_s, true},
-        {u"Checkxm"_s, u"姓名"_s, 1, u"ksname as 姓名"_s, true},
-        {u"Checkxb"_s, u"性别"_s, 3, u"xb as 性别"_s, false},
-        {u"Checkmz"_s, u"民族"_s, 4, u"mz as 民族"_s, false},
-        {u"Checkzzmm"_s, u"政治面貌"_s, 5, u"zzmm as 政治面貌"_s, false},
-        {u"Checkkslb"_s, u"考生类别"_s, 6, u"kslb as 考生类别"_s, false},
-        {u"Checkcsny"_s, u"出生年月"_s, 7, u"csny as 出生年月"_s, false},
-        {u"Checklxdh"_s, u"联系电话"_s, 8, u"lxdh as 联系电话"_s, false},
-    };
-    return fields;
-}
 
 QList<int> ExportField::governed() const {
     QList<int> out;

@@ -5,9 +5,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The import wizard's side that needs no window: reading a table prepared outside the system (a
-// sheet of an Excel workbook or a DBF table) as named columns of text, and storing the rows of the
-// registration instance into a grade's name table.
+// sheet of an Excel workbook or a DBF table) as named columns of text, and what makes one instance
+// of the wizard.
 
 // A source table: column names and rows of texts, one per column.
 struct SourceTable {
@@ -39,17 +41,18 @@ struct ImportTarget {
     QString column; // the target column
 };
 
-// The boxes of the registration instance, in their fill order: 考号, 姓名, 备注, 性别, 民族,
-// 政治面貌, 考生类别, 出生年月, 联系电话.
-const QList<ImportTarget> &nameImportTargets();
-
-// Stores the source rows into the name table of grade number n, in one transaction on db:
-// mapped[i] is the source column mapped onto nameImportTargets()[i] (empty for none); the first two
-// (exam number and name) must be mapped. Values are trimmed text. A row with an empty exam number is
-// skipped; a row whose exam number the table holds (anywhere, not only among the rows a window
-// shows) is updated in its name and its mapped columns, other rows are appended; a later source row
-// wins over an earlier one of the same exam number. A value its column cannot hold, or a row the
-// database refuses, ends the import with AppError naming the row and the reason, and nothing of the
-// import is stored. Returns the number of rows stored.
-int importNames(const QSqlDatabase &db, const QString &gradeNumber, const SourceTable &source,
-                const QStringList &mapped);
+// What makes one instance of the import wizard: its target boxes, which of them must be mapped,
+// and what it does with the rows.
+struct ImportWizardSetup {
+    QList<ImportTarget> targets; // in fill order
+    int required = 0;            // the first `required` boxes must be mapped
+    QString requiredMessage;     // shown when one of them is empty
+    // Stores the source rows; mapped[i] is the source column of targets[i] or empty. Raises
+    // AppError when a row is refused (nothing of the import is then stored).
+    std::function<void(const SourceTable &source, const QStringList &mapped)> import;
+    QString failureMessage;   // shown above the refusal's reason
+    QString title;            // the welcome line; empty for the standard one
+    QStringList hints;        // lines of an "操作提示：" group beside the boxes; empty for none
+    QStringList typedBoxes;   // boxes that also take a typed column name
+    QStringList alsoRequired; // boxes after the first `required` that must be mapped too
+};

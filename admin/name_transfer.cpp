@@ -1,39 +1,29 @@
-#include "admin/import_wizard.h"
+#include "admin/name_transfer.h"
 
 #include "admin/registration_processing.h"
 #include "data/sql.h"
 #include "data/sqlite_statement.h"
 #include "data/tables.h"
+#include "data/tdm.h"
 #include "platform/app_error.h"
-#include "platform/files/dbf_file.h"
-#include "platform/files/spreadsheet_reader.h"
-
-#include <QSqlQuery>
 
 #include <limits>
 
 using namespace Qt::StringLiterals;
 
-SourceTable readExcelSource(const QString &path, const QString &sheet) {
-    spreadsheet::Table cells = spreadsheet::readSheet(path, sheet);
-    SourceTable out;
-    out.firstRowNumber = 2;
-    if (cells.isEmpty())
-        return out;
-    out.columns = cells.takeFirst();
-    for (QString &name : out.columns)
-        name = name.trimmed();
-    out.rows = std::move(cells);
-    return out;
-}
-
-SourceTable readDbfSource(const QString &path) {
-    dbf::Table table = dbf::read(path);
-    SourceTable out;
-    for (const dbf::Field &f : std::as_const(table.fields))
-        out.columns << f.name;
-    out.rows = std::move(table.rows);
-    return out;
+const QList<ExportField> &nameExportFields() {
+    // Sections follow the processing grid: kh, ksname, BZ, xb, mz, zzmm, kslb, csny, lxdh.
+    static const QList<ExportField> fields = {
+        {u"Checkkh"_s, u"考号"_s, 0, u"kh as 考号"_s, true},
+        {u"Checkxm"_s, u"姓名"_s, 1, u"ksname as 姓名"_s, true},
+        {u"Checkxb"_s, u"性别"_s, 3, u"xb as 性别"_s, false},
+        {u"Checkmz"_s, u"民族"_s, 4, u"mz as 民族"_s, false},
+        {u"Checkzzmm"_s, u"政治面貌"_s, 5, u"zzmm as 政治面貌"_s, false},
+        {u"Checkkslb"_s, u"考生类别"_s, 6, u"kslb as 考生类别"_s, false},
+        {u"Checkcsny"_s, u"出生年月"_s, 7, u"csny as 出生年月"_s, false},
+        {u"Checklxdh"_s, u"联系电话"_s, 8, u"lxdh as 联系电话"_s, false},
+    };
+    return fields;
 }
 
 const QList<ImportTarget> &nameImportTargets() {
@@ -114,4 +104,20 @@ int importNames(const QSqlDatabase &db, const QString &gradeNumber, const Source
     }
     transaction.commit();
     return stored;
+}
+
+ImportWizardSetup nameImportSetup(const QString &gradeNumber) {
+    ImportWizardSetup setup;
+    setup.targets = nameImportTargets();
+    setup.required = 2;
+    setup.requiredMessage = u"请选择导入姓名库必须的考号与姓名字段！"_s;
+    setup.failureMessage = u"姓名库不能正确导入！"_s;
+    setup.import = [gradeNumber](const SourceTable &source, const QStringList &mapped) {
+        importNames(Tdm::instance().sysdb(), gradeNumber, source, mapped);
+        // The processing window's rows, as its current query now finds them.
+        Dataset &xmk = *Tdm::instance().xmk;
+        if (!xmk.sql().isEmpty())
+            xmk.open();
+    };
+    return setup;
 }

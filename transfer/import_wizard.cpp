@@ -1,0 +1,29 @@
+#include "transfer/import_wizard.h"
+
+#include "platform/app_error.h"
+#include "platform/files/dbf_file.h"
+#include "platform/files/spreadsheet_reader.h"
+
+using namespace Qt::StringLiterals;
+
+SourceTable readExcelSource(const QString &path, const QString &sheet) {
+    spreadsheet::Table cells = spreadsheet::readSheet(path, sheet);
+    SourceTable out;
+    out.firstRowNumber = 2;
+    if (cells.isEmpty())
+        return out;
+    out.columns = cells.takeFirst();
+    for (QString &name : out.columns)
+        name = name.trimmed();
+    out.rows = std::move(cells);
+    return out;
+}
+
+SourceTable readDbfSource(const QString &path) {
+    dbf::Table table = dbf::read(path);
+    SourceTable out;
+    for (const dbf::Field &f : std::as_const(table.fields))
+        out.columns << f.name;
+    out.rows = std::move(table.rows);
+    return out;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "transfer/import_wizard.h"
+#include "transfer/wizard_dialog.h"
+
+#include <QList>
+
+#include <optional>
+
+class QLineEdit;
+class QListWidget;
+class QRadioButton;
+class QToolButton;
+
+// "数据导入": reads an Excel sheet or a DBF table, lets the user map its columns onto the instance's
+// target boxes (double-click or drag from the column list; double-click on a box empties it) and
+// stores the rows.
+class TFormdatainput final : public WizardDialog {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TFormdatainput)
+public:
+    TFormdatainput(ImportWizardSetup setup, QWidget *parent = nullptr);
+
+private:
+    class TargetBox;
+
+    void buildStep1();
+    void buildStep2();
+    void buildStep3();
+    void next() override;
+    void run() override; // import
+    void SpeedButton1Click();
+    void ListBox1DblClick();
+    bool excel() const;
+
+    ImportWizardSetup m_setup;
+    QString m_path;
+    std::optional<SourceTable> m_source; // a DBF table read when opened, a sheet at "下一步"
+    bool m_sourceOpened = false;
+
+    QRadioButton *RadioButton2;
+    QRadioButton *RadioButton3;
+    QToolButton *SpeedButton1;
+    QLineEdit *Edit1;
+    QListWidget *ListBox1;
+    QList<TargetBox *> m_boxes;
+};
