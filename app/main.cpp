@@ -1,4 +1,4 @@
-#include "app/startup_window.h"
+#include "app/startup_windows.h"
 
 int main(int argc, char **argv) {
     return runTessarine(argc, argv);

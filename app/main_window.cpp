@@ -1,8 +1,8 @@
 #include "app/main_window.h"
 
 #include "app/about_dialog.h"
+#include "app/menu_windows.h"
 #include "app/shell_settings.h"
-#include "app/working_window.h"
 #include "data/tdm.h"
 #include "platform/app_error.h"
 #include "platform/paths.h"

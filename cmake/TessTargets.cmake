@@ -41,7 +41,8 @@ endfunction()
 include(GoogleTest)
 
 # tess_folder(<folder> [LINKS ...] [UI_LINKS ...]): the usual folder. Every .cpp/.h in the folder and
-# its subfolders is logic (tess_<folder>) except windows, *_window.* and *_dialog.*, which go to tess_<folder>_ui.
+# its subfolders is logic (tess_<folder>) except windows, *_window.* and *_dialog.*, and what makes
+# several windows, *_windows.*, which go to tess_<folder>_ui.
 function(tess_folder folder)
   cmake_parse_arguments(ARG "" "" "LINKS;UI_LINKS" ${ARGN})
   file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -49,7 +50,7 @@ function(tess_folder folder)
   set(ui)
   foreach(f ${all})
     get_filename_component(n ${f} NAME)
-    if(n MATCHES "_(window|dialog)\\.(cpp|h)$")
+    if(n MATCHES "_(window|windows|dialog)\\.(cpp|h)$")
       list(APPEND ui ${f})
     elseif(NOT n STREQUAL "main.cpp")
       list(APPEND logic ${f})

@@ -4,7 +4,7 @@
 #include "admin/format_file_dialog.h"
 #include "admin/new_exam_dialog.h"
 #include "app/about_dialog.h"
-#include "app/working_window.h"
+#include "app/menu_windows.h"
 #include "data/sql.h"
 #include "data/tdm.h"
 #include "tests/support/scripted_prompt.h"

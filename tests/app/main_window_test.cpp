@@ -1,8 +1,8 @@
 #include "app_fixture.h"
 
 #include "app/about_dialog.h"
+#include "app/menu_windows.h"
 #include "app/shell_settings.h"
-#include "app/working_window.h"
 #include "data/sql.h"
 #include "data/tdm.h"
 

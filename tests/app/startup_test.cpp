@@ -1,5 +1,5 @@
 #include "app/main_window.h"
-#include "app/startup_window.h"
+#include "app/startup_windows.h"
 #include "data/tdm.h"
 #include "platform/single_instance.h"
 #include "reader/driver_holder.h"

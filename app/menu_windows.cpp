@@ -1,4 +1,4 @@
-#include "app/working_window.h"
+#include "app/menu_windows.h"
 
 #include "admin/backup_window.h"
 #include "admin/basic_info_window.h"

@@ -1,4 +1,4 @@
-#include "app/startup_window.h"
+#include "app/startup_windows.h"
 
 #include <QGuiApplication>
 #include <QScreen>
