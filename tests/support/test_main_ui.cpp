@@ -1,0 +1,17 @@
+// GoogleTest main of the window tests: windows need a QApplication, which CTest runs on the
+// offscreen platform. Dialogs follow the programs' keyboard rules.
+#include "platform/ui/application_setup.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv) {
+    // The build lists each program's tests by running it, outside CTest's environment.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    installDialogButtonRules(app);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
