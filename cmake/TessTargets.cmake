@@ -66,14 +66,52 @@ function(tess_folder folder)
   tess_ui_library(${folder} SOURCES ${ui} LINKS ${ARG_UI_LINKS})
 endfunction()
 
-# tess_folder_tests(<folder> LINKS ...): every *_test.cpp in the folder is one test program
-# test_<folder>_<name>, run under the shared GoogleTest main with a QApplication.
+# tess_folder_tests(<folder> LINKS ... UI_LINKS ... [UI_TESTS ...] [UI_FIXTURES ...]): every *_test.cpp
+# in the folder is one test program test_<folder>_<name>. A logic test links the logic libraries
+# (LINKS) and runs under a QGuiApplication; a window test (*_window_test.cpp, *_dialog_test.cpp and
+# those named in UI_TESTS) adds the window libraries (UI_LINKS) and runs under a QApplication. The
+# folder's fixtures (*_fixture.cpp) are compiled once: tess_test_<folder>_fixtures holds those of
+# the logic tests, tess_test_<folder>_ui_fixtures those named in UI_FIXTURES.
 function(tess_folder_tests folder)
-  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINKS;UI_LINKS;UI_TESTS;UI_FIXTURES" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
-  file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_fixture.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*_fixture.h)
+  file(GLOB fixtures CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_fixture.cpp)
+  set(logic_fixtures)
+  set(ui_fixtures)
+  foreach(f ${fixtures})
+    get_filename_component(n ${f} NAME_WE)
+    if(n IN_LIST ARG_UI_FIXTURES)
+      list(APPEND ui_fixtures ${f})
+    else()
+      list(APPEND logic_fixtures ${f})
+    endif()
+  endforeach()
+  set(logic_links tess_test_support ${ARG_LINKS})
+  if(logic_fixtures)
+    tess_test_fixtures(tess_test_${folder}_fixtures SOURCES ${logic_fixtures} LINKS ${logic_links})
+    list(APPEND logic_links tess_test_${folder}_fixtures)
+  endif()
+  set(ui_links ${logic_links} tess_test_support_ui ${ARG_UI_LINKS})
+  if(ui_fixtures)
+    tess_test_fixtures(tess_test_${folder}_ui_fixtures SOURCES ${ui_fixtures} LINKS ${ui_links})
+    list(APPEND ui_links tess_test_${folder}_ui_fixtures)
+  endif()
   foreach(t ${tests})
     get_filename_component(n ${t} NAME_WE)
-    tess_test(test_${folder}_${n} SOURCES ${t} ${helpers} LINKS tess_test_support ${ARG_LINKS})
+    if(n MATCHES "_(window|dialog)_test$" OR n IN_LIST ARG_UI_TESTS)
+      tess_test(test_${folder}_${n} SOURCES ${t} LINKS tess_test_main_ui ${ui_links})
+    else()
+      tess_test(test_${folder}_${n} SOURCES ${t} LINKS tess_test_main ${logic_links})
+    endif()
   endforeach()
+endfunction()
+
+# tess_test_fixtures(<target> SOURCES ... LINKS ...): a folder's test fixtures, compiled once for
+# all its test programs.
+function(tess_test_fixtures target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  add_library(${target} STATIC ${ARG_SOURCES})
+  set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  target_link_libraries(${target} PUBLIC tess_options ${ARG_LINKS} GTest::gtest GTest::gmock)
+  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 endfunction()

@@ -1,8 +1,6 @@
-// GoogleTest main for every test program: windows and models need a QApplication, which
-// CTest runs on the offscreen platform. Dialogs follow the programs' keyboard rules.
-#include "platform/ui/application_setup.h"
-
-#include <QApplication>
+// GoogleTest main of the logic tests: painting reports and charts needs a QGuiApplication (fonts,
+// pictures), never a widget. CTest runs it on the offscreen platform.
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -10,8 +8,7 @@ int main(int argc, char **argv) {
     // The build lists each program's tests by running it, outside CTest's environment.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    installDialogButtonRules(app);
+    QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
