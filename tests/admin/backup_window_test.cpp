@@ -30,7 +30,7 @@ protected:
     BackupWindow() {
         addExam(1, u"期末"_s, true);
         exec(u"insert into NJZD (NJID, NJName) values ('01', '高一'), ('02', '高二')"_s);
-        gradeFile = makeGradeFolder(u"期末"_s, 1) + u"/gradedata.db"_s;
+        gradeFile = addGradeDatabase(u"期末"_s, 1);
         gradeExec(u"insert into csk (kmid) values (7)"_s);
     }
 
@@ -114,8 +114,8 @@ TEST_F(BackupWindow, RefusalsComeBeforeAnyDialog) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         exec(u"update ksgl set TFactive = ?"_s, {c.activeExam ? 1 : 0});
-        dm.KSGL->close();
-        const backup::Target t = backup::prepare(dm, c.page, {false, c.grade});
+        dm->KSGL->close();
+        const backup::Target t = backup::prepare(*dm, c.page, {false, c.grade});
         ASSERT_TRUE(t.refusal.has_value());
         EXPECT_EQ(*t.refusal, c.message);
         EXPECT_EQ(t.plainRefusal, c.plain);
@@ -123,7 +123,7 @@ TEST_F(BackupWindow, RefusalsComeBeforeAnyDialog) {
     EXPECT_FALSE(QFileInfo::exists(home.path(u"期末/GRADE2"_s))) << "no folder is created";
 
     exec(u"update ksgl set TFactive = 1"_s);
-    dm.KSGL->close();
+    dm->KSGL->close();
     window(TFormBF::BackupPage);
     child<QComboBox>("ComboBoxNJ")->setCurrentIndex(1);
     child<QPushButton>("BitBtn2")->click();
@@ -141,7 +141,7 @@ TEST_F(BackupWindow, BackupOfAGradeWritesTheProposedFile) {
     EXPECT_EQ(prompt.shown()[0].arguments, QStringList{u"高一Backup.db"_s});
     EXPECT_EQ(prompt.last().text, u"数据备份完毕！"_s);
     EXPECT_EQ(gradeCsk(target), 1);
-    EXPECT_FALSE(dm.gradeConnected());
+    EXPECT_FALSE(dm->gradeConnected());
 }
 
 // The system database is copied while the program has it open; the copy holds what it holds.
@@ -154,7 +154,7 @@ TEST_F(BackupWindow, BackupOfTheSystemDatabaseWhileOpen) {
     EXPECT_EQ(prompt.last().text, u"数据备份完毕！"_s);
     const QString copy = backupFolder() + u"/sys.db"_s;
     EXPECT_FALSE(dbfile::candidateProblem(copy, dbfile::Kind::System).has_value());
-    EXPECT_TRUE(dm.sysdb().isOpen());
+    EXPECT_TRUE(dm->sysdb().isOpen());
     EXPECT_EQ(scalar(u"select count(*) from NJZD"_s).toInt(), 2);
 }
 
@@ -204,7 +204,7 @@ TEST_F(BackupWindow, RestoreOfAGradeWhoseFolderWasDeletedRecreatesIt) {
 // program working on the restored one.
 TEST_F(BackupWindow, RestoreOfTheSystemDatabaseBringsBackItsRowsAndKeepsTheReplacedOne) {
     const QString backupFile = backupFolder() + u"/sys.db"_s;
-    backup::backupTo(dm, backup::prepare(dm, backup::Page::Backup, {true, {}}), backupFile);
+    backup::backupTo(*dm, backup::prepare(*dm, backup::Page::Backup, {true, {}}), backupFile);
     exec(u"delete from NJZD where NJName = '高二'"_s);
     exec(u"insert into KMZD (KMID, KMName) values (0, '语文')"_s);
 
@@ -215,7 +215,7 @@ TEST_F(BackupWindow, RestoreOfTheSystemDatabaseBringsBackItsRowsAndKeepsTheRepla
     EXPECT_TRUE(prompt.last().text.startsWith(u"数据恢复完毕！\n被替换的数据库已保存为："_s))
         << prompt.last().text.toStdString();
 
-    ASSERT_TRUE(dm.sysdb().isOpen());
+    ASSERT_TRUE(dm->sysdb().isOpen());
     EXPECT_EQ(scalar(u"select count(*) from NJZD"_s).toInt(), 2);
     EXPECT_EQ(scalar(u"select count(*) from KMZD"_s).toInt(), 0);
     EXPECT_EQ(GetActiveName(), u"期末"_s);
@@ -236,7 +236,7 @@ TEST_F(BackupWindow, RestoreRefusesWhatIsNoSystemDatabase) {
     text.write("not a database\n");
     text.close();
     const QString cut = backupFolder() + u"/cut.db"_s;
-    backup::backupTo(dm, backup::prepare(dm, backup::Page::Backup, {true, {}}), cut);
+    backup::backupTo(*dm, backup::prepare(*dm, backup::Page::Backup, {true, {}}), cut);
     ASSERT_TRUE(QFile::resize(cut, QFileInfo(cut).size() / 2));
 
     const QByteArray live = bytes(home.sysdataPath());
@@ -250,7 +250,7 @@ TEST_F(BackupWindow, RestoreRefusesWhatIsNoSystemDatabase) {
         EXPECT_TRUE(prompt.last().text.startsWith(u"数据没有恢复"_s)) << prompt.last().text.toStdString();
         EXPECT_EQ(prompt.last().icon, Prompt::Icon::Warning);
         EXPECT_EQ(bytes(home.sysdataPath()), live);
-        ASSERT_TRUE(dm.sysdb().isOpen());
+        ASSERT_TRUE(dm->sysdb().isOpen());
         EXPECT_EQ(scalar(u"select count(*) from NJZD"_s).toInt(), 2);
     }
     EXPECT_EQ(QDir(home.path(u"sysdata"_s)).entryList(QDir::Files | QDir::Hidden),
@@ -264,7 +264,7 @@ TEST_F(BackupWindow, CompactingTheSystemDatabaseAndCancellingLeavesItInUse) {
     child<QPushButton>("BitBtn4")->click();
     EXPECT_EQ(prompt.last().text, u"您确定要压缩数据库吗？"_s);
     EXPECT_EQ(prompt.last().buttons, Prompt::Buttons(Prompt::Ok | Prompt::Cancel));
-    ASSERT_TRUE(dm.sysdb().isOpen());
+    ASSERT_TRUE(dm->sysdb().isOpen());
     EXPECT_EQ(scalar(u"select count(*) from NJZD"_s).toInt(), 2);
 }
 
@@ -280,7 +280,7 @@ TEST_F(BackupWindow, CompactionSucceedsDespiteAStaleTemporaryFile) {
     child<QPushButton>("BitBtn4")->click();
     EXPECT_EQ(prompt.last().text, u"数据库压缩成功!"_s);
     EXPECT_FALSE(QFileInfo::exists(temp));
-    ASSERT_TRUE(dm.sysdb().isOpen());
+    ASSERT_TRUE(dm->sysdb().isOpen());
     EXPECT_EQ(scalar(u"select count(*) from NJZD"_s).toInt(), 2);
 
     // A grade database in use by the program is closed for it and keeps its rows.
@@ -289,7 +289,7 @@ TEST_F(BackupWindow, CompactionSucceedsDespiteAStaleTemporaryFile) {
     prompt.answer(Prompt::Ok);
     child<QPushButton>("BitBtn4")->click();
     EXPECT_EQ(prompt.last().text, u"数据库压缩成功!"_s);
-    EXPECT_FALSE(dm.gradeConnected());
+    EXPECT_FALSE(dm->gradeConnected());
     EXPECT_EQ(gradeCsk(gradeFile), 1);
 }
 

@@ -162,7 +162,7 @@ TEST_F(BasicInfo, DeletingAGradeBeforeGradesWithDataIsRefused) {
     addGrades(3);
     addExam(1, QStringLiteral("E"), true);
     auto hasData = [this](const QString &c) { return gradeHasData(sysdb(), c); };
-    makeGradeFolder(QStringLiteral("E"), 3);
+    addGradeDatabase(QStringLiteral("E"), 3);
     EXPECT_TRUE(deletionMovesData(gradeCodes(sysdb()), 1, hasData));
     EXPECT_FALSE(deletionMovesData(gradeCodes(sysdb()), 2, hasData)); // the last may go
     QDir(home.path(QStringLiteral("E"))).removeRecursively();
@@ -174,11 +174,11 @@ TEST_F(BasicInfo, DeletingAGradeBeforeGradesWithDataIsRefused) {
 
 TEST_F(BasicInfo, SubjectDataIsFoundInAnyExamsGradeDatabases) {
     addExam(1, QStringLiteral("E"));
-    const QString folder = makeGradeFolder(QStringLiteral("E"), 1);
+    const QString file = addGradeDatabase(QStringLiteral("E"), 1);
     EXPECT_FALSE(subjectHasData(sysdb(), QStringLiteral("1")));
     {
         QSqlDatabase g = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("g"));
-        g.setDatabaseName(folder + QStringLiteral("/gradedata.db"));
+        g.setDatabaseName(file);
         ASSERT_TRUE(g.open());
         sql::exec(g, QStringLiteral("CREATE TABLE \"1A\" (th INTEGER)"));
         g.close();
@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PlainFileNames,
                                            FileNameCase{"a\\b", false}, FileNameCase{"/etc/passwd", false}));
 
 TEST_F(BasicInfo, RowChecksWithTheWindowsMessages) {
-    Dataset &njzd = *dm.NJZD;
+    Dataset &njzd = *dm->NJZD;
     njzd.open();
     njzd.append();
     njzd.setValue(QStringLiteral("NJID"), QStringLiteral("01"));
@@ -255,7 +255,7 @@ TEST_F(BasicInfo, RowChecksWithTheWindowsMessages) {
     EXPECT_TRUE(checkGradeRow(njzd).isEmpty());
     njzd.cancel();
 
-    Dataset &khdy = *dm.KHDY;
+    Dataset &khdy = *dm->KHDY;
     khdy.setSql(QStringLiteral("select * from KHDY"));
     khdy.open();
     khdy.append();
@@ -268,7 +268,7 @@ TEST_F(BasicInfo, RowChecksWithTheWindowsMessages) {
     EXPECT_TRUE(checkElementRow(khdy).isEmpty());
     khdy.cancel();
 
-    Dataset &gswj = *dm.GSWJ;
+    Dataset &gswj = *dm->GSWJ;
     gswj.open();
     gswj.append();
     gswj.setValue(QStringLiteral("WJName"), QStringLiteral("A"));
@@ -288,7 +288,7 @@ TEST_F(BasicInfo, RowChecksWithTheWindowsMessages) {
 
 TEST_F(BasicInfo, GradeLengthEditThatWouldMoveGradesIsRefusedAtPost) {
     addGrades(11);
-    Dataset &khdy = *dm.KHDY;
+    Dataset &khdy = *dm->KHDY;
     khdy.setSql(QStringLiteral("select * from KHDY"));
     khdy.open();
     ASSERT_TRUE(khdy.locate(QStringLiteral("ysmc"), QStringLiteral("年级代码")));

@@ -4,6 +4,7 @@
 #include "admin_fixture.h"
 #include "data/sql.h"
 #include "platform/ini_file.h"
+#include "tests/support/when_modal.h"
 
 #include <QAction>
 #include <QFile>
@@ -97,7 +98,7 @@ TEST_F(BasicInfoWindow, AddThreeGradesDeleteTheSecondWithoutDataGivesTwoCodes) {
 TEST_F(BasicInfoWindow, DeletingAGradeBeforeOneWithDataIsRefused) {
     exec(QStringLiteral("INSERT INTO NJZD (NJID, NJName) VALUES ('01','初一'),('02','初二'),('03','初三')"));
     addExam(1, QStringLiteral("E"), true);
-    makeGradeFolder(QStringLiteral("E"), 3);
+    addGradeDatabase(QStringLiteral("E"), 3);
     press(Tjbxx::Grades, Tjbxx::Edit);
     press(Tjbxx::Grades, Tjbxx::Refresh);
     window->grid(Tjbxx::Grades)->setCurrentIndex(model(Tjbxx::Grades)->index(1, 1));
@@ -326,13 +327,13 @@ TEST_F(BasicInfoWindow, CardTypeEditorOpensOnTheTypesFile) {
 
 TEST_F(BasicInfoWindow, ChecksBeforePostingLastOnlyWhileTheWindowIsOpen) {
     window.reset();
-    dm.NJZD->open();
-    dm.NJZD->append();
-    dm.NJZD->setValue(QStringLiteral("NJID"), QStringLiteral("01"));
-    dm.NJZD->post(); // no check now: an empty name is written
+    dm->NJZD->open();
+    dm->NJZD->append();
+    dm->NJZD->setValue(QStringLiteral("NJID"), QStringLiteral("01"));
+    dm->NJZD->post(); // no check now: an empty name is written
     EXPECT_TRUE(prompt.shown().isEmpty());
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM NJZD")).toInt(), 1);
-    EXPECT_EQ(dm.KHDY->sql(), QStringLiteral("select * from KHDY order by khID"));
+    EXPECT_EQ(dm->KHDY->sql(), QStringLiteral("select * from KHDY order by khID"));
 }
 
 } // namespace

@@ -30,7 +30,7 @@ protected:
         exec(u"insert into xmk1 values ('0101', '张三'), ('0102', '李四')"_s);
         exec(u"create table LCzcj (kh text)"_s);
         for (int n : {1, 2}) {
-            files << makeGradeFolder(u"期末"_s, n) + u"/gradedata.db"_s;
+            files << addGradeDatabase(u"期末"_s, n);
             fill(files.last());
         }
     }
@@ -89,7 +89,7 @@ TEST_F(ClearGrades, SubjectTablesAreKnownByTheirShape) {
 
 TEST_F(ClearGrades, ClearingLeavesExactlyTheTablesKeptAndTheRegistrations) {
     RecordingRun run;
-    ASSERT_EQ(clearing::clearGrades(dm, {u"高一"_s, u"高三"_s, u"高二"_s}, run), clearing::Result::Cleared);
+    ASSERT_EQ(clearing::clearGrades(*dm, {u"高一"_s, u"高三"_s, u"高二"_s}, run), clearing::Result::Cleared);
     for (const QString &file : files)
         EXPECT_EQ(contents(file), kCleared) << file.toStdString();
     EXPECT_FALSE(hasTable(sysdb(), u"LCzcj"_s));
@@ -100,7 +100,7 @@ TEST_F(ClearGrades, ClearingLeavesExactlyTheTablesKeptAndTheRegistrations) {
     // Three grades of three subjects; the grade without a database takes no steps, the end fills the bar.
     EXPECT_EQ(run.ranges, (QList<std::pair<int, int>>{{0, 9}}));
     EXPECT_EQ(run.values, (QList<int>{0, 1, 2, 3, 4, 5, 6, 9}));
-    EXPECT_EQ(dm.gradeFile(), QFileInfo(files[1]).absoluteFilePath()) << "left on the last grade cleared";
+    EXPECT_EQ(dm->gradeFile(), QFileInfo(files[1]).absoluteFilePath()) << "left on the last grade cleared";
 }
 
 // A statement that fails ends the clearing: the grade it was clearing is untouched, the grades
@@ -117,8 +117,8 @@ TEST_F(ClearGrades, AGradeIsClearedWholeOrNotAtAll) {
     }
     const QStringList spoiled = contents(files[1]);
     LongRun run;
-    EXPECT_THROW(clearing::clearGrades(dm, {u"高一"_s, u"高二"_s}, run), DbError);
-    dm.disconnectGradeDatabase();
+    EXPECT_THROW(clearing::clearGrades(*dm, {u"高一"_s, u"高二"_s}, run), DbError);
+    dm->disconnectGradeDatabase();
     EXPECT_EQ(contents(files[0]), kCleared);
     EXPECT_EQ(contents(files[1]), spoiled);
     EXPECT_TRUE(hasTable(sysdb(), u"LCzcj"_s)) << "the clearing ended before the system table";
@@ -181,7 +181,7 @@ TEST_F(ClearGradesWindow, WithNoGradeSelectedOnlyTheComparisonTableGoes) {
 
 TEST_F(ClearGradesWindow, NoActiveExamIsSaidBeforeAnyQuestion) {
     exec(u"update ksgl set TFactive = 0"_s);
-    dm.KSGL->close();
+    dm->KSGL->close();
     clickClear();
     EXPECT_EQ(prompt.texts(), QStringList{noActiveExamMessage()});
     EXPECT_TRUE(hasTable(sysdb(), u"LCzcj"_s));

@@ -11,7 +11,7 @@ namespace {
 
 class Exams : public AdminWorld {
 protected:
-    ExamStore store{dm};
+    ExamStore store{*dm};
 };
 
 TEST_F(Exams, FirstExamGetsNumberOneAndBecomesActive) {
@@ -97,8 +97,8 @@ TEST(ExamMessages, InvalidNameMessageListsTheCharacters) {
 TEST_F(Exams, DeleteRemovesFolderRowAndBakRowsOnly) {
     addExam(1, QStringLiteral("A"));
     addExam(2, QStringLiteral("B"));
-    makeGradeFolder(QStringLiteral("A"), 1);
-    makeGradeFolder(QStringLiteral("B"), 1);
+    addGradeDatabase(QStringLiteral("A"), 1);
+    addGradeDatabase(QStringLiteral("B"), 1);
     exec(QStringLiteral("INSERT INTO BAK (njmc, ksmc) VALUES ('初一','A'), ('初一','B')"));
     EXPECT_EQ(store.remove(QStringLiteral("A")), ExamStore::DeleteResult::Deleted);
     EXPECT_FALSE(QFileInfo::exists(home.path(QStringLiteral("A"))));
@@ -114,15 +114,15 @@ TEST_F(Exams, DeleteClosesTheGradeConnectionOfTheExam) {
     addExam(1, QStringLiteral("A"), true);
     exec(QStringLiteral("INSERT INTO NJZD (NJID, NJName) VALUES ('01','初一')"));
     ASSERT_EQ(Adoinit(QStringLiteral("初一")), AdoinitResult::Connected);
-    ASSERT_TRUE(dm.gradeConnected());
+    ASSERT_TRUE(dm->gradeConnected());
     EXPECT_EQ(store.remove(QStringLiteral("A")), ExamStore::DeleteResult::Deleted);
-    EXPECT_FALSE(dm.gradeConnected());
+    EXPECT_FALSE(dm->gradeConnected());
     EXPECT_FALSE(QFileInfo::exists(home.path(QStringLiteral("A"))));
 }
 
 TEST_F(Exams, FailedFolderDeletionChangesNothing) {
     addExam(1, QStringLiteral("A"));
-    makeGradeFolder(QStringLiteral("A"), 1);
+    addGradeDatabase(QStringLiteral("A"), 1);
     exec(QStringLiteral("INSERT INTO BAK (njmc, ksmc) VALUES ('初一','A')"));
     store.setFolderRemover([](const QString &) { return false; });
     EXPECT_EQ(store.remove(QStringLiteral("A")), ExamStore::DeleteResult::FolderFailed);
@@ -159,7 +159,7 @@ TEST_F(Exams, DeletingAnExamWhoseFolderIsALinkRemovesOnlyTheLink) {
 
 TEST_F(Exams, RenameMovesFolderAndKeepsBakRowsReachable) {
     addExam(1, QStringLiteral("旧"));
-    makeGradeFolder(QStringLiteral("旧"), 1);
+    addGradeDatabase(QStringLiteral("旧"), 1);
     exec(QStringLiteral("INSERT INTO BAK (njmc, ksmc) VALUES ('初一', ?)"), {QStringLiteral("旧")});
     EXPECT_EQ(store.rename(QStringLiteral("旧"), QStringLiteral("新")), ExamStore::RenameResult::Renamed);
     EXPECT_TRUE(QFileInfo::exists(home.path(QStringLiteral("新/GRADE1/gradedata.db"))));

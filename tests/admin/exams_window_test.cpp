@@ -3,6 +3,7 @@
 
 #include "admin_fixture.h"
 #include "data/data_functions.h"
+#include "tests/support/when_modal.h"
 
 #include <QAction>
 #include <QApplication>
@@ -86,7 +87,7 @@ TEST_F(ExamsWindow, ActivateButtonMakesTheSelectedExamTheOnlyActiveOne) {
 TEST_F(ExamsWindow, DeleteAsksFirst) {
     addExam(1, QStringLiteral("A"), true);
     addExam(2, QStringLiteral("B"));
-    makeGradeFolder(QStringLiteral("B"), 1);
+    addGradeDatabase(QStringLiteral("B"), 1);
     window.Drawlistview();
     select(1);
     prompt.answer(Prompt::No);
@@ -156,7 +157,7 @@ TEST_F(ExamsWindow, NewExamThroughTheNewExamWindow) {
 
 class NewExamWindow : public AdminWorld {
 protected:
-    ExamStore store{dm};
+    ExamStore store{*dm};
     TFormNEW dialog{store, nullptr};
     void type(const QString &name) { dialog.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(name); }
 };
@@ -183,7 +184,7 @@ TEST_F(NewExamWindow, EmptyAndInvalidNamesAreRefused) {
 TEST_F(NewExamWindow, ReplacingAnExistingExamKeepsItsNumber) {
     addExam(5, QStringLiteral("A"), true);
     addExam(9, QStringLiteral("B"));
-    makeGradeFolder(QStringLiteral("B"), 2);
+    addGradeDatabase(QStringLiteral("B"), 2);
     exec(QStringLiteral("INSERT INTO BAK (njmc, ksmc) VALUES ('初一','B')"));
     type(QStringLiteral("B"));
     dialog.findChild<QCheckBox *>(QStringLiteral("CheckBox1"))->setChecked(false);

@@ -11,13 +11,13 @@ class GridModel : public AdminWorld {
 protected:
     void SetUp() override {
         exec(QStringLiteral("INSERT INTO KMZD (KMID, KMName, TFKM) VALUES (0,'语文',0),(1,'数学',0)"));
-        dm.KMZD->open();
+        dm->KMZD->open();
         model.setColumns({{QStringLiteral("KMID"), QStringLiteral("科目代码"), false, true},
                           {QStringLiteral("KMName"), QStringLiteral("科目名称")},
                           {QStringLiteral("TFKM"), QStringLiteral("是否多科"), true}});
         model.setEditable(true);
     }
-    RecordGridModel model{dm.KMZD};
+    RecordGridModel model{dm->KMZD};
     QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
     QString stored() {
         return scalar(QStringLiteral("SELECT group_concat(KMID || KMName || TFKM) FROM KMZD")).toString();

@@ -7,6 +7,7 @@
 #include "data/data_functions.h"
 #include "data/sql.h"
 #include "data/tdm.h"
+#include "tests/support/choose_item.h"
 #include "tests/support/named_child.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/test_home.h"
@@ -45,7 +46,7 @@ protected:
             out << model()->headerData(c, Qt::Horizontal).toString();
         return out;
     }
-    void choose(const QString &grade) { grades()->setCurrentIndex(grades()->findText(grade)); }
+    void choose(const QString &grade) { chooseItem(grades(), grade); }
     void type(int row, int column, const QString &text) {
         EXPECT_TRUE(model()->setData(model()->index(row, column), text)) << row << "," << column;
     }

@@ -7,6 +7,7 @@
 #include "data/data_functions.h"
 #include "data/sql.h"
 #include "data/tdm.h"
+#include "tests/support/choose_item.h"
 #include "tests/support/named_child.h"
 #include "tests/support/scripted_prompt.h"
 
@@ -41,7 +42,7 @@ protected:
     QComboBox *grades() { return child<QComboBox>("ComboBox1"); }
     QToolButton *tool(int i) { return child<QToolButton>(u"ToolButton1_%1"_s.arg(i).toLatin1().constData()); }
     QAbstractItemModel *model() { return window->grid()->model(); }
-    void choose(const QString &grade) { grades()->setCurrentIndex(grades()->findText(grade)); }
+    void choose(const QString &grade) { chooseItem(grades(), grade); }
     QStringList shownNumbers() {
         QStringList out;
         for (int r = 0; r < model()->rowCount(); ++r)

@@ -6,6 +6,7 @@
 #include "data/sql.h"
 #include "data/tdm.h"
 #include "reader/stoppable_run.h"
+#include "tests/support/choose_item.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/simulated_reader.h"
 #include "tests/support/test_home.h"
@@ -56,7 +57,7 @@ TEST_F(RegistrationReaderTest, CardsAreStoredCheckedAndCounted) {
     prompt.answer(Prompt::Ok).answer(Prompt::Ok).answer(Prompt::Ok);
     window = std::make_unique<TBMLR>();
     auto *grades = window->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
-    grades->setCurrentIndex(grades->findText(QStringLiteral("初一")));
+    chooseItem(grades, QStringLiteral("初一"));
     window->findChild<QPushButton *>(QStringLiteral("Button2"))->click();
     ASSERT_TRUE(reader->settle());
 
@@ -98,7 +99,7 @@ TEST_F(RegistrationReaderTest, ALeftFilledExamNumberIsReadWhenPositionIniSaysSo)
     reader->loadDeck({card.record().toStdString()});
     window = std::make_unique<TBMLR>();
     auto *grades = window->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
-    grades->setCurrentIndex(grades->findText(QStringLiteral("初一")));
+    chooseItem(grades, QStringLiteral("初一"));
     window->findChild<QPushButton *>(QStringLiteral("Button2"))->click();
     ASSERT_TRUE(reader->settle());
     EXPECT_TRUE(prompt.shown().isEmpty()) << prompt.texts().join(QLatin1Char('|')).toStdString();
@@ -114,7 +115,7 @@ TEST_F(RegistrationReaderTest, EscStopsTheRunAfterTheCurrentCard) {
     window = std::make_unique<TBMLR>();
     window->show();
     auto *grades = window->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
-    grades->setCurrentIndex(grades->findText(QStringLiteral("初一")));
+    chooseItem(grades, QStringLiteral("初一"));
     auto *pages = window->findChild<QWidget *>(QStringLiteral("PageControl1"));
     bool heldDuringRun = false;
     QObject::connect(window->findChild<QLineEdit *>(QStringLiteral("Edit1")), &QLineEdit::textChanged,

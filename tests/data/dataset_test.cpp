@@ -75,7 +75,7 @@ TEST_F(DatasetTest, RefusedPostKeepsTheTypedRowAndSaysWhy) {
     EXPECT_THROW(d.post(), DbError);
     EXPECT_EQ(d.state(), Dataset::State::Insert);
     EXPECT_EQ(d.text(QStringLiteral("ksname")), QStringLiteral("李四"));
-    EXPECT_EQ(sysScalar(QStringLiteral("SELECT count(*) FROM xmk1")).toInt(), 1);
+    EXPECT_EQ(queryValue(sysdb(), QStringLiteral("SELECT count(*) FROM xmk1")).toInt(), 1);
 }
 
 TEST_F(DatasetTest, CheckBeforePostCancelsSilently) {
@@ -86,7 +86,7 @@ TEST_F(DatasetTest, CheckBeforePostCancelsSilently) {
     d.setValue(QStringLiteral("NJID"), QStringLiteral("01"));
     d.post();
     EXPECT_EQ(d.state(), Dataset::State::Insert);
-    EXPECT_EQ(sysScalar(QStringLiteral("SELECT count(*) FROM NJZD")).toInt(), 0);
+    EXPECT_EQ(queryValue(sysdb(), QStringLiteral("SELECT count(*) FROM NJZD")).toInt(), 0);
 }
 
 TEST_F(DatasetTest, AppendAfterARefusedRowKeepsThatRow) {
@@ -120,7 +120,8 @@ TEST_F(DatasetTest, ModelShowsChosenColumnsAndWritesEdits) {
     ASSERT_EQ(model.rowCount(), 1);
     EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("年级名称"));
     ASSERT_TRUE(model.setData(model.index(0, 1), QStringLiteral("七年级")));
-    EXPECT_EQ(sysScalar(QStringLiteral("SELECT NJName FROM NJZD")).toString(), QStringLiteral("七年级"));
+    EXPECT_EQ(queryValue(sysdb(), QStringLiteral("SELECT NJName FROM NJZD")).toString(),
+              QStringLiteral("七年级"));
 }
 
 TEST_F(DatasetTest, ModelReportsARefusedEdit) {

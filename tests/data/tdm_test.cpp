@@ -222,14 +222,15 @@ TEST_F(DataTest, CreateXMKTableMakesTableAndUniqueIndex) {
     ASSERT_TRUE(CreateXMKTable(QStringLiteral("3")));
     EXPECT_TRUE(SysTableExists(QStringLiteral("XMK3")));
     EXPECT_EQ(
-        sysScalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index' AND name='xmk3_kh'"))
+        queryValue(sysdb(),
+                   QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index' AND name='xmk3_kh'"))
             .toInt(),
         1);
     sql::exec(dm->sysdb(), QStringLiteral("INSERT INTO xmk3(kh, ksname) VALUES ('0101001', '张三')"));
     EXPECT_THROW(sql::exec(dm->sysdb(), QStringLiteral("INSERT INTO xmk3(kh) VALUES ('0101001')")), DbError);
     // An existing table is left as it is.
     ASSERT_TRUE(CreateXMKTable(QStringLiteral("3")));
-    EXPECT_EQ(sysScalar(QStringLiteral("SELECT count(*) FROM xmk3")).toInt(), 1);
+    EXPECT_EQ(queryValue(sysdb(), QStringLiteral("SELECT count(*) FROM xmk3")).toInt(), 1);
 }
 
 TEST_F(DataTest, CreateXMKTableRefusesWhatIsNoCode) {

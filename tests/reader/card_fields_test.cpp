@@ -1,6 +1,6 @@
 #include "reader/card_fields.h"
 
-#include "tests/reading/grade_db_fixture.h"
+#include "tests/support/print_to.h"
 #include "tests/support/test_home.h"
 
 #include <QSqlDatabase>

@@ -3,7 +3,7 @@
 #include "reader/omr_setting.h"
 #include "reader/omr_setting_window.h"
 #include "tests/support/scripted_prompt.h"
-#include "tests/support/test_home.h"
+#include "tests/support/test_world.h"
 
 #include <QFrame>
 #include <QPushButton>
@@ -20,12 +20,9 @@ namespace {
 
 const QStringList panels = {u"KVP"_s, u"KVQ"_s, u"KVS"_s, u"KVSU"_s, u"KVW"_s, u"KVY"_s};
 
-class TomrTest : public ::testing::Test {
+class TomrTest : public ::testing::Test, protected TestWorld {
 protected:
-    void SetUp() override {
-        dm = std::make_unique<Tdm>();
-        dm->openSystemDatabase();
-    }
+    void SetUp() override {}
     void store(const QVariant &omrlx, const QVariant &model, const QVariant &speed) {
         sql::exec(dm->sysdb(), QStringLiteral("UPDATE OMRLX SET omrlx = ?, omrID = ?, speed = ?"),
                   {omrlx, model, speed});
@@ -58,9 +55,7 @@ protected:
     void open() { window = std::make_unique<Tomr>(); }
     void click(const char *button) { window->findChild<QPushButton *>(QString::fromLatin1(button))->click(); }
 
-    TestHome home;
     ScriptedPrompt prompt;
-    std::unique_ptr<Tdm> dm;
     std::unique_ptr<Tomr> window;
 };
 

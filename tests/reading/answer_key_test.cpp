@@ -1,8 +1,8 @@
 #include "reading/answer_key.h"
 
 #include "data/sql.h"
-#include "grade_db_fixture.h"
 #include "reading/score_tables.h"
+#include "tests/support/test_db.h"
 
 #include <functional>
 
@@ -17,7 +17,7 @@ QString keyCard(QChar paper, const QString &codes, int header = 23) {
     return QString(paper) + QString(header - 1, QLatin1Char('0')) + codes;
 }
 
-QString columnsOf(const TempGradeDb &g, const QString &table) {
+QString columnsOf(const TemplateGradeDb &g, const QString &table) {
     return g.rows(QStringLiteral("select name from pragma_table_info(?) order by cid"), {table}).join(u',');
 }
 
@@ -44,7 +44,7 @@ protected:
                     .arg(name);
         return g.rows(QStringLiteral("select th, da, DXDX, %1 from \"%2\" order by th").arg(nonZero, table));
     }
-    TempGradeDb g;
+    TemplateGradeDb g;
 };
 
 TEST_F(AnswerKeyStore, KeyTableHasTheKeyLayoutAndAUniqueIndexOnTh) {

@@ -2,11 +2,12 @@
 
 #include "data/sql.h"
 #include "data/tdm.h"
-#include "grade_db_fixture.h"
 #include "platform/app_error.h"
+#include "tests/support/choose_item.h"
 #include "tests/support/named_child.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/simulated_reader.h"
+#include "tests/support/test_db.h"
 #include "tests/support/test_home.h"
 
 #include <QApplication>
@@ -50,10 +51,7 @@ protected:
     void TearDown() override { Tbzda::setKeyCardReader({}); }
 
     template <typename T> T *w(const char *name) { return namedChild<T>(*window, name); }
-    void choose(const char *combo, const QString &text) {
-        QComboBox *c = w<QComboBox>(combo);
-        c->setCurrentIndex(c->findText(text));
-    }
+    void choose(const char *combo, const QString &text) { chooseItem(w<QComboBox>(combo), text); }
     void type(const char *box, const QString &text) { w<QLineEdit>(box)->setText(text); }
     void click(const char *button) { w<QAbstractButton>(button)->click(); }
     QStringList grade(const QString &sql) {

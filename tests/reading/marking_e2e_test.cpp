@@ -5,6 +5,8 @@
 
 #include "data/sql.h"
 #include "reading/marking_window.h"
+#include "tests/support/choose_item.h"
+#include "tests/support/named_child.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/simulated_reader.h"
 
@@ -39,10 +41,7 @@ protected:
         sql::exec(world.sysdb(), u"update OMRLX set omrlx = 'scanlink.dll', omrID = 2, speed = 1"_s);
     }
     void choose(TFormyj &w, const char *comboName, const QString &text) {
-        auto *combo = w.findChild<QComboBox *>(QString::fromLatin1(comboName));
-        const int i = combo->findText(text);
-        combo->setCurrentIndex(i);
-        emit combo->activated(i);
+        chooseItem(namedChild<QComboBox>(w, comboName), text);
     }
 
     World world;

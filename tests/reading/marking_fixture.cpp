@@ -27,12 +27,9 @@ void writeKey(const QSqlDatabase &db, const QString &kmid, QChar paper, const QS
 } // namespace
 
 World::World() {
-    dm = std::make_unique<Tdm>();
-    dm->openSystemDatabase();
-    const QSqlDatabase sys = dm->sysdb();
-    sql::exec(sys, QStringLiteral("insert into ksgl (ksID, ksname, ksdate, ksman, TFactive) "
-                                  "values (1, '期中考试', '2026-11-10', '', 1)"));
-    sql::exec(sys, QStringLiteral("insert into NJZD (NJID, NJName) values ('01', '初一')"));
+    const QSqlDatabase sys = sysdb();
+    addExam(1, QStringLiteral("期中考试"), true, QStringLiteral("2026-11-10"));
+    addGrade(QStringLiteral("01"), QStringLiteral("初一"));
     sql::exec(sys,
               QStringLiteral("insert into KMZD (KMID, KMName, TFKM) values (0, '语文', 0), (1, '数学', 0), "
                              "(2, '理综', 1), (3, '物理', 0), (4, '化学', 0), (5, '生物', 0)"));
@@ -48,8 +45,7 @@ World::World() {
             sql::exec(names);
         }
     }
-    EXPECT_EQ(Adoinit(QStringLiteral("初一")), AdoinitResult::Connected);
-    const QSqlDatabase db = dm->gradedb();
+    const QSqlDatabase db = TestWorld::gradedb(QStringLiteral("初一"));
 
     chooseSubject(db, QStringLiteral("语文"), QStringLiteral("0"));
     saveCardType(db, QStringLiteral("语文"), QStringLiteral("标准卡"));
@@ -73,10 +69,6 @@ World::World() {
     writeKey(db, QStringLiteral("2"), QLatin1Char('B'), QStringLiteral("BADCBA"), true);
 }
 
-World::~World() {
-    dm.reset();
-}
-
 MarkingSubject World::subject(const QString &kmid) const {
     const SubjectChoice choice = loadMarkingSubject(gradedb(), sysdb(), kmid);
     EXPECT_TRUE(choice.subject) << choice.refusal.toStdString();
@@ -87,8 +79,7 @@ MarkingSubject World::subject(const QString &kmid) const {
 }
 
 QStringList World::rows(const QString &text) const {
-    QSqlQuery q = sql::exec(gradedb(), text);
-    return queryRows(q);
+    return queryRows(gradedb(), text);
 }
 
 QString card(QChar paper, const QString &kh, QChar subject, const QString &subjective, QChar slot,

@@ -1,14 +1,11 @@
 #pragma once
 
-#include "data/tdm.h"
 #include "reading/marking_intake.h"
-#include "tests/support/test_home.h"
+#include "tests/support/test_world.h"
 
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
-
-#include <memory>
 
 namespace marking_fixture {
 
@@ -22,21 +19,16 @@ namespace marking_fixture {
 //   2 "理综": combined paper on "六位卡", three-part subjective field, 6 questions: 1-2 sub-subject 3
 //             (part maximum 20), 3-4 sub-subject 4 (30), 5-6 sub-subject 5 (40); subjective max 80.
 // The name table xmk1 holds the examinees 0101001 to 0101009 and 0102001 to 0102009.
-class World {
+class World : public TestWorld {
 public:
     World();
-    ~World();
 
     QSqlDatabase gradedb() const { return dm->gradedb(); }
-    QSqlDatabase sysdb() const { return dm->sysdb(); }
     // The marking settings of a subject, as the window loads them.
     MarkingSubject subject(const QString &kmid) const;
 
     // Every row of a query, columns joined by "|" (NULL as "~", numbers in shortest form).
     QStringList rows(const QString &sql) const;
-
-    TestHome home;
-    std::unique_ptr<Tdm> dm;
 };
 
 inline const QString kKeyA = QStringLiteral("ABCDHABCDK"); // H = AB, K = ABD

@@ -1,7 +1,7 @@
 #include "data/sql.h"
-#include "grade_db_fixture.h"
 #include "reading/marking_rows.h"
 #include "reading/score_tables.h"
+#include "tests/support/test_db.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ protected:
             rest.removeOne(kh);
         return rest;
     }
-    TempGradeDb g;
+    TemplateGradeDb g;
 };
 
 TEST_F(MarkingRows, CountsTheRowsOfTheSubjectsTable) {

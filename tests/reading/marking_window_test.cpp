@@ -3,6 +3,7 @@
 
 #include "data/sql.h"
 #include "reading/marking_window.h"
+#include "tests/support/choose_item.h"
 #include "tests/support/named_child.h"
 #include "tests/support/scripted_prompt.h"
 
@@ -30,13 +31,7 @@ class MarkingWindow : public ::testing::Test {
 protected:
     void SetUp() override { window = std::make_unique<TFormyj>(); }
     template <typename T> T *w(const char *name) { return namedChild<T>(*window, name); }
-    void choose(const char *comboName, const QString &text) {
-        auto *combo = w<QComboBox>(comboName);
-        const int i = combo->findText(text);
-        ASSERT_GE(i, 0) << text.toStdString();
-        combo->setCurrentIndex(i);
-        emit combo->activated(i);
-    }
+    void choose(const char *comboName, const QString &text) { chooseItem(w<QComboBox>(comboName), text); }
     void chooseMaths() {
         choose("ComboBoxNJ", QStringLiteral("初一"));
         choose("ComboBoxKM", QStringLiteral("数学"));

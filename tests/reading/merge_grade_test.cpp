@@ -1,6 +1,6 @@
 // Merging a grade's subjects into its total table zcj.
-#include "grade_db_fixture.h"
 #include "subjective_fixture.h"
+#include "tests/support/test_db.h"
 
 #include "reading/grade_merge.h"
 #include "reading/ranks.h"
@@ -15,7 +15,6 @@
 using namespace Qt::StringLiterals;
 
 using subjective_fixture::addScoreRows;
-using subjective_fixture::FileDb;
 
 namespace {
 
@@ -91,8 +90,8 @@ protected:
     }
 
     TestHome home;
-    FileDb sys{home.sysdataPath()};
-    TempGradeDb grade;
+    TestDb sys{home.sysdataPath()};
+    TemplateGradeDb grade;
 };
 
 TEST_F(GradeMergeTest, SubjectEntriesFollowKMZD) {

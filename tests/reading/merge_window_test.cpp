@@ -3,6 +3,7 @@
 
 #include "data/sql.h"
 #include "reading/grade_merge_window.h"
+#include "tests/support/choose_item.h"
 
 #include <QComboBox>
 #include <QListWidget>
@@ -31,10 +32,7 @@ protected:
         merge = window->findChild<QPushButton *>(QStringLiteral("BitBtn2"));
         ASSERT_TRUE(grades && subjects && merge);
     }
-    void chooseGrade() {
-        grades->setCurrentIndex(0);
-        Q_EMIT grades->activated(0);
-    }
+    void chooseGrade() { chooseItem(grades, 0); }
     QStringList listed() const {
         QStringList out;
         for (int i = 0; i < subjects->count(); ++i)

@@ -1,9 +1,9 @@
 #include "reading/ranks.h"
 
 #include "data/sqlite_statement.h"
-#include "grade_db_fixture.h"
 #include "platform/app_error.h"
 #include "reading/score_tables.h"
+#include "tests/support/test_db.h"
 
 #include <QHash>
 #include <QRandomGenerator>
@@ -27,7 +27,7 @@ protected:
                {kh, zcj, bjdm, bjmc});
     }
     QStringList ranks() { return g.rows(QStringLiteral("select kh, njmc, bjmc from cj3 order by kh")); }
-    TempGradeDb g;
+    TemplateGradeDb g;
 };
 
 // Equal totals share a rank, the next lower total gets its position; absentees (0) and rows

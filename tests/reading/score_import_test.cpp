@@ -1,7 +1,7 @@
 // Importing subjective scores into "cjzgf" + code and scores into "cj" + code: the upsert over the
 // whole table, typed values (NULL for an empty cell), ranks counted after the import, and refused
 // cells that end the import with nothing of it stored.
-#include "grade_db_fixture.h"
+#include "tests/support/test_db.h"
 
 #include "platform/app_error.h"
 #include "reading/score_import.h"
@@ -44,7 +44,7 @@ protected:
     }
     QStringList rows() { return grade.rows(u"select zgfkh, zgf from cjzgf1 order by zgfkh"_s); }
 
-    TempGradeDb grade;
+    TemplateGradeDb grade;
 };
 
 TEST_F(SubjectiveImport, HeldExamNumbersGetTheNewScoreOthersAreAddedBlankOnesSkipped) {
@@ -95,7 +95,7 @@ protected:
         return grade.rows(u"select "_s + columns + u" from cj1 order by kh"_s);
     }
 
-    TempGradeDb grade;
+    TemplateGradeDb grade;
 };
 
 // 考号, 姓名, 班级, 成绩 mapped; no ranks, no paper type, no answers.

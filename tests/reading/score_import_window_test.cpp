@@ -6,6 +6,7 @@
 #include "reading/score_import_window.h"
 #include "reading/subjective_scores.h"
 #include "reading/subjective_window.h"
+#include "tests/support/choose_item.h"
 #include "tests/support/named_child.h"
 #include "tests/support/when_modal.h"
 #include "transfer/import_wizard_dialog.h"
@@ -73,13 +74,7 @@ class ScoreImportWindow : public ::testing::Test {
 protected:
     void SetUp() override { window = std::make_unique<TFormDR>(); }
     template <typename T> T *child(const char *name) { return namedChild<T>(*window, name); }
-    void choose(const char *comboName, const QString &text) {
-        auto *combo = child<QComboBox>(comboName);
-        const int index = combo->findText(text);
-        ASSERT_GE(index, 0) << text.toStdString();
-        combo->setCurrentIndex(index);
-        Q_EMIT combo->activated(index);
-    }
+    void choose(const char *comboName, const QString &text) { chooseItem(child<QComboBox>(comboName), text); }
     void chooseMaths() {
         choose("ComboBoxNJ", u"一年级"_s);
         choose("ComboBoxKM", u"数学"_s);
@@ -221,9 +216,7 @@ TEST(SubjectiveImportButton, ImportsIntoTheSubjectiveTableAndShowsTheCount) {
     addScoreRows(world.grade(), u"1"_s, {u"0101001|01|40|~|40"_s, u"0101002|01|50|~|50"_s});
     TFormZGFDL window;
     auto choose = [&](const char *comboName, const QString &text) {
-        auto *combo = namedChild<QComboBox>(window, comboName);
-        combo->setCurrentIndex(combo->findText(text));
-        Q_EMIT combo->activated(combo->currentIndex());
+        chooseItem(namedChild<QComboBox>(window, comboName), text);
     };
     auto *button = namedChild<QToolButton>(window, "ToolButton7");
     ASSERT_TRUE(button->isEnabled());

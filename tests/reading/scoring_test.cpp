@@ -2,11 +2,11 @@
 
 #include "data/sql.h"
 #include "data/sqlite_statement.h"
-#include "grade_db_fixture.h"
 #include "platform/app_error.h"
 #include "reading/answer_key.h"
 #include "reading/ranks.h"
 #include "reading/score_tables.h"
+#include "tests/support/test_db.h"
 
 #include <QRandomGenerator>
 
@@ -27,7 +27,7 @@ struct Q {
 };
 
 // Writes key table kmid + paper with the given questions, th 1, 2, ...
-void makeKey(const TempGradeDb &g, const QString &kmid, QChar paper, const QVector<Q> &questions) {
+void makeKey(const TemplateGradeDb &g, const QString &kmid, QChar paper, const QVector<Q> &questions) {
     const QString table = keyTableName(kmid, paper);
     if (!hasTable(g.db(), table)) {
         ASSERT_TRUE(creatTable(g.db(), table));
@@ -138,7 +138,7 @@ protected:
         return g.rows(QStringLiteral("select kh, bjdm, ") + num("kgf") + u", "_s + num("zcj") +
                       u" , njmc, bjmc from "_s + table + QStringLiteral(" order by kh"));
     }
-    TempGradeDb g;
+    TemplateGradeDb g;
 };
 
 TEST_F(Scoring, ScoresEachPaperAgainstItsKeyAndRanks) {
@@ -304,7 +304,7 @@ TEST_F(CombinedPaper, SubSubjectListFollowsTheFirstQuestions) {
 }
 
 TEST(ScoreTable, CreatedWithTheScoreLayoutOnce) {
-    TempGradeDb g;
+    TemplateGradeDb g;
     ASSERT_TRUE(CreatCjkTablb(g.db(), u"12"_s));
     ASSERT_TRUE(CreatCjkTablb(g.db(), u"12"_s));
     EXPECT_EQ(g.rows(u"select name from pragma_table_info('cj12') order by cid"_s).join(u','),
@@ -318,7 +318,7 @@ TEST(ScoreTable, CreatedWithTheScoreLayoutOnce) {
 
 // Inside a transaction a failed index leaves no table behind.
 TEST(ScoreTable, FailedIndexLeavesNoTable) {
-    TempGradeDb g;
+    TemplateGradeDb g;
     g.exec(u"create table other (x)"_s);
     g.exec(u"create index cj4_zcj on other (x)"_s);
     sql::Transaction t(g.db());
@@ -397,7 +397,7 @@ TEST(AccountScore, Utf8CodesScoreAsTheirQString) {
     }
 }
 
-qint64 totalChanges(const TempGradeDb &g) {
+qint64 totalChanges(const TemplateGradeDb &g) {
     return g.value(u"select total_changes()"_s).toLongLong();
 }
 
@@ -480,7 +480,7 @@ TEST_F(Scoring, ReadsTheScoreTableOnce) {
 // The ranks as the database counts them from the stored totals and class codes: one plus the
 // number of rows with a higher rank key, over all rows, and over the rows whose class code is the
 // same value of the same type; a blank class code keeps the class rank it holds.
-QStringList databaseRanks(const TempGradeDb &g) {
+QStringList databaseRanks(const TemplateGradeDb &g) {
     return g.rows(QStringLiteral("with k as (select kh, bjdm, bjmc, %1 as key, %2 as classed from cj0) "
                                  "select a.kh, 1 + (select count(*) from k b where b.key > a.key), "
                                  "case when a.classed then 1 + (select count(*) from k b where b.key > a.key "

@@ -1,8 +1,10 @@
 // Stopping a reading run from its window: Esc or the close button, pressed while cards are read,
 // ask whether to stop after the current card. The runs go through the real link library against
 // the simulated reader; the key press or click arrives while the second card is being stored.
-#include "grade_db_fixture.h"
 #include "marking_fixture.h"
+#include "tests/support/choose_item.h"
+#include "tests/support/named_child.h"
+#include "tests/support/test_db.h"
 
 #include "data/sql.h"
 #include "reader/stoppable_run.h"
@@ -56,10 +58,7 @@ protected:
         window = std::make_unique<TFormyj>();
     }
     void choose(const char *comboName, const QString &text) {
-        auto *combo = window->findChild<QComboBox *>(QString::fromLatin1(comboName));
-        const int i = combo->findText(text);
-        combo->setCurrentIndex(i);
-        emit combo->activated(i);
+        chooseItem(namedChild<QComboBox>(*window, comboName), text);
     }
 
     marking_fixture::World world;

@@ -1,35 +1,16 @@
 #pragma once
 
-#include "data/tdm.h"
 #include "tests/support/scripted_prompt.h"
-#include "tests/support/test_home.h"
+#include "tests/support/test_db.h"
+#include "tests/support/test_world.h"
 
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 
-#include <memory>
-
 // Helpers of the subjective-score and merge tests.
 namespace subjective_fixture {
-
-// A database file opened under a connection of its own for the test's checks; closed when it goes.
-class FileDb {
-public:
-    explicit FileDb(const QString &file);
-    ~FileDb();
-    FileDb(const FileDb &) = delete;
-    FileDb &operator=(const FileDb &) = delete;
-
-    QSqlDatabase db() const;
-    void exec(const QString &sql, const QVariantList &values = {}) const;
-    // Every row, columns joined by "|" (NULL as "~").
-    QStringList rows(const QString &sql, const QVariantList &values = {}) const;
-
-private:
-    QString m_connection;
-};
 
 // A score card record: an unused first character, the 18-character exam-number field ending in
 // base (dots before it), then the seats and a closing "...".
@@ -42,21 +23,16 @@ void addScoreRows(const QSqlDatabase &db, const QString &kmid, const QStringList
 // The world of a window test: a fresh program folder, a scripted prompt, a running data module,
 // the active exam "期中考试", the grade "一年级" (code 01) and the subjects 语文 (0), 数学 (1) and
 // 英语 (2).
-class WindowWorld {
+class WindowWorld : public TestWorld {
 public:
     WindowWorld();
-    ~WindowWorld();
-    WindowWorld(const WindowWorld &) = delete;
-    WindowWorld &operator=(const WindowWorld &) = delete;
 
     // Connects the grade's database, as choosing the grade does, and returns it.
-    QSqlDatabase grade();
-    QStringList gradeRows(const QString &sql, const QVariantList &values = {});
-    QStringList sysRows(const QString &sql, const QVariantList &values = {});
+    QSqlDatabase grade() const { return gradedb(QStringLiteral("一年级")); }
+    QStringList gradeRows(const QString &sql, const QVariantList &values = {}) const;
+    QStringList sysRows(const QString &sql, const QVariantList &values = {}) const;
 
-    TestHome home;
     ScriptedPrompt prompt;
-    std::unique_ptr<Tdm> dm;
 };
 
 } // namespace subjective_fixture

@@ -1,7 +1,7 @@
 // Score-card parsing, storing cards through the reading loop, typing and merging subjective scores.
-#include "grade_db_fixture.h"
 #include "subjective_fixture.h"
 #include "tests/reader/reader_fixture.h"
+#include "tests/support/test_db.h"
 
 #include "platform/app_error.h"
 #include "reading/subjective_scores.h"
@@ -188,7 +188,7 @@ protected:
         return grade.rows(QStringLiteral("select zgfkh, zgf from cjzgf1 order by zgfkh"));
     }
 
-    TempGradeDb grade;
+    TemplateGradeDb grade;
     ScriptedCardPrompts prompts;
 };
 
@@ -254,7 +254,7 @@ protected:
         return grade.rows(QStringLiteral("select kh, bjdm, kgf, zgf, zcj, njmc, bjmc from cj1 order by kh"));
     }
 
-    TempGradeDb grade;
+    TemplateGradeDb grade;
 };
 
 TEST_F(SubjectiveMergeTest, MergeSetsScoresTotalsAndRanksOfEveryClass) {
@@ -321,7 +321,7 @@ TEST_F(SubjectiveMergeTest, ClearEmptiesTheSubjectiveTable) {
 }
 
 TEST(SubjectiveTableTest, CreatedOnceAndOnlyForCodes) {
-    TempGradeDb grade;
+    TemplateGradeDb grade;
     EXPECT_TRUE(Createzgfcj(grade.db(), QStringLiteral("0")));
     EXPECT_TRUE(Createzgfcj(grade.db(), QStringLiteral("0")));
     EXPECT_EQ(grade.rows(QStringLiteral("select name from pragma_table_info('cjzgf0')")),

@@ -9,6 +9,7 @@
 #include "reading/score_tables.h"
 #include "reading/subjective_scores.h"
 #include "reading/subjective_window.h"
+#include "tests/support/choose_item.h"
 #include "tests/support/named_child.h"
 #include "tests/support/simulated_reader.h"
 
@@ -42,13 +43,7 @@ class SubjectiveWindowTest : public ::testing::Test {
 protected:
     void open() { window = std::make_unique<TFormZGFDL>(); }
     template <typename T> T *child(const char *name) { return namedChild<T>(*window, name); }
-    void choose(const char *comboName, const QString &text) {
-        auto *combo = child<QComboBox>(comboName);
-        const int index = combo->findText(text);
-        ASSERT_GE(index, 0) << text.toStdString();
-        combo->setCurrentIndex(index);
-        Q_EMIT combo->activated(index);
-    }
+    void choose(const char *comboName, const QString &text) { chooseItem(child<QComboBox>(comboName), text); }
     void chooseMaths() {
         choose("ComboBoxNJ", QStringLiteral("一年级"));
         choose("ComboBoxKM", QStringLiteral("数学"));

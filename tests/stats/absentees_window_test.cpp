@@ -1,12 +1,14 @@
 #include "data/sql.h"
 #include "data/tdm.h"
 #include "stats/summaries/absentees_window.h"
-#include "tests/stats/subject_query_fixture.h" // PrintTo of QString
+#include "tests/support/choose_item.h"
 #include "tests/support/named_child.h"
 #include "tests/support/preview_pdf.h"
+#include "tests/support/print_to.h"
 #include "tests/support/query_rows.h"
 #include "tests/support/scripted_prompt.h"
-#include "tests/support/test_home.h"
+#include "tests/support/test_db.h"
+#include "tests/support/test_world.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -27,54 +29,35 @@ namespace {
 
 // Exam 期中 is active; grade 高一 (code 1) has the score tables of 语文 and 数学 with absence marks,
 // 英语's table has no absence column and 物理 has no table.
-class AbsenteesWindow : public ::testing::Test {
+class AbsenteesWindow : public ::testing::Test, protected TestWorld {
 protected:
     void SetUp() override {
-        dm = std::make_unique<Tdm>();
-        dm->openSystemDatabase();
         const QSqlDatabase sys = dm->sysdb();
         sql::exec(sys, u"INSERT INTO ksgl(ksID, ksname, ksdate, ksman, TFactive) VALUES (1,'期中',"
                        "'2026-11-01','',1)"_s);
         sql::exec(sys, u"INSERT INTO NJZD(NJID, NJName) VALUES (1,'高一')"_s);
         sql::exec(sys,
                   u"INSERT INTO KMZD(KMID, KMName) VALUES (1,'语文'),(2,'数学'),(3,'英语'),(4,'物理')"_s);
-        const QString file = home.path(u"期中/GRADE1/gradedata.db"_s);
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
-        ASSERT_TRUE(QFile::copy(home.templatePath(), file));
-        QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"absentees_grade"_s);
-            db.setDatabaseName(file);
-            ASSERT_TRUE(db.open());
+            const TestDb grade(addGradeDatabase(u"期中"_s, 1));
             for (const QString &t : {u"cj1"_s, u"cj2"_s})
-                sql::exec(db,
+                sql::exec(grade.db(),
                           u"create table "_s + t +
                               u" (kh varchar(20) primary key, xm varchar(10), bjdm varchar(10), zcj float, "
                               "gsbz varchar(4), qk varchar(10))"_s);
-            sql::exec(db, u"insert into cj1 (kh, xm, bjdm, qk) values ('03', '丙', '02', '缺考'), "
-                          "('01', '甲', '01', null), ('05', '戊', '01', '缺考')"_s);
+            sql::exec(grade.db(), u"insert into cj1 (kh, xm, bjdm, qk) values ('03', '丙', '02', '缺考'), "
+                                  "('01', '甲', '01', null), ('05', '戊', '01', '缺考')"_s);
             // 04 is a row the query window added: no absence mark.
-            sql::exec(db, u"insert into cj2 (kh, xm, bjdm, qk) values ('05', '戊', '01', '缺考'), "
-                          "('02', '乙', '01', '缺考'), ('04', '丁', '02', null)"_s);
-            sql::exec(db, u"create table cj3 (kh varchar(20), xm varchar(10), bjdm varchar(10))"_s);
-            sql::exec(db, u"insert into cj3 values ('01', '甲', '01')"_s);
-            db.close();
+            sql::exec(grade.db(), u"insert into cj2 (kh, xm, bjdm, qk) values ('05', '戊', '01', '缺考'), "
+                                  "('02', '乙', '01', '缺考'), ('04', '丁', '02', null)"_s);
+            sql::exec(grade.db(), u"create table cj3 (kh varchar(20), xm varchar(10), bjdm varchar(10))"_s);
+            sql::exec(grade.db(), u"insert into cj3 values ('01', '甲', '01')"_s);
         }
-        QSqlDatabase::removeDatabase(u"absentees_grade"_s);
         window = std::make_unique<TFormQKWJ>();
     }
-    void TearDown() override {
-        window.reset();
-        dm.reset();
-    }
+    void TearDown() override { window.reset(); }
     template <typename T> T *child(const char *name) { return namedChild<T>(*window, name); }
-    void choose(const char *combo, const QString &text) {
-        auto *box = child<QComboBox>(combo);
-        const int index = box->findText(text);
-        ASSERT_GE(index, 0) << text.toStdString();
-        box->setCurrentIndex(index);
-        emit box->activated(index);
-    }
+    void choose(const char *combo, const QString &text) { chooseItem(child<QComboBox>(combo), text); }
     QStringList items(const char *combo) {
         auto *box = child<QComboBox>(combo);
         QStringList out;
@@ -90,9 +73,7 @@ protected:
     }
     QStringList gridRows() { return modelRows(*child<QTableView>("DBGridEh1")->model()); }
 
-    TestHome home;
     ScriptedPrompt prompt;
-    std::unique_ptr<Tdm> dm;
     std::unique_ptr<TFormQKWJ> window;
 };
 

@@ -6,40 +6,8 @@
 #include "tests/support/query_rows.h"
 
 #include <QSqlQuery>
-#include <QUuid>
 
 #include <gtest/gtest.h>
-
-AnalysisDb::AnalysisDb() : m_connection(QUuid::createUuid().toString()) {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-    db.setDatabaseName(m_home.templatePath());
-    EXPECT_TRUE(db.open());
-}
-
-AnalysisDb::~AnalysisDb() {
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(m_connection);
-}
-
-QSqlDatabase AnalysisDb::db() const {
-    return QSqlDatabase::database(m_connection, false);
-}
-
-void AnalysisDb::exec(const QString &sql, const QVariantList &values) const {
-    try {
-        sql::exec(db(), sql, values);
-    } catch (const DbError &e) {
-        ADD_FAILURE() << e.message().toStdString() << " in " << sql.toStdString();
-    }
-}
-
-QStringList AnalysisDb::rows(const QString &sql, const QVariantList &values) const {
-    QSqlQuery query = sql::exec(db(), sql, values);
-    return queryRows(query);
-}
 
 void AnalysisDb::scoreTable(const QString &kmid) const {
     QString error;

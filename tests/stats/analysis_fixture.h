@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/print_to.h"
+#include "tests/support/test_db.h"
 #include "tests/support/test_home.h"
 
 #include <QSqlDatabase>
@@ -8,24 +10,19 @@
 #include <QVariant>
 #include <QVariantList>
 
-#include <ostream>
-
 // A fresh program folder whose grade database (the template copy) is open under a connection of
 // its own, with helpers that build score tables, answer keys and name tables.
 class AnalysisDb {
 public:
-    AnalysisDb();
-    ~AnalysisDb();
-    AnalysisDb(const AnalysisDb &) = delete;
-    AnalysisDb &operator=(const AnalysisDb &) = delete;
-
-    QSqlDatabase db() const;
+    QSqlDatabase db() const { return m_db.db(); }
     const TestHome &home() const { return m_home; }
     QString gradePath() const { return m_home.templatePath(); }
 
-    void exec(const QString &sql, const QVariantList &values = {}) const;
+    void exec(const QString &sql, const QVariantList &values = {}) const { m_db.exec(sql, values); }
     // Every row of a query, columns joined by "|" (NULL as "~").
-    QStringList rows(const QString &sql, const QVariantList &values = {}) const;
+    QStringList rows(const QString &sql, const QVariantList &values = {}) const {
+        return m_db.rows(sql, values);
+    }
 
     // Score table "cj" + kmid.
     void scoreTable(const QString &kmid) const;
@@ -38,9 +35,5 @@ public:
 
 private:
     TestHome m_home;
-    QString m_connection;
+    TestDb m_db{m_home.templatePath()};
 };
-
-inline void PrintTo(const QString &text, std::ostream *os) {
-    *os << '"' << text.toStdString() << '"';
-}

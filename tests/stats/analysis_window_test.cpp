@@ -7,9 +7,10 @@
 #include "stats/analysis/answer_sheet_window.h"
 #include "stats/analysis/print_choice_dialog.h"
 #include "stats/analysis/result_analysis_window.h"
+#include "tests/support/choose_item.h"
 #include "tests/support/named_child.h"
 #include "tests/support/scripted_prompt.h"
-#include "tests/support/test_home.h"
+#include "tests/support/test_world.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,11 +33,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // An active exam with one grade and two subjects; subject 0 has both keys and a score table.
-class World : public ::testing::Test {
+class World : public ::testing::Test, protected TestWorld {
 protected:
     void SetUp() override {
-        dm = std::make_unique<Tdm>();
-        dm->openSystemDatabase();
         const QSqlDatabase sys = dm->sysdb();
         sql::exec(
             sys,
@@ -66,9 +65,7 @@ protected:
         return namedChild<T>(w, name);
     }
     static void choose(QObject &w, const char *name, int index) {
-        auto *box = child<QComboBox>(w, name);
-        box->setCurrentIndex(index);
-        Q_EMIT box->activated(index);
+        chooseItem(child<QComboBox>(w, name), index);
     }
     static QStringList texts(const report::Document &doc) {
         QStringList out;
@@ -77,9 +74,7 @@ protected:
         return out;
     }
 
-    TestHome home;
     ScriptedPrompt prompt;
-    std::unique_ptr<Tdm> dm;
     QList<report::Document> shown;
 };
 

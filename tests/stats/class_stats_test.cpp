@@ -2,7 +2,7 @@
 #include "stats/summaries/absentees.h"
 #include "stats/summaries/class_summary.h"
 #include "stats/summaries/past_exams.h"
-#include "tests/stats/subject_query_fixture.h" // PrintTo of QString
+#include "tests/support/print_to.h"
 #include "tests/support/query_rows.h"
 #include "tests/support/test_home.h"
 

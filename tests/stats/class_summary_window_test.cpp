@@ -1,12 +1,14 @@
 #include "data/sql.h"
 #include "data/tdm.h"
 #include "stats/summaries/class_summary_window.h"
-#include "tests/stats/subject_query_fixture.h" // PrintTo of QString
+#include "tests/support/choose_item.h"
 #include "tests/support/named_child.h"
 #include "tests/support/preview_pdf.h"
+#include "tests/support/print_to.h"
 #include "tests/support/query_rows.h"
 #include "tests/support/scripted_prompt.h"
-#include "tests/support/test_home.h"
+#include "tests/support/test_db.h"
+#include "tests/support/test_world.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -27,62 +29,38 @@ namespace {
 
 // Exam 期中 is active. Grade 高一 has a merged table with 语文 and 数学 merged (英语 not); 高二 has
 // none; 高三's merged table has no subject column.
-class ClassSummaryWindow : public ::testing::Test {
+class ClassSummaryWindow : public ::testing::Test, protected TestWorld {
 protected:
     void SetUp() override {
-        dm = std::make_unique<Tdm>();
-        dm->openSystemDatabase();
         const QSqlDatabase sys = dm->sysdb();
         sql::exec(sys, u"INSERT INTO ksgl(ksID, ksname, ksdate, ksman, TFactive) VALUES (1,'期中',"
                        "'2026-11-01','',1)"_s);
         sql::exec(sys, u"INSERT INTO NJZD(NJID, NJName) VALUES (1,'高一'),(2,'高二'),(3,'高三')"_s);
         sql::exec(sys, u"INSERT INTO KMZD(KMID, KMName) VALUES (1,'语文'),(2,'数学'),(3,'英语')"_s);
-        withGrade(u"1"_s, [](const QSqlDatabase &db) {
+        withGrade(1, [](const QSqlDatabase &db) {
             sql::exec(db, u"create table zcj (kh varchar(20) primary key, xm varchar(10), bjdm varchar(10), "
                           "zcj float, bjmc integer, njmc integer, km1_zcj float, km2_zcj float)"_s);
             sql::exec(db, u"insert into zcj (kh, bjdm, zcj, km1_zcj, km2_zcj) values "
                           "('01', '01', 170, 85, 85), ('02', '01', 170.25, 85.25, 85), "
                           "('03', '02', 170.5, 85.25, 85.125), ('04', '02', 170.25, 85.5, 85.125)"_s);
         });
-        withGrade(u"3"_s, [](const QSqlDatabase &db) {
+        withGrade(3, [](const QSqlDatabase &db) {
             sql::exec(db, u"create table zcj (kh varchar(20), bjdm varchar(10), zcj float)"_s);
         });
         window = std::make_unique<TFormBJZH>();
     }
-    void TearDown() override {
-        window.reset();
-        dm.reset();
-    }
+    void TearDown() override { window.reset(); }
     // The grade database of grade n of the active exam, copied from the template and changed by fill.
-    void withGrade(const QString &n, const std::function<void(const QSqlDatabase &)> &fill) {
-        const QString file = home.path(u"期中/GRADE"_s + n + u"/gradedata.db"_s);
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
-        ASSERT_TRUE(QFile::copy(home.templatePath(), file));
-        QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        const QString connection = u"summary_grade"_s + n;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, connection);
-            db.setDatabaseName(file);
-            ASSERT_TRUE(db.open());
-            fill(db);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(connection);
+    void withGrade(int n, const std::function<void(const QSqlDatabase &)> &fill) {
+        const TestDb grade(addGradeDatabase(u"期中"_s, n));
+        fill(grade.db());
     }
     template <typename T> T *child(const char *name) { return namedChild<T>(*window, name); }
-    void chooseGrade(const QString &name) {
-        auto *box = child<QComboBox>("ComboBoxNJ");
-        const int index = box->findText(name);
-        ASSERT_GE(index, 0) << name.toStdString();
-        box->setCurrentIndex(index);
-        emit box->activated(index);
-    }
+    void chooseGrade(const QString &name) { chooseItem(child<QComboBox>("ComboBoxNJ"), name); }
     QTabWidget *tabs() { return child<QTabWidget>("PageControl1"); }
     QStringList gridRows() { return modelRows(*child<QTableView>("DBGridEh1")->model()); }
 
-    TestHome home;
     ScriptedPrompt prompt;
-    std::unique_ptr<Tdm> dm;
     std::unique_ptr<TFormBJZH> window;
 };
 

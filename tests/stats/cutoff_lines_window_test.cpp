@@ -1,10 +1,11 @@
 #include "data/sql.h"
 #include "data/tdm.h"
 #include "stats/cutoff_lines_window.h"
+#include "tests/support/choose_item.h"
 #include "tests/support/environment_scope.h"
 #include "tests/support/named_child.h"
 #include "tests/support/scripted_prompt.h"
-#include "tests/support/test_home.h"
+#include "tests/support/test_world.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,11 +21,9 @@
 
 namespace {
 
-class CutoffWindow : public ::testing::Test {
+class CutoffWindow : public ::testing::Test, protected TestWorld {
 protected:
     void SetUp() override {
-        dm = std::make_unique<Tdm>();
-        dm->openSystemDatabase();
         sql::exec(dm->sysdb(),
                   QStringLiteral("INSERT INTO ksgl(ksID, ksname, ksdate, ksman, TFactive) VALUES (1,'期末',"
                                  "'2026-12-01','',1)"));
@@ -33,16 +32,9 @@ protected:
         sql::exec(dm->sysdb(), QStringLiteral("INSERT INTO KMZD(KMID, KMName) VALUES (0,'语文'),(1,'数学')"));
         window = std::make_unique<TFormFSX>();
     }
-    void TearDown() override {
-        window.reset();
-        dm.reset();
-    }
+    void TearDown() override { window.reset(); }
     template <typename T> T *child(const char *name) { return namedChild<T>(*window, name); }
-    void choose(const char *combo, int index) {
-        auto *box = child<QComboBox>(combo);
-        box->setCurrentIndex(index);
-        emit box->activated(index);
-    }
+    void choose(const char *combo, int index) { chooseItem(child<QComboBox>(combo), index); }
     void type(const char *a, const char *b, const char *c) {
         child<QLineEdit>("Edit1")->setText(QString::fromUtf8(a));
         child<QLineEdit>("Edit2")->setText(QString::fromUtf8(b));
@@ -55,9 +47,7 @@ protected:
         return m->data(m->index(row, col)).toString();
     }
 
-    TestHome home;
     ScriptedPrompt prompt;
-    std::unique_ptr<Tdm> dm;
     std::unique_ptr<TFormFSX> window;
 };
 

@@ -9,9 +9,10 @@
 #include "stats/scores/multi_subject_window.h"
 #include "tests/stats/export_fixture.h"
 #include "tests/stats/subject_query_fixture.h"
+#include "tests/support/choose_item.h"
 #include "tests/support/named_child.h"
 #include "tests/support/scripted_prompt.h"
-#include "tests/support/test_home.h"
+#include "tests/support/test_world.h"
 #include "transfer/export_wizard_dialog.h"
 
 #include <QCheckBox>
@@ -34,27 +35,18 @@ using namespace export_fixture;
 namespace {
 
 // Grade 初一 of exam 期末 merged over two subjects (codes 1 and 2) for three examinees.
-class MultiExport : public ::testing::Test {
+class MultiExport : public ::testing::Test, protected TestWorld {
 protected:
     void SetUp() override {
-        dm = std::make_unique<Tdm>();
-        dm->openSystemDatabase();
         sys(u"insert into ksgl (ksID, ksname, ksdate, ksman, TFactive) values (1, '期末', '2026-12-01', '', 1)"_s);
         sys(u"insert into NJZD (NJID, NJName) values ('01', '初一')"_s);
         window = std::make_unique<TFormDKCLM>();
         window->show();
     }
-    void TearDown() override {
-        window.reset();
-        dm.reset();
-    }
+    void TearDown() override { window.reset(); }
     void sys(const QString &text) const { sql::exec(dm->sysdb(), text); }
     template <typename T> T *child(const char *name) { return namedChild<T>(*window, name); }
-    void chooseGrade() {
-        auto *box = child<QComboBox>("ComboBoxNJ");
-        box->setCurrentIndex(0);
-        emit box->activated(0);
-    }
+    void chooseGrade() { chooseItem(child<QComboBox>("ComboBoxNJ"), 0); }
     void merged(const QString &first = u"数学"_s, const QString &second = u"语文"_s) {
         sql::exec(dm->sysdb(), u"insert into KMZD (KMID, KMName, TFKM) values (1, ?, 0), (2, ?, 0)"_s,
                   {first, second});
@@ -80,9 +72,7 @@ protected:
     }
     static QString exported(const QString &file) { return gridexport::exportFolder() + file; }
 
-    TestHome home;
     ScriptedPrompt prompt;
-    std::unique_ptr<Tdm> dm;
     std::unique_ptr<TFormDKCLM> window;
 };
 

@@ -5,10 +5,11 @@
 #include "reading/score_tables.h"
 #include "stats/scores/multi_statistics_window.h"
 #include "stats/scores/multi_subject_window.h"
+#include "tests/support/choose_item.h"
 #include "tests/support/named_child.h"
 #include "tests/support/preview_pdf.h"
 #include "tests/support/scripted_prompt.h"
-#include "tests/support/test_home.h"
+#include "tests/support/test_world.h"
 
 #include <QBarSeries>
 #include <QBarSet>
@@ -31,11 +32,9 @@ using namespace multisubject;
 
 namespace {
 
-class MultiWindow : public ::testing::Test {
+class MultiWindow : public ::testing::Test, protected TestWorld {
 protected:
     void SetUp() override {
-        dm = std::make_unique<Tdm>();
-        dm->openSystemDatabase();
         sys(QStringLiteral("insert into ksgl (ksID, ksname, ksdate, ksman, TFactive) values (1, '期末', "
                            "'2026-12-01', '', 1)"));
         sys(QStringLiteral("insert into NJZD (NJID, NJName) values ('01', '初一')"));
@@ -44,18 +43,11 @@ protected:
         window = new TFormDKCLM();
         window->show();
     }
-    void TearDown() override {
-        delete window;
-        dm.reset();
-    }
+    void TearDown() override { delete window; }
     void sys(const QString &text) const { sql::exec(dm->sysdb(), text); }
     void grade(const QString &text) const { sql::exec(dm->gradedb(), text); }
     template <typename T> T *child(const char *name) { return namedChild<T>(*window, name); }
-    void chooseGrade() {
-        auto *box = child<QComboBox>("ComboBoxNJ");
-        box->setCurrentIndex(0);
-        emit box->activated(0);
-    }
+    void chooseGrade() { chooseItem(child<QComboBox>("ComboBoxNJ"), 0); }
     // Merged table of three subjects over four examinees; the subjects' own tables.
     void mergedGrade() {
         chooseGrade(); // connects the grade database, which has no merged table yet
@@ -78,9 +70,7 @@ protected:
         chooseGrade();
     }
 
-    TestHome home;
     ScriptedPrompt prompt;
-    std::unique_ptr<Tdm> dm;
     TFormDKCLM *window = nullptr;
 };
 

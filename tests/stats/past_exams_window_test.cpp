@@ -1,12 +1,13 @@
 #include "data/sql.h"
 #include "data/tdm.h"
 #include "stats/summaries/past_exams_window.h"
-#include "tests/stats/subject_query_fixture.h" // PrintTo of QString
+#include "tests/support/choose_item.h"
 #include "tests/support/named_child.h"
 #include "tests/support/preview_pdf.h"
+#include "tests/support/print_to.h"
 #include "tests/support/query_rows.h"
 #include "tests/support/scripted_prompt.h"
-#include "tests/support/test_home.h"
+#include "tests/support/test_world.h"
 
 #include <QBarSeries>
 #include <QBarSet>
@@ -36,11 +37,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Grade 高一 (code 1) merged in exams A, B and C; B did not merge 数学 (subject 2).
-class PastExamsWindow : public ::testing::Test {
+class PastExamsWindow : public ::testing::Test, protected TestWorld {
 protected:
     void SetUp() override {
-        dm = std::make_unique<Tdm>();
-        dm->openSystemDatabase();
         const QSqlDatabase sys = dm->sysdb();
         sql::exec(sys, u"INSERT INTO NJZD(NJID, NJName) VALUES (1,'高一'),(2,'高二')"_s);
         sql::exec(sys, u"INSERT INTO KMZD(KMID, KMName) VALUES (1,'语文'),(2,'数学')"_s);
@@ -53,10 +52,7 @@ protected:
         addExam(u"C"_s, true, {{u"01"_s, u"1"_s, 120.0, 70.0}, {u"02"_s, u"1"_s, 60.0, 30.0}});
         window = std::make_unique<TFormLCCJBJ>();
     }
-    void TearDown() override {
-        window.reset();
-        dm.reset();
-    }
+    void TearDown() override { window.reset(); }
     void addExam(const QString &exam, bool withSubject, const QList<QVariantList> &examinees) {
         QDir().mkpath(home.path(exam + u"/GRADE1"_s));
         const QString connection = u"lccj_exam_"_s + exam;
@@ -86,13 +82,7 @@ protected:
         QSqlDatabase::removeDatabase(connection);
     }
     template <typename T> T *child(const char *name) { return namedChild<T>(*window, name); }
-    void choose(const char *combo, const QString &text) {
-        auto *box = child<QComboBox>(combo);
-        const int index = box->findText(text);
-        ASSERT_GE(index, 0) << text.toStdString();
-        box->setCurrentIndex(index);
-        emit box->activated(index);
-    }
+    void choose(const char *combo, const QString &text) { chooseItem(child<QComboBox>(combo), text); }
     void tick(const char *list, const QStringList &texts) {
         auto *l = child<QListWidget>(list);
         for (const QString &t : texts) {
@@ -139,9 +129,7 @@ protected:
         return out;
     }
 
-    TestHome home;
     ScriptedPrompt prompt;
-    std::unique_ptr<Tdm> dm;
     std::unique_ptr<TFormLCCJBJ> window;
 };
 

@@ -10,9 +10,10 @@
 #include "stats/scores/subject_query_window.h"
 #include "tests/stats/export_fixture.h"
 #include "tests/stats/subject_query_fixture.h"
+#include "tests/support/choose_item.h"
 #include "tests/support/named_child.h"
 #include "tests/support/scripted_prompt.h"
-#include "tests/support/test_home.h"
+#include "tests/support/test_world.h"
 #include "transfer/export_wizard.h"
 #include "transfer/export_wizard_dialog.h"
 
@@ -79,11 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FileNameCase> &c) { return std::string(c.param.name); });
 
 // Grade 初一, subject 数学 scored for three examinees with both score parts; 0102002 has no card.
-class QueryExport : public ::testing::Test {
+class QueryExport : public ::testing::Test, protected TestWorld {
 protected:
     void SetUp() override {
-        dm = std::make_unique<Tdm>();
-        dm->openSystemDatabase();
         sys(u"insert into ksgl (ksID, ksname, ksdate, ksman, TFactive) values (1, '期末', '2026-12-01', '', 1)"_s);
         sys(u"insert into NJZD (NJID, NJName) values ('01', '初一')"_s);
         sys(u"insert into KMZD (KMID, KMName) values (1, '数学')"_s);
@@ -103,17 +102,10 @@ protected:
                   "('0102001', '02', 45, 35, 80, 2, 1)"_s);
         choose("ComboBoxKM", 0);
     }
-    void TearDown() override {
-        window.reset();
-        dm.reset();
-    }
+    void TearDown() override { window.reset(); }
     void sys(const QString &text) const { sql::exec(dm->sysdb(), text); }
     template <typename T> T *child(const char *name) { return namedChild<T>(*window, name); }
-    void choose(const char *combo, int index) {
-        auto *box = child<QComboBox>(combo);
-        box->setCurrentIndex(index);
-        emit box->activated(index);
-    }
+    void choose(const char *combo, int index) { chooseItem(child<QComboBox>(combo), index); }
     void showClass01() {
         choose("ComboBox2", 1);
         child<QListWidget>("CListBoxBJ")
@@ -126,9 +118,7 @@ protected:
     QString exported(const QString &stem) const { return gridexport::exportFolder() + stem; }
     QTableView *grid() { return child<QTableView>("DBGridEh1"); }
 
-    TestHome home;
     ScriptedPrompt prompt;
-    std::unique_ptr<Tdm> dm;
     std::unique_ptr<TFormCJCLS> window;
 };
 

@@ -8,9 +8,10 @@
 #include "stats/scores/subject_query_window.h"
 #include "stats/scores/subject_rows_model.h"
 #include "tests/stats/export_fixture.h"
+#include "tests/support/choose_item.h"
 #include "tests/support/named_child.h"
 #include "tests/support/scripted_prompt.h"
-#include "tests/support/test_home.h"
+#include "tests/support/test_world.h"
 #include "transfer/export_wizard_dialog.h"
 
 #include <QAction>
@@ -40,11 +41,9 @@ QStringList texts(std::initializer_list<const char *> items) {
     return out;
 }
 
-class QueryWindow : public ::testing::Test {
+class QueryWindow : public ::testing::Test, protected TestWorld {
 protected:
     void SetUp() override {
-        dm = std::make_unique<Tdm>();
-        dm->openSystemDatabase();
         sys(QStringLiteral("insert into ksgl (ksID, ksname, ksdate, ksman, TFactive) values (1, '期末', "
                            "'2026-12-01', '', 1)"));
         sys(QStringLiteral("insert into NJZD (NJID, NJName) values ('01', '初一')"));
@@ -61,17 +60,10 @@ protected:
         });
         window->show();
     }
-    void TearDown() override {
-        window.reset();
-        dm.reset();
-    }
+    void TearDown() override { window.reset(); }
     void sys(const QString &sql) const { sql::exec(dm->sysdb(), sql); }
     template <typename T> T *child(const char *name) { return namedChild<T>(*window, name); }
-    void choose(const char *combo, int index) {
-        auto *box = child<QComboBox>(combo);
-        box->setCurrentIndex(index);
-        emit box->activated(index);
-    }
+    void choose(const char *combo, int index) { chooseItem(child<QComboBox>(combo), index); }
     // Grade 初一, subject 数学 scored for three examinees; 0102002 has no card.
     void openMaths() {
         choose("ComboBoxNJ", 0);
@@ -105,9 +97,7 @@ protected:
         child<QPushButton>("BitBtn1")->click();
     }
 
-    TestHome home;
     ScriptedPrompt prompt;
-    std::unique_ptr<Tdm> dm;
     std::unique_ptr<TFormCJCLS> window;
     struct Printed {
         QString name;

@@ -1,8 +1,11 @@
-#include "query_rows.h"
+#include "tests/support/query_rows.h"
 
 #include <QAbstractItemModel>
+#include <QSqlError>
 #include <QSqlRecord>
 #include <QVariant>
+
+#include <gtest/gtest.h>
 
 QStringList queryRows(QSqlQuery &query) {
     QStringList out;
@@ -31,4 +34,23 @@ QStringList modelRows(const QAbstractItemModel &model) {
         out << cells.join(u'|');
     }
     return out;
+}
+
+QSqlQuery runQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values) {
+    QSqlQuery q(db);
+    EXPECT_TRUE(q.prepare(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    EXPECT_TRUE(q.exec()) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+    return q;
+}
+
+QVariant queryValue(const QSqlDatabase &db, const QString &sql, const QVariantList &values) {
+    QSqlQuery q = runQuery(db, sql, values);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+QStringList queryRows(const QSqlDatabase &db, const QString &sql, const QVariantList &values) {
+    QSqlQuery q = runQuery(db, sql, values);
+    return queryRows(q);
 }
