@@ -1,5 +1,6 @@
 #include "platform/ui/application_setup.h"
 
+#include "platform/report/report_painter.h"
 #include "platform/ui/qt_prompt.h"
 
 #include <QApplication>
@@ -89,6 +90,7 @@ void installDialogButtonRules(QApplication &app) {
 void prepareApplication(QApplication &app) {
     loadQtTranslations(app);
     installDialogButtonRules(app);
+    report::installFontSubstitutions();
 }
 
 int runApplication(int &argc, char **argv, const std::function<int()> &run) {
