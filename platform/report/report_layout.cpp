@@ -1,5 +1,7 @@
 #include "platform/report/report_layout.h"
 
+#include "platform/dates.h"
+
 #include <QLocale>
 
 #include <algorithm>
@@ -216,7 +218,7 @@ QList<double> fitWidths(const QList<double> &needed, const QList<double> &prefer
 }
 
 QString dateText(const QDate &date) {
-    return QLocale().toString(date, QLocale::ShortFormat);
+    return dates::shortDate(date);
 }
 
 } // namespace report

@@ -110,7 +110,7 @@ QList<Page> paginate(const Document &document);
 // scaled down to fill width, and the painter sets its text smaller to match.
 QList<double> fitWidths(const QList<double> &needed, const QList<double> &preferred, double width);
 
-// The date as reports print it: the user's short date form.
+// The date as reports print it: the Chinese short form, "2026/12/17".
 QString dateText(const QDate &date);
 
 // Groups values into lines of `perLine` groups: {a, b, c, d, e} with 2 a line gives {a, b}, {c, d},
