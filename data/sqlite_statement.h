@@ -107,23 +107,25 @@ inline sqlite3 *handleOf(const QSqlDatabase &db) {
     return handle;
 }
 
-// Bulk work on a connection while this lives: the page cache is raised so that sorts, window
-// functions and index builds over a whole grade stay in memory (SQLite's default of 2 MiB makes
-// them spill to temporary files and write the indexed tables in scattered order), and put back
-// when it goes.
+// Bulk work on a connection while this lives: the page caches of the database and of its
+// temporary store are raised so that sorts, window functions, compound selects and index builds
+// over a whole grade stay in memory (SQLite's default of 2 MiB each makes them spill to temporary
+// files, and write indexed tables in scattered order, so that their time grows faster than the
+// rows), and put back when it goes.
 class BulkCache {
 public:
     static constexpr int KiB = 64 * 1024;
 
     explicit BulkCache(sqlite3 *db, int kib = KiB) : m_db(db) {
-        Statement get(db, QStringLiteral("pragma cache_size"));
-        if (get.next())
-            m_previous = get.int64(0);
-        set(-qint64(kib));
+        m_main = get(QStringLiteral("main"));
+        m_temp = get(QStringLiteral("temp"));
+        set(QStringLiteral("main"), -qint64(kib));
+        set(QStringLiteral("temp"), -qint64(kib));
     }
     ~BulkCache() {
         try {
-            set(m_previous);
+            set(QStringLiteral("main"), m_main);
+            set(QStringLiteral("temp"), m_temp);
         } catch (const DbError &) {
         }
     }
@@ -131,9 +133,21 @@ public:
     BulkCache &operator=(const BulkCache &) = delete;
 
 private:
-    void set(qint64 size) { Statement(m_db, QStringLiteral("pragma cache_size = %1").arg(size)).next(); }
+    qint64 get(const QString &schema) {
+        Statement read(m_db, QStringLiteral("pragma %1.cache_size").arg(schema));
+        qint64 size = -2000;
+        if (read.next()) {
+            size = read.int64(0);
+            read.reset();
+        }
+        return size;
+    }
+    void set(const QString &schema, qint64 size) {
+        Statement(m_db, QStringLiteral("pragma %1.cache_size = %2").arg(schema).arg(size)).next();
+    }
     sqlite3 *m_db;
-    qint64 m_previous = -2000;
+    qint64 m_main = -2000;
+    qint64 m_temp = -2000;
 };
 
 // Lets the statements run on a connection while this lives report to a long run: every so many

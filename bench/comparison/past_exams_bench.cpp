@@ -101,13 +101,11 @@ int main(int argc, char **argv) {
         }
 
         // Both sides start without their result table (dropping the last one is not timed).
-        const auto drop = [&] {
-            sql::exec(sys, QStringLiteral("drop table if exists LCzcj"));
-            sql::exec(sys, QStringLiteral("drop table if exists joined"));
-        };
+        const auto dropOurs = [&] { sql::exec(sys, QStringLiteral("drop table if exists LCzcj")); };
+        const auto dropJoined = [&] { sql::exec(sys, QStringLiteral("drop table if exists joined")); };
         bool filled = true;
         const auto times = bench::inTurn(
-            Runs, drop,
+            Runs, dropOurs,
             [&] {
                 createReportTable(sys, exams, subjects);
                 filled &=
@@ -116,6 +114,7 @@ int main(int argc, char **argv) {
                         return false;
                     });
             },
+            dropJoined,
             [&] {
                 std::vector<std::unique_ptr<sql::Attachment>> attached;
                 for (int e = 1; e <= Exams; ++e)

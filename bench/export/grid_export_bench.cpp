@@ -54,8 +54,6 @@ bool fill(QSqlDatabase &db, int rows) {
     return db.commit();
 }
 
-} // namespace
-
 // The reference CSV: the query stepped and every value written as its text, the way anyone would
 // with Qt alone (same titles, separators and line ends, UTF-8 with a byte-order mark).
 void plainCsv(QSqlDatabase &db, const QString &path) {

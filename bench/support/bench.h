@@ -75,20 +75,22 @@ struct InTurn {
     double ratio() const { return median(ratios); }
 };
 
-inline InTurn inTurn(int runs, const std::function<void()> &prepare, const std::function<void()> &ours,
-                     const std::function<void()> &reference) {
+// Each side has its own untimed preparation (emptying the table it fills), so both results are
+// there to compare after the runs.
+inline InTurn inTurn(int runs, const std::function<void()> &prepareOurs, const std::function<void()> &ours,
+                     const std::function<void()> &prepareReference, const std::function<void()> &reference) {
     InTurn out;
     for (int i = 0; i < runs; ++i) {
         double a = 0, b = 0;
         if (i % 2 == 0) {
-            prepare();
+            prepareOurs();
             a = millis(ours);
-            prepare();
+            prepareReference();
             b = millis(reference);
         } else {
-            prepare();
+            prepareReference();
             b = millis(reference);
-            prepare();
+            prepareOurs();
             a = millis(ours);
         }
         out.ours.push_back(a);
@@ -96,6 +98,11 @@ inline InTurn inTurn(int runs, const std::function<void()> &prepare, const std::
         out.ratios.push_back(a / b);
     }
     return out;
+}
+
+inline InTurn inTurn(int runs, const std::function<void()> &prepare, const std::function<void()> &ours,
+                     const std::function<void()> &reference) {
+    return inTurn(runs, prepare, ours, prepare, reference);
 }
 
 // Prints one line of a comparison with its goal and answers whether the goal is met.

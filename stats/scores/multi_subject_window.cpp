@@ -311,7 +311,7 @@ void TFormDKCLM::showTable() {
             // A failed build shows the merged table with every subject.
             Prompt::instance().information(e.message());
         }
-        if (run.stopRequested()) {
+        if (!built && run.stopRequested()) {
             // Stopped: the previous tables are kept and the choices are shown again.
             const QSignalBlocker block(PageControl1);
             PageControl1->setCurrentIndex(0);
