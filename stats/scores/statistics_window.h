@@ -12,8 +12,8 @@
 
 class FixedDecimalsModel;
 class QAbstractItemModel;
-class QBarSeries;
-class QChartView;
+class BarChartView;
+class QStackedBarSeries;
 class QComboBox;
 class QPlainTextEdit;
 class QPushButton;
@@ -32,8 +32,8 @@ class StatisticsWindow : public QDialog {
 public:
     ~StatisticsWindow() override;
 
-    QChartView *chartView() const { return DBChart1; }
-    QBarSeries *series() const { return Series1; }
+    BarChartView *chartView() const { return DBChart1; }
+    QStackedBarSeries *series() const;
 
 protected:
     // exam: the active exam's name; classLabel: the class codes in force (blank-separated), which
@@ -94,8 +94,7 @@ protected:
     QRadioButton *RadioButton2 = nullptr;
     QPushButton *BitBtn1 = nullptr;
     QPlainTextEdit *Memo1 = nullptr;
-    QChartView *DBChart1 = nullptr;
-    QBarSeries *Series1 = nullptr;
+    BarChartView *DBChart1 = nullptr;
     QTableView *DBGridEh2 = nullptr;
     PagedRowsModel *m_standardRows = nullptr;
     FixedDecimalsModel *m_standardShown = nullptr;
@@ -109,5 +108,6 @@ protected:
 private:
     void BitBtn2Click();
     void BitBtn3Click();
+    QString chartName() const;
     void captionsFor(int page);
 };
