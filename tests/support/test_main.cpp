@@ -1,5 +1,7 @@
 // GoogleTest main of the logic tests: painting reports and charts needs a QGuiApplication (fonts,
 // pictures), never a widget. CTest runs it on the offscreen platform.
+#include "platform/report/report_painter.h"
+
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@ int main(int argc, char **argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    report::installFontSubstitutions();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
