@@ -336,7 +336,7 @@ double fullMark(const QSqlDatabase &gradedb, const QList<Subject> &ticked, const
         bool ok = false;
         const double v = text.toDouble(&ok);
         if (!ok)
-            throw AppError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+            throw AppError(QStringLiteral("科目“%1”的满分“%2”不是有效的数字").arg(s.name, text));
         total += v;
     }
     return total;
@@ -354,7 +354,7 @@ StandardScoresRun multiStandardScores(const QSqlDatabase &db, const State &state
     }
     try {
         if (state.ticked.isEmpty())
-            throw DbError(QStringLiteral("no subject ticked"));
+            throw DbError(QStringLiteral("没有选中任何科目"));
         sql::exec(db, QStringLiteral("create table zcjbzf (kh varchar(20), xm varchar(20), bjdm varchar(10), "
                                      "zcj float, bjmc integer, njmc integer, njbzf float, bjbzf float") +
                           columns + QLatin1Char(')'));
