@@ -76,7 +76,8 @@ void StatisticsWindow::buildReportAndChart(const QStringList &items) {
     layout->addLayout(row);
     Memo1 = named<QPlainTextEdit>(u"Memo1"_s, page);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    QFont font(u"宋体"_s);
+    // The list lines its columns up with blanks: a fixed-width face, as in its printout.
+    QFont font = report::fontFor({report::FixedPitchFamily, report::pixelsToPoints(14), false});
     font.setPixelSize(14);
     Memo1->setFont(font);
     Memo1->setPlainText(scorestats::helpLines().join(u'\n'));
@@ -118,7 +119,7 @@ QWidget *StatisticsWindow::buildStandardPage(const QString &exportName, const QS
                                              bool landscape, const QString &titleFont) {
     auto *page = named<QWidget>(u"TabSheet4"_s, this);
     auto *layout = new QVBoxLayout(page);
-    m_standardRows = new QSqlQueryModel(this);
+    m_standardRows = new PagedRowsModel(this);
     m_standardShown = new FixedDecimalsModel(this);
     m_standardShown->setSourceModel(m_standardRows);
     DBGridEh2 = named<QTableView>(u"DBGridEh2"_s, page);
@@ -210,13 +211,9 @@ bool StatisticsWindow::showsRows(zscores::Outcome outcome) {
     return outcome != zscores::Outcome::Stopped;
 }
 
-void StatisticsWindow::showStandardRows(const QSqlDatabase &db, const QString &text,
-                                        const QVariantList &values, const QStringList &titles,
-                                        const QList<int> &fourDecimals) {
-    m_standardRows->setQuery(sql::exec(db, text, values));
-    gridexport::fetchAll(*m_standardRows);
-    for (int i = 0; i < titles.size(); ++i)
-        m_standardRows->setHeaderData(i, Qt::Horizontal, titles[i]);
+void StatisticsWindow::showStandardRows(const QSqlDatabase &db, const PagedQuery &query,
+                                        const QStringList &titles, const QList<int> &fourDecimals) {
+    m_standardRows->open(db, query, titles);
     m_standardShown->clearDecimals();
     for (const int column : fourDecimals)
         m_standardShown->setDecimals(column, 4);
