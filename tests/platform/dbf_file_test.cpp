@@ -383,6 +383,27 @@ TEST(Dbf, AVisualFoxProTableReadsMemosDatesAndBinaryFields) {
     EXPECT_EQ(table.rows, expected);
 }
 
+// A dBase III table keeps its memo's block number as ten digits and its memos in the .dbt file, in
+// 512-byte blocks, each text ending at 0x1A.
+TEST(Dbf, ADBaseTableReadsItsMemosFromItsDbtFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"names.dbf"_s);
+    DBFHandle h = DBFCreateEx(QFile::encodeName(path).constData(), "LDID/122");
+    DBFAddNativeFieldType(h, "KH", 'C', 4, 0);
+    DBFAddNativeFieldType(h, "BZ", 'M', 10, 0);
+    for (const auto &[r, record] :
+         {std::pair{0, QByteArray(" 0001         2")}, {1, QByteArray(" 0002          ")}})
+        DBFWriteTuple(h, r, QByteArray(record).data());
+    DBFClose(h);
+    QByteArray memo(1024, '\0');
+    memo += *codepage936::encode(u"转入"_s) + "\x1A\x1A";
+    QFile f(dir.filePath(u"names.dbt"_s));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(memo);
+    f.close();
+    EXPECT_EQ(dbf::read(path).rows, (QList<QStringList>{{u"0001"_s, u"转入"_s}, {u"0002"_s, QString()}}));
+}
+
 // Without its memo file, or with a block number beyond it, the table is refused with a message
 // naming the memo field and the file.
 TEST(Dbf, AMemoThatCannotBeReadRefusesTheTable) {
