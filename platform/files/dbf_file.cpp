@@ -323,7 +323,9 @@ Table read(const QString &path) {
                            isNumeric ? FieldType::Numeric : FieldType::Character, width, decimals});
     }
     const int records = DBFGetRecordCount(table.get());
-    out.rows.reserve(records);
+    // The header's count is only a claim: no more records can follow than the file has room for.
+    out.rows.reserve(
+        qsizetype(std::min<qint64>(records, QFileInfo(path).size() / std::max(1, table->nRecordLength))));
     QList<QByteArray> texts(fieldCount);
     for (int r = 0; r < records; ++r) {
         if (DBFIsRecordDeleted(table.get(), r))

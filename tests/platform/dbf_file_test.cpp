@@ -10,6 +10,11 @@
 #include <gtest/gtest.h>
 #include <shapefil.h>
 
+#include <new>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -228,6 +233,62 @@ TEST(Dbf, UnreadableTablesRaiseAClearError) {
             EXPECT_TRUE(e.message().contains(c.says)) << e.message().toStdString();
         }
     }
+}
+
+// The largest address space this process has had, in bytes.
+qint64 peakAddressSpace() {
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmPeak:"))
+            return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// A table whose header claims 50,000,000 records in a file of two: read in a child process, it
+// ends with a clear error, and without taking the memory for the records claimed (1.2 GB of rows).
+TEST(Dbf, ARecordCountBeyondTheFileIsNotBelieved) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"claims.dbf"_s);
+    DBFHandle h = DBFCreate(QFile::encodeName(path).constData());
+    ASSERT_NE(h, nullptr);
+    DBFAddField(h, "xm", FTString, 8, 0);
+    DBFWriteStringAttribute(h, 0, 0, "a");
+    DBFWriteStringAttribute(h, 1, 0, "b");
+    DBFClose(h);
+    {
+        const quint32 claimed = 50'000'000;
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(4));
+        const char bytes[4] = {char(claimed & 0xff), char((claimed >> 8) & 0xff),
+                               char((claimed >> 16) & 0xff), char(claimed >> 24)};
+        ASSERT_EQ(f.write(bytes, 4), 4);
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const qint64 before = peakAddressSpace();
+        int code = 0;
+        try {
+            dbf::read(path);
+            code = 1; // read as if the records were there
+        } catch (const AppError &) {
+            code = peakAddressSpace() - before < (64 << 20) ? 0 : 4;
+        } catch (const std::bad_alloc &) {
+            code = 2;
+        } catch (...) {
+            code = 3;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the reader ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: read, 2: out of memory, 3: another exception, 4: took the memory of the claim";
 }
 
 // Writes a table of the fields A (text, 4 bytes), B (text, 4 bytes) and N (number, 5 bytes) whose
