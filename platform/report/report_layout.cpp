@@ -1,5 +1,7 @@
 #include "platform/report/report_layout.h"
 
+#include "platform/dates.h"
+
 #include <QLocale>
 
 #include <algorithm>
@@ -169,7 +171,7 @@ QList<Page> paginate(const Document &document) {
 }
 
 QString dateText(const QDate &date) {
-    return QLocale().toString(date, QLocale::ShortFormat);
+    return dates::shortDate(date);
 }
 
 } // namespace report

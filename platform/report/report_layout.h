@@ -97,7 +97,7 @@ struct Page {
 
 QList<Page> paginate(const Document &document);
 
-// The date as reports print it: the user's short date form.
+// The date as reports print it: the Chinese short form, "2026/12/17".
 QString dateText(const QDate &date);
 
 // Groups values into lines of `perLine` groups: {a, b, c, d, e} with 2 a line gives {a, b}, {c, d},

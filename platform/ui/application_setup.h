@@ -19,7 +19,7 @@ bool loadQtTranslations(QCoreApplication &app);
 // Qt's own standard dialogs (message boxes, file and input dialogs) keep Qt's behaviour.
 void installDialogButtonRules(QApplication &app);
 
-// Both of the above.
+// Both of the above, and the program's locale (platform/dates.h) as the default locale.
 void prepareApplication(QApplication &app);
 
 // Runs a program of the system: its application object in the Fusion style, prepared as above, and
