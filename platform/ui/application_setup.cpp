@@ -1,6 +1,7 @@
 #include "platform/ui/application_setup.h"
 
 #include "platform/dates.h"
+#include "platform/report/report_painter.h"
 #include "platform/ui/qt_prompt.h"
 
 #include <QApplication>
@@ -92,6 +93,7 @@ void prepareApplication(QApplication &app) {
     QLocale::setDefault(dates::locale());
     loadQtTranslations(app);
     installDialogButtonRules(app);
+    report::installFontSubstitutions();
 }
 
 int runApplication(int &argc, char **argv, const std::function<int()> &run) {

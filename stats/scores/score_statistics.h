@@ -122,8 +122,9 @@ struct Document;
 
 namespace scorestats {
 
-// The report list as a printed document: its lines in the list's font (宋体, 14 pixels high), one
-// under the other, running onto further pages when they do not fit on one.
+// The report list as a printed document: its lines in the list's font (the fixed-pitch 宋体, 14
+// pixels high, so columns padded with blanks line up), one under the other, running onto further
+// pages when they do not fit on one.
 report::Document listDocument(const QString &name, const QStringList &lines);
 
 } // namespace scorestats

@@ -76,7 +76,8 @@ void StatisticsWindow::buildReportAndChart(const QStringList &items) {
     layout->addLayout(row);
     Memo1 = named<QPlainTextEdit>(u"Memo1"_s, page);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    QFont font(u"宋体"_s);
+    // The list lines its columns up with blanks: a fixed-width face, as in its printout.
+    QFont font = report::fontFor({report::FixedPitchFamily, report::pixelsToPoints(14), false});
     font.setPixelSize(14);
     Memo1->setFont(font);
     Memo1->setPlainText(scorestats::helpLines().join(u'\n'));
