@@ -183,8 +183,8 @@ bool Tdataout::outdbf(const QString &path) {
         }
     }
     try {
-        writeDbfExport(QSqlDatabase::database(m_setup.connection, false), chosen, m_setup.values, path,
-                       m_setup.numbersAsText);
+        m_replacedRows = writeDbfExport(QSqlDatabase::database(m_setup.connection, false), chosen,
+                                        m_setup.values, path, m_setup.numbersAsText);
     } catch (const AppError &e) {
         Prompt::instance().error(u"DBF文件不能写入：%1"_s.arg(e.message()));
         return false;
@@ -214,13 +214,18 @@ void Tdataout::run() {
         folder += u'/';
     QDir().mkpath(folder);
     const QString path = exportFilePath(folder, m_setup.fileStem, format());
+    m_replacedRows = 0;
     if (!(format() == ExportFormat::Dbf ? outdbf(path) : outfile(path)))
         return;
+    const QString replaced = replacedCharactersNote(m_replacedRows);
     if (CheckBox9->isChecked()) {
+        if (!replaced.isEmpty())
+            Prompt::instance().information(replaced);
         if (!Prompt::instance().openDocument(path))
             Prompt::instance().error(u"打开文件失败！请检查是否安装了Microsoft Office系列软件"_s);
     } else {
-        Prompt::instance().information(u"数据导出成功！"_s);
+        Prompt::instance().information(replaced.isEmpty() ? u"数据导出成功！"_s
+                                                          : u"数据导出成功！\n"_s + replaced);
     }
     close();
 }
