@@ -162,7 +162,7 @@ void TFormBF::BitBtn3Click() {
         showRefusal(target);
         return;
     }
-    if (Prompt::instance().question(backup::restoreQuestion(), Prompt::Yes | Prompt::No) != Prompt::Yes)
+    if (!Prompt::instance().confirmDestructive(backup::restoreQuestion(), Prompt::Yes | Prompt::No))
         return;
     const QString file = Prompt::instance().openFileName({u"数据库恢复"_s, QString(), fileFilter()});
     if (file.isEmpty())
