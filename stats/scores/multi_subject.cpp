@@ -383,7 +383,8 @@ std::optional<Sums> readSums(const QSqlDatabase &db, const QString &source, cons
         qint64 row = 0;
         while (read.next()) {
             if (++row % 65536 == 0) {
-                run.setValue(pass * ZFirstPass + int(std::min<qint64>(row, expected) * ZFirstPass / expected));
+                run.setValue(pass * ZFirstPass +
+                             int(std::min<qint64>(row, expected) * ZFirstPass / expected));
                 if (run.cancelRequested()) {
                     read.reset();
                     return std::nullopt;
