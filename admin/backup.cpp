@@ -123,7 +123,7 @@ Target prepare(Tdm &dm, Page page, const Choice &choice) {
     Target t;
     t.kind = dbfile::Kind::Grade;
     t.gradeName = choice.grade;
-    t.file = gradeFolder(exam, grade->numberText()) + u"/gradedata.db"_s;
+    t.file = gradeDatabasePath(exam, grade->numberText());
     if (page != Page::Restore && !QFileInfo(t.file).isFile())
         return refused(u"无此年级数据！"_s);
     return t;

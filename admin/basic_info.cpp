@@ -1,7 +1,9 @@
 #include "admin/basic_info.h"
+
 #include "reader/card_fields.h"
 #include "reader/reader_session.h"
 
+#include "data/data_functions.h"
 #include "data/dataset.h"
 #include "data/sql.h"
 #include "data/tables.h"
@@ -304,7 +306,7 @@ QStringList gradeDatabases(const QSqlDatabase &sysdb) {
         const QStringList grades =
             dir.entryList({QStringLiteral("GRADE*")}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
         for (const QString &g : grades) {
-            const QString file = dir.filePath(g + QStringLiteral("/gradedata.db"));
+            const QString file = gradeDatabaseIn(dir.filePath(g));
             if (QFileInfo(file).isFile())
                 files << file;
         }

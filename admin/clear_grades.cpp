@@ -126,7 +126,7 @@ Result clearGrades(Tdm &dm, const QStringList &grades, LongRun &run) {
         const std::optional<GradeRef> grade = findGrade(name);
         if (!grade)
             continue;
-        const QString file = gradeFolder(exam, grade->numberText()) + u"/gradedata.db"_s;
+        const QString file = gradeDatabasePath(exam, grade->numberText());
         if (!QFileInfo(file).isFile())
             continue;
         dm.connectGradeDatabase(file);

@@ -3,6 +3,7 @@
 #include "admin/basic_info.h"
 #include "platform/app_error.h"
 #include "platform/paths.h"
+#include "reader/reader_session.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +18,7 @@ QString folder() {
 QString pathFor(const QString &wjPath) {
     if (!basicinfo::isPlainFileName(wjPath))
         throw AppError(basicinfo::badFileNameMessage());
-    return folder() + QLatin1Char('/') + wjPath + QStringLiteral(".txt");
+    return ReaderSession::formatFilePath(wjPath);
 }
 
 QString firstLineRequirement() {

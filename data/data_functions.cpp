@@ -19,6 +19,14 @@ QString gradeFolder(const QString &examName, const QString &gradeNumber) {
     return paths::programFolder() + examName + QStringLiteral("/GRADE") + gradeNumber;
 }
 
+QString gradeDatabaseIn(const QString &gradeFolder) {
+    return gradeFolder + QStringLiteral("/gradedata.db");
+}
+
+QString gradeDatabasePath(const QString &examName, const QString &gradeNumber) {
+    return gradeDatabaseIn(gradeFolder(examName, gradeNumber));
+}
+
 AdoinitResult Adoinit(const QString &gradeName) {
     Tdm &dm = Tdm::instance();
     const QString exam = GetActiveName();
@@ -37,7 +45,7 @@ AdoinitResult Adoinit(const QString &gradeName) {
     if (const std::optional<GradeRef> grade = findGrade(gradeName)) {
         n = grade->numberText();
         const QString folder = gradeFolder(exam, n);
-        const QString file = folder + QStringLiteral("/gradedata.db");
+        const QString file = gradeDatabaseIn(folder);
         const QFileInfo info(file);
         if (QFileInfo(folder).isDir()) {
             // The grade was opened before, so its database held data: never replace it silently by
@@ -65,7 +73,7 @@ AdoinitResult Adoinit(const QString &gradeName) {
         }
     }
     // A name that names no grade leads to the path without a grade number, which fails to open.
-    dm.connectGradeDatabase(gradeFolder(exam, n) + QStringLiteral("/gradedata.db"));
+    dm.connectGradeDatabase(gradeDatabasePath(exam, n));
     return AdoinitResult::Connected;
 }
 

@@ -25,6 +25,10 @@ AdoinitResult Adoinit(const QString &gradeName);
 
 // Folder of grade n of exam e: program folder + e + "/GRADE" + n.
 QString gradeFolder(const QString &examName, const QString &gradeNumber);
+// The grade database in a grade's folder: folder + "/gradedata.db".
+QString gradeDatabaseIn(const QString &gradeFolder);
+// The grade database of grade n of exam e: gradeDatabaseIn(gradeFolder(e, n)).
+QString gradeDatabasePath(const QString &examName, const QString &gradeNumber);
 
 // True when the grade (resp. system) database has a table or view of that name, ignoring case.
 bool TableExists(const QString &name);

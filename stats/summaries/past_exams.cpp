@@ -107,7 +107,7 @@ QString pastExamDatabase(const QString &examName, const QString &gradeNumber) {
     if (examname::folderProblem(examName) || examName.contains(QLatin1Char('\'')) ||
         !sql::isCode(gradeNumber))
         return {};
-    return gradeFolder(examName, gradeNumber) + QStringLiteral("/gradedata.db");
+    return gradeDatabasePath(examName, gradeNumber);
 }
 
 QVector<ChartPoint> chartPoints(const ChartRequest &request) {
