@@ -11,7 +11,6 @@
 #include "data/sql.h"
 #include "data/tdm.h"
 #include "platform/app_error.h"
-#include "platform/paths.h"
 #include "platform/prompt.h"
 #include "platform/ui/window_fit.h"
 #include "reader/card_fields.h"
@@ -557,9 +556,8 @@ void Tbzda::readKeyCard() {
         elementsRead = false;
     }
     if (elementsRead && keyCardReader() && !m_omrDllName.isEmpty())
-        keyCardReader()(*this, {m_omrDllName, m_cardFormatName,
-                                paths::programFolder() + QStringLiteral("formatfile/") + m_cardFormatName +
-                                    QStringLiteral(".txt")});
+        keyCardReader()(*this,
+                        {m_omrDllName, m_cardFormatName, ReaderSession::formatFilePath(m_cardFormatName)});
     m_grid->select();
     saveTFdaxt(gradedb(), subjectName(), CBdaxt->isChecked());
 }
