@@ -147,7 +147,7 @@ int main(int argc, char **argv) {
     const double xlsxReader = bench::bestOfFive([&] { spreadsheet::readXlsx(workbook); });
     const double xlsxSource = bench::bestOfFive([&] { readExcelSource(workbook); });
     const double xlsxImport = bench::bestOfFive(
-        empty, [&] { stored = importNames(db, u"1"_s, readExcelSource(workbook), mapped); });
+        empty, [&] { stored = importNames(db, u"1"_s, readExcelSource(workbook), mapped).stored(); });
     if (stored != rows) {
         std::fprintf(stderr, "the workbook import stored %d rows\n", stored);
         return 1;
@@ -156,8 +156,8 @@ int main(int argc, char **argv) {
     qint64 shapelibRows = 0;
     const double dbfShapelib = bench::bestOfFive([&] { shapelibRows = readWithShapelib(tablePath); });
     const double dbfSource = bench::bestOfFive([&] { readDbfSource(table); });
-    const double dbfImport =
-        bench::bestOfFive(empty, [&] { stored = importNames(db, u"1"_s, readDbfSource(table), mapped); });
+    const double dbfImport = bench::bestOfFive(
+        empty, [&] { stored = importNames(db, u"1"_s, readDbfSource(table), mapped).stored(); });
     if (stored != rows || shapelibRows != rows) {
         std::fprintf(stderr, "the DBF import stored %d rows, shapelib read %lld\n", stored,
                      static_cast<long long>(shapelibRows));

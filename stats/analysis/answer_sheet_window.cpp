@@ -343,15 +343,6 @@ bool TFormDJFX::eventFilter(QObject *watched, QEvent *event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void TFormDJFX::keyPressEvent(QKeyEvent *event) {
-    // Esc does not close this window: it is left with its close button.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
 void TFormDJFX::done(int result) {
     if (Tdm::exists()) {
         Tdm::instance().KMZD->close();

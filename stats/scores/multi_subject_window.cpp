@@ -14,6 +14,7 @@
 #include "platform/report/report_layout.h"
 #include "platform/report/report_preview.h"
 #include "platform/ui/input_rules.h"
+#include "platform/ui/sql_grid_model.h"
 #include "platform/ui/widgets.h"
 #include "platform/ui/window_run.h"
 #include "stats/scores/multi_statistics_window.h"
@@ -149,7 +150,7 @@ QWidget *TFormDKCLM::buildOptionsPage() {
 QWidget *TFormDKCLM::buildTablePage() {
     auto *page = new QWidget(this);
     auto *layout = new QVBoxLayout(page);
-    m_model = new QSqlQueryModel(this);
+    m_model = new SqlGridModel(this);
     DBGridEh1 = named<QTableView>(QStringLiteral("DBGridEh1"), page);
     DBGridEh1->setModel(m_model);
     DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);

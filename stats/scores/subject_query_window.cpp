@@ -621,8 +621,12 @@ bool TFormCJCLS::eventFilter(QObject *watched, QEvent *event) {
             BitBtn1->click();
         return true;
     }
-    // Esc closes the window from its lists, grid and buttons, not while typing a find.
-    return key == Qt::Key_Escape;
+    // Esc leaves a find box for the grid; from the grid, lists and buttons it closes the window.
+    if (key == Qt::Key_Escape) {
+        DBGridEh1->setFocus(Qt::ShortcutFocusReason);
+        return true;
+    }
+    return false;
 }
 
 void TFormCJCLS::done(int result) {

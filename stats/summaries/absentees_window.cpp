@@ -11,6 +11,7 @@
 #include "platform/paths.h"
 #include "platform/prompt.h"
 #include "platform/report/grid_print.h"
+#include "platform/ui/sql_grid_model.h"
 #include "platform/ui/widgets.h"
 #include "platform/ui/window_parts.h"
 
@@ -72,7 +73,7 @@ QWidget *TFormQKWJ::buildChoicePage() {
 QWidget *TFormQKWJ::buildResultPage() {
     auto *page = new QWidget(this);
     auto *layout = new QVBoxLayout(page);
-    m_model = new QSqlQueryModel(this);
+    m_model = new SqlGridModel(this);
     DBGridEh1 = windowparts::readOnlyGrid("DBGridEh1", page);
     DBGridEh1->setModel(m_model);
     DBGridEh1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);

@@ -9,6 +9,7 @@
 #include "platform/files/outfile.h"
 #include "platform/prompt.h"
 #include "platform/report/grid_print.h"
+#include "platform/ui/sql_grid_model.h"
 #include "platform/ui/widgets.h"
 #include "platform/ui/window_parts.h"
 
@@ -78,7 +79,7 @@ QWidget *TFormBJZH::buildChoicePage() {
 QWidget *TFormBJZH::buildDataPage() {
     auto *page = new QWidget(this);
     auto *layout = new QVBoxLayout(page);
-    m_model = new QSqlQueryModel(this);
+    m_model = new SqlGridModel(this);
     DBGridEh1 = windowparts::readOnlyGrid("DBGridEh1", page);
     DBGridEh1->setToolTip(QStringLiteral("您可以随意调整列宽，得到您所需的报表样式！"));
     DBGridEh1->setModel(m_model);

@@ -10,6 +10,8 @@
 #include "platform/prompt.h"
 #include "platform/report/grid_print.h"
 #include "platform/report/report_preview.h"
+#include "platform/ui/save_dialog.h"
+#include "platform/ui/sql_grid_model.h"
 #include "platform/ui/widgets.h"
 #include "platform/ui/window_parts.h"
 
@@ -52,7 +54,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const QString ChartTitle = u" 历次统计数据显示  "_s;
-const QString BitmapFilter = u"位图文件(*.bmp);;所有文件(*.*)"_s;
+const savedialog::Kind ChartFiles{u"chart"_s, u"位图文件(*.bmp);;所有文件(*.*)"_s, {u"bmp"_s, QString()}};
 
 using widgets::button;
 
@@ -263,7 +265,7 @@ QWidget *TFormLCCJBJ::buildDisplay() {
     DBChart1->setObjectName(u"DBChart1"_s);
     DBChart1->setRenderHint(QPainter::Antialiasing);
 
-    m_model = new QSqlQueryModel(this);
+    m_model = new SqlGridModel(this);
     m_sorted = new QSortFilterProxyModel(this);
     m_sorted->setSourceModel(m_model);
     m_sorted->setSortRole(Qt::EditRole);
@@ -541,13 +543,13 @@ void TFormLCCJBJ::BitBtn4Click() {
         outfile(*DBGridEh1, u"历次成绩比较"_s);
         return;
     }
-    QString file = Prompt::instance().saveFileName({u"保存图表"_s, QString(), BitmapFilter});
-    if (file.isEmpty())
+    const auto chosen = savedialog::askSave(u"保存图表"_s, ChartFiles);
+    if (!chosen)
         return;
-    if (QFileInfo(file).suffix().isEmpty())
-        file += u".bmp"_s;
+    const QString &file = chosen->file;
     QSaveFile out(file);
     const QImage image = DBChart1->grab().toImage();
     if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "BMP") || !out.commit())
         throw AppError(u"不能保存图表 "_s + file + u'\n' + out.errorString());
+    Prompt::instance().information(savedialog::writtenMessage(u"图表已保存："_s, file));
 }
