@@ -10,6 +10,7 @@
 #include "platform/report/report_preview.h"
 #include "platform/ui/input_rules.h"
 #include "platform/ui/widgets.h"
+#include "platform/ui/window_fit.h"
 #include "platform/ui/window_parts.h"
 
 #include <QComboBox>
@@ -56,7 +57,7 @@ TFormDJFX::TFormDJFX(QWidget *parent)
     setObjectName(u"FormDJFX"_s);
     setWindowTitle(u"考生答卷分析"_s);
     buildControls();
-    resize(980, 640);
+    resizeToFit(this, QSize(980, 640));
     runGuarded([this] { FormShow(); });
 }
 

@@ -13,6 +13,7 @@
 #include "platform/report/grid_print.h"
 #include "platform/ui/sql_grid_model.h"
 #include "platform/ui/widgets.h"
+#include "platform/ui/window_fit.h"
 #include "platform/ui/window_parts.h"
 
 #include <QApplication>
@@ -46,7 +47,7 @@ TFormQKWJ::TFormQKWJ(QWidget *parent) : QDialog(parent) {
     bottom->addStretch();
     bottom->addWidget(BitBtn1);
     layout->addLayout(bottom);
-    resize(640, 480);
+    resizeToFit(this, QSize(640, 480));
 
     connect(ComboBoxnj, &QComboBox::activated, this, guarded([this] { ComboBoxnjChange(); }));
     connect(ComboBoxkm, &QComboBox::activated, this, guarded([this] { ComboBoxkmChange(); }));

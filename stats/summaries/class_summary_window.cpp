@@ -11,6 +11,7 @@
 #include "platform/report/grid_print.h"
 #include "platform/ui/sql_grid_model.h"
 #include "platform/ui/widgets.h"
+#include "platform/ui/window_fit.h"
 #include "platform/ui/window_parts.h"
 
 #include <QApplication>
@@ -48,7 +49,7 @@ TFormBJZH::TFormBJZH(QWidget *parent) : QDialog(parent) {
     buttons->addStretch();
     buttons->addWidget(BitBtn1);
     layout->addLayout(buttons);
-    resize(760, 520);
+    resizeToFit(this, QSize(760, 520));
 
     connect(ComboBoxNJ, &QComboBox::activated, this, guarded([this] { ComboBoxNJChange(); }));
     windowparts::guardPages(

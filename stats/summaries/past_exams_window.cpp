@@ -13,6 +13,7 @@
 #include "platform/ui/save_dialog.h"
 #include "platform/ui/sql_grid_model.h"
 #include "platform/ui/widgets.h"
+#include "platform/ui/window_fit.h"
 #include "platform/ui/window_parts.h"
 
 #include <QApplication>
@@ -39,11 +40,13 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSaveFile>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QStackedLayout>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -104,7 +107,11 @@ TFormLCCJBJ::TFormLCCJBJ(QWidget *parent) : QDialog(parent) {
     auto *top = new QHBoxLayout;
     QWidget *left = buildLeftPanel();
     left->setFixedWidth(220);
-    top->addWidget(left);
+    // The choices scroll where the screen is lower than they are tall.
+    QScrollArea *leftArea = scrollable(left);
+    leftArea->setFixedWidth(220 + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this));
+    leftArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    top->addWidget(leftArea);
     top->addWidget(buildDisplay(), 1);
     layout->addLayout(top, 1);
 
@@ -138,14 +145,18 @@ TFormLCCJBJ::TFormLCCJBJ(QWidget *parent) : QDialog(parent) {
     panel->addWidget(Bmc);
     bottom->addWidget(Panel4);
     bottom->addStretch();
+    layout->addLayout(bottom);
+    // The buttons on a row of their own, so the window fits a narrow screen.
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
     BitBtn4 = button(u"BitBtn4"_s, u"保存图表(&S)"_s, this);
     BitBtn3 = button(u"BitBtn3"_s, u"打印图表(&P)"_s, this);
     auto *BitBtn1 = button(u"BitBtn1"_s, u"关闭(&X)"_s, this);
-    bottom->addWidget(BitBtn4);
-    bottom->addWidget(BitBtn3);
-    bottom->addWidget(BitBtn1);
-    layout->addLayout(bottom);
-    resize(900, 600);
+    buttons->addWidget(BitBtn4);
+    buttons->addWidget(BitBtn3);
+    buttons->addWidget(BitBtn1);
+    layout->addLayout(buttons);
+    resizeToFit(this, QSize(900, 600));
 
     connect(ComboBoxNJ, &QComboBox::activated, this, guarded([this] { ComboBoxNJChange(); }));
     connect(RadioButton1, &QRadioButton::clicked, this, [this] { setScope(ChartScope::Grade); });
