@@ -6,10 +6,10 @@
 #include "data/tdm.h"
 #include "platform/paths.h"
 
+#include "platform/dates.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QSqlQuery>
 
 namespace exams {
@@ -35,7 +35,7 @@ QString examFolder(const QString &name) {
 }
 
 QString shortDate(const QDate &date) {
-    return QLocale::system().toString(date, QLocale::ShortFormat);
+    return dates::shortDate(date);
 }
 
 } // namespace exams

@@ -4,6 +4,7 @@
 #include "platform/app_error.h"
 #include "platform/prompt.h"
 
+#include "platform/dates.h"
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFormLayout>
@@ -12,7 +13,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -30,7 +30,7 @@ TFormNEW::TFormNEW(ExamStore &store, QWidget *owner) : QDialog(owner), m_store(s
     DateTimePicker1 = new QDateEdit(QDate::currentDate(), page);
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
     DateTimePicker1->setCalendarPopup(true);
-    DateTimePicker1->setDisplayFormat(QLocale::system().dateFormat(QLocale::ShortFormat));
+    DateTimePicker1->setDisplayFormat(dates::shortPattern());
     Edit2 = new QLineEdit(page);
     Edit2->setObjectName(QStringLiteral("Edit2"));
     CheckBox1 = new QCheckBox(QStringLiteral("新建完成后自动至激活状态"), page);

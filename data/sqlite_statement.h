@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/sql.h"
+#include "platform/long_run.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -9,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <string_view>
 
 namespace sqlitedb {
@@ -104,5 +106,96 @@ inline sqlite3 *handleOf(const QSqlDatabase &db) {
         throw DbError(QStringLiteral("no SQLite connection"));
     return handle;
 }
+
+// Bulk work on a connection while this lives: the page caches of the database and of its
+// temporary store are raised so that sorts, window functions, compound selects and index builds
+// over a whole grade stay in memory (SQLite's default of 2 MiB each makes them spill to temporary
+// files, and write indexed tables in scattered order, so that their time grows faster than the
+// rows), and put back when it goes.
+class BulkCache {
+public:
+    static constexpr int KiB = 64 * 1024;
+
+    explicit BulkCache(sqlite3 *db, int kib = KiB) : m_db(db) {
+        m_main = get(QStringLiteral("main"));
+        m_temp = get(QStringLiteral("temp"));
+        set(QStringLiteral("main"), -qint64(kib));
+        set(QStringLiteral("temp"), -qint64(kib));
+    }
+    ~BulkCache() {
+        try {
+            set(QStringLiteral("main"), m_main);
+            set(QStringLiteral("temp"), m_temp);
+        } catch (const DbError &) {
+        }
+    }
+    BulkCache(const BulkCache &) = delete;
+    BulkCache &operator=(const BulkCache &) = delete;
+
+private:
+    qint64 get(const QString &schema) {
+        Statement read(m_db, QStringLiteral("pragma %1.cache_size").arg(schema));
+        qint64 size = -2000;
+        if (read.next()) {
+            size = read.int64(0);
+            read.reset();
+        }
+        return size;
+    }
+    void set(const QString &schema, qint64 size) {
+        Statement(m_db, QStringLiteral("pragma %1.cache_size = %2").arg(schema).arg(size)).next();
+    }
+    sqlite3 *m_db;
+    qint64 m_main = -2000;
+    qint64 m_temp = -2000;
+};
+
+// Lets the statements run on a connection while this lives report to a long run: every so many
+// steps of SQLite's virtual machine the run's value moves from `from` towards `to` (reaching it
+// after about `expectedTicks` reports) and the run is asked whether to stop. A stop interrupts the
+// running statement, which then fails with DbError; the caller's transaction rolls back, and
+// stopped() tells the two failures apart.
+class RunWatch {
+public:
+    static constexpr int Steps = 200000;
+
+    RunWatch(sqlite3 *db, LongRun &run, int from, int to, qint64 expectedTicks)
+        : m_db(db), m_run(run), m_from(from), m_to(to), m_expected(std::max<qint64>(1, expectedTicks)) {
+        sqlite3_progress_handler(db, Steps, &RunWatch::tick, this);
+    }
+    ~RunWatch() { sqlite3_progress_handler(m_db, 0, nullptr, nullptr); }
+    RunWatch(const RunWatch &) = delete;
+    RunWatch &operator=(const RunWatch &) = delete;
+
+    bool stopped() const { return m_stopped; }
+    qint64 ticks() const { return m_ticks; }
+
+private:
+    static int tick(void *self) {
+        auto *w = static_cast<RunWatch *>(self);
+        ++w->m_ticks;
+        const qint64 reached = std::min(w->m_ticks, w->m_expected - 1);
+        const int value = w->m_from + int(qint64(w->m_to - w->m_from) * reached / w->m_expected);
+        // Nothing may leave SQLite's callback by an exception: a failing run stops the work.
+        try {
+            if (value != w->m_value) {
+                w->m_value = value;
+                w->m_run.setValue(value);
+            }
+            w->m_stopped = w->m_stopped || w->m_run.cancelRequested();
+        } catch (...) {
+            w->m_stopped = true;
+        }
+        return w->m_stopped ? 1 : 0;
+    }
+
+    sqlite3 *m_db;
+    LongRun &m_run;
+    int m_from, m_to;
+    qint64 m_expected;
+    qint64 m_ticks = 0;
+    int m_value = -1;
+    bool m_stopped = false;
+};
 
 } // namespace sqlitedb

@@ -1,6 +1,7 @@
 #include "reading/grade_merge.h"
 
 #include "data/sql.h"
+#include "data/sqlite_statement.h"
 #include "data/tables.h"
 #include "reading/ranks.h"
 #include "reading/score_tables.h"
@@ -48,6 +49,7 @@ public:
         if (chosen.isEmpty())
             throw MergeRefused(NoSubjectToMerge);
 
+        const sqlitedb::BulkCache cache(sqlitedb::handleOf(m_db));
         const sql::Attachment attachment(m_db, m_request.systemDatabase, SysAlias);
         sql::Transaction t(m_db);
         const QString code = freeWorkCode(m_db);

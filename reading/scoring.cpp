@@ -464,6 +464,9 @@ ScoringReport InsertCJBdate(const QSqlDatabase &db, const ScoringSubject &subjec
                             const QVector<TElement> &elements) {
     ScoringReport report;
     try {
+        // The scores, their index and the ranks are written within one page cache large enough to
+        // hold the indexed table's pages until the commit.
+        const sqlitedb::BulkCache cache(sqlitedb::handleOf(db));
         sql::Transaction t(db);
         report = ScoringRun(db, subject, elements).run();
         t.commit();

@@ -1,8 +1,10 @@
 // Builds the past-exam comparison table LCzcj over 5 exams × 9 subjects (the total and 8 subjects)
-// × 2,000 examinees and prints its time beside the time of one plain SQL join that reads the same
-// 45 tables into one table of the same shape; each the best of five runs.
+// × 2,000 examinees beside one plain SQL join that reads the same 45 tables into one table of the
+// same shape, and compares every value of the two. Goal: at most 2 times the join (median of runs
+// taken in turn). Exits 1 when a step fails, a value differs or the goal is missed.
 //
-// bench_past_exams [examinees]   (default 2000); exits 1 when a step fails or the rows differ.
+// bench_past_exams [examinees]   (default 2000)
+#include "bench/support/bench.h"
 #include "data/sql.h"
 #include "stats/summaries/past_exams.h"
 
@@ -12,6 +14,7 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -24,6 +27,7 @@ namespace {
 constexpr int Exams = 5;
 constexpr int Subjects = 8;
 constexpr int Runs = 5;
+constexpr double Goal = 2.0;
 
 void buildExam(const QString &path, int examinees, int seed) {
     {
@@ -96,45 +100,60 @@ int main(int argc, char **argv) {
             }
         }
 
-        // Best of five runs of each; both start without their result table (dropping the last one
-        // is not timed on either side).
-        qint64 reportMs = -1;
-        qint64 joinMs = -1;
-        for (int run = 0; run < Runs; ++run) {
-            sql::exec(sys, QStringLiteral("drop table if exists LCzcj"));
-            QElapsedTimer timer;
-            timer.start();
-            createReportTable(sys, exams, subjects);
-            const bool filled =
-                fillReportTable(sys, exams, subjects, {}, QStringLiteral("高一"), [](const QString &m) {
-                    std::fprintf(stderr, "%s\n", m.toUtf8().constData());
-                    return false;
-                });
-            const qint64 report = timer.elapsed();
-            if (!filled)
-                return 1;
-            reportMs = reportMs < 0 ? report : std::min(reportMs, report);
-
-            sql::exec(sys, QStringLiteral("drop table if exists joined"));
-            timer.restart();
-            {
+        // Both sides start without their result table (dropping the last one is not timed).
+        const auto dropOurs = [&] { sql::exec(sys, QStringLiteral("drop table if exists LCzcj")); };
+        const auto dropJoined = [&] { sql::exec(sys, QStringLiteral("drop table if exists joined")); };
+        bool filled = true;
+        const auto times = bench::inTurn(
+            Runs, dropOurs,
+            [&] {
+                createReportTable(sys, exams, subjects);
+                filled &=
+                    fillReportTable(sys, exams, subjects, {}, QStringLiteral("高一"), [](const QString &m) {
+                        std::fprintf(stderr, "%s\n", m.toUtf8().constData());
+                        return false;
+                    });
+            },
+            dropJoined,
+            [&] {
                 std::vector<std::unique_ptr<sql::Attachment>> attached;
                 for (int e = 1; e <= Exams; ++e)
                     attached.push_back(std::make_unique<sql::Attachment>(sys, exams[e - 1].path,
                                                                          QStringLiteral("e%1").arg(e)));
                 sql::exec(sys, QStringLiteral("create table joined as select ") + columns + from);
+            });
+        // The last run left both tables: every value compared, row by row in exam-number order.
+        QSqlQuery ours = sql::exec(sys, QStringLiteral("select * from LCzcj order by 1"));
+        QSqlQuery plain = sql::exec(sys, QStringLiteral("select * from joined order by 1"));
+        qint64 differing = 0, rows = 0;
+        while (true) {
+            const bool a = ours.next(), b = plain.next();
+            if (a != b) {
+                ++differing;
+                break;
             }
-            const qint64 join = timer.elapsed();
-            joinMs = joinMs < 0 ? join : std::min(joinMs, join);
+            if (!a)
+                break;
+            ++rows;
+            const int width = ours.record().count();
+            if (width != plain.record().count()) {
+                ++differing;
+                continue;
+            }
+            for (int c = 0; c < width; ++c) {
+                if (ours.value(c).toString() != plain.value(c).toString()) {
+                    ++differing;
+                    break;
+                }
+            }
         }
-        const int reportRows = sql::scalar(sys, QStringLiteral("select count(*) from LCzcj")).toInt();
-        const int joinRows = sql::scalar(sys, QStringLiteral("select count(*) from joined")).toInt();
-        std::printf("comparison report: %d exams x %d subjects x %d examinees: %lld ms (best of %d)\n", Exams,
-                    int(subjects.size()), examinees, reportMs, Runs);
-        std::printf("one plain SQL join of the same tables: %lld ms (ratio %.2f)\n", joinMs,
-                    joinMs > 0 ? double(reportMs) / double(joinMs) : 0.0);
-        if (reportRows != examinees || joinRows != examinees)
-            return 1;
+        std::printf("comparison report: %d exams x %d subjects x %d examinees\n", Exams, int(subjects.size()),
+                    examinees);
+        bool ok = filled && rows == examinees;
+        ok &= bench::same("LCzcj rows against the plain join", differing);
+        ok &= bench::goal("comparison report", times, Goal);
+        bench::printLoad();
+        return ok ? 0 : 1;
     } catch (const AppError &e) {
         std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
         return 1;

@@ -1,11 +1,13 @@
-// Exporting a score table to CSV and to an .xlsx workbook through the grid export, set against
-// reading the same rows from the database. The export fetches the SQL model whole and writes every
-// cell; reading steps a query through the rows and takes every value. Each figure is the best of
-// five runs; the ratio export / read should stay at most 2.
+// Exporting a score table to CSV and to an .xlsx workbook through the grid export, each beside a
+// reference that does the same work without our code: the query stepped and written as text with
+// Qt alone, and written cell by cell with libxlsxwriter alone. The files are compared (CSV byte for
+// byte, workbooks cell by cell); each export takes at most 2 times its reference (median of runs
+// taken in turn). Exits 1 when a goal is missed or the outputs differ.
 //
-// bench_grid_export [rows]   (default 50000 rows of 8 columns)
+// bench_grid_export [rows] [runs]   (defaults 50000 rows of 8 columns, 5)
 #include "bench/support/bench.h"
 #include "platform/files/grid_export.h"
+#include "platform/files/spreadsheet_reader.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -18,10 +20,13 @@
 #include <xlsxwriter.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+constexpr double Goal = 2.0;
 
 const QString selection = u"SELECT kh, xm, bjdm, kgf, zgf, zcj, bjmc, njmc FROM cj0 ORDER BY kh"_s;
 
@@ -49,73 +54,97 @@ bool fill(QSqlDatabase &db, int rows) {
     return db.commit();
 }
 
+// The reference CSV: the query stepped and every value written as its text, the way anyone would
+// with Qt alone (same titles, separators and line ends, UTF-8 with a byte-order mark).
+void plainCsv(QSqlDatabase &db, const QString &path) {
+    QString out = u"\uFEFFkh,xm,bjdm,kgf,zgf,zcj,bjmc,njmc\r\n"_s;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.exec(selection);
+    while (q.next()) {
+        for (int c = 0; c < 8; ++c) {
+            if (c)
+                out += u',';
+            out += q.value(c).toString();
+        }
+        out += u"\r\n"_s;
+    }
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(out.toUtf8());
+}
+
+// The reference workbook: the query stepped and every cell written by libxlsxwriter alone.
+void plainXlsx(QSqlDatabase &db, const QString &path) {
+    const QByteArray file = QFile::encodeName(path);
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook *book = workbook_new_opt(file.constData(), &options);
+    lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
+    const char *titles[] = {"kh", "xm", "bjdm", "kgf", "zgf", "zcj", "bjmc", "njmc"};
+    for (int c = 0; c < 8; ++c)
+        worksheet_write_string(sheet, 0, lxw_col_t(c), titles[c], nullptr);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.exec(selection);
+    lxw_row_t r = 1;
+    while (q.next()) {
+        for (int c = 0; c < 8; ++c) {
+            const QVariant v = q.value(c);
+            if (v.metaType().id() == QMetaType::QString)
+                worksheet_write_string(sheet, r, lxw_col_t(c), v.toString().toUtf8().constData(), nullptr);
+            else
+                worksheet_write_number(sheet, r, lxw_col_t(c), v.toDouble(), nullptr);
+        }
+        ++r;
+    }
+    workbook_close(book);
+}
+
+qint64 differingRows(const spreadsheet::Table &a, const spreadsheet::Table &b) {
+    qint64 n = std::abs(a.size() - b.size());
+    for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i)
+        n += a[i] == b[i] ? 0 : 1;
+    return n;
+}
+
+qint64 differingBytes(const QString &a, const QString &b) {
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+        return -1;
+    return fa.readAll() == fb.readAll() ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int rows = bench::rowsArgument(argc, argv, 50000);
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     QTemporaryDir dir;
     QSqlDatabase db = bench::openDatabase(dir.filePath(u"grade.db"_s));
     if (!db.isOpen() || !fill(db, rows))
-        return 1;
-
-    qint64 cells = 0;
-    const double read = bench::bestOfFive([&] {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        q.exec(selection);
-        while (q.next())
-            for (int c = 0; c < 8; ++c)
-                cells += q.value(c).isValid() ? 1 : 0;
-    });
+        return 2;
+    bench::printLoad();
+    bool ok = true;
     const QList<int> columns{0, 1, 2, 3, 4, 5, 6, 7};
     auto exportTo = [&](gridexport::Format format, const QString &name) {
-        return bench::bestOfFive([&] {
-            QSqlQueryModel model;
-            model.setQuery(selection, db);
-            gridexport::write(model, columns, format, dir.filePath(name));
-        });
+        QSqlQueryModel model;
+        model.setQuery(selection, db);
+        gridexport::write(model, columns, format, dir.filePath(name));
     };
-    const double csv = exportTo(gridexport::Format::Csv, u"out.csv"_s);
-    const double xlsx = exportTo(gridexport::Format::Xlsx, u"out.xlsx"_s);
-
-    // The same cells written by libxlsxwriter alone from rows already in memory: what the workbook
-    // costs whoever writes it.
-    QList<QVariantList> values;
-    {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        q.exec(selection);
-        while (q.next()) {
-            QVariantList row;
-            for (int c = 0; c < 8; ++c)
-                row.append(q.value(c));
-            values.append(row);
-        }
-    }
-    const QByteArray alonePath = QFile::encodeName(dir.filePath(u"alone.xlsx"_s));
-    const double alone = bench::bestOfFive([&] {
-        lxw_workbook_options options{};
-        options.constant_memory = LXW_TRUE;
-        lxw_workbook *book = workbook_new_opt(alonePath.constData(), &options);
-        lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
-        for (qsizetype r = 0; r < values.size(); ++r)
-            for (int c = 0; c < 8; ++c) {
-                const QVariant &v = values.at(r).at(c);
-                if (v.metaType().id() == QMetaType::QString)
-                    worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c),
-                                           v.toString().toUtf8().constData(), nullptr);
-                else
-                    worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), v.toDouble(), nullptr);
-            }
-        workbook_close(book);
-    });
-
-    std::printf("rows: %d x 8 columns (%lld cells read)\n", rows, static_cast<long long>(cells / 5));
-    std::printf("read from the database: %8.1f ms\n", read);
-    std::printf("export to CSV:          %8.1f ms  ratio %.2f\n", csv, csv / read);
-    std::printf("export to .xlsx:        %8.1f ms  ratio %.2f\n", xlsx, xlsx / read);
-    std::printf("libxlsxwriter alone:    %8.1f ms  ratio %.2f (export / alone %.2f)\n", alone, alone / read,
-                xlsx / alone);
-    return 0;
+    const auto csv = bench::inTurn(
+        runs, [] {}, [&] { exportTo(gridexport::Format::Csv, u"out.csv"_s); },
+        [&] { plainCsv(db, dir.filePath(u"plain.csv"_s)); });
+    ok &= bench::same("CSV files", differingBytes(dir.filePath(u"out.csv"_s), dir.filePath(u"plain.csv"_s)));
+    ok &= bench::goal("export to CSV", csv, Goal);
+    const auto xlsx = bench::inTurn(
+        runs, [] {}, [&] { exportTo(gridexport::Format::Xlsx, u"out.xlsx"_s); },
+        [&] { plainXlsx(db, dir.filePath(u"plain.xlsx"_s)); });
+    ok &= bench::same("workbook cells", differingRows(spreadsheet::readXlsx(dir.filePath(u"out.xlsx"_s)),
+                                                      spreadsheet::readXlsx(dir.filePath(u"plain.xlsx"_s))));
+    ok &= bench::goal("export to .xlsx", xlsx, Goal);
+    bench::printLoad();
+    return ok ? 0 : 1;
 }

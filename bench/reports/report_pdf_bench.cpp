@@ -1,28 +1,99 @@
 // Lays out the exam-number list of a large subject (four examinees a line, 37 lines a page) and
-// writes it as PDF, printing the time of each step per page and the file's size.
+// writes it as PDF, beside a reference that writes the same entries with Qt alone (QPdfWriter and
+// QPainter, one text a cell, same page size and line count). Checks that the list has the expected
+// number of pages and that no value is cut: every exam number (12 digits) and every name is read
+// back whole from the PDF's text (pdftotext). Goal: at most 2 times the reference (median of runs
+// taken in turn). Exits 1 when the PDF cannot be written, a value is missing or the goal is missed.
 //
-// bench_report_pdf [rows]   (default 50000 rows); runs on the offscreen platform unless told
-// otherwise; exits 1 when the PDF cannot be written or has not the expected number of pages.
+// bench_report_pdf [rows] [runs]   (defaults 50000, 3); runs on the offscreen platform unless told
+// otherwise.
+#include "bench/support/bench.h"
 #include "platform/report/report_painter.h"
 #include "stats/scores/subject_lists.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
 
+namespace {
+
+constexpr double Goal = 2.0;
+
+// The same entries as four columns of 37 lines a page on A4, with Qt alone.
+void plainPdf(const QList<SubjectListRow> &list, const QString &path) {
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setResolution(300);
+    QPainter painter(&writer);
+    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    font.setPointSizeF(9);
+    painter.setFont(font);
+    const QRect page = painter.viewport();
+    const int lineHeight = page.height() / (SortedListLinesPerPage + 4);
+    const int cellWidth = page.width() / 4;
+    qsizetype at = 0;
+    int pageNumber = 0;
+    while (at < list.size()) {
+        if (pageNumber++ > 0)
+            writer.newPage();
+        painter.drawText(QRect(0, 0, page.width(), lineHeight), Qt::AlignCenter,
+                         QStringLiteral("第%1页").arg(pageNumber));
+        for (int line = 0; line < SortedListLinesPerPage && at < list.size(); ++line) {
+            for (int c = 0; c < 4 && at < list.size(); ++c, ++at) {
+                const SubjectListRow &r = list.at(at);
+                painter.drawText(QRect(c * cellWidth, (line + 2) * lineHeight, cellWidth, lineHeight),
+                                 Qt::AlignLeft | Qt::AlignVCenter, r.kh + QLatin1Char(' ') + r.xm);
+            }
+        }
+    }
+}
+
+// The words of a PDF's text (in compatibility normal form), or nothing when pdftotext fails.
+QSet<QString> words(const QString &path) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"),
+            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(600000) || p.exitCode() != 0)
+        return {};
+    const QString text =
+        QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    QSet<QString> out;
+    for (const QString &w : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        out.insert(w);
+    return out;
+}
+
+// Entries whose exam number or name is not read back whole.
+qint64 cut(const QList<SubjectListRow> &list, const QSet<QString> &read) {
+    qint64 n = 0;
+    for (const SubjectListRow &r : list)
+        n += read.contains(r.kh) && read.contains(r.xm) ? 0 : 1;
+    return n;
+}
+
+} // namespace
+
 int main(int argc, char **argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 50000;
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const int rows = bench::rowsArgument(argc, argv, 50000);
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     if (rows <= 0) {
-        std::fprintf(stderr, "usage: bench_report_pdf [rows]\n");
+        std::fprintf(stderr, "usage: bench_report_pdf [rows] [runs]\n");
         return 2;
     }
+    bench::printLoad();
 
     QList<SubjectListRow> list;
     list.reserve(rows);
@@ -35,32 +106,33 @@ int main(int argc, char **argv) {
         QStringLiteral("期中考试"), QStringLiteral("高一"), QStringLiteral("数学"), QString(), 0,
         QDate::currentDate()};
 
-    QElapsedTimer timer;
-    timer.start();
-    const report::Document doc = subjectListReport(SubjectList::ExamNumbers, list, titles);
-    const QList<report::Page> pages = report::paginate(doc);
-    const double layoutMs = double(timer.nsecsElapsed()) / 1e6;
-
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("list.pdf"));
-    timer.restart();
+    const QString plainPath = dir.filePath(QStringLiteral("plain.pdf"));
+    qsizetype pages = 0;
+    bool written = true;
     QString error;
-    const bool written = report::writePdf(doc, path, &error);
-    const double writeMs = double(timer.nsecsElapsed()) / 1e6;
+    const auto times = bench::inTurn(
+        runs, [] {},
+        [&] {
+            const report::Document doc = subjectListReport(SubjectList::ExamNumbers, list, titles);
+            pages = report::paginate(doc).size();
+            written &= report::writePdf(doc, path, &error);
+        },
+        [&] { plainPdf(list, plainPath); });
     if (!written) {
         std::fprintf(stderr, "writing the PDF failed: %s\n", qPrintable(error));
         return 1;
     }
-
     const qsizetype expected = (rows + 4 * SortedListLinesPerPage - 1) / (4 * SortedListLinesPerPage);
-    const double n = double(pages.size());
-    std::printf("rows %d, pages %lld, PDF %.1f MiB\n", rows, static_cast<long long>(pages.size()),
-                double(QFileInfo(path).size()) / (1024.0 * 1024.0));
-    std::printf("layout and pagination: %.1f ms (%.3f ms a page)\n", layoutMs, layoutMs / n);
-    std::printf("PDF written (layout, painting, file): %.1f ms (%.3f ms a page)\n", writeMs, writeMs / n);
-    if (pages.size() != expected) {
-        std::fprintf(stderr, "expected %lld pages\n", static_cast<long long>(expected));
-        return 1;
-    }
-    return 0;
+    std::printf("rows %d, pages %lld (expected %lld), PDF %.1f MiB, reference %.1f MiB\n", rows,
+                static_cast<long long>(pages), static_cast<long long>(expected),
+                double(QFileInfo(path).size()) / (1024.0 * 1024.0),
+                double(QFileInfo(plainPath).size()) / (1024.0 * 1024.0));
+    bool ok = pages == expected;
+    ok &= bench::same("reference: entries read back whole", cut(list, words(plainPath)));
+    ok &= bench::same("list: entries read back whole", cut(list, words(path)));
+    ok &= bench::goal("exam-number list to PDF", times, Goal);
+    bench::printLoad();
+    return ok ? 0 : 1;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-// What the benchmark programs share: their row count argument, their scratch database and the
-// timing of a run as the best of five.
+// What the benchmark programs share: their row count argument, their scratch database, the timing
+// of a run as the best of five, and the timing of our code beside a reference that does the same
+// work without it, taken in turn, with the goal checked.
 
 #include <QElapsedTimer>
 #include <QSqlDatabase>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 namespace bench {
 
@@ -45,6 +47,89 @@ inline double bestOfFive(const std::function<void()> &prepare, const std::functi
 
 inline double bestOfFive(const std::function<void()> &run) {
     return bestOfFive([] {}, run);
+}
+
+// The median of some numbers (the mean of the middle two for an even count).
+inline double median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+inline double millis(const std::function<void()> &work) {
+    QElapsedTimer t;
+    t.start();
+    work();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Our side and the reference timed in turn, runs times each (which goes first changes every run,
+// so a load that comes and goes on a shared machine falls on both), prepare untimed before each.
+struct InTurn {
+    std::vector<double> ours, reference, ratios;
+    double oursMedian() const { return median(ours); }
+    double referenceMedian() const { return median(reference); }
+    // The median of the ratios of the runs taken side by side.
+    double ratio() const { return median(ratios); }
+};
+
+// Each side has its own untimed preparation (emptying the table it fills), so both results are
+// there to compare after the runs.
+inline InTurn inTurn(int runs, const std::function<void()> &prepareOurs, const std::function<void()> &ours,
+                     const std::function<void()> &prepareReference, const std::function<void()> &reference) {
+    InTurn out;
+    for (int i = 0; i < runs; ++i) {
+        double a = 0, b = 0;
+        if (i % 2 == 0) {
+            prepareOurs();
+            a = millis(ours);
+            prepareReference();
+            b = millis(reference);
+        } else {
+            prepareReference();
+            b = millis(reference);
+            prepareOurs();
+            a = millis(ours);
+        }
+        out.ours.push_back(a);
+        out.reference.push_back(b);
+        out.ratios.push_back(a / b);
+    }
+    return out;
+}
+
+inline InTurn inTurn(int runs, const std::function<void()> &prepare, const std::function<void()> &ours,
+                     const std::function<void()> &reference) {
+    return inTurn(runs, prepare, ours, prepare, reference);
+}
+
+// Prints one line of a comparison with its goal and answers whether the goal is met.
+inline bool goal(const char *what, const InTurn &t, double most) {
+    const double ratio = t.ratio();
+    const bool met = ratio <= most;
+    std::printf("%-40s ours %9.1f ms  reference %9.1f ms  ratio %5.2f  goal <= %.2f  %s\n", what,
+                t.oursMedian(), t.referenceMedian(), ratio, most, met ? "met" : "MISSED");
+    return met;
+}
+
+// Prints a check of equal outputs and answers whether it held.
+inline bool same(const char *what, qint64 differences) {
+    std::printf("%-40s %s (%lld differences)\n", what, differences == 0 ? "equal" : "DIFFER",
+                static_cast<long long>(differences));
+    return differences == 0;
+}
+
+// The load of the machine while a benchmark runs, for its report.
+inline void printLoad() {
+    double load[3] = {0, 0, 0};
+    if (std::FILE *f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf %lf %lf", &load[0], &load[1], &load[2]) != 3)
+            load[0] = -1;
+        std::fclose(f);
+    }
+    std::printf("load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
 }
 
 } // namespace bench

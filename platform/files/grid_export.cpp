@@ -525,7 +525,7 @@ QString exportFolder() {
 QString safeFileName(const QString &name) {
     QString out = name;
     for (QChar &c : out)
-        if (c == u'/' || c.category() == QChar::Other_Control)
+        if (c == u'/' || c == u'"' || c.category() == QChar::Other_Control)
             c = u'_';
     return out;
 }

@@ -27,7 +27,8 @@ QString extension(Format format);
 QString exportFolder();
 
 // A file name built from exam, grade, subject or class names: "/" and control characters, which no
-// file name can hold (or which would make one name a path), become "_". The rest stays as typed.
+// file name can hold (or which would make one name a path), and '"', which the save dialog reads as
+// the end of a name, become "_". The rest stays as typed.
 QString safeFileName(const QString &name);
 
 // The name a user chose in the save dialog with the extension of the format: kept as typed when it

@@ -1,8 +1,11 @@
 #include "platform/report/report_layout.h"
 
+#include "platform/dates.h"
+
 #include <QLocale>
 
 #include <algorithm>
+#include <numeric>
 
 namespace report {
 
@@ -89,19 +92,11 @@ public:
           m_columnWidth(document.columnWidth()), m_columns(std::max(document.columns, 1)) {}
 
     QList<Page> run() {
-        startPage(true);
-        for (const Band &line : m_doc.lines) {
-            const bool full = (m_doc.linesPerColumn > 0 && m_linesInColumn >= m_doc.linesPerColumn) ||
-                              m_y + line.height > m_bodyBottom + Tolerance;
-            if (m_linesInColumn > 0 && full) {
-                if (m_column + 1 < m_columns)
-                    startColumn(m_column + 1);
-                else
-                    startPage(true);
-            }
-            m_y = place(m_pages.back(), {line}, columnX(), m_y);
-            m_lowest = std::max(m_lowest, m_y);
-            ++m_linesInColumn;
+        if (m_doc.parts.isEmpty()) {
+            runPart(m_doc.columnHeader, m_doc.lines);
+        } else {
+            for (const Part &part : m_doc.parts)
+                runPart(part.columnHeader, part.lines);
         }
         double y = m_lowest;
         for (const Band &band : m_doc.summary) {
@@ -118,6 +113,24 @@ public:
 private:
     static constexpr double Tolerance = 0.001;
 
+    void runPart(const QList<Band> &columnHeader, const QList<Band> &lines) {
+        m_columnHeader = &columnHeader;
+        startPage(true);
+        for (const Band &line : lines) {
+            const bool full = (m_doc.linesPerColumn > 0 && m_linesInColumn >= m_doc.linesPerColumn) ||
+                              m_y + line.height > m_bodyBottom + Tolerance;
+            if (m_linesInColumn > 0 && full) {
+                if (m_column + 1 < m_columns)
+                    startColumn(m_column + 1);
+                else
+                    startPage(true);
+            }
+            m_y = place(m_pages.back(), {line}, columnX(), m_y);
+            m_lowest = std::max(m_lowest, m_y);
+            ++m_linesInColumn;
+        }
+    }
+
     double columnX() const { return m_column * (m_columnWidth + m_doc.columnGap); }
 
     void startPage(bool withColumnHeader) {
@@ -133,7 +146,7 @@ private:
 
     void startColumn(int column) {
         m_column = column;
-        m_y = place(m_pages.back(), m_doc.columnHeader, columnX(), m_bodyTop);
+        m_y = place(m_pages.back(), *m_columnHeader, columnX(), m_bodyTop);
         m_lowest = std::max(m_lowest, m_y);
         m_linesInColumn = 0;
     }
@@ -156,6 +169,7 @@ private:
     double m_columnWidth;
     int m_columns;
     QList<Page> m_pages;
+    const QList<Band> *m_columnHeader = nullptr;
     int m_column = 0;
     int m_linesInColumn = 0;
     double m_y = 0;
@@ -168,8 +182,43 @@ QList<Page> paginate(const Document &document) {
     return Paginator(document).run();
 }
 
+QList<double> fitWidths(const QList<double> &needed, const QList<double> &preferred, double width) {
+    const qsizetype n = needed.size();
+    const double total = std::accumulate(needed.begin(), needed.end(), 0.0);
+    QList<double> out = needed;
+    if (total > width) {
+        for (double &w : out)
+            w *= width / total;
+        return out;
+    }
+    QList<bool> fixed(n, false);
+    for (;;) {
+        double rest = width;
+        double share = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            if (fixed[i])
+                rest -= needed[i];
+            else
+                share += std::max(preferred.value(i), 0.0);
+        }
+        bool changed = false;
+        for (qsizetype i = 0; i < n; ++i) {
+            if (fixed[i])
+                continue;
+            out[i] = share > 0 ? rest * std::max(preferred.value(i), 0.0) / share : needed[i];
+            if (out[i] < needed[i] - 1e-9) {
+                out[i] = needed[i];
+                fixed[i] = true;
+                changed = true;
+            }
+        }
+        if (!changed)
+            return out;
+    }
+}
+
 QString dateText(const QDate &date) {
-    return QLocale().toString(date, QLocale::ShortFormat);
+    return dates::shortDate(date);
 }
 
 } // namespace report

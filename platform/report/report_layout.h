@@ -71,6 +71,12 @@ struct PageSetup {
     QSizeF printableSize() const; // millimetres, inside the margins
 };
 
+// Lines under their own column header. A wide grid prints its columns in parts, one after the other.
+struct Part {
+    QList<Band> columnHeader;
+    QList<Band> lines;
+};
+
 struct Document {
     QString name; // the print job's and the PDF's title
     PageSetup page;
@@ -78,6 +84,7 @@ struct Document {
     QList<Band> pageHeader;   // top of every page
     QList<Band> columnHeader; // top of every column, below the page header
     QList<Band> lines;        // detail lines, in order
+    QList<Part> parts;        // instead of columnHeader and lines: each part from a new page on
     QList<Band> summary;      // after the last line, across the page
     QList<Band> pageFooter;   // bottom of every page
     int columns = 1;          // "newspaper" columns: lines fill one column down, then the next
@@ -97,7 +104,13 @@ struct Page {
 
 QList<Page> paginate(const Document &document);
 
-// The date as reports print it: the user's short date form.
+// Widths for cells side by side across width, each at least its needed width when they all fit:
+// the cells that need no more than their share (in proportion to preferred) keep the proportion,
+// the others get what they need. When the needs add up to more than width, each gets its need
+// scaled down to fill width, and the painter sets its text smaller to match.
+QList<double> fitWidths(const QList<double> &needed, const QList<double> &preferred, double width);
+
+// The date as reports print it: the Chinese short form, "2026/12/17".
 QString dateText(const QDate &date);
 
 // Groups values into lines of `perLine` groups: {a, b, c, d, e} with 2 a line gives {a, b}, {c, d},

@@ -1,5 +1,6 @@
 #include "platform/report/report_preview.h"
 
+#include "platform/files/grid_export.h"
 #include "platform/files/outfile.h"
 #include "platform/prompt.h"
 #include "platform/report/column_groups.h"
@@ -63,11 +64,15 @@ bool askAndWritePdf(const QString &proposedPath,
 
 } // namespace
 
+QString pdfFileName(const QString &name) {
+    return gridexport::safeFileName(name) + QStringLiteral(".pdf");
+}
+
 void preview(const Document &document, QWidget *parent) {
     const QList<Page> pages = paginate(document);
     runPreview(
         document.name, document.page.pageLayout(), [&](QPrinter &target) { render(document, pages, target); },
-        [&document] { savePdfAs(document, document.name + QStringLiteral(".pdf")); }, parent);
+        [&document] { savePdfAs(document, pdfFileName(document.name)); }, parent);
 }
 
 bool savePdfAs(const Document &document, const QString &proposedPath) {
@@ -79,7 +84,7 @@ bool savePdfAs(const Document &document, const QString &proposedPath) {
 void preview(const Picture &picture, QWidget *parent) {
     runPreview(
         picture.name, picture.page.pageLayout(), [&](QPrinter &target) { render(picture, target); },
-        [&picture] { savePdfAs(picture, picture.name + QStringLiteral(".pdf")); }, parent);
+        [&picture] { savePdfAs(picture, pdfFileName(picture.name)); }, parent);
 }
 
 bool savePdfAs(const Picture &picture, const QString &proposedPath) {

@@ -18,6 +18,10 @@ namespace report {
 // The preview's tool bar prints and saves the pages as PDF (file name through the Prompt seam).
 void preview(const Document &document, QWidget *parent);
 
+// The file name the preview proposes for a document's PDF: its name made safe as export names are
+// (gridexport::safeFileName) and ".pdf".
+QString pdfFileName(const QString &name);
+
 // Asks for a PDF file name through the Prompt seam, proposing proposedPath, and writes the
 // document there; a failure is shown through the seam. True when written.
 bool savePdfAs(const Document &document, const QString &proposedPath);

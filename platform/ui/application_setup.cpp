@@ -1,5 +1,7 @@
 #include "platform/ui/application_setup.h"
 
+#include "platform/dates.h"
+#include "platform/report/report_painter.h"
 #include "platform/ui/qt_prompt.h"
 
 #include <QApplication>
@@ -87,8 +89,11 @@ void installDialogButtonRules(QApplication &app) {
 }
 
 void prepareApplication(QApplication &app) {
+    // Dates, and the calendar of a date edit, in the Chinese form whatever the machine's locale.
+    QLocale::setDefault(dates::locale());
     loadQtTranslations(app);
     installDialogButtonRules(app);
+    report::installFontSubstitutions();
 }
 
 int runApplication(int &argc, char **argv, const std::function<int()> &run) {

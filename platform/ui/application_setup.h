@@ -19,7 +19,8 @@ bool loadQtTranslations(QCoreApplication &app);
 // Qt's own standard dialogs (message boxes, file and input dialogs) keep Qt's behaviour.
 void installDialogButtonRules(QApplication &app);
 
-// Both of the above.
+// Both of the above, the program's locale (platform/dates.h) as the default locale, and the report
+// font names mapped to the installed faces on screen as in print.
 void prepareApplication(QApplication &app);
 
 // Runs a program of the system: its application object in the Fusion style, prepared as above, and

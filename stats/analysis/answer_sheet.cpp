@@ -38,13 +38,18 @@ QString sheetLabel(int th, const QString &letters, const QString &key) {
     return QString::number(th).rightJustified(3, u' ') + u"  "_s + letters + u"( "_s + key + u" )"_s;
 }
 
+QString sheetKeyLetters(const QString &da) {
+    return da == NoKeyAnswer ? u"."_s : da;
+}
+
 SheetCell sheetCell(const QString &answers, const KeyEntry &entry) {
     const QString letters = answerLetters(answers, entry.th);
-    SheetCell cell{sheetLabel(entry.th, letters, entry.da), SheetColour::Black};
-    if (letters != entry.da) {
+    const QString key = sheetKeyLetters(entry.da);
+    SheetCell cell{sheetLabel(entry.th, letters, key), SheetColour::Black};
+    if (letters != key) {
         const bool partly =
-            entry.da.size() > 1 && !letters.isEmpty() &&
-            std::all_of(letters.begin(), letters.end(), [&](QChar c) { return entry.da.contains(c); });
+            key.size() > 1 && !letters.isEmpty() &&
+            std::all_of(letters.begin(), letters.end(), [&](QChar c) { return key.contains(c); });
         cell.colour = partly ? SheetColour::Blue : SheetColour::Red;
     }
     return cell;
@@ -86,7 +91,8 @@ QVector<ComparisonLine> comparisonLines(const QVector<ComparisonSource> &examine
         if (!key)
             continue;
         for (const KeyEntry &entry : *key)
-            lines.append({QString::number(entry.th), entry.da, answerLetters(e.da, entry.th)});
+            lines.append(
+                {QString::number(entry.th), sheetKeyLetters(entry.da), answerLetters(e.da, entry.th)});
     }
     return lines;
 }

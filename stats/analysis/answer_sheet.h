@@ -43,6 +43,10 @@ struct SheetCell {
 inline constexpr int SheetCellsPerLine = 5;
 inline constexpr int SheetLinesPerPage = 30;
 
+// The key letters as the sheet and the comparison show them: "." for a question without key (the
+// key card left it blank), so an examinee who left it blank too ("." read as ".") matches it.
+QString sheetKeyLetters(const QString &da);
+
 // The text of one question: the number right-aligned to three places (wider numbers as they are),
 // two blanks, the examinee's letters, "( ", the key, " )".
 QString sheetLabel(int th, const QString &letters, const QString &key);

@@ -1,6 +1,7 @@
 #include "stats/scores/multi_statistics_window.h"
 
 #include "platform/prompt.h"
+#include "platform/ui/window_run.h"
 
 #include <QComboBox>
 #include <QTabWidget>
@@ -57,10 +58,12 @@ void TFormdataTJM::runReport() {
 }
 
 void TFormdataTJM::runStandardScores() {
-    const auto restore = waitCursor();
-    const multisubject::StandardScoresRun run =
-        multisubject::multiStandardScores(m_db, m_state, askZeroClass());
-    if (!showsRows(run.total))
+    multisubject::StandardScoresRun run;
+    {
+        ProgressDialogRun progress(this, u"标准分统计"_s, u"正在统计标准分..."_s);
+        run = multisubject::multiStandardScores(m_db, m_state, askZeroClass(), progress);
+    }
+    if (run.stopped || !showsRows(run.total))
         return;
     // A subject without spread ends the subject loop with the total's message; the rows written so
     // far are shown.
@@ -76,5 +79,5 @@ void TFormdataTJM::runStandardScores() {
             fourDecimals << int(titles.size());
         titles << title;
     }
-    showStandardRows(m_db, multisubject::standardQuery(m_state), m_state.values, titles, fourDecimals);
+    showStandardRows(m_db, multisubject::standardQuery(m_state), titles, fourDecimals);
 }

@@ -1,19 +1,22 @@
 #include "stats/scores/multi_subject.h"
 
 #include "data/sql.h"
+#include "data/sqlite_statement.h"
 #include "data/tables.h"
 #include "platform/app_error.h"
 #include "platform/long_run.h"
-#include "reading/ranks.h"
 #include "stats/scores/single_subject.h"
 
-#include <QCoreApplication>
-#include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <QScopeGuard>
+
 #include <algorithm>
+#include <cmath>
 #include <optional>
+#include <string>
+#include <unordered_map>
 
 namespace multisubject {
 
@@ -27,17 +30,6 @@ bool isNumber(const QString &text) {
     bool ok = false;
     text.toLongLong(&ok);
     return ok;
-}
-
-// Competition ranks of the rows (by index) into ranks, counted over the given indexes.
-void rankGroup(const QList<double> &totals, const QList<qsizetype> &indexes, QList<int> &ranks) {
-    QVector<double> group;
-    group.reserve(indexes.size());
-    for (qsizetype i : indexes)
-        group.append(totals[i]);
-    const QVector<int> r = competitionRanks(group);
-    for (qsizetype k = 0; k < indexes.size(); ++k)
-        ranks[indexes[k]] = r[k];
 }
 
 } // namespace
@@ -97,16 +89,21 @@ QStringList State::columnNames() const {
     return names;
 }
 
-QString State::sqlWithoutOrder() const {
-    QStringList sources{QStringLiteral("kh"), QStringLiteral("xm"), QStringLiteral("BZ"),
-                        QStringLiteral("bjdm"), QStringLiteral("zcj")};
+QStringList State::sources() const {
+    QStringList out{QStringLiteral("kh"), QStringLiteral("xm"), QStringLiteral("BZ"), QStringLiteral("bjdm"),
+                    QStringLiteral("zcj")};
     for (const Subject &s : subjects)
-        sources << column(s.kmid, QStringLiteral("_zcj")) << column(s.kmid, QStringLiteral("_njmc"))
-                << column(s.kmid, QStringLiteral("_bjmc"));
+        out << column(s.kmid, QStringLiteral("_zcj")) << column(s.kmid, QStringLiteral("_njmc"))
+            << column(s.kmid, QStringLiteral("_bjmc"));
+    return out;
+}
+
+QString State::sqlWithoutOrder() const {
+    const QStringList from = sources();
     const QStringList names = columnNames();
     QStringList out;
-    for (qsizetype i = 0; i < sources.size(); ++i)
-        out << sources[i] + QStringLiteral(" as ") + sql::quoteIdent(names[i]);
+    for (qsizetype i = 0; i < from.size(); ++i)
+        out << from[i] + QStringLiteral(" as ") + sql::quoteIdent(names[i]);
     QString text = QStringLiteral("select ") + out.join(QStringLiteral(", ")) + QStringLiteral(" from ") +
                    sql::quoteIdent(source);
     if (!where.isEmpty())
@@ -114,16 +111,24 @@ QString State::sqlWithoutOrder() const {
     return text;
 }
 
-QString State::sql() const {
+QString State::orderClause() const {
     switch (order) {
     case Order::GradeRank:
-        return sqlWithoutOrder() + QStringLiteral(" order by njmc, kh");
+        return QStringLiteral("njmc, kh");
     case Order::ClassRank:
-        return sqlWithoutOrder() + QStringLiteral(" order by bjdm, bjmc, kh");
+        return QStringLiteral("bjdm, bjmc, kh");
     case Order::ExamNumber:
         break;
     }
-    return sqlWithoutOrder() + QStringLiteral(" order by kh");
+    return QStringLiteral("kh");
+}
+
+QString State::sql() const {
+    return sqlWithoutOrder() + QStringLiteral(" order by ") + orderClause();
+}
+
+PagedQuery State::paged() const {
+    return {sql::quoteIdent(source), sources(), where, values, orderClause()};
 }
 
 State makeState(const QString &grade, const QList<Subject> &listed, const QList<Subject> &ticked,
@@ -166,119 +171,89 @@ State makeState(const QString &grade, const QList<Subject> &listed, const QList<
 
 namespace {
 
-// One examinee of the subset, gathered in memory before zcj2 is written.
-struct SubsetRow {
-    QString kh;
-    QVariant bjdm;
-    QVariant xm, bz;
-    QList<double> scores;
-    QList<int> gradeRanks, classRanks;
-    double total = 0;
-    int gradeRank = 0, classRank = 0;
-};
-
-bool blank(const QVariant &v) {
-    return v.isNull() || v.toString().trimmed().isEmpty();
+// The statement that fills zcj2: one row per exam number found in any ticked subject, its class
+// code the first non-empty one in list order (else the code of the first subject that holds the
+// examinee), the total over the subjects that are not combined papers, and each subject's score
+// and ranks as stored, 0 for all three where the subject has no score for the examinee. The
+// total's competition ranks come from window functions: rank() is one plus the number of strictly
+// higher totals; a row without a class code is first of its own class. names is the attached name
+// table, or empty.
+QString subsetInsert(const QList<Subject> &ticked, const QString &names, bool remarks) {
+    QStringList keys, firstCode, anyCode, values, joins, total, targets, outputs;
+    for (qsizetype k = 0; k < ticked.size(); ++k) {
+        const QString c = QStringLiteral("c%1").arg(k);
+        const QString table = sql::quoteIdent(tables::score(ticked[k].kmid));
+        keys << QStringLiteral("select kh from ") + table;
+        firstCode << QStringLiteral("case when trim(%1.bjdm) <> '' then %1.bjdm end").arg(c);
+        anyCode << QStringLiteral("when %1.kh is not null then %1.bjdm").arg(c);
+        values << QStringLiteral("case when %1.zcj is null then 0 else %1.zcj end as s%2, "
+                                 "case when %1.zcj is null then 0 else %1.njmc end as n%2, "
+                                 "case when %1.zcj is null then 0 else %1.bjmc end as b%2")
+                      .arg(c)
+                      .arg(k);
+        joins << QStringLiteral(" left join %1 as %2 on %2.kh = k.kh").arg(table, c);
+        if (!ticked[k].tfkm)
+            total << QStringLiteral("coalesce(%1.zcj, 0)").arg(c);
+        targets << column(ticked[k].kmid, QStringLiteral("_zcj"))
+                << column(ticked[k].kmid, QStringLiteral("_njmc"))
+                << column(ticked[k].kmid, QStringLiteral("_bjmc"));
+        outputs << QStringLiteral("s%1, n%1, b%1").arg(k);
+    }
+    if (total.isEmpty())
+        total << QStringLiteral("0.0");
+    QString from = QStringLiteral(" from (") + keys.join(QStringLiteral(" union ")) +
+                   QStringLiteral(") as k") + joins.join(QString());
+    if (!names.isEmpty())
+        from += QStringLiteral(" left join (select kh, ksname") +
+                (remarks ? QStringLiteral(", BZ") : QString()) + QStringLiteral(" from ") + names +
+                QStringLiteral(" group by kh) as n on n.kh = k.kh");
+    const QString rows = QStringLiteral("select k.kh as kh, ") +
+                         (names.isEmpty() ? QStringLiteral("null") : QStringLiteral("n.ksname")) +
+                         QStringLiteral(" as xm, ") +
+                         (!names.isEmpty() && remarks ? QStringLiteral("n.BZ") : QStringLiteral("null")) +
+                         QStringLiteral(" as bz, coalesce(") + firstCode.join(QStringLiteral(", ")) +
+                         QStringLiteral(", case ") + anyCode.join(QLatin1Char(' ')) +
+                         QStringLiteral(" end) as bjdm, ") + total.join(QStringLiteral(" + ")) +
+                         QStringLiteral(" as total, ") + values.join(QStringLiteral(", ")) + from;
+    return QStringLiteral("insert into zcj2 (kh, xm, BZ, bjdm, zcj, bjmc, njmc, ") +
+           targets.join(QStringLiteral(", ")) +
+           QStringLiteral(
+               ") select kh, xm, bz, bjdm, total, case when bjdm is null then 1 else rank() over "
+               "(partition by bjdm order by total desc) end, rank() over (order by total desc), ") +
+           outputs.join(QStringLiteral(", ")) + QStringLiteral(" from (") + rows + QLatin1Char(')');
 }
 
-// Grade and class ranks of the totals through the one rank helper; a row without a class code has
-// no class to rank in and is first of its own.
-void rankRows(QList<SubsetRow> &rows) {
-    QList<double> totals;
-    QList<qsizetype> all;
-    QHash<QString, QList<qsizetype>> classes;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        totals.append(rows[i].total);
-        all.append(i);
-        if (rows[i].bjdm.isNull())
-            rows[i].classRank = 1;
-        else
-            classes[rows[i].bjdm.toString()].append(i);
-    }
-    QList<int> grade(rows.size()), inClass(rows.size(), 1);
-    rankGroup(totals, all, grade);
-    for (auto it = classes.cbegin(); it != classes.cend(); ++it)
-        rankGroup(totals, it.value(), inClass);
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        rows[i].gradeRank = grade[i];
-        rows[i].classRank = inClass[i];
-    }
-}
+// SQLite's virtual-machine steps per examinee and subject of the subset build, for its progress.
+constexpr qint64 SubsetStepsPerCell = 120;
 
 } // namespace
 
-void buildSubset(const QSqlDatabase &db, const QSqlDatabase &sysdb, const QString &gradeNumber,
+bool buildSubset(const QSqlDatabase &db, const QSqlDatabase &sysdb, const QString &gradeNumber,
                  const QList<Subject> &ticked, LongRun &run) {
     const auto count = int(ticked.size());
     const int maximum = 3 * count + 5;
     run.setRange(0, maximum);
-    int step = 0;
-    const auto advance = [&](int by) {
-        step += by;
-        run.setValue(step);
-        QCoreApplication::processEvents();
-    };
+    run.setValue(0);
+    sqlite3 *handle = sqlitedb::handleOf(db);
+    const sqlitedb::BulkCache cache(handle);
 
-    // Every examinee found in any ticked subject, in the order first met; a subject without a
-    // row (or without a score) for an examinee counts 0 with ranks 0.
-    QList<SubsetRow> rows;
-    QHash<QString, qsizetype> index;
-    for (qsizetype k = 0; k < ticked.size(); ++k) {
-        QSqlQuery q = sql::exec(db, QStringLiteral("select kh, bjdm, zcj, njmc, bjmc from ") +
-                                        sql::quoteIdent(tables::score(ticked[k].kmid)) +
-                                        QStringLiteral(" order by rowid"));
-        while (q.next()) {
-            const QString kh = q.value(0).toString();
-            auto it = index.find(kh);
-            if (it == index.end()) {
-                it = index.insert(kh, rows.size());
-                SubsetRow row;
-                row.kh = kh;
-                row.bjdm = q.value(1);
-                row.scores = QList<double>(count, 0);
-                row.gradeRanks = QList<int>(count, 0);
-                row.classRanks = QList<int>(count, 0);
-                rows.append(row);
-            }
-            SubsetRow &row = rows[*it];
-            // The class code is the first non-empty one: an absentee row may have none.
-            if (blank(row.bjdm) && !blank(q.value(1)))
-                row.bjdm = q.value(1);
-            if (!q.value(2).isNull()) {
-                row.scores[k] = q.value(2).toDouble();
-                row.gradeRanks[k] = q.value(3).toInt();
-                row.classRanks[k] = q.value(4).toInt();
-            }
-        }
-        advance(3);
+    // Names and remarks come from the system database's name table, attached for the statement.
+    const QString nameTable = tables::names(gradeNumber);
+    std::optional<sql::Attachment> names;
+    bool remarks = false;
+    if (hasTable(sysdb, nameTable)) {
+        remarks = sysdb.record(nameTable).contains(QStringLiteral("BZ"));
+        names.emplace(db, sysdb.databaseName(), QStringLiteral("sysnames"));
     }
-    // Combined papers count in no total; with only those ticked the total is 0.
-    for (SubsetRow &row : rows) {
-        for (qsizetype k = 0; k < ticked.size(); ++k) {
-            if (!ticked[k].tfkm)
-                row.total += row.scores[k];
-        }
-    }
-    rankRows(rows);
-    advance(1);
+    qint64 examinees = 0;
+    for (const Subject &s : ticked)
+        examinees = std::max(examinees, sql::scalar(db, QStringLiteral("select max(rowid) from ") +
+                                                            sql::quoteIdent(tables::score(s.kmid)))
+                                            .toLongLong());
+    run.setValue(1);
 
-    const QString names = tables::names(gradeNumber);
-    if (hasTable(sysdb, names)) {
-        const bool remarks = sysdb.record(names).contains(QStringLiteral("BZ"));
-        QSqlQuery q = sql::exec(sysdb, QStringLiteral("select kh, ksname") +
-                                           (remarks ? QStringLiteral(", BZ") : QString()) +
-                                           QStringLiteral(" from ") + sql::quoteIdent(names));
-        while (q.next()) {
-            const auto it = index.constFind(q.value(0).toString());
-            if (it == index.cend())
-                continue;
-            rows[*it].xm = q.value(1);
-            if (remarks)
-                rows[*it].bz = q.value(2);
-        }
-    }
-    advance(1);
-
+    // One transaction from the drop to the index: a stop or a failure leaves the previous zcj2.
+    sql::Transaction transaction(db);
     if (hasTable(db, Subset)) {
         try {
             sql::exec(db, QStringLiteral("drop table zcj2"));
@@ -286,7 +261,7 @@ void buildSubset(const QSqlDatabase &db, const QSqlDatabase &sysdb, const QStrin
             throw AppError(DropSubsetFailedMessage + QLatin1Char('\n') + e.message());
         }
     }
-    sql::Transaction transaction(db);
+    run.setValue(2);
     QString columns;
     for (const Subject &s : ticked)
         columns += QLatin1Char(',') + column(s.kmid, QStringLiteral("_zcj")) + QStringLiteral(" float,") +
@@ -296,31 +271,34 @@ void buildSubset(const QSqlDatabase &db, const QSqlDatabase &sysdb, const QStrin
         sql::exec(db, QStringLiteral("create table zcj2 (kh varchar(20), xm varchar(10), BZ varchar(50), "
                                      "bjdm varchar(10), zcj float, bjmc integer, njmc integer") +
                           columns + QLatin1Char(')'));
+    } catch (const DbError &e) {
+        throw AppError(CreateSubsetFailedMessage + QLatin1Char('\n') + e.message());
+    }
+    run.setValue(3);
+    {
+        const sqlitedb::RunWatch watch(handle, run, 3, maximum - 1,
+                                       examinees * count * SubsetStepsPerCell / sqlitedb::RunWatch::Steps);
+        try {
+            sql::exec(
+                db, subsetInsert(ticked,
+                                 names ? QStringLiteral("sysnames.") + sql::quoteIdent(nameTable) : QString(),
+                                 remarks));
+        } catch (const DbError &) {
+            if (watch.stopped())
+                return false;
+            throw;
+        }
+    }
+    run.setValue(maximum - 1);
+    // The index is built once the rows are in: one sort of the exam numbers.
+    try {
         sql::exec(db, QStringLiteral("create unique index zcj_kh on zcj2 (kh)"));
     } catch (const DbError &e) {
         throw AppError(CreateSubsetFailedMessage + QLatin1Char('\n') + e.message());
     }
-    const int width = 7 + 3 * count;
-    QSqlQuery insert = sql::prepare(db, QStringLiteral("insert into zcj2 values (") +
-                                            QStringList(width, QStringLiteral("?")).join(QLatin1Char(',')) +
-                                            QLatin1Char(')'));
-    const qsizetype chunk = std::max<qsizetype>(1, rows.size() / 3 + 1);
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const SubsetRow &r = rows[i];
-        const QVariantList head{r.kh, r.xm, r.bz, r.bjdm, r.total, r.classRank, r.gradeRank};
-        for (int c = 0; c < 7; ++c)
-            insert.bindValue(c, head[c]);
-        for (int k = 0; k < count; ++k) {
-            insert.bindValue(7 + 3 * k, r.scores[k]);
-            insert.bindValue(8 + 3 * k, r.gradeRanks[k]);
-            insert.bindValue(9 + 3 * k, r.classRanks[k]);
-        }
-        sql::exec(insert);
-        if ((i + 1) % chunk == 0)
-            advance(step < maximum - 1 ? 1 : 0);
-    }
     transaction.commit();
     run.setValue(maximum);
+    return true;
 }
 
 double fullMark(const QSqlDatabase &gradedb, const QList<Subject> &ticked, const QList<Subject> &shown) {
@@ -342,45 +320,275 @@ double fullMark(const QSqlDatabase &gradedb, const QList<Subject> &ticked, const
     return total;
 }
 
+namespace {
+
+// Sums of one column over a set of rows, in row order, as the standard scores need them: the
+// count, the sum, whether two values differ, then the squared deviations from the mean.
+struct Moments {
+    qint64 count = 0;
+    double sum = 0;
+    double first = 0;
+    bool spread = false;
+    double squares = 0;
+
+    void add(double v) {
+        if (count == 0)
+            first = v;
+        else if (v != first)
+            spread = true;
+        ++count;
+        sum += v;
+    }
+    double mean() const { return sum / double(count); }
+    void addSquare(double v) {
+        const double d = v - mean();
+        squares += d * d;
+    }
+    double sd() const { return std::sqrt(squares / double(count)); }
+};
+
+// The columns' sums within the grade and within each class (trimmed class code, in the order the
+// classes first come; rows without one count in the grade only), read from source in row order in
+// two passes: sums first, then squared deviations from the means.
+struct Sums {
+    QList<Moments> grade;          // per column
+    QStringList classes;           // in the order they first come
+    QList<QList<Moments>> inClass; // per class, per column
+};
+
+// Progress of a standard-score run: the two passes, then the statement that writes the table.
+constexpr int ZSteps = 100, ZFirstPass = 15, ZRead = 30;
+// SQLite's virtual-machine steps per row and column of the statement, for its progress.
+constexpr qint64 ZStepsPerCell = 60;
+
+// The sums, or nothing when the run asked to stop.
+std::optional<Sums> readSums(const QSqlDatabase &db, const QString &source, const QStringList &fields,
+                             LongRun &run) {
+    const qint64 expected = std::max<qint64>(
+        1, sql::scalar(db, QStringLiteral("select max(rowid) from ") + sql::quoteIdent(source)).toLongLong());
+    Sums sums;
+    sums.grade.resize(fields.size());
+    QStringList selected;
+    for (const QString &f : fields)
+        selected << sql::quoteIdent(f);
+    sqlitedb::Statement read(sqlitedb::handleOf(db), QStringLiteral("select trim(bjdm), ") +
+                                                         selected.join(QStringLiteral(", ")) +
+                                                         QStringLiteral(" from ") + sql::quoteIdent(source) +
+                                                         QStringLiteral(" order by rowid"));
+    std::unordered_map<std::string, int> classIndex;
+    const int columns = int(fields.size());
+    for (int pass = 0; pass < 2; ++pass) {
+        std::string last;
+        int lastClass = -1;
+        qint64 row = 0;
+        while (read.next()) {
+            if (++row % 65536 == 0) {
+                run.setValue(pass * ZFirstPass +
+                             int(std::min<qint64>(row, expected) * ZFirstPass / expected));
+                if (run.cancelRequested()) {
+                    read.reset();
+                    return std::nullopt;
+                }
+            }
+            int at = -1;
+            const std::string_view code = read.text(0);
+            if (code.data() && !code.empty()) {
+                if (lastClass >= 0 && code == last) {
+                    at = lastClass;
+                } else {
+                    last.assign(code);
+                    const auto found = classIndex.find(last);
+                    if (found != classIndex.end()) {
+                        at = found->second;
+                    } else {
+                        at = int(sums.classes.size());
+                        classIndex.emplace(last, at);
+                        sums.classes << QString::fromUtf8(code.data(), qsizetype(code.size()));
+                        sums.inClass.append(QList<Moments>(columns));
+                    }
+                    lastClass = at;
+                }
+            }
+            for (int c = 0; c < columns; ++c) {
+                const int col = c + 1;
+                if (read.isNull(col))
+                    continue;
+                if (sqlite3_column_type(read.get(), col) == SQLITE_TEXT &&
+                    QString::fromUtf8(read.text(col).data(), qsizetype(read.text(col).size()))
+                        .trimmed()
+                        .isEmpty())
+                    continue;
+                const double v = read.real(col);
+                if (pass == 0) {
+                    sums.grade[c].add(v);
+                    if (at >= 0)
+                        sums.inClass[at][c].add(v);
+                } else {
+                    sums.grade[c].addSquare(v);
+                    if (at >= 0)
+                        sums.inClass[at][c].addSquare(v);
+                }
+            }
+        }
+    }
+    return sums;
+}
+
+// What is written for one column: the grade's mean and σ (none: no grade scores) and, per class,
+// its mean and σ (none: no class scores).
+struct ColumnPlan {
+    std::optional<std::pair<double, double>> grade;
+    QList<std::optional<std::pair<double, double>>> classes;
+};
+
+// The plan of one column, asking for each class without spread whether to go on; the outcome as
+// writeStandardScores() gives it.
+zscores::Outcome planColumn(const Sums &sums, int c, const zscores::ZeroClassQuestion &askZeroClass,
+                            ColumnPlan &plan) {
+    plan.classes = QList<std::optional<std::pair<double, double>>>(sums.classes.size());
+    const Moments &g = sums.grade[c];
+    if (g.count == 0 || !g.spread)
+        return zscores::Outcome::GradeZeroSigma;
+    plan.grade = std::make_pair(g.mean(), g.sd());
+    for (qsizetype k = 0; k < sums.classes.size(); ++k) {
+        const Moments &m = sums.inClass[k][c];
+        if (m.count == 0 || !m.spread) {
+            if (!askZeroClass(sums.classes[k]))
+                return zscores::Outcome::Stopped;
+            continue;
+        }
+        plan.classes[k] = std::make_pair(m.mean(), m.sd());
+    }
+    return zscores::Outcome::Done;
+}
+
+StandardScoresRun stoppedRun() {
+    StandardScoresRun run;
+    run.stopped = true;
+    return run;
+}
+
+QVariant planned(const std::optional<std::pair<double, double>> &v, bool sd) {
+    if (!v)
+        return QVariant(QMetaType(QMetaType::Double));
+    return sd ? v->second : v->first;
+}
+
+} // namespace
+
 StandardScoresRun multiStandardScores(const QSqlDatabase &db, const State &state,
                                       const zscores::ZeroClassQuestion &askZeroClass) {
-    sql::exec(db, QStringLiteral("drop table if exists zcjbzf"));
-    QString columns, copied;
-    for (const Subject &s : state.ticked) {
-        columns += QLatin1Char(',') + column(s.kmid, QStringLiteral("_zcj")) + QStringLiteral(" float,") +
-                   column(s.kmid, QStringLiteral("_njbzf")) + QStringLiteral(" float,") +
-                   column(s.kmid, QStringLiteral("_bjbzf")) + QStringLiteral(" float");
-        copied += QLatin1Char(',') + column(s.kmid, QStringLiteral("_zcj"));
-    }
+    LongRun quiet;
+    return multiStandardScores(db, state, askZeroClass, quiet);
+}
+
+StandardScoresRun multiStandardScores(const QSqlDatabase &db, const State &state,
+                                      const zscores::ZeroClassQuestion &askZeroClass, LongRun &progress) {
+    if (state.ticked.isEmpty())
+        throw AppError(zscores::TotalTableFailedMessage);
+    QStringList fields{QStringLiteral("zcj")};
+    for (const Subject &s : state.ticked)
+        fields << QStringLiteral("km") + s.kmid + QStringLiteral("_zcj");
+    progress.setRange(0, ZSteps);
+    progress.setValue(0);
+    std::optional<Sums> read;
     try {
-        if (state.ticked.isEmpty())
-            throw DbError(QStringLiteral("no subject ticked"));
-        sql::exec(db, QStringLiteral("create table zcjbzf (kh varchar(20), xm varchar(20), bjdm varchar(10), "
-                                     "zcj float, bjmc integer, njmc integer, njbzf float, bjbzf float") +
-                          columns + QLatin1Char(')'));
-        sql::exec(db, QStringLiteral("insert into zcjbzf (kh, xm, bjdm, zcj, bjmc, njmc") + copied +
-                          QStringLiteral(") select kh, xm, bjdm, zcj, bjmc, njmc") + copied +
-                          QStringLiteral(" from ") + sql::quoteIdent(state.source));
+        read = readSums(db, state.source, fields, progress);
     } catch (const DbError &e) {
         throw AppError(zscores::TotalTableFailedMessage + QLatin1Char('\n') + e.message());
     }
-    const QString table = QStringLiteral("zcjbzf");
+    if (!read)
+        return stoppedRun();
+    const Sums &sums = *read;
+    progress.setValue(ZRead);
+
+    // The questions come first, in the order the columns and classes are scored; then the table is
+    // written in one statement with what was decided.
     StandardScoresRun run;
-    run.total = zscores::writeStandardScores(
-        db, table, {QStringLiteral("zcj"), QStringLiteral("njbzf"), QStringLiteral("bjbzf")}, askZeroClass);
-    if (run.total != zscores::Outcome::Done)
-        return run;
-    for (const Subject &s : state.ticked) {
-        const QString k = QStringLiteral("km") + s.kmid;
-        run.subjects = zscores::writeStandardScores(
-            db, table,
-            {k + QStringLiteral("_zcj"), k + QStringLiteral("_njbzf"), k + QStringLiteral("_bjbzf")},
-            askZeroClass);
-        if (run.subjects != zscores::Outcome::Done) {
-            run.subjectStopped = s.name;
-            break;
+    QList<ColumnPlan> plans(fields.size());
+    run.total = planColumn(sums, 0, askZeroClass, plans[0]);
+    if (run.total == zscores::Outcome::Done) {
+        for (qsizetype k = 0; k < state.ticked.size(); ++k) {
+            run.subjects = planColumn(sums, int(k) + 1, askZeroClass, plans[k + 1]);
+            if (run.subjects != zscores::Outcome::Done) {
+                run.subjectStopped = state.ticked[k].name;
+                break;
+            }
         }
     }
+    // Columns after the end of the loop get no scores.
+    for (ColumnPlan &p : plans)
+        p.classes.resize(sums.classes.size());
+
+    zscores::installScoreFunction(db);
+    const sqlitedb::BulkCache cache(sqlitedb::handleOf(db));
+    sql::exec(db, QStringLiteral("drop table if exists temp.zcjbzf_classes"));
+    QStringList classColumns;
+    for (qsizetype c = 0; c < fields.size(); ++c)
+        classColumns << QStringLiteral("m%1 float, s%1 float").arg(c);
+    sql::exec(db, QStringLiteral("create temp table zcjbzf_classes (bjdm text primary key, ") +
+                      classColumns.join(QStringLiteral(", ")) + QLatin1Char(')'));
+    const auto dropClasses = qScopeGuard([&db] {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("drop table if exists temp.zcjbzf_classes"));
+    });
+
+    sql::Transaction transaction(db);
+    {
+        QSqlQuery insert = sql::prepare(
+            db, QStringLiteral("insert into temp.zcjbzf_classes values (") +
+                    QStringList(1 + 2 * fields.size(), QStringLiteral("?")).join(u',') + QLatin1Char(')'));
+        for (qsizetype k = 0; k < sums.classes.size(); ++k) {
+            insert.bindValue(0, sums.classes[k]);
+            for (qsizetype c = 0; c < fields.size(); ++c) {
+                insert.bindValue(int(1 + 2 * c), planned(plans[c].classes[k], false));
+                insert.bindValue(int(2 + 2 * c), planned(plans[c].classes[k], true));
+            }
+            sql::exec(insert);
+        }
+    }
+    QString columns, targets;
+    QStringList selected{QStringLiteral("a.kh"),  QStringLiteral("a.xm"),   QStringLiteral("a.bjdm"),
+                         QStringLiteral("a.zcj"), QStringLiteral("a.bjmc"), QStringLiteral("a.njmc")};
+    QVariantList values;
+    for (qsizetype c = 0; c < fields.size(); ++c) {
+        const QString x = QStringLiteral("a.") + sql::quoteIdent(fields[c]);
+        if (c > 0) {
+            const Subject &s = state.ticked[c - 1];
+            columns += QLatin1Char(',') + column(s.kmid, QStringLiteral("_zcj")) + QStringLiteral(" float,") +
+                       column(s.kmid, QStringLiteral("_njbzf")) + QStringLiteral(" float,") +
+                       column(s.kmid, QStringLiteral("_bjbzf")) + QStringLiteral(" float");
+            targets += QLatin1Char(',') + column(s.kmid, QStringLiteral("_zcj")) + QLatin1Char(',') +
+                       column(s.kmid, QStringLiteral("_njbzf")) + QLatin1Char(',') +
+                       column(s.kmid, QStringLiteral("_bjbzf"));
+            selected << x;
+        }
+        selected << QStringLiteral("zscore4(%1, ?, ?)").arg(x)
+                 << QStringLiteral("zscore4(%1, c.m%2, c.s%2)").arg(x).arg(c);
+        values << planned(plans[c].grade, false) << planned(plans[c].grade, true);
+    }
+    const qint64 cells = qint64(sums.grade.isEmpty() ? 0 : sums.grade[0].count + 1) * fields.size();
+    const sqlitedb::RunWatch watch(sqlitedb::handleOf(db), progress, ZRead, ZSteps - 1,
+                                   cells * ZStepsPerCell / sqlitedb::RunWatch::Steps);
+    try {
+        sql::exec(db, QStringLiteral("drop table if exists zcjbzf"));
+        sql::exec(db, QStringLiteral("create table zcjbzf (kh varchar(20), xm varchar(20), bjdm varchar(10), "
+                                     "zcj float, bjmc integer, njmc integer, njbzf float, bjbzf float") +
+                          columns + QLatin1Char(')'));
+        sql::exec(db,
+                  QStringLiteral("insert into zcjbzf (kh, xm, bjdm, zcj, bjmc, njmc, njbzf, bjbzf") +
+                      targets + QStringLiteral(") select ") + selected.join(QStringLiteral(", ")) +
+                      QStringLiteral(" from ") + sql::quoteIdent(state.source) +
+                      QStringLiteral(" as a left join temp.zcjbzf_classes as c on c.bjdm = trim(a.bjdm) "
+                                     "order by a.rowid"),
+                  values);
+    } catch (const DbError &e) {
+        if (watch.stopped())
+            return stoppedRun();
+        throw AppError(zscores::TotalTableFailedMessage + QLatin1Char('\n') + e.message());
+    }
+    transaction.commit();
+    progress.setValue(ZSteps);
     return run;
 }
 
@@ -402,23 +610,11 @@ QList<std::pair<QString, QString>> standardColumns(const State &state) {
     return out;
 }
 
-QString standardQuery(const State &state) {
+PagedQuery standardQuery(const State &state) {
     QStringList fields;
     for (const auto &[field, title] : standardColumns(state))
         fields << sql::quoteIdent(field);
-    QString text =
-        QStringLiteral("select ") + fields.join(QStringLiteral(", ")) + QStringLiteral(" from zcjbzf");
-    if (!state.where.isEmpty())
-        text += QStringLiteral(" where ") + state.where;
-    switch (state.order) {
-    case Order::GradeRank:
-        return text + QStringLiteral(" order by njmc, kh");
-    case Order::ClassRank:
-        return text + QStringLiteral(" order by bjdm, bjmc, kh");
-    case Order::ExamNumber:
-        break;
-    }
-    return text + QStringLiteral(" order by kh");
+    return {QStringLiteral("zcjbzf"), fields, state.where, state.values, state.orderClause()};
 }
 
 } // namespace multisubject

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include "data/paged_rows_model.h"
 #include "stats/scores/standard_scores.h"
 
 #include <optional>
@@ -27,6 +28,9 @@ inline const QString BadPartialMessage = QStringLiteral("指定的考号位置�
 inline const QString NoTotalTableMessage = QStringLiteral("未生成总成绩库，请进行成绩合成！");
 inline const QString DropSubsetFailedMessage = QStringLiteral("删除原多科总成绩数据失败！");
 inline const QString CreateSubsetFailedMessage = QStringLiteral("临时总成绩库创建失败!");
+
+inline const QString StopQuestion = QStringLiteral("正在处理多科成绩。是否停止处理？");
+inline const QString StopAndCloseQuestion = QStringLiteral("正在处理多科成绩。是否停止处理并关闭窗口？");
 
 inline const QString Subset = QStringLiteral("zcj2");
 
@@ -76,6 +80,12 @@ struct State {
     // with it.
     QString sqlWithoutOrder() const;
     QString sql() const;
+    // The order clause of the data query, without "order by".
+    QString orderClause() const;
+    // The data query for a paged grid: the source's rows and columns in query order.
+    PagedQuery paged() const;
+    // The source columns of the output columns, in their order.
+    QStringList sources() const;
 };
 
 // The state for a filter, order and subject choice; source is zcj2 when subsetBuilt.
@@ -86,12 +96,14 @@ State makeState(const QString &grade, const QList<Subject> &listed, const QList<
 bool needsSubset(int ticked, int listed);
 
 // Builds zcj2 for the ticked subjects: one row per examinee found in any of them (the class code
-// the first non-empty one in list order), each subject's score and ranks (0 where absent), the
-// total over the subjects that are not combined papers (0 when all are), and the total's grade
-// and class ranks. Names and remarks come from the system database's name table "xmk" +
-// gradeNumber when it exists. Reports each step on run. Raises AppError with the messages above
-// for a drop or create that fails, DbError otherwise.
-void buildSubset(const QSqlDatabase &gradedb, const QSqlDatabase &sysdb, const QString &gradeNumber,
+// the first non-empty one in list order), each subject's score and ranks as stored (0 for all
+// three where the subject has no score for the examinee), the total over the subjects that are not
+// combined papers (0 when all are), and the total's grade and class ranks. Names and remarks come
+// from the system database's name table "xmk" + gradeNumber when it exists. Reports its progress
+// on run and stops when the run asks to: then, as after a failure, the previous zcj2 is kept and
+// false is returned. Raises AppError with the messages above for a drop or create that fails,
+// DbError otherwise.
+bool buildSubset(const QSqlDatabase &gradedb, const QSqlDatabase &sysdb, const QString &gradeNumber,
                  const QList<Subject> &ticked, LongRun &run);
 
 // The summed full mark of the band limits: csk.zfs of the ticked subjects that count in a total
@@ -104,6 +116,7 @@ struct StandardScoresRun {
     zscores::Outcome total = zscores::Outcome::Done;    // GradeZeroSigma or Stopped ends the run
     zscores::Outcome subjects = zscores::Outcome::Done; // how the subject loop ended
     QString subjectStopped; // the subject at which the loop ended, when it did not end Done
+    bool stopped = false;   // the user stopped the run: zcjbzf is as it was before
 };
 
 // The standard-score table zcjbzf of the whole source table (every row, whatever the filter),
@@ -111,12 +124,15 @@ struct StandardScoresRun {
 // and within each class. The first subject without spread, or a stop at a class, ends the subject
 // loop; the subjects after it keep no standard scores and the rows are still shown. Raises
 // AppError TotalTableFailedMessage when the table cannot be made (also with no subject ticked).
+// Reports its progress on run and stops when the run asks to, leaving zcjbzf as it was (stopped).
 StandardScoresRun multiStandardScores(const QSqlDatabase &gradedb, const State &state,
                                       const zscores::ZeroClassQuestion &askZeroClass);
+StandardScoresRun multiStandardScores(const QSqlDatabase &gradedb, const State &state,
+                                      const zscores::ZeroClassQuestion &askZeroClass, LongRun &run);
 
 // The rows of zcjbzf under the state's filter and order, with the columns of the grid: field and
 // its two-level title ("总成绩|成绩").
 QList<std::pair<QString, QString>> standardColumns(const State &state);
-QString standardQuery(const State &state);
+PagedQuery standardQuery(const State &state);
 
 } // namespace multisubject

@@ -3,6 +3,7 @@
 #include "data/data_functions.h"
 #include "data/data_ui.h"
 #include "data/dataset.h"
+#include "data/paged_rows_model.h"
 #include "data/sql.h"
 #include "data/tables.h"
 #include "data/tdm.h"
@@ -14,7 +15,6 @@
 #include "platform/report/report_layout.h"
 #include "platform/report/report_preview.h"
 #include "platform/ui/input_rules.h"
-#include "platform/ui/sql_grid_model.h"
 #include "platform/ui/widgets.h"
 #include "platform/ui/window_fit.h"
 #include "platform/ui/window_run.h"
@@ -151,7 +151,7 @@ QWidget *TFormDKCLM::buildOptionsPage() {
 QWidget *TFormDKCLM::buildTablePage() {
     auto *page = new QWidget(this);
     auto *layout = new QVBoxLayout(page);
-    m_model = new SqlGridModel(this);
+    m_model = new PagedRowsModel(this);
     DBGridEh1 = named<QTableView>(QStringLiteral("DBGridEh1"), page);
     DBGridEh1->setModel(m_model);
     DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -301,22 +301,29 @@ void TFormDKCLM::showTable() {
     if (needsSubset(int(ticked.size()), int(m_subjects.size()))) {
         m_model->clear();
         ProgressBarRun bar(GradProgress1);
+        StoppableRun run(StopQuestion, StopAndCloseQuestion);
+        run.setDisplay(&bar);
         GradProgress1->show();
         const auto hide = qScopeGuard([this] { GradProgress1->hide(); });
         try {
-            buildSubset(dm.gradedb(), dm.sysdb(), m_gradeNumber, ticked, bar);
-            built = true;
+            const WindowRun hold(this, run, {PageControl1});
+            built = buildSubset(dm.gradedb(), dm.sysdb(), m_gradeNumber, ticked, run);
         } catch (const AppError &e) {
             // A failed build shows the merged table with every subject.
             Prompt::instance().information(e.message());
+        }
+        if (!built && run.stopRequested()) {
+            // Stopped: the previous tables are kept and the choices are shown again.
+            const QSignalBlocker block(PageControl1);
+            PageControl1->setCurrentIndex(0);
+            return;
         }
     }
     const Order order = RadioButton6->isChecked()   ? Order::GradeRank
                         : RadioButton5->isChecked() ? Order::ClassRank
                                                     : Order::ExamNumber;
     m_state = makeState(ComboBoxNJ->currentText(), m_subjects, ticked, built, filter(), order);
-    m_model->setQuery(sql::exec(dm.gradedb(), m_state.sql(), m_state.values));
-    gridexport::fetchAll(*m_model);
+    m_model->open(dm.gradedb(), m_state.paged(), m_state.columnNames());
     XS();
 }
 

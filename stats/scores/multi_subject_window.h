@@ -11,7 +11,7 @@ class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
-class QSqlQueryModel;
+class PagedRowsModel;
 class QTabWidget;
 class QTableView;
 
@@ -72,7 +72,7 @@ private:
     QCheckBox *CBjmc = nullptr;
     QCheckBox *CBbmc = nullptr;
     QTableView *DBGridEh1 = nullptr;
-    QSqlQueryModel *m_model = nullptr;
+    PagedRowsModel *m_model = nullptr;
     QPushButton *BitBtn5 = nullptr;
     QPushButton *BitBtn3 = nullptr;
     QPushButton *BitBtn4 = nullptr;

@@ -3,6 +3,7 @@
 #include "data/sql.h"
 #include "platform/numbers.h"
 #include "platform/report/report_layout.h"
+#include "platform/report/report_painter.h"
 
 #include <QSqlQuery>
 
@@ -278,7 +279,7 @@ namespace scorestats {
 report::Document listDocument(const QString &name, const QStringList &lines) {
     report::Document doc;
     doc.name = name;
-    doc.styles = {report::TextStyle{QStringLiteral("宋体"), report::pixelsToPoints(14), false}};
+    doc.styles = {report::TextStyle{report::FixedPitchFamily, report::pixelsToPoints(14), false}};
     const double width = doc.page.printableSize().width();
     for (const QString &line : lines) {
         report::Band band;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/report/chart_data.h"
 #include "stats/scores/subject_query.h"
 
 #include <QDate>
@@ -95,15 +96,9 @@ inline const QString HelpTitle = QStringLiteral("成绩数据统计使用帮助"
 // The text a report list shows before the first run.
 QStringList helpLines();
 
-// One bar of a chart.
-struct Bar {
-    QString label;
-    double value = 0;
-};
-struct ChartData {
-    QString title; // two lines
-    QList<Bar> bars;
-};
+// A chart: its title in two lines and its bars.
+using Bar = report::Bar;
+using ChartData = report::ChartData;
 
 // The reports of one subject: bands (report 0), values (report 1), summary (report 2).
 QStringList subjectBandLines(const ReportHeading &heading, const BandCounts &counts);
@@ -127,8 +122,9 @@ struct Document;
 
 namespace scorestats {
 
-// The report list as a printed document: its lines in the list's font (宋体, 14 pixels high), one
-// under the other, running onto further pages when they do not fit on one.
+// The report list as a printed document: its lines in the list's font (the fixed-pitch 宋体, 14
+// pixels high, so columns padded with blanks line up), one under the other, running onto further
+// pages when they do not fit on one.
 report::Document listDocument(const QString &name, const QStringList &lines);
 
 } // namespace scorestats

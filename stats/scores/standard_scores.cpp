@@ -1,6 +1,7 @@
 #include "stats/scores/standard_scores.h"
 
 #include "data/sql.h"
+#include "data/sqlite_statement.h"
 #include "data/tables.h"
 #include "platform/numbers.h"
 
@@ -45,6 +46,42 @@ QVariant stored(const std::optional<double> &v) {
 
 } // namespace
 
+double standardScore(double value, double mean, double sd) {
+    return roundScore4((value - mean) / sd);
+}
+
+namespace {
+
+bool blankText(sqlite3_value *v) {
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(v));
+    const int size = sqlite3_value_bytes(v);
+    return std::all_of(text, text + size, [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+}
+
+void scoreFunction(sqlite3_context *context, int, sqlite3_value **args) {
+    for (int i = 0; i < 3; ++i) {
+        if (sqlite3_value_type(args[i]) == SQLITE_NULL) {
+            sqlite3_result_null(context);
+            return;
+        }
+    }
+    if (sqlite3_value_type(args[0]) == SQLITE_TEXT && blankText(args[0])) {
+        sqlite3_result_null(context);
+        return;
+    }
+    sqlite3_result_double(context, standardScore(sqlite3_value_double(args[0]), sqlite3_value_double(args[1]),
+                                                 sqlite3_value_double(args[2])));
+}
+
+} // namespace
+
+void installScoreFunction(const QSqlDatabase &db) {
+    sqlite3 *handle = sqlitedb::handleOf(db);
+    if (sqlite3_create_function_v2(handle, "zscore4", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                   &scoreFunction, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(handle)));
+}
+
 std::optional<QList<std::optional<double>>> standardScores(const QList<std::optional<double>> &values) {
     QList<double> present;
     for (const std::optional<double> &v : values) {
@@ -62,7 +99,7 @@ std::optional<QList<std::optional<double>>> standardScores(const QList<std::opti
     QList<std::optional<double>> out;
     out.reserve(values.size());
     for (const std::optional<double> &v : values)
-        out.append(v ? std::optional<double>(roundScore4((*v - mean) / sd)) : std::nullopt);
+        out.append(v ? std::optional<double>(standardScore(*v, mean, sd)) : std::nullopt);
     return out;
 }
 

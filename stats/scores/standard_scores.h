@@ -24,6 +24,14 @@ inline const QString TotalTableFailedMessage = QStringLiteral("创建总成绩�
 // comes out as 1e-17 from rounding never divides.
 std::optional<QList<std::optional<double>>> standardScores(const QList<std::optional<double>> &values);
 
+// The standard score of one value against a mean and a population standard deviation, rounded as
+// standardScores() rounds.
+double standardScore(double value, double mean, double sd);
+
+// Installs on the connection the SQL function zscore4(x, mean, sd): standardScore(x, mean, sd), or
+// NULL when an argument is NULL or x is blank text. Raises DbError.
+void installScoreFunction(const QSqlDatabase &db);
+
 // Where one column's standard scores go in a work table that has the columns kh and bjdm.
 struct Target {
     QString column;      // the score

@@ -6,29 +6,20 @@
 #include "platform/files/outfile.h"
 #include "platform/files/save_file.h"
 #include "platform/prompt.h"
+#include "platform/report/bar_chart.h"
 #include "platform/report/grid_print.h"
 #include "platform/report/group_header_view.h"
 #include "platform/report/report_layout.h"
 #include "platform/report/report_preview.h"
 #include "platform/ui/fixed_decimals_model.h"
 #include "platform/ui/save_dialog.h"
-#include "platform/ui/sql_grid_model.h"
 #include "platform/ui/widgets.h"
 
-#include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QBarSet>
-#include <QBuffer>
-#include <QChart>
-#include <QChartView>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPlainTextEdit>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
@@ -83,7 +74,8 @@ void StatisticsWindow::buildReportAndChart(const QStringList &items) {
     layout->addLayout(row);
     Memo1 = named<QPlainTextEdit>(u"Memo1"_s, page);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    QFont font(u"宋体"_s);
+    // The list lines its columns up with blanks: a fixed-width face, as in its printout.
+    QFont font = report::fontFor({report::FixedPitchFamily, report::pixelsToPoints(14), false});
     font.setPixelSize(14);
     Memo1->setFont(font);
     Memo1->setPlainText(scorestats::helpLines().join(u'\n'));
@@ -91,13 +83,8 @@ void StatisticsWindow::buildReportAndChart(const QStringList &items) {
     connect(BitBtn1, &QPushButton::clicked, this, guarded([this] { runReport(); }));
     PageControl1->addTab(page, u" 统计信息 "_s);
 
-    DBChart1 = named<QChartView>(u"DBChart1"_s, this);
-    DBChart1->chart()->setTitleBrush(Qt::blue);
+    DBChart1 = new BarChartView(u"DBChart1"_s, u"Series1"_s, this);
     DBChart1->setMinimumSize(560, 360);
-    Series1 = new QBarSeries(DBChart1->chart());
-    Series1->setObjectName(u"Series1"_s);
-    Series1->setLabelsVisible(true);
-    DBChart1->chart()->addSeries(Series1);
     PageControl1->addTab(DBChart1, u" 统计图表显示 "_s);
 }
 
@@ -130,7 +117,7 @@ QWidget *StatisticsWindow::buildStandardPage(const QString &exportName, const QS
                                              bool landscape, const QString &titleFont) {
     auto *page = named<QWidget>(u"TabSheet4"_s, this);
     auto *layout = new QVBoxLayout(page);
-    m_standardRows = new SqlGridModel(this);
+    m_standardRows = new PagedRowsModel(this);
     m_standardShown = new FixedDecimalsModel(this);
     m_standardShown->setSourceModel(m_standardRows);
     DBGridEh2 = named<QTableView>(u"DBGridEh2"_s, page);
@@ -160,24 +147,12 @@ void StatisticsWindow::showLines(const QStringList &lines) {
     Memo1->setPlainText(lines.join(u'\n'));
 }
 
+QStackedBarSeries *StatisticsWindow::series() const {
+    return DBChart1->series();
+}
+
 void StatisticsWindow::showChart(const scorestats::ChartData &shown) {
-    QChart *chart = DBChart1->chart();
-    Series1->clear();
-    for (QAbstractAxis *axis : chart->axes()) {
-        chart->removeAxis(axis);
-        delete axis;
-    }
-    // One set a bar, so each bar has a colour of its own and its value on it.
-    for (const scorestats::Bar &bar : shown.bars) {
-        auto *set = new QBarSet(bar.label);
-        set->append(bar.value);
-        Series1->append(set);
-    }
-    chart->setTitle(shown.title);
-    auto *axisX = new QBarCategoryAxis(chart);
-    axisX->append(QString());
-    chart->addAxis(axisX, Qt::AlignBottom);
-    Series1->attachAxis(axisX);
+    DBChart1->showData(shown);
 }
 
 void StatisticsWindow::enableOutput() {
@@ -204,17 +179,12 @@ void StatisticsWindow::BitBtn2Click() {
         prompt.information(savedialog::writtenMessage(u"统计列表已保存："_s, chosen->file));
         return;
     }
-    const auto chosen = savedialog::askSave(u"保存统计图表"_s, ChartFiles, m_exam);
-    if (!chosen)
-        return;
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!DBChart1->grab().toImage().save(&buffer, "BMP"))
-        throw AppError(u"不能保存图表"_s);
-    if (!savefile::writeWhole(chosen->file, bytes, &error))
-        throw AppError(error);
-    prompt.information(savedialog::writtenMessage(u"统计图表已保存："_s, chosen->file));
+    charts::saveChart(*DBChart1, u"保存统计图表"_s, m_exam, ChartFiles);
+}
+
+// The chart's print job and proposed PDF: the exam and the title's first line.
+QString StatisticsWindow::chartName() const {
+    return m_exam + DBChart1->data().title.section(u'\n', 0, 0).trimmed();
 }
 
 void StatisticsWindow::BitBtn3Click() {
@@ -222,16 +192,7 @@ void StatisticsWindow::BitBtn3Click() {
         report::preview(scorestats::listDocument(listTitle(), Memo1->toPlainText().split(u'\n')), this);
         return;
     }
-    // The chart goes to paper as it is drawn, fitted to the page, through the print preview.
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageOrientation(QPageLayout::Landscape);
-    QPrintPreviewDialog dialog(&printer, this);
-    dialog.setObjectName(u"chartPreview"_s);
-    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *target) {
-        QPainter painter(target);
-        DBChart1->render(&painter);
-    });
-    dialog.exec();
+    charts::printChart(*DBChart1, chartName(), this);
 }
 
 zscores::ZeroClassQuestion StatisticsWindow::askZeroClass() {
@@ -248,13 +209,9 @@ bool StatisticsWindow::showsRows(zscores::Outcome outcome) {
     return outcome != zscores::Outcome::Stopped;
 }
 
-void StatisticsWindow::showStandardRows(const QSqlDatabase &db, const QString &text,
-                                        const QVariantList &values, const QStringList &titles,
-                                        const QList<int> &fourDecimals) {
-    m_standardRows->setQuery(sql::exec(db, text, values));
-    gridexport::fetchAll(*m_standardRows);
-    for (int i = 0; i < titles.size(); ++i)
-        m_standardRows->setHeaderData(i, Qt::Horizontal, titles[i]);
+void StatisticsWindow::showStandardRows(const QSqlDatabase &db, const PagedQuery &query,
+                                        const QStringList &titles, const QList<int> &fourDecimals) {
+    m_standardRows->open(db, query, titles);
     m_standardShown->clearDecimals();
     for (const int column : fourDecimals)
         m_standardShown->setDecimals(column, 4);

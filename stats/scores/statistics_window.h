@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/paged_rows_model.h"
 #include "stats/scores/score_statistics.h"
 #include "stats/scores/standard_scores.h"
 
@@ -11,8 +12,8 @@
 
 class FixedDecimalsModel;
 class QAbstractItemModel;
-class QBarSeries;
-class QChartView;
+class BarChartView;
+class QStackedBarSeries;
 class QComboBox;
 class QPlainTextEdit;
 class QPushButton;
@@ -31,8 +32,8 @@ class StatisticsWindow : public QDialog {
 public:
     ~StatisticsWindow() override;
 
-    QChartView *chartView() const { return DBChart1; }
-    QBarSeries *series() const { return Series1; }
+    BarChartView *chartView() const { return DBChart1; }
+    QStackedBarSeries *series() const;
 
 protected:
     // exam: the active exam's name; classLabel: the class codes in force (blank-separated), which
@@ -74,8 +75,8 @@ protected:
     // Shows the rows of the query (bound values in order) in the standard-score grid, every row
     // fetched, titled in order ("group|title" for two-level titles), the given columns with four
     // decimals.
-    void showStandardRows(const QSqlDatabase &db, const QString &text, const QVariantList &values,
-                          const QStringList &titles, const QList<int> &fourDecimals = {});
+    void showStandardRows(const QSqlDatabase &db, const PagedQuery &query, const QStringList &titles,
+                          const QList<int> &fourDecimals = {});
 
     // The grid export and print of a page's grid: the export proposes name; the print has the page
     // title, the class label and date as its title line, and the page number at the foot.
@@ -93,10 +94,9 @@ protected:
     QRadioButton *RadioButton2 = nullptr;
     QPushButton *BitBtn1 = nullptr;
     QPlainTextEdit *Memo1 = nullptr;
-    QChartView *DBChart1 = nullptr;
-    QBarSeries *Series1 = nullptr;
+    BarChartView *DBChart1 = nullptr;
     QTableView *DBGridEh2 = nullptr;
-    QSqlQueryModel *m_standardRows = nullptr;
+    PagedRowsModel *m_standardRows = nullptr;
     FixedDecimalsModel *m_standardShown = nullptr;
     QPushButton *BitBtn8 = nullptr;
     QPushButton *BitBtn9 = nullptr;
@@ -108,5 +108,6 @@ protected:
 private:
     void BitBtn2Click();
     void BitBtn3Click();
+    QString chartName() const;
     void captionsFor(int page);
 };

@@ -2,6 +2,7 @@
 
 #include "data/sql.h"
 #include "platform/numbers.h"
+#include "platform/report/report_painter.h"
 #include "stats/scores/subject_query.h"
 
 #include <QSqlQuery>
@@ -43,15 +44,67 @@ struct GroupField {
     QString (*value)(const SubjectListRow &, int order);
 };
 
+// The width the fields need to show their headings and every value of rows whole, text set at
+// `scale` times its size.
+double neededWidth(const QList<GroupField> &fields, const QList<SubjectListRow> &rows, int order,
+                   const report::TextStyle &headStyle, const report::TextStyle &valueStyle, double scale) {
+    const report::TextMeasure head(headStyle);
+    const report::TextMeasure value(valueStyle);
+    double total = 0;
+    for (const GroupField &field : fields) {
+        double widest = head.width(field.heading);
+        for (const SubjectListRow &row : rows)
+            widest = std::max(widest, value.width(field.value(row, order)));
+        total += widest * report::MeasureSlack * scale + report::CellRoom;
+    }
+    return total;
+}
+
+// Turns the page to landscape when the fields do not fit width(doc) even in the smallest font.
+template <typename Width>
+void turnWhenTooNarrow(Document &doc, const QList<GroupField> &fields, const QList<SubjectListRow> &rows,
+                       int order, const report::TextStyle &headStyle, Width width) {
+    const report::TextStyle &valueStyle = doc.styles[0];
+    const double scale = report::MinimumPointSize / valueStyle.pointSize;
+    if (neededWidth(fields, rows, order, headStyle, valueStyle, scale) > width(doc))
+        doc.page.orientation = QPageLayout::Landscape;
+}
+
+// The fields with widths that fill width and show their headings (in headStyle) and every value of
+// rows (in valueStyle) whole; the set widths are the proportions kept where there is room.
+QList<GroupField> fitted(QList<GroupField> fields, const QList<SubjectListRow> &rows, int order,
+                         const report::TextStyle &headStyle, const report::TextStyle &valueStyle,
+                         double width) {
+    const report::TextMeasure head(headStyle);
+    const report::TextMeasure value(valueStyle);
+    QList<double> needed;
+    QList<double> preferred;
+    for (const GroupField &field : fields) {
+        double widest = head.width(field.heading);
+        for (const SubjectListRow &row : rows)
+            widest = std::max(widest, value.width(field.value(row, order)));
+        needed.append(widest * report::MeasureSlack + report::CellRoom);
+        preferred.append(field.width);
+    }
+    const QList<double> widths = report::fitWidths(needed, preferred, width);
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        fields[i].width = widths[i];
+    return fields;
+}
+
 // The exam-number and score lists: page header with the title and the date, a heading for every
 // group between two rules, and lines of `fields.size()`-field groups, 37 lines a page.
 Document sortedList(const QList<SubjectListRow> &rows, const SubjectListTitles &titles, int groups,
-                    const QList<GroupField> &fields) {
+                    const QList<GroupField> &setFields) {
     Document doc;
     doc.name = sortedListTitle(titles);
     const int titleStyle = doc.addStyle({QStringLiteral("华文中宋"), 14, true});
+    turnWhenTooNarrow(doc, setFields, rows, titles.order, doc.styles[0],
+                      [groups](const Document &d) { return d.page.printableSize().width() / groups; });
     const double width = doc.page.printableSize().width();
     const double groupWidth = width / groups;
+    const QList<GroupField> fields =
+        fitted(setFields, rows, titles.order, doc.styles[0], doc.styles[0], groupWidth);
 
     Band header;
     header.height = 16;
@@ -138,9 +191,11 @@ Band pageFooter(double width) {
 
 // The boxed table of the rows under its column header, the summary line below the last row and the
 // page footer: the end of every boxed list.
-void addBoxedRows(Document &doc, const QList<GroupField> &fields, const QList<SubjectListRow> &rows,
+void addBoxedRows(Document &doc, const QList<GroupField> &setFields, const QList<SubjectListRow> &rows,
                   int order, int boldStyle) {
     const double width = doc.page.printableSize().width();
+    const QList<GroupField> fields = fitted(setFields, rows, order, doc.styles[boldStyle], doc.styles[0],
+                                            doc.columns > 1 ? doc.columnWidth() : width);
     doc.columnHeader.append(boxedLine(fields, 7, boldStyle, nullptr, order));
     doc.lines.reserve(rows.size());
     for (const SubjectListRow &row : rows)
@@ -191,8 +246,20 @@ Document columnList(const QList<SubjectListRow> &rows, const SubjectListTitles &
     const int titleStyle = doc.addStyle({QStringLiteral("楷体_GB2312"), 16, true});
     const int ruleStyle = doc.addStyle({QStringLiteral("楷体_GB2312"), 9, false});
     const int boldStyle = doc.addStyle({QStringLiteral("宋体"), 9, true});
+    const QString rankHeading = titles.order == 2 ? QStringLiteral("班级名次") : QStringLiteral("年级名次");
+    auto fieldsFor = [&](double columnWidth) -> QList<GroupField> {
+        if (columns == 2)
+            return {{NumberHeading, 28, numberOf},
+                    {NameHeading, 20, nameOf},
+                    {ScoreHeading, 14, scoreOf},
+                    {rankHeading, columnWidth - 62, orderRankOf}};
+        return {{NumberHeading, columnWidth * 0.42, numberOf},
+                {NameHeading, columnWidth * 0.32, nameOf},
+                {ScoreHeading, columnWidth * 0.26, scoreOf}};
+    };
+    turnWhenTooNarrow(doc, fieldsFor(doc.columnWidth()), rows, titles.order, doc.styles[boldStyle],
+                      [](const Document &d) { return d.columnWidth(); });
     const double width = doc.page.printableSize().width();
-    const double columnWidth = doc.columnWidth();
 
     // The line under the title: grade and subject, then the class label with "班" when there is one.
     const QString klass = classPart(titles);
@@ -208,20 +275,7 @@ Document columnList(const QList<SubjectListRow> &rows, const SubjectListTitles &
     header.text(QRectF(0, 16, width, 5), report::dateText(titles.date), 0, Qt::AlignRight | Qt::AlignVCenter);
     doc.pageHeader.append(header);
 
-    QList<GroupField> fields;
-    if (columns == 2) {
-        const QString rankHeading =
-            titles.order == 2 ? QStringLiteral("班级名次") : QStringLiteral("年级名次");
-        const double rest = columnWidth - 62;
-        fields = {{NumberHeading, 28, numberOf},
-                  {NameHeading, 20, nameOf},
-                  {ScoreHeading, 14, scoreOf},
-                  {rankHeading, rest, orderRankOf}};
-    } else {
-        fields = {{NumberHeading, columnWidth * 0.42, numberOf},
-                  {NameHeading, columnWidth * 0.32, nameOf},
-                  {ScoreHeading, columnWidth * 0.26, scoreOf}};
-    }
+    const QList<GroupField> fields = fieldsFor(doc.columnWidth());
     addBoxedRows(doc, fields, rows, titles.order, boldStyle);
     return doc;
 }

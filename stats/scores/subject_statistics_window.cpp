@@ -241,6 +241,8 @@ void TFormdataTJ::runStandardScores() {
         fields << field;
         titles << title;
     }
-    showStandardRows(m_db, m_query.sqlOn(QStringLiteral("bzfdk"), fields.join(QStringLiteral(", "))),
-                     m_query.values, titles, fourDecimals);
+    showStandardRows(m_db,
+                     {sql::quoteIdent(QStringLiteral("bzfdk")), fields, m_query.where, m_query.values,
+                      m_query.orderClause()},
+                     titles, fourDecimals);
 }

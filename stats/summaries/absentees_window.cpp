@@ -11,6 +11,7 @@
 #include "platform/paths.h"
 #include "platform/prompt.h"
 #include "platform/report/grid_print.h"
+#include "platform/report/report_layout.h"
 #include "platform/ui/sql_grid_model.h"
 #include "platform/ui/widgets.h"
 #include "platform/ui/window_fit.h"
@@ -22,7 +23,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QSqlQueryModel>
 #include <QTabWidget>
@@ -188,7 +188,7 @@ void TFormQKWJ::BitBtn3Click() {
     report::GridPrintOptions options;
     options.pageTitle = absenteePrintTitle(GetActiveKSName(), ComboBoxnj->currentText(),
                                            ComboBoxkm->currentText(), ComboBoxbj->currentText());
-    options.title = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+    options.title = report::dateText(QDate::currentDate());
     options.pageTitleStyle = {QStringLiteral("华文中宋"), 14, true};
     windowparts::previewGrid(*DBGridEh1, options, this);
 }

@@ -9,6 +9,7 @@
 #include "platform/files/outfile.h"
 #include "platform/prompt.h"
 #include "platform/report/grid_print.h"
+#include "platform/report/report_layout.h"
 #include "platform/ui/sql_grid_model.h"
 #include "platform/ui/widgets.h"
 #include "platform/ui/window_fit.h"
@@ -21,7 +22,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QSqlQueryModel>
 #include <QTabWidget>
@@ -154,7 +154,7 @@ void TFormBJZH::PageControl1Change(int index) {
 void TFormBJZH::BitBtn2Click() {
     report::GridPrintOptions options;
     options.pageTitle = GetActiveKSName() + ComboBoxNJ->currentText() + QStringLiteral("班级综合成绩数据");
-    options.title = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+    options.title = report::dateText(QDate::currentDate());
     options.landscape = true;
     options.pageTitleStyle = {QStringLiteral("华文中宋"), report::pixelsToPoints(24), true};
     windowparts::previewGrid(*DBGridEh1, options, this);

@@ -8,6 +8,7 @@
 #include "platform/files/grid_export.h"
 #include "platform/files/outfile.h"
 #include "platform/prompt.h"
+#include "platform/report/bar_chart.h"
 #include "platform/report/grid_print.h"
 #include "platform/report/report_preview.h"
 #include "platform/ui/save_dialog.h"
@@ -18,33 +19,27 @@
 
 #include <QApplication>
 #include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QBarSet>
 #include <QChart>
-#include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QListWidget>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
+#include <QStackedBarSeries>
 #include <QStackedLayout>
 #include <QStyle>
 #include <QTableView>
@@ -245,36 +240,20 @@ QWidget *TFormLCCJBJ::buildDisplay() {
     auto *stack = new QStackedLayout(area);
     stack->setStackingMode(QStackedLayout::StackAll);
 
-    auto *chart = new QChart;
-    chart->setTitleBrush(QBrush(Qt::blue));
-    chart->setTitle(ChartTitle);
-    chart->legend()->hide();
-    Series1 = new QBarSeries(chart);
-    Series1->setObjectName(u"Series1"_s);
-    m_bars = new QBarSet(QString(), Series1);
-    Series1->append(m_bars);
-    Series1->setLabelsVisible(true);
-    Series1->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+    DBChart1 = new BarChartView(u"DBChart1"_s, u"Series1"_s, area);
+    QChart *chart = DBChart1->chart();
+    // The line chart runs over the bars' places and the same value axis.
     Series2 = new QLineSeries(chart);
     Series2->setObjectName(u"Series2"_s);
     Series2->setColor(Qt::darkGreen);
     Series2->setPointsVisible(true);
     Series2->setPointLabelsVisible(true);
     Series2->setPointLabelsClipping(false);
-    chart->addSeries(Series1);
     chart->addSeries(Series2);
-    m_axisX = new QBarCategoryAxis(chart);
-    m_axisY = new QValueAxis(chart);
-    chart->addAxis(m_axisX, Qt::AlignBottom);
-    chart->addAxis(m_axisY, Qt::AlignLeft);
-    for (QAbstractSeries *s : chart->series()) {
-        s->attachAxis(m_axisX);
-        s->attachAxis(m_axisY);
-    }
+    Series2->attachAxis(DBChart1->categoryAxis());
+    Series2->attachAxis(DBChart1->valueAxis());
     Series2->hide();
-    DBChart1 = new QChartView(chart, area);
-    DBChart1->setObjectName(u"DBChart1"_s);
-    DBChart1->setRenderHint(QPainter::Antialiasing);
+    DBChart1->showData({ChartTitle, {}});
 
     m_model = new SqlGridModel(this);
     m_sorted = new QSortFilterProxyModel(this);
@@ -399,41 +378,29 @@ void TFormLCCJBJ::ComboBox2Change() {
     request.kmid = request.entry == TotalEntry ? QString() : subjectCode(request.entry);
     request.scope = scope();
     request.code = scopeCode();
-    QChart *chart = DBChart1->chart();
-    chart->setTitle(ChartTitle);
-    QStringList categories = m_axisX->categories();
+    report::ChartData shown = DBChart1->data();
+    shown.title = ChartTitle;
     for (const ChartPoint &point : chartPoints(request)) {
         if (point.status != ChartPoint::Status::Value) {
             Prompt::instance().information(chartMessage(point));
             continue;
         }
-        chart->setTitle(chartTitle(request.scope, ComboBoxNJ->currentText(), request.code, point.name));
-        // A label already on the axis (the same exam and entry chosen again) gets a new place.
-        QString label = point.label;
-        while (categories.contains(label))
-            label += QLatin1Char(' ');
-        categories << label;
-        m_axisX->append(label);
-        m_bars->append(point.value);
+        shown.title = chartTitle(request.scope, ComboBoxNJ->currentText(), request.code, point.name);
+        shown.bars.append({point.label, point.value});
         Series2->append(double(Series2->count()), point.value);
     }
-    double top = 0;
-    for (int i = 0; i < m_bars->count(); ++i)
-        top = std::max(top, m_bars->at(i));
-    m_axisY->setRange(0, top > 0 ? top * 1.15 : 1);
+    DBChart1->showData(shown);
     ComboBox1Change();
 }
 
 void TFormLCCJBJ::ComboBox1Change() {
-    Series1->setVisible(ComboBox1->currentIndex() == 0);
+    DBChart1->series()->setVisible(ComboBox1->currentIndex() == 0);
     Series2->setVisible(ComboBox1->currentIndex() == 1);
 }
 
 void TFormLCCJBJ::BitBtn2Click() {
-    m_bars->remove(0, m_bars->count());
+    DBChart1->showData({DBChart1->data().title, {}});
     Series2->clear();
-    m_axisX->clear();
-    m_axisY->setRange(0, 1);
     ComboBox2->setCurrentIndex(-1);
 }
 
@@ -521,22 +488,7 @@ void TFormLCCJBJ::DBGridEh1TitleBtnClick(int section) {
 
 void TFormLCCJBJ::BitBtn3Click() {
     if (!RadioButton5->isChecked()) {
-        // The chart as it is on screen, scaled to the landscape page with its proportions kept, in
-        // the print preview, which prints it or saves it as PDF.
-        report::Picture picture;
-        picture.name = DBChart1->chart()->title().trimmed();
-        picture.page.orientation = QPageLayout::Landscape;
-        picture.paint = [this](QPainter &painter, const QRectF &area) {
-            const QSize size = DBChart1->size();
-            if (size.isEmpty())
-                return;
-            const double scale = std::min(area.width() / size.width(), area.height() / size.height());
-            painter.save();
-            painter.scale(scale, scale);
-            DBChart1->QWidget::render(&painter);
-            painter.restore();
-        };
-        report::preview(picture, this);
+        charts::printChart(*DBChart1, DBChart1->data().title.trimmed(), this);
         return;
     }
     report::GridPrintOptions options;
@@ -554,13 +506,5 @@ void TFormLCCJBJ::BitBtn4Click() {
         outfile(*DBGridEh1, u"历次成绩比较"_s);
         return;
     }
-    const auto chosen = savedialog::askSave(u"保存图表"_s, ChartFiles);
-    if (!chosen)
-        return;
-    const QString &file = chosen->file;
-    QSaveFile out(file);
-    const QImage image = DBChart1->grab().toImage();
-    if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "BMP") || !out.commit())
-        throw AppError(u"不能保存图表 "_s + file + u'\n' + out.errorString());
-    Prompt::instance().information(savedialog::writtenMessage(u"图表已保存："_s, file));
+    charts::saveChart(*DBChart1, u"保存图表"_s, QString(), ChartFiles);
 }

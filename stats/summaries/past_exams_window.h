@@ -5,11 +5,8 @@
 
 #include <QDialog>
 
-class QBarCategoryAxis;
-class QBarSeries;
-class QBarSet;
+class BarChartView;
 class QCheckBox;
-class QChartView;
 class QComboBox;
 class QLineEdit;
 class QLineSeries;
@@ -20,7 +17,6 @@ class QScrollBar;
 class QSortFilterProxyModel;
 class QSqlQueryModel;
 class QTableView;
-class QValueAxis;
 class QWidget;
 
 // "历次成绩数据比较": one grade across the exams merged for it, as a bar or line chart of one subject
@@ -71,12 +67,8 @@ private:
     QCheckBox *Bmc = nullptr;
     QPushButton *BitBtn3 = nullptr;
     QPushButton *BitBtn4 = nullptr;
-    QChartView *DBChart1 = nullptr;
-    QBarSeries *Series1 = nullptr;
-    QBarSet *m_bars = nullptr;
+    BarChartView *DBChart1 = nullptr;
     QLineSeries *Series2 = nullptr;
-    QBarCategoryAxis *m_axisX = nullptr;
-    QValueAxis *m_axisY = nullptr;
     QTableView *DBGridEh1 = nullptr;
     QSqlQueryModel *m_model = nullptr;
     QSortFilterProxyModel *m_sorted = nullptr;

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -443,7 +444,9 @@ TEST_F(BasicInfoTypedCell, TypingRightAfterAddFillsTheNewRowsFirstEditableCell) 
         QWidget *focus = QApplication::focusWidget();
         ASSERT_NE(qobject_cast<QLineEdit *>(focus), nullptr) << "a cell editor has the cursor";
         EXPECT_TRUE(window->grid(c.page)->isAncestorOf(focus));
-        QTest::keyClicks(focus, c.typed);
+        // Typed as the keyboard delivers Chinese: key events that carry the text.
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, c.typed);
+        QApplication::sendEvent(focus, &key);
         press(c.page, Tjbxx::Save);
         EXPECT_TRUE(prompt.shown().isEmpty()) << prompt.texts().join(u'|').toStdString();
         EXPECT_EQ(scalar(c.stored).toString(), expected[i]);

@@ -66,6 +66,7 @@ TEST(ExportNames, BuiltNamesLoseSlashesAndControlCharacters) {
         {u"2024/2025期中高一(1)班成绩数据"_s, u"2024_2025期中高一(1)班成绩数据"_s},
         {u"期中\t高一\n语文\u007f"_s, u"期中_高一_语文_"_s},
         {u"高一.语文 成绩"_s, u"高一.语文 成绩"_s},
+        {u"高一 \"语文\" 成绩"_s, u"高一 _语文_ 成绩"_s},
     };
     for (const auto &[name, expected] : cases)
         EXPECT_EQ(gridexport::safeFileName(name), expected) << name.toStdString();

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QPointer>
 #include <QPrintPreviewWidget>
@@ -185,19 +186,81 @@ TEST(ReportLayout, ChunkedGroupsValuesIntoLines) {
     EXPECT_EQ(report::chunked(QList<int>{}, 4), QList<QList<int>>{});
 }
 
-TEST(ReportFonts, ReportFontNamesMapToInstalledFonts) {
-    const QString serif = report::installedFamily(QStringLiteral("宋体"));
-    const QString sans = report::installedFamily(QStringLiteral("黑体"));
-    EXPECT_FALSE(serif.isEmpty());
-    EXPECT_FALSE(sans.isEmpty());
-    EXPECT_EQ(report::installedFamily(QStringLiteral("楷体_GB2312")), serif);
-    EXPECT_EQ(report::installedFamily(QStringLiteral("华文中宋")), serif);
-    EXPECT_EQ(report::installedFamily(QStringLiteral("Arial")), sans);
-    EXPECT_EQ(report::installedFamily(QStringLiteral("no such font")), sans);
+// Each kind of face the reports name prints with an installed face of that kind whose ideographs
+// have glyphs of their own (not shared with the Kangxi radicals).
+TEST(ReportFonts, ReportFontNamesMapToInstalledFaces) {
+    const QString ming = report::installedFamily(QStringLiteral("宋体"));
+    const QString hei = report::installedFamily(QStringLiteral("黑体"));
+    EXPECT_EQ(ming, QStringLiteral("AR PL UMing CN"));
+    EXPECT_EQ(report::installedFamily(QStringLiteral("华文中宋")), ming);
+    EXPECT_EQ(report::installedFamily(QStringLiteral("楷体_GB2312")), QStringLiteral("AR PL UKai CN"));
+    EXPECT_EQ(hei, QStringLiteral("WenQuanYi Zen Hei"));
+    EXPECT_EQ(report::installedFamily(QStringLiteral("Arial")), hei);
+    EXPECT_EQ(report::installedFamily(QStringLiteral("no such font")), hei);
+    EXPECT_EQ(report::installedFamily(report::FixedPitchFamily), QStringLiteral("WenQuanYi Zen Hei Mono"));
     const QFont font = report::fontFor({QStringLiteral("宋体"), report::pixelsToPoints(19), true});
     EXPECT_TRUE(font.bold());
     EXPECT_DOUBLE_EQ(font.pointSizeF(), 14.25);
-    EXPECT_EQ(font.families().last(), serif);
+    EXPECT_EQ(font.families().last(), ming);
+    EXPECT_EQ(QFontInfo(QFont(QStringLiteral("宋体"))).family(), QFontInfo(report::fontFor({})).family())
+        << "the screen maps the name as the printout does";
+}
+
+// The face of the text padded with blanks is fixed-pitch: an ideograph as wide as two blanks, digits
+// or letters, so padded columns start at the same place on every line.
+TEST(ReportFonts, PaddedTextLinesUp) {
+    const report::TextStyle style{report::FixedPitchFamily, report::pixelsToPoints(14), false};
+    const report::TextMeasure measure(style);
+    const double cell = measure.width(QStringLiteral(" "));
+    for (const QString &c :
+         {QStringLiteral("i"), QStringLiteral("W"), QStringLiteral("0"), QStringLiteral("=")})
+        EXPECT_NEAR(measure.width(c), cell, 1e-6) << c.toStdString();
+    EXPECT_NEAR(measure.width(QStringLiteral("目")), 2 * cell, 1e-6);
+    const QStringList lines{QStringLiteral("优秀人数    12   高一(1)班"),
+                            QStringLiteral("及格 9%     7    初一(12)班"),
+                            QStringLiteral("Total 100.5 1234 王小明目  ")};
+    for (const QString &line : lines) {
+        // Columns start at 12 and 17 characters, counting an ideograph as two.
+        double x = 0;
+        int cells = 0;
+        for (const QChar c : line) {
+            if (cells == 12 || cells == 17) {
+                EXPECT_NEAR(x, cells * measure.width(QStringLiteral(" ")), 1e-6) << line.toStdString();
+            }
+            x += measure.width(QString(c));
+            cells += c.unicode() >= 0x2E80 ? 2 : 1;
+        }
+        EXPECT_NEAR(measure.width(line), cells * measure.width(QStringLiteral("0")), 1e-6)
+            << line.toStdString();
+    }
+}
+
+// A PDF's text reads back exactly as printed in every report face, with the characters the Noto
+// faces turn into radicals (一 小 高 马 黄 生 目 页).
+TEST(ReportPdf, TextExtractsAsTheCharactersShown) {
+    const QStringList names{QStringLiteral("初一"),   QStringLiteral("王小明"), QStringLiteral("高一"),
+                            QStringLiteral("马黄生"), QStringLiteral("目"),     QStringLiteral("高小一 12")};
+    for (const QString &family :
+         {QStringLiteral("宋体"), QStringLiteral("华文中宋"), QStringLiteral("楷体_GB2312"),
+          QStringLiteral("黑体"), report::FixedPitchFamily}) {
+        Document doc;
+        doc.styles = {report::TextStyle{family, 10, false}};
+        for (const QString &name : names) {
+            Band line;
+            line.height = 6;
+            line.text(QRectF(0, 0, 80, 6), name);
+            doc.lines.append(line);
+        }
+        Band footer;
+        footer.height = 6;
+        footer.text(QRectF(0, 0, 80, 6), QStringLiteral("第") + report::PageToken + QStringLiteral("页"));
+        doc.pageFooter.append(footer);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("names.pdf"));
+        ASSERT_TRUE(report::writePdf(doc, path));
+        EXPECT_EQ(pdfText(path).trimmed(), names.join(u'\n') + QStringLiteral("\n\n第1页"))
+            << family.toStdString();
+    }
 }
 
 // Every row of a model that hands out its rows in portions, under the visible columns of the view
@@ -261,6 +324,14 @@ TEST(GridPrint, PrintsEveryRowUnderTheVisibleColumnsInVisualOrder) {
     db.close();
     db = {};
     QSqlDatabase::removeDatabase(QStringLiteral("gridprint"));
+}
+
+// The proposed PDF name is made safe as export names are: a grade "高/一" proposes no folder, a '"'
+// does not end the name in the save dialog.
+TEST(ReportPreview, ProposedPdfNamesAreSafe) {
+    EXPECT_EQ(report::pdfFileName(QStringLiteral("期中考试高/一 \"语文\"成绩表")),
+              QStringLiteral("期中考试高_一 _语文_成绩表.pdf"));
+    EXPECT_EQ(report::pdfFileName(QStringLiteral("期中\t成绩")), QStringLiteral("期中_成绩.pdf"));
 }
 
 Document titledDocument(const QString &title, int lines) {

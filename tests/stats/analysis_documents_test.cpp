@@ -78,7 +78,8 @@ TEST(SheetReport, ColoursFollowTheCells) {
     const QVector<KeyEntry> key{{1, u"ABC"_s}, {2, u"ABC"_s}, {3, u"A"_s}};
     const report::Document doc = sheetReport({}, u"HKA"_s, &key, Today);
     QList<QColor> colours;
-    for (const report::Item &item : report::paginate(doc).first().items) {
+    const QList<report::Page> pages = report::paginate(doc);
+    for (const report::Item &item : pages.first().items) {
         if (item.text.endsWith(u" )"_s))
             colours << doc.styles.at(item.style).color;
     }

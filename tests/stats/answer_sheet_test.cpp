@@ -42,7 +42,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CellCase{"KeyACodeAB", u"A"_s, u"H"_s, 1, SheetColour::Red},
                       CellCase{"LowerCaseAsScoringReadsIt", u"AB"_s, u"h"_s, 1, SheetColour::Black},
                       CellCase{"StringTooShort", u"ABC"_s, u"A"_s, 2, SheetColour::Red},
-                      CellCase{"NoKey", NoKeyAnswer, u"A"_s, 1, SheetColour::Red}),
+                      CellCase{"NoKey", NoKeyAnswer, u"A"_s, 1, SheetColour::Red},
+                      CellCase{"NoKeyBlank", NoKeyAnswer, u"."_s, 1, SheetColour::Black},
+                      CellCase{"NoKeyStringTooShort", NoKeyAnswer, u"A"_s, 2, SheetColour::Red}),
     [](const ::testing::TestParamInfo<CellCase> &c) { return std::string(c.param.name); });
 
 TEST(SheetLabels, NumberRightAlignedToThreePlaces) {
@@ -50,6 +52,8 @@ TEST(SheetLabels, NumberRightAlignedToThreePlaces) {
     EXPECT_EQ(sheetLabel(12, u"A"_s, u"A"_s), u" 12  A( A )"_s);
     EXPECT_EQ(sheetLabel(123, QString(), u"C"_s), u"123  ( C )"_s);
     EXPECT_EQ(sheetCell(u"....h"_s, {5, u"AB"_s}).text, u"  5  AB( AB )"_s);
+    EXPECT_EQ(sheetCell(u"A."_s, {2, NoKeyAnswer}).text, u"  2  .( . )"_s)
+        << "a question without key shows \".\"";
 }
 
 QVector<KeyEntry> keyOf(int n) {
@@ -87,9 +91,9 @@ TEST(Comparison, EachBlockFollowsItsOwnPapersKey) {
     QStringList lines;
     for (const ComparisonLine &l : comparisonLines(examinees, keys))
         lines << l.th + u'|' + l.bd + u'|' + l.xd;
-    EXPECT_EQ(lines, (QStringList{u"1001||85.5"_s, u"1|A|A"_s, u"2|AB|AB"_s,                         //
-                                  u"1002||90"_s, u"1|C|C"_s, u"2|D|BD"_s, u"3|...|."_s, u"4|E|DE"_s, //
-                                  u"1003||0"_s,                                                      //
+    EXPECT_EQ(lines, (QStringList{u"1001||85.5"_s, u"1|A|A"_s, u"2|AB|AB"_s,                       //
+                                  u"1002||90"_s, u"1|C|C"_s, u"2|D|BD"_s, u"3|.|."_s, u"4|E|DE"_s, //
+                                  u"1003||0"_s,                                                    //
                                   u"1004||"_s, u"1|A|B"_s, u"2|AB|"_s}));
 }
 

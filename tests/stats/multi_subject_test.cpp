@@ -174,3 +174,187 @@ TEST_F(Subset, FullMarkLeavesCombinedPapersOut) {
 }
 
 } // namespace
+
+namespace {
+
+// A subject row with a score and no ranks keeps its ranks empty; a subject without a score (or
+// without a row) gives 0 for the score and both ranks.
+TEST_F(Subset, StoredRanksCopiedAsTheyAreAndZeroOnlyWithoutAScore) {
+    dbs.exec(QStringLiteral(
+        "insert into cj1 (kh, bjdm, zcj, njmc, bjmc) values ('2026010003', '01', 75, null, null)"));
+    dbs.exec(QStringLiteral(
+        "insert into cj3 (kh, bjdm, zcj, njmc, bjmc) values ('2026040004', '04', null, 7, 7)"));
+    RecordingRun run;
+    ASSERT_TRUE(buildSubset(dbs.grade(), dbs.sys(), QStringLiteral("1"), ticked, run));
+    EXPECT_EQ(
+        dbs.rows(QStringLiteral("select kh, km1_zcj, km1_njmc, km1_bjmc, km3_zcj, km3_njmc, km3_bjmc "
+                                "from zcj2 where kh in ('2026010003', '2026040004', '2026990005') "
+                                "order by kh")),
+        (QStringList{QStringLiteral("2026010003|75|~|~|0|0|0"), QStringLiteral("2026040004|0|3|0|0|0|0"),
+                     QStringLiteral("2026990005|0|0|0|0|0|0")}));
+}
+
+// Stopped while the rows are written: the previous zcj2 stays as it was, and the next build works.
+TEST_F(Subset, StoppedBuildKeepsThePreviousTable) {
+    RecordingRun first;
+    ASSERT_TRUE(buildSubset(dbs.grade(), dbs.sys(), QStringLiteral("1"), {ticked[0]}, first));
+    const QStringList before = dbs.rows(QStringLiteral("select * from zcj2 order by kh"));
+    ASSERT_EQ(before.size(), 3);
+    dbs.exec(QStringLiteral("with recursive n(i) as (select 0 union all select i + 1 from n where i < 20000) "
+                            "insert into cj2 (kh, bjdm, zcj, njmc, bjmc) select printf('2027%06d', i), "
+                            "printf('%02d', i % 40), i % 150, 1, 1 from n"));
+    RecordingRun stopped;
+    stopped.cancelNow();
+    EXPECT_FALSE(buildSubset(dbs.grade(), dbs.sys(), QStringLiteral("1"), ticked, stopped));
+    EXPECT_GT(stopped.cancelChecks, 0);
+    EXPECT_EQ(dbs.rows(QStringLiteral("select * from zcj2 order by kh")), before);
+    RecordingRun again;
+    ASSERT_TRUE(buildSubset(dbs.grade(), dbs.sys(), QStringLiteral("1"), ticked, again));
+    EXPECT_EQ(dbs.rows(QStringLiteral("select count(*) from zcj2")), QStringList{QStringLiteral("20006")});
+    EXPECT_GT(again.values.size(), 6) << "the bar moves while the rows are written";
+}
+
+// Ranks of the subset agree with the one rank helper on a grade with ties and classes.
+TEST_F(Subset, RanksAreCompetitionRanksWithinGradeAndClass) {
+    dbs.exec(QStringLiteral("with recursive n(i) as (select 0 union all select i + 1 from n where i < 299) "
+                            "insert into cj2 (kh, bjdm, zcj, njmc, bjmc) select printf('2027%06d', i), "
+                            "printf('%02d', i % 7), (i * 37) % 23, 1, 1 from n"));
+    RecordingRun run;
+    ASSERT_TRUE(buildSubset(dbs.grade(), dbs.sys(), QStringLiteral("1"), {ticked[1]}, run));
+    const QStringList wrong = dbs.rows(QStringLiteral(
+        "select kh from zcj2 as a where njmc <> 1 + (select count(*) from zcj2 as b where b.zcj > a.zcj) "
+        "or bjmc <> case when bjdm is null then 1 else 1 + (select count(*) from zcj2 as b where b.bjdm = "
+        "a.bjdm and b.zcj > a.zcj) end"));
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u' ').toStdString();
+}
+
+// The standard-score table of several subjects against the one-column writer run column by column
+// on a copy: every value equal, blanks and rows without a class included.
+class MultiZ : public ::testing::Test {
+protected:
+    MultiZ() {
+        dbs.exec(QStringLiteral(
+            "create table zcj (kh varchar(20), xm varchar(10), BZ varchar(50), bjdm varchar(10), "
+            "zcj float, bjmc integer, njmc integer, km1_zcj float, km1_njmc integer, "
+            "km1_bjmc integer, km2_zcj float, km2_njmc integer, km2_bjmc integer)"));
+        dbs.exec(QStringLiteral(
+            "with recursive n(i) as (select 0 union all select i + 1 from n where i < 199) "
+            "insert into zcj (kh, xm, bjdm, zcj, bjmc, njmc, km1_zcj, km2_zcj) select printf('2026%06d', i), "
+            "'n' || i, case when i % 50 = 7 then null when i % 50 = 8 then '' else printf('%02d', i % 4) "
+            "end, "
+            "(i * 37) % 101 + 0.5 * (i % 3), i % 9, i % 11, case when i % 13 = 0 then null else (i * 17) % "
+            "61 end, "
+            "case when i % 4 = 3 then 42 else (i * 7) % 19 end from n"));
+        state.ticked = subjects;
+        state.subjects = subjects;
+    }
+    // The reference: a copy of zcj with the columns of zcjbzf, written column by column.
+    QStringList reference(const QStringList &columns, const zscores::ZeroClassQuestion &ask) {
+        dbs.exec(QStringLiteral("drop table if exists ref"));
+        dbs.exec(
+            QStringLiteral("create table ref (kh varchar(20), xm varchar(20), bjdm varchar(10), zcj float, "
+                           "bjmc integer, njmc integer, njbzf float, bjbzf float, km1_zcj float, km1_njbzf "
+                           "float, km1_bjbzf float, km2_zcj float, km2_njbzf float, km2_bjbzf float)"));
+        dbs.exec(
+            QStringLiteral("insert into ref (kh, xm, bjdm, zcj, bjmc, njmc, km1_zcj, km2_zcj) select kh, xm, "
+                           "bjdm, zcj, bjmc, njmc, km1_zcj, km2_zcj from zcj"));
+        for (const QString &c : columns) {
+            const QString prefix = c == QStringLiteral("zcj") ? QString() : c.left(4);
+            if (zscores::writeStandardScores(
+                    dbs.grade(), QStringLiteral("ref"),
+                    {c, prefix + QStringLiteral("njbzf"), prefix + QStringLiteral("bjbzf")},
+                    ask) != zscores::Outcome::Done)
+                break;
+        }
+        return dbs.rows(QStringLiteral("select * from ref order by rowid"));
+    }
+    QStringList written() const { return dbs.rows(QStringLiteral("select * from zcjbzf order by rowid")); }
+
+    const QList<Subject> subjects{{QStringLiteral("1"), QStringLiteral("数学"), false},
+                                  {QStringLiteral("2"), QStringLiteral("语文"), false}};
+    State state;
+    SubjectDbs dbs;
+};
+
+TEST_F(MultiZ, EveryValueAsTheOneColumnWriterGivesIt) {
+    QStringList asked;
+    const auto ask = [&](const QString &code) {
+        asked << code;
+        return true;
+    };
+    const StandardScoresRun run = multiStandardScores(dbs.grade(), state, ask);
+    EXPECT_EQ(run.total, zscores::Outcome::Done);
+    EXPECT_EQ(run.subjects, zscores::Outcome::Done);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("03")}) << "class 03's 语文 scores are all equal";
+    const QStringList ours = written();
+    asked.clear();
+    EXPECT_EQ(ours,
+              reference({QStringLiteral("zcj"), QStringLiteral("km1_zcj"), QStringLiteral("km2_zcj")}, ask));
+    EXPECT_EQ(ours.size(), 200);
+    EXPECT_EQ(dbs.rows(QStringLiteral("select count(*) from zcjbzf where bjbzf is not null")),
+              QStringList{QStringLiteral("192")})
+        << "rows without a class code have no class score";
+}
+
+TEST_F(MultiZ, StopAtAClassWithoutSpreadEndsTheSubjectsThere) {
+    const auto stop = [](const QString &) { return false; };
+    const StandardScoresRun run = multiStandardScores(dbs.grade(), state, stop);
+    EXPECT_EQ(run.total, zscores::Outcome::Done);
+    EXPECT_EQ(run.subjects, zscores::Outcome::Stopped);
+    EXPECT_EQ(run.subjectStopped, QStringLiteral("语文"));
+    EXPECT_EQ(written(),
+              reference({QStringLiteral("zcj"), QStringLiteral("km1_zcj"), QStringLiteral("km2_zcj")}, stop));
+}
+
+TEST_F(MultiZ, EqualTotalsWriteNoScoresAndEqualSubjectEndsTheLoop) {
+    dbs.exec(QStringLiteral("update zcj set km1_zcj = 5"));
+    const auto ask = [](const QString &) { return true; };
+    StandardScoresRun run = multiStandardScores(dbs.grade(), state, ask);
+    EXPECT_EQ(run.subjects, zscores::Outcome::GradeZeroSigma);
+    EXPECT_EQ(run.subjectStopped, QStringLiteral("数学"));
+    EXPECT_EQ(written(), reference({QStringLiteral("zcj"), QStringLiteral("km1_zcj")}, ask));
+    EXPECT_EQ(dbs.rows(QStringLiteral("select count(*) from zcjbzf where km2_njbzf is not null")),
+              QStringList{QStringLiteral("0")});
+
+    dbs.exec(QStringLiteral("update zcj set zcj = 1"));
+    run = multiStandardScores(dbs.grade(), state, ask);
+    EXPECT_EQ(run.total, zscores::Outcome::GradeZeroSigma);
+    EXPECT_EQ(dbs.rows(QStringLiteral("select count(*) from zcjbzf where coalesce(njbzf, bjbzf, km1_njbzf, "
+                                      "km1_bjbzf, km2_njbzf, km2_bjbzf) is not null")),
+              QStringList{QStringLiteral("0")});
+    EXPECT_EQ(dbs.rows(QStringLiteral("select count(*) from zcjbzf")), QStringList{QStringLiteral("200")});
+}
+
+// Stopped while reading or while writing: zcjbzf stays as the run before left it.
+TEST_F(MultiZ, StoppedRunKeepsThePreviousTable) {
+    const auto goOn = [](const QString &) { return true; };
+    multiStandardScores(dbs.grade(), state, goOn);
+    const QStringList before = written();
+    dbs.exec(QStringLiteral("with recursive n(i) as (select 0 union all select i + 1 from n where i < 99999) "
+                            "insert into zcj (kh, bjdm, zcj, km1_zcj, km2_zcj) select printf('2027%06d', i), "
+                            "printf('%02d', i % 9), i % 301, i % 150, i % 97 from n"));
+    for (const int at : {0, 40}) {
+        RecordingRun run;
+        run.cancelAfterValue(at);
+        const StandardScoresRun stopped = multiStandardScores(dbs.grade(), state, goOn, run);
+        EXPECT_TRUE(stopped.stopped) << at;
+        EXPECT_EQ(written(), before) << at;
+        ASSERT_FALSE(run.ranges.isEmpty());
+    }
+    RecordingRun whole;
+    EXPECT_FALSE(multiStandardScores(dbs.grade(), state, goOn, whole).stopped);
+    EXPECT_EQ(dbs.rows(QStringLiteral("select count(*) from zcjbzf")), QStringList{QStringLiteral("100200")});
+    EXPECT_EQ(whole.values.last(), whole.ranges.last().second);
+}
+
+TEST_F(MultiZ, NoSubjectTickedIsTheTableMessage) {
+    state.ticked.clear();
+    try {
+        multiStandardScores(dbs.grade(), state, [](const QString &) { return true; });
+        FAIL() << "no refusal";
+    } catch (const AppError &e) {
+        EXPECT_EQ(e.message(), zscores::TotalTableFailedMessage);
+    }
+}
+
+} // namespace

@@ -1,17 +1,19 @@
 #include "data/sql.h"
 #include "data/tdm.h"
 #include "platform/files/spreadsheet_reader.h"
+#include "platform/report/bar_chart.h"
 #include "platform/report/group_header_view.h"
 #include "reading/score_tables.h"
 #include "stats/scores/multi_statistics_window.h"
 #include "stats/scores/multi_subject_window.h"
+#include "tests/support/chart_pixels.h"
 #include "tests/support/named_child.h"
 #include "tests/support/preview_pdf.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/test_home.h"
 
-#include <QBarSeries>
 #include <QBarSet>
+#include <QChart>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -20,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedBarSeries>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -117,9 +120,24 @@ TEST_F(MultiWindow, SubsetBuiltShownAndCounted) {
     namedChild<QPushButton>(stats, "BitBtn1")->click();
     QList<double> bars;
     for (const QBarSet *set : stats.series()->barSets())
-        bars << set->at(0);
+        bars << set->sum();
     // Limits 90, 80, 60 of 100: 89 good, 61 and 50 passing and poor.
     EXPECT_EQ(bars, (QList<double>{0, 1, 2, 1}));
+    // Drawn: no bar for 优秀, the others as tall as their counts on an axis from 0 to 2.
+    stats.show();
+    namedChild<QTabWidget>(stats, "PageControl1")->setCurrentIndex(1);
+    QApplication::processEvents();
+    BarChartView &chart = *stats.chartView();
+    EXPECT_EQ(chart.data().title,
+              QStringLiteral("  优秀、良好、及格与低分数据多科统计数据显示  \n       期末   年级:") +
+                  chart.data().title.section(QStringLiteral("年级:"), 1));
+    const QList<int> heights = barHeights(chart.grab().toImage(), barColours(chart));
+    const double perCount = chart.chart()->plotArea().height() / 2;
+    ASSERT_EQ(heights.size(), 4);
+    EXPECT_LE(heights[0], 1);
+    EXPECT_NEAR(heights[1], perCount, 2.5);
+    EXPECT_NEAR(heights[2], 2 * perCount, 2.5);
+    EXPECT_NEAR(heights[3], perCount, 2.5);
     prompt.setAcceptAll(true); // class 02 has one examinee: go on each time
     namedChild<QPushButton>(stats, "BitBtn8")->click();
     EXPECT_EQ(namedChild<QTableView>(stats, "DBGridEh2")->model()->rowCount(), 3);

@@ -1,14 +1,16 @@
 #include "data/sql.h"
 #include "data/tdm.h"
+#include "platform/report/bar_chart.h"
 #include "stats/summaries/past_exams_window.h"
 #include "tests/stats/subject_query_fixture.h" // PrintTo of QString
+#include "tests/support/chart_pixels.h"
 #include "tests/support/named_child.h"
 #include "tests/support/preview_pdf.h"
 #include "tests/support/query_rows.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/test_home.h"
 
-#include <QBarSeries>
+#include <QAbstractBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
@@ -26,6 +28,7 @@
 #include <QRadioButton>
 #include <QSqlDatabase>
 #include <QTableView>
+#include <QValueAxis>
 
 #include <gtest/gtest.h>
 
@@ -101,20 +104,21 @@ protected:
             found.first()->setCheckState(Qt::Checked);
         }
     }
+    // The bars' values, which the line follows point by point.
     QStringList bars() {
         auto *chart = child<QChartView>("DBChart1")->chart();
-        auto *series = qobject_cast<QBarSeries *>(chart->series().at(0));
+        auto *series = qobject_cast<QAbstractBarSeries *>(chart->series().at(0));
         auto *line = qobject_cast<QLineSeries *>(chart->series().at(1));
         QStringList out;
-        const QBarSet *set = series->barSets().at(0);
-        EXPECT_EQ(line->count(), set->count());
-        for (int i = 0; i < set->count(); ++i) {
-            EXPECT_EQ(line->at(i).y(), set->at(i));
-            out << QString::number(set->at(i));
+        const QList<QBarSet *> sets = series->barSets();
+        EXPECT_EQ(line->count(), sets.size());
+        for (int i = 0; i < sets.size(); ++i) {
+            EXPECT_EQ(line->at(i).y(), sets[i]->sum());
+            out << QString::number(sets[i]->sum());
         }
         return out;
     }
-    QString title() { return child<QChartView>("DBChart1")->chart()->title(); }
+    QString title() { return child<BarChartView>("DBChart1")->data().title; }
     QStringList gridRows() {
         auto *grid = child<QTableView>("DBGridEh1");
         const QAbstractItemModel *m = grid->model();
@@ -198,6 +202,8 @@ TEST_F(PastExamsWindow, ChartOfOneExamineeAndTheLineChart) {
 }
 
 TEST_F(PastExamsWindow, SavesTheChartAsABitmap) {
+    window->resize(900, 600);
+    window->show();
     choose("ComboBoxNJ", u"高一"_s);
     tick("CheckListBox1", {u"A"_s, u"B"_s});
     choose("ComboBox2", TotalEntry);
@@ -209,7 +215,15 @@ TEST_F(PastExamsWindow, SavesTheChartAsABitmap) {
     prompt.clear();
     ASSERT_TRUE(QFileInfo(saved).isFile());
     EXPECT_GT(QFileInfo(saved).size(), 0);
-    EXPECT_FALSE(QImage(saved, "BMP").isNull());
+    // The bars of A (270) and B (180) on a value axis from 0 to 300.
+    const QImage image(saved, "BMP");
+    ASSERT_FALSE(image.isNull());
+    auto *chart = child<BarChartView>("DBChart1");
+    const QList<int> heights = barHeights(image, barColours(*chart));
+    ASSERT_EQ(heights.size(), 2);
+    EXPECT_EQ(chart->valueAxis()->max(), 300);
+    EXPECT_NEAR(heights[0], chart->chart()->plotArea().height() * 270 / 300, 2.5);
+    EXPECT_NEAR(heights[1], chart->chart()->plotArea().height() * 180 / 300, 2.5);
     // A cancelled dialog writes nothing.
     prompt.answer(QString());
     child<QPushButton>("BitBtn4")->click();
@@ -271,6 +285,8 @@ TEST_F(PastExamsWindow, ReportPrintedToPdf) {
 }
 
 TEST_F(PastExamsWindow, ChartPrintedToPdf) {
+    window->resize(900, 600);
+    window->show();
     choose("ComboBoxNJ", u"高一"_s);
     tick("CheckListBox1", {u"A"_s, u"C"_s});
     choose("ComboBox2", TotalEntry);
@@ -285,6 +301,10 @@ TEST_F(PastExamsWindow, ChartPrintedToPdf) {
     EXPECT_TRUE(text.contains(u"高一 历次统计数据显示"_s)) << text.toStdString();
     EXPECT_TRUE(text.contains(u"A总成绩"_s)) << text.toStdString();
     EXPECT_TRUE(text.contains(u"270"_s)) << text.toStdString();
+    const QList<int> heights = barHeights(pdfPage(pdf, 60), barColours(*child<BarChartView>("DBChart1")));
+    ASSERT_EQ(heights.size(), 2);
+    ASSERT_GT(heights[0], 20);
+    EXPECT_NEAR(heights[1], heights[0] * 180 / 270.0, 2);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "tests/stats/subject_query_fixture.h"
 #include "tests/support/preview_pdf.h"
 
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -254,6 +255,56 @@ TEST(SubjectLists, PdfWrittenHeadlessHoldsTheTitle) {
     EXPECT_EQ(text.count(QStringLiteral("期中考试初一 语文 01班成绩数据")), 2)
         << text.left(400).toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("K00149")));
+}
+
+// Every list prints every value whole, with 18-digit exam numbers, four-decimal scores and long
+// names: each exam number, score and rank reads back from the PDF text as one word, and no heading
+// is cut.
+TEST(SubjectLists, EveryListPrintsEveryValueWhole) {
+    QList<SubjectListRow> rows;
+    for (int i = 1; i <= 80; ++i)
+        rows.append({QStringLiteral("30101010%1").arg(i, 10, 10, QLatin1Char('0')),
+                     QStringLiteral("欧阳小明%1").arg(i), QStringLiteral("0101"),
+                     QString::number(100 - i * 0.0625, 'f', 4), QString::number(i),
+                     QString::number(1000 + i)});
+    const struct {
+        SubjectList kind;
+        QStringList fields; // which values print
+    } lists[] = {
+        {SubjectList::ExamNumbers, {QStringLiteral("kh"), QStringLiteral("zcj")}},
+        {SubjectList::Scores, {QStringLiteral("kh"), QStringLiteral("zcj"), QStringLiteral("njmc")}},
+        {SubjectList::Table,
+         {QStringLiteral("kh"), QStringLiteral("xm"), QStringLiteral("zcj"), QStringLiteral("bjmc"),
+          QStringLiteral("njmc")}},
+        {SubjectList::TwoColumns, {QStringLiteral("kh"), QStringLiteral("xm"), QStringLiteral("zcj")}},
+        {SubjectList::ThreeColumns, {QStringLiteral("kh"), QStringLiteral("xm"), QStringLiteral("zcj")}}};
+    for (const auto &list : lists) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.pdf"));
+        ASSERT_TRUE(report::writePdf(subjectListReport(list.kind, rows, titles(QString(), 1)), path));
+        const QString text = pdfText(path);
+        const QStringList words = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        EXPECT_FALSE(text.contains(QChar(0x2026))) << int(list.kind);
+        for (const SubjectListRow &row : rows) {
+            const QHash<QString, QString> values{{QStringLiteral("kh"), row.kh},
+                                                 {QStringLiteral("xm"), row.xm},
+                                                 {QStringLiteral("zcj"), row.zcj},
+                                                 {QStringLiteral("bjmc"), row.bjmc},
+                                                 {QStringLiteral("njmc"), row.njmc}};
+            for (const QString &field : list.fields)
+                EXPECT_TRUE(words.contains(values[field]))
+                    << int(list.kind) << ' ' << values[field].toStdString();
+        }
+        for (const QString &heading : {QStringLiteral("考号"), QStringLiteral("成绩")})
+            EXPECT_TRUE(words.contains(heading)) << int(list.kind);
+        if (list.kind != SubjectList::ExamNumbers && list.kind != SubjectList::ThreeColumns) {
+            EXPECT_TRUE(words.contains(QStringLiteral("年级名次"))) << int(list.kind);
+        }
+        if (list.kind == SubjectList::TwoColumns || list.kind == SubjectList::ThreeColumns ||
+            list.kind == SubjectList::Table) {
+            EXPECT_TRUE(text.contains(QStringLiteral("=========="))) << int(list.kind);
+        }
+    }
 }
 
 // The printouts read the rows the query shows: its class restriction with bound values, its order

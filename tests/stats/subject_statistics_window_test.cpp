@@ -1,22 +1,26 @@
 #include "platform/files/spreadsheet_reader.h"
+#include "platform/report/bar_chart.h"
 #include "platform/report/report_painter.h"
 #include "reading/answer_key.h"
 #include "stats/scores/score_statistics.h"
 #include "stats/scores/subject_statistics_window.h"
 #include "tests/stats/subject_query_fixture.h"
+#include "tests/support/chart_pixels.h"
 #include "tests/support/named_child.h"
 #include "tests/support/preview_pdf.h"
 #include "tests/support/scripted_prompt.h"
 
-#include <QBarSeries>
 #include <QBarSet>
+#include <QChart>
 #include <QChartView>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlQueryModel>
+#include <QStackedBarSeries>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -46,7 +50,7 @@ protected:
     QList<double> barValues() {
         QList<double> values;
         for (const QBarSet *set : window->series()->barSets())
-            values << set->at(0);
+            values << set->sum();
         return values;
     }
 
@@ -70,10 +74,41 @@ TEST_F(StatisticsWindow, BandReportAndChartThenSavedAsBitmap) {
     const QString file = dir.filePath(QStringLiteral("chart"));
     prompt.answer(file);
     child<QPushButton>("BitBtn2")->click();
-    EXPECT_GT(QFileInfo(file + QStringLiteral(".bmp")).size(), 0);
+    // The saved bitmap shows the bars 1, 1, 3, 1 on a value axis from 0 to 3.
+    const QImage saved(file + QStringLiteral(".bmp"), "BMP");
+    ASSERT_FALSE(saved.isNull());
+    const QList<int> heights = barHeights(saved, barColours(*window->chartView()));
+    const double perCount = window->chartView()->chart()->plotArea().height() / 3;
+    ASSERT_EQ(heights.size(), 4);
+    EXPECT_NEAR(heights[0], perCount, 2.5);
+    EXPECT_NEAR(heights[1], perCount, 2.5);
+    EXPECT_NEAR(heights[2], 3 * perCount, 2.5);
+    EXPECT_NEAR(heights[3], perCount, 2.5);
 
     run(1);
     EXPECT_EQ(barValues(), (QList<double>{90, 50, 72.5}));
+}
+
+// The chart's title in its two lines, and the chart printed through the page engine's preview,
+// which saves it as PDF, with its bars.
+TEST_F(StatisticsWindow, ChartTitledInTwoLinesAndPrintedWithItsBars) {
+    run(1);
+    EXPECT_EQ(window->chartView()->data().title,
+              QStringLiteral("最高分、最低分、平均分统计数据显示  \n           期中  年级:初一  科目:数学") +
+                  QString(16, u' '));
+    child<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    EXPECT_EQ(child<QPushButton>("BitBtn3")->text(), QStringLiteral("打印图表"));
+    const QString pdf = dir.filePath(QStringLiteral("chart.pdf"));
+    EXPECT_EQ(savePreviewAsPdf([&] { child<QPushButton>("BitBtn3")->click(); }, prompt, pdf),
+              QStringLiteral("期中最高分、最低分、平均分统计数据显示"));
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("平均分数"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("72.5"))) << text.toStdString();
+    const QList<int> heights = barHeights(pdfPage(pdf, 60), barColours(*window->chartView()));
+    ASSERT_EQ(heights.size(), 3);
+    ASSERT_GT(heights[0], 20);
+    EXPECT_NEAR(heights[1], heights[0] * 50 / 90.0, 2);
+    EXPECT_NEAR(heights[2], heights[0] * 72.5 / 90.0, 2);
 }
 
 TEST_F(StatisticsWindow, ReportSavedAsTextAndPrintedToPdf) {

@@ -33,7 +33,5 @@ QString pdfText(const QString &path) {
                     {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
     if (!pdftotext.waitForFinished(60000))
         return {};
-    return QString::fromUtf8(pdftotext.readAllStandardOutput())
-        .normalized(QString::NormalizationForm_KC)
-        .replace(QChar(0x2EDA), QChar(0x9875));
+    return QString::fromUtf8(pdftotext.readAllStandardOutput());
 }

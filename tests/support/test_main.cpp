@@ -1,5 +1,6 @@
 // GoogleTest main for every test program: windows and models need a QApplication, which
 // CTest runs on the offscreen platform. Dialogs follow the programs' keyboard rules.
+#include "platform/report/report_painter.h"
 #include "platform/ui/application_setup.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@ int main(int argc, char **argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     installDialogButtonRules(app);
+    report::installFontSubstitutions();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,250 @@
+// The multi-subject work at district scale, each beside one plain SQL statement that does the same
+// job, with the results compared row by row:
+//   - the standard-score table zcjbzf (total and every subject, within the grade and each class)
+//     against one INSERT ... SELECT with window functions: at most 1.5 times its time;
+//   - the subset table zcj2 (one subject unticked) against one plain INSERT ... SELECT with RANK()
+//     windows: at most 1.5 times its time at the larger size, and at most 11 times as long for 10
+//     times the examinees.
+// Both sizes are run: examinees / 10 and examinees. Each timing is the median of runs taken in turn
+// with its reference. Exits 1 when a goal is missed or a result differs, 2 when it cannot run.
+//
+// bench_multi_subject [examinees] [runs]   (defaults 500000, 3)
+#include "bench/support/bench.h"
+#include "data/sql.h"
+#include "platform/long_run.h"
+#include "reading/score_tables.h"
+#include "stats/scores/multi_subject.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int Subjects = 9; // subject 9 is a combined paper
+constexpr int Unticked = 5; // left out of the subset
+constexpr double ZGoal = 1.5, SubsetGoal = 1.5, Growth = 11.0;
+
+QList<multisubject::Subject> subjects() {
+    QList<multisubject::Subject> out;
+    for (int k = 1; k <= Subjects; ++k)
+        out.append({QString::number(k), QStringLiteral("科目%1").arg(k), k == Subjects});
+    return out;
+}
+
+// Score tables with missing rows, empty scores, empty ranks and a few rows without a class code;
+// the name table of grade 1 for most examinees.
+void fill(const QSqlDatabase &db, const QSqlDatabase &sys, int n) {
+    sql::Transaction t(db);
+    for (int k = 1; k <= Subjects; ++k) {
+        CreatCjkTablb(db, QString::number(k));
+        // Whole numbers only are written into the statement.
+        QString text = QStringLiteral(
+            "with recursive s(i) as (select 0 union all select i + 1 from s where i < LAST) insert into cjK "
+            "(kh, xm, bjdm, zcj, njmc, bjmc) select printf('2026%08d', i), '考生' || i, case when i % 997 = "
+            "5 "
+            "then '' else printf('%02d', i % 60 + 1) end, case when (i * K) % 211 = 0 then null else "
+            "((i * 7919 + K * 104729) % 301) * 0.5 end, case when i % 503 = 0 then null else (i * 13) % N + "
+            "1 "
+            "end, case when i % 509 = 0 then null else i % 60 + 1 end from s where (i + K) % 97 <> 0");
+        text.replace(QStringLiteral("LAST"), QString::number(n - 1))
+            .replace(QStringLiteral("N"), QString::number(n))
+            .replace(QStringLiteral("K"), QString::number(k));
+        sql::exec(db, text);
+    }
+    t.commit();
+    sql::exec(sys, QStringLiteral("create table xmk1 (kh varchar(20), ksname varchar(10), BZ varchar(50))"));
+    sql::exec(sys,
+              QStringLiteral("with recursive s(i) as (select 0 union all select i + 1 from s where i < ?) "
+                             "insert into xmk1 select printf('2026%08d', i), '姓名' || i, "
+                             "case when i % 7 = 0 then '借读' end from s where i % 10 <> 3"),
+              {n - 1});
+}
+
+// The reference of zcjbzf: one statement with window functions over the merged table.
+void plainStandardScores(const QSqlDatabase &db) {
+    QString columns, select;
+    const auto z = [](const QString &x) {
+        const QString g = QStringLiteral("over ()"), c = QStringLiteral("over (partition by bjdm)");
+        return QStringLiteral(
+                   "round((%1 - avg(%1) %2) / sqrt(avg(%1 * %1) %2 - avg(%1) %2 * avg(%1) %2), 4), "
+                   "case when trim(bjdm) <> '' then round((%1 - avg(%1) %3) / sqrt(avg(%1 * %1) %3 "
+                   "- avg(%1) %3 * avg(%1) %3), 4) end")
+            .arg(x, g, c);
+    };
+    select = z(QStringLiteral("zcj"));
+    for (int k = 1; k <= Subjects; ++k) {
+        columns += QStringLiteral(", km%1_zcj float, km%1_njbzf float, km%1_bjbzf float").arg(k);
+        select += QStringLiteral(", km%1_zcj, ").arg(k) + z(QStringLiteral("km%1_zcj").arg(k));
+    }
+    sql::exec(db, QStringLiteral("drop table if exists ref_zcjbzf"));
+    sql::exec(db, QStringLiteral("create table ref_zcjbzf (kh varchar(20), xm varchar(20), bjdm varchar(10), "
+                                 "zcj float, bjmc integer, njmc integer, njbzf float, bjbzf float") +
+                      columns + QLatin1Char(')'));
+    sql::exec(db, QStringLiteral("insert into ref_zcjbzf select kh, xm, bjdm, zcj, bjmc, njmc, ") + select +
+                      QStringLiteral(" from zcj"));
+}
+
+// The reference of zcj2: one INSERT ... SELECT over the ticked score tables and the name table.
+void plainSubset(const QSqlDatabase &db, const QString &sysFile, const QList<multisubject::Subject> &ticked) {
+    QStringList columns, keys, first, any, values, joins, total, outputs;
+    for (const multisubject::Subject &s : ticked) {
+        const QString k = s.kmid;
+        columns << QStringLiteral("km%1_zcj float, km%1_njmc integer, km%1_bjmc integer").arg(k);
+        keys << QStringLiteral("select kh from cj%1").arg(k);
+        first << QStringLiteral("case when trim(c%1.bjdm) <> '' then c%1.bjdm end").arg(k);
+        any << QStringLiteral("when c%1.kh is not null then c%1.bjdm").arg(k);
+        values << QStringLiteral(
+                      "coalesce(c%1.zcj, 0) as s%1, case when c%1.zcj is null then 0 else c%1.njmc "
+                      "end as n%1, case when c%1.zcj is null then 0 else c%1.bjmc end as b%1")
+                      .arg(k);
+        joins << QStringLiteral("left join cj%1 c%1 on c%1.kh = k.kh").arg(k);
+        if (!s.tfkm)
+            total << QStringLiteral("coalesce(c%1.zcj, 0)").arg(k);
+        outputs << QStringLiteral("s%1, n%1, b%1").arg(k);
+    }
+    sql::exec(db, QStringLiteral("attach database ? as names"), {sysFile});
+    sql::Transaction t(db);
+    sql::exec(db, QStringLiteral("drop table if exists ref_zcj2"));
+    sql::exec(db, QStringLiteral("create table ref_zcj2 (kh varchar(20), xm varchar(10), BZ varchar(50), "
+                                 "bjdm varchar(10), zcj float, bjmc integer, njmc integer, ") +
+                      columns.join(QStringLiteral(", ")) + QLatin1Char(')'));
+    sql::exec(
+        db, QStringLiteral("insert into ref_zcj2 select kh, xm, bz, bjdm, t, case when bjdm is null then 1 "
+                           "else rank() over (partition by bjdm order by t desc) end, rank() over (order "
+                           "by t desc), ") +
+                outputs.join(QStringLiteral(", ")) +
+                QStringLiteral(" from (select k.kh, x.ksname as xm, x.BZ as bz, coalesce(") +
+                first.join(QStringLiteral(", ")) + QStringLiteral(", case ") + any.join(QLatin1Char(' ')) +
+                QStringLiteral(" end) as bjdm, ") + total.join(QStringLiteral(" + ")) +
+                QStringLiteral(" as t, ") + values.join(QStringLiteral(", ")) + QStringLiteral(" from (") +
+                keys.join(QStringLiteral(" union ")) + QStringLiteral(") k ") + joins.join(QLatin1Char(' ')) +
+                QStringLiteral(
+                    " left join (select kh, ksname, BZ from names.xmk1 group by kh) x on x.kh = k.kh)"));
+    sql::exec(db, QStringLiteral("create unique index ref_zcj2_kh on ref_zcj2 (kh)"));
+    t.commit();
+    sql::exec(db, QStringLiteral("detach database names"));
+}
+
+// Rows of a and b (joined on kh) where a column differs: exactly, or beyond one unit of the fourth
+// decimal for the standard scores (the reference rounds halves away from zero and takes σ in one
+// pass); plus the rows that only one side has.
+qint64 differences(const QSqlDatabase &db, const QString &a, const QString &b, const QStringList &exact,
+                   const QStringList &scores) {
+    QStringList conditions;
+    for (const QString &c : exact)
+        conditions << QStringLiteral("a.%1 is not b.%1").arg(c);
+    for (const QString &c : scores)
+        conditions
+            << QStringLiteral("(a.%1 is null) <> (b.%1 is null) or abs(a.%1 - b.%1) > 0.000101").arg(c);
+    const qint64 differing =
+        sql::scalar(db, QStringLiteral("select count(*) from %1 a join %2 b on a.kh = b.kh "
+                                       "where ")
+                                .arg(a, b) +
+                            conditions.join(QStringLiteral(" or ")))
+            .toLongLong();
+    const qint64 counts =
+        sql::scalar(db, QStringLiteral("select abs((select count(*) from %1) - (select count(*) "
+                                       "from %2)) + (select count(*) from %1 where kh not in "
+                                       "(select kh from %2))")
+                            .arg(a, b))
+            .toLongLong();
+    return differing + counts;
+}
+
+struct Size {
+    bench::InTurn z, subset;
+};
+
+Size runSize(int n, int runs, bool &ok) {
+    QTemporaryDir dir;
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
+    db.setDatabaseName(dir.filePath(QStringLiteral("grade.db")));
+    QSqlDatabase sys = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench_sys"));
+    sys.setDatabaseName(dir.filePath(QStringLiteral("sys.db")));
+    if (!db.open() || !sys.open())
+        std::exit(2);
+    Size out;
+    {
+        fill(db, sys, n);
+        const QList<multisubject::Subject> all = subjects();
+        QList<multisubject::Subject> ticked = all;
+        ticked.removeAt(Unticked - 1);
+        LongRun quiet;
+
+        // The merged table of every subject, as the merging leaves it, is the standard scores' source.
+        multisubject::buildSubset(db, sys, QStringLiteral("1"), all, quiet);
+        sql::exec(db, QStringLiteral("create table zcj as select * from zcj2"));
+        multisubject::State state;
+        state.subjects = all;
+        state.ticked = all;
+        const auto goOn = [](const QString &) { return true; };
+        out.z = bench::inTurn(
+            runs, [] {}, [&] { multisubject::multiStandardScores(db, state, goOn); },
+            [&] { plainStandardScores(db); });
+        QStringList exact{QStringLiteral("xm"), QStringLiteral("bjdm"), QStringLiteral("zcj"),
+                          QStringLiteral("bjmc"), QStringLiteral("njmc")};
+        QStringList scores{QStringLiteral("njbzf"), QStringLiteral("bjbzf")};
+        for (int k = 1; k <= Subjects; ++k) {
+            exact << QStringLiteral("km%1_zcj").arg(k);
+            scores << QStringLiteral("km%1_njbzf").arg(k) << QStringLiteral("km%1_bjbzf").arg(k);
+        }
+        const QString label = QStringLiteral("zcjbzf at %1 same as reference").arg(n);
+        ok &= bench::same(qPrintable(label), differences(db, QStringLiteral("zcjbzf"),
+                                                         QStringLiteral("ref_zcjbzf"), exact, scores));
+        const qint64 exactDiffer =
+            differences(db, QStringLiteral("zcjbzf"), QStringLiteral("ref_zcjbzf"), exact + scores, {});
+        std::printf("  (rows whose standard scores differ in the last digit: %lld)\n",
+                    static_cast<long long>(exactDiffer));
+
+        out.subset = bench::inTurn(
+            runs, [] {}, [&] { multisubject::buildSubset(db, sys, QStringLiteral("1"), ticked, quiet); },
+            [&] { plainSubset(db, sys.databaseName(), ticked); });
+        QStringList columns{QStringLiteral("xm"),  QStringLiteral("BZ"),   QStringLiteral("bjdm"),
+                            QStringLiteral("zcj"), QStringLiteral("bjmc"), QStringLiteral("njmc")};
+        for (const multisubject::Subject &s : ticked)
+            columns << QStringLiteral("km%1_zcj").arg(s.kmid) << QStringLiteral("km%1_njmc").arg(s.kmid)
+                    << QStringLiteral("km%1_bjmc").arg(s.kmid);
+        const QString subsetLabel = QStringLiteral("zcj2 at %1 same as reference").arg(n);
+        ok &= bench::same(qPrintable(subsetLabel),
+                          differences(db, QStringLiteral("zcj2"), QStringLiteral("ref_zcj2"), columns, {}));
+    }
+    db.close();
+    sys.close();
+    db = {};
+    sys = {};
+    QSqlDatabase::removeDatabase(QStringLiteral("bench"));
+    QSqlDatabase::removeDatabase(QStringLiteral("bench_sys"));
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const int examinees = bench::rowsArgument(argc, argv, 500000);
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    bench::printLoad();
+    bool ok = true;
+    const Size small = runSize(examinees / 10, runs, ok);
+    const Size large = runSize(examinees, runs, ok);
+    const QByteArray smallZ = QStringLiteral("zcjbzf, %1 examinees").arg(examinees / 10).toUtf8();
+    const QByteArray largeZ = QStringLiteral("zcjbzf, %1 examinees").arg(examinees).toUtf8();
+    const QByteArray smallS = QStringLiteral("zcj2, %1 examinees (no goal)").arg(examinees / 10).toUtf8();
+    const QByteArray largeS = QStringLiteral("zcj2, %1 examinees").arg(examinees).toUtf8();
+    ok &= bench::goal(smallZ.constData(), small.z, ZGoal);
+    ok &= bench::goal(largeZ.constData(), large.z, ZGoal);
+    bench::goal(smallS.constData(), small.subset, SubsetGoal);
+    ok &= bench::goal(largeS.constData(), large.subset, SubsetGoal);
+    const double growth = large.subset.oursMedian() / small.subset.oursMedian();
+    const bool linear = growth <= Growth;
+    std::printf("%-40s x%.1f for x10 rows  goal <= %.1f  %s\n", "zcj2 growth", growth, Growth,
+                linear ? "met" : "MISSED");
+    ok &= linear;
+    bench::printLoad();
+    return ok ? 0 : 1;
+}
