@@ -185,8 +185,8 @@ bool Tdataout::outdbf(const QString &path) {
         }
     }
     try {
-        writeDbfExport(QSqlDatabase::database(m_setup.connection, false), chosen, m_setup.values, path,
-                       m_setup.numbersAsText);
+        m_replacedRows = writeDbfExport(QSqlDatabase::database(m_setup.connection, false), chosen,
+                                        m_setup.values, path, m_setup.numbersAsText);
     } catch (const AppError &e) {
         Prompt::instance().error(u"DBF文件不能写入：%1"_s.arg(e.message()));
         return false;
@@ -220,15 +220,23 @@ void Tdataout::run() {
         folder += u'/';
     QDir().mkpath(folder);
     const QString path = exportFilePath(folder, m_setup.fileStem, format());
+    m_replacedRows = 0;
     if (!(format() == ExportFormat::Dbf ? outdbf(path) : outfile(path)))
         return;
     savedialog::rememberFolder(exportKind(), path);
-    // The file is written either way: a desktop without a program for it gets the path and a word
-    // on what to install, not an error.
-    if (!CheckBox9->isChecked())
-        Prompt::instance().information(savedialog::writtenMessage(u"数据导出成功！"_s, path));
-    else if (!Prompt::instance().openDocument(path))
-        Prompt::instance().information(savedialog::writtenMessage(u"数据导出成功！"_s, path) + u'\n' +
-                                       savedialog::noProgramToOpen());
+    const QString replaced = replacedCharactersNote(m_replacedRows);
+    QString done = savedialog::writtenMessage(u"数据导出成功！"_s, path);
+    if (!replaced.isEmpty())
+        done += u'\n' + replaced;
+    if (CheckBox9->isChecked()) {
+        if (!replaced.isEmpty())
+            Prompt::instance().information(replaced);
+        // The file is written either way: a desktop without a program for it gets the path and a
+        // word on what to install, not an error.
+        if (!Prompt::instance().openDocument(path))
+            Prompt::instance().information(done + u'\n' + savedialog::noProgramToOpen());
+    } else {
+        Prompt::instance().information(done);
+    }
     close();
 }

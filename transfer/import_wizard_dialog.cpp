@@ -158,9 +158,10 @@ void TFormdatainput::next() {
     if (excel()) {
         try {
             m_source = readExcelSource(m_path, Edit1->text());
-        } catch (const AppError &) {
+        } catch (const AppError &e) {
+            // The reason (a damaged or too large workbook, a missing sheet) follows on its own line.
             Prompt::instance().information(
-                u"Excel工作簿不能正常打开!请更改您Excel工作簿为系统名称：sheet1 。"_s);
+                u"Excel工作簿不能正常打开!请更改您Excel工作簿为系统名称：sheet1 。\n"_s + e.message());
             return;
         }
     }
@@ -184,8 +185,8 @@ void TFormdatainput::SpeedButton1Click() {
         return;
     try {
         m_source = readDbfSource(path);
-    } catch (const AppError &) {
-        Prompt::instance().information(u"数据表连接异常！"_s);
+    } catch (const AppError &e) {
+        Prompt::instance().information(u"数据表连接异常！\n"_s + e.message());
         return;
     }
     m_path = path;

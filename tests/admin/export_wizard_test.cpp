@@ -222,4 +222,22 @@ TEST_F(WizardTest, TheFolderOfTheLastExportIsWhereTheNextStarts) {
     EXPECT_EQ(namedChild<QLineEdit>(next, "Edit1")->text(), elsewhere);
 }
 
+// Names outside GBK are written with "?" (the table stays readable by every code page 936 reader)
+// and the end message says how many rows that touched and that a workbook keeps them.
+TEST_F(WizardTest, TheEndMessageCountsTheRowsWrittenWithQuestionMarks) {
+    insertRow(u"xmk1"_s, named(u"121"_s, u"刘䶮"_s, u"备"_s));
+    insertRow(u"xmk1"_s, named(u"131"_s, u"王𠀀"_s, u"备"_s));
+    world.dm().xmk->open();
+    auto w = open("RBDBF");
+    namedChild<QPushButton>(*w, "BitBtn3")->click();
+    EXPECT_EQ(prompt.texts(),
+              QStringList{u"数据导出成功！\n"_s + gridexport::exportFolder() +
+                          u"初一姓名数据.dbf\n有2行含有DBF文件的中文编码（GBK）不能保存的字符，"
+                          u"这些字符已写为“?”；导出为Excel电子表格（.xlsx）可以保留它们。"_s});
+    QStringList names;
+    for (const QStringList &row : dbf::read(gridexport::exportFolder() + u"初一姓名数据.dbf"_s).rows)
+        names << row.at(1);
+    EXPECT_EQ(names, (QStringList{u"张三"_s, u"欧阳修"_s, u"刘?"_s, u"王?"_s}));
+}
+
 } // namespace

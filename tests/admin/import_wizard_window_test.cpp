@@ -5,6 +5,7 @@
 
 #include "admin/name_transfer.h"
 #include "platform/files/dbf_file.h"
+#include "tests/support/environment_scope.h"
 #include "tests/support/named_child.h"
 #include "tests/support/scripted_prompt.h"
 #include "transfer/import_wizard_dialog.h"
@@ -174,6 +175,26 @@ TEST_F(ImportWizardWindow, StepsEnableOnlyTheButtonsThatLeadSomewhere) {
     EXPECT_EQ(buttons(), (QList<bool>{false, true, false}));
     child<QPushButton>("BitBtn4")->click();
     EXPECT_FALSE(wizard.isVisible());
+}
+
+// The .xls reading program crashes on a damaged workbook at "下一步" (a stand-in that kills itself
+// here): the wizard says so in Chinese, naming the file, and stays on its step; the program goes on.
+TEST_F(ImportWizardWindow, AWorkbookThatCrashesItsReaderIsReportedAndTheWizardStays) {
+    QFile crashing(dir.filePath(u"xlsread"_s));
+    ASSERT_TRUE(crashing.open(QIODevice::WriteOnly));
+    crashing.write("#!/bin/sh\nkill -SEGV $$\n");
+    crashing.close();
+    crashing.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const EnvironmentScope bin("TESSARINE_BINDIR", QFile::encodeName(dir.path()));
+    QStackedWidget *steps = wizard.findChild<QStackedWidget *>();
+    open("RadioButton2", QStringLiteral(TESS_FIXTURES_DIR "/spreadsheets/registrations.xls"));
+    ASSERT_EQ(prompt.texts().size(), 1);
+    const QString message = prompt.texts().first();
+    EXPECT_TRUE(message.startsWith(u"Excel工作簿不能正常打开!请更改您Excel工作簿为系统名称：sheet1 。\n"_s));
+    EXPECT_TRUE(message.contains(u"“registrations.xls”"_s)) << message.toStdString();
+    EXPECT_TRUE(message.contains(u"已损坏"_s)) << message.toStdString();
+    EXPECT_EQ(steps->currentWidget()->objectName(), u"Panel4"_s);
+    EXPECT_EQ(columns()->count(), 0);
 }
 
 } // namespace
