@@ -159,7 +159,7 @@ void TFormBF::BitBtn3Click() {
         showRefusal(target);
         return;
     }
-    if (Prompt::instance().question(backup::restoreQuestion(), Prompt::Yes | Prompt::No) != Prompt::Yes)
+    if (!Prompt::instance().confirmDestructive(backup::restoreQuestion(), Prompt::Yes | Prompt::No))
         return;
     const QString file = savedialog::askOpen(u"数据库恢复"_s, BackupFiles);
     if (file.isEmpty())

@@ -464,8 +464,8 @@ void Tjbxx::deleteRow(Page page) {
             return;
         }
     }
-    if (Prompt::instance().question(QStringLiteral("删除当前记录？"), Prompt::Ok | Prompt::Cancel, kTitle) !=
-        Prompt::Ok)
+    if (!Prompt::instance().confirmDestructive(QStringLiteral("删除当前记录？"), Prompt::Ok | Prompt::Cancel,
+                                               kTitle))
         return;
     if (page == Grades)
         Tdm::instance().disconnectGradeDatabase();

@@ -441,8 +441,7 @@ void Tbmcl::ToolButton1_3Click() {
 void Tbmcl::ToolButton1_4Click() {
     if (m_model->rowCount() == 0)
         return;
-    if (Prompt::instance().message(u"提示"_s, u"删除当前记录？"_s, Prompt::Icon::Question,
-                                   Prompt::Ok | Prompt::Cancel) != Prompt::Ok)
+    if (!Prompt::instance().confirmDestructive(u"删除当前记录？"_s, Prompt::Ok | Prompt::Cancel, u"提示"_s))
         return;
     const int row = DBGridEh1->currentIndex().isValid() ? DBGridEh1->currentIndex().row() : 0;
     m_model->removeRow(row);
@@ -458,7 +457,7 @@ void Tbmcl::BitBtn4Click() {
         return;
     Dataset &xmk = *Tdm::instance().xmk;
     if (xmk.rowCount() > 0) {
-        if (Prompt::instance().question(u"你确定要清空此年级的姓名库的吗？"_s) != Prompt::Ok)
+        if (!Prompt::instance().confirmDestructive(u"你确定要清空此年级的姓名库的吗？"_s))
             return;
         gridedit::dropEditor(DBGridEh1);
         xmk.cancel();

@@ -71,6 +71,11 @@ public:
     // Question with the given buttons; returns the answer. See message() for defaultButton.
     Button question(const QString &text, Buttons buttons = Buttons(Ok | Cancel),
                     const QString &title = defaultTitle(), Button defaultButton = NoButton);
+    // A question whose accepting answer (Ok or Yes) destroys data: Enter answers the refusing one
+    // (No, else Cancel), so that a key pressed once too often loses nothing. True when the user
+    // chose the accepting answer.
+    bool confirmDestructive(const QString &text, Buttons buttons = Buttons(Ok | Cancel),
+                            const QString &title = defaultTitle());
 
     // Starts the desktop's calculator: the first of the usual ones found on PATH. When none is found
     // or it does not start, says so; returns whether one started.

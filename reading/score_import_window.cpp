@@ -192,7 +192,7 @@ void TFormDR::BitBtn2Click() {
             Prompt::defaultTitle(),
             u"成绩库中已有数据，请确定是否清除？\n点击[是]，系统将做无还原性删除！\n"
             "点击[否]，重考号的考生成绩将更新并加入成绩。"_s,
-            Prompt::Icon::Question, Prompt::Yes | Prompt::No | Prompt::Cancel, Prompt::NoButton);
+            Prompt::Icon::Question, Prompt::Yes | Prompt::No | Prompt::Cancel, Prompt::Cancel);
         if (answer == Prompt::Cancel)
             return;
         clear = answer == Prompt::Yes;

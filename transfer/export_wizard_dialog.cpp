@@ -177,7 +177,7 @@ bool Tdataout::outdbf(const QString &path) {
     }
     const QFileInfo file(path);
     if (file.exists()) {
-        if (Prompt::instance().question(path + u" 已经存在,是否覆盖？"_s) != Prompt::Ok)
+        if (!Prompt::instance().confirmDestructive(path + u" 已经存在,是否覆盖？"_s))
             return false;
         if (!file.isWritable()) {
             Prompt::instance().information(u"原文件删除失败，请确定此文件是否写保护！"_s);

@@ -128,8 +128,8 @@ void TFormDJFX::buildControls() {
     left->addLayout(zoom);
     layout->addLayout(left, 2);
 
-    m_previewPrinter = new QPrinter(QPrinter::ScreenResolution);
-    QRPreview1 = new QPrintPreviewWidget(m_previewPrinter, this);
+    // The preview makes and owns its screen-resolution printer, which goes with it.
+    QRPreview1 = new QPrintPreviewWidget(this);
     QRPreview1->setObjectName(u"QRPreview1"_s);
     QRPreview1->setZoomMode(QPrintPreviewWidget::CustomZoom);
     QRPreview1->setZoomFactor(ScrollBar1->value() * 5 / 100.0);

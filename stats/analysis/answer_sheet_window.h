@@ -12,7 +12,6 @@ class QComboBox;
 class QKeyEvent;
 class QLineEdit;
 class QPrintPreviewWidget;
-class QPrinter;
 class QPushButton;
 class QRadioButton;
 class QScrollBar;
@@ -64,7 +63,6 @@ private:
     QLineEdit *Edit2 = nullptr;
     QLineEdit *Edit3 = nullptr;
     QScrollBar *ScrollBar1 = nullptr;
-    QPrinter *m_previewPrinter = nullptr;
     QPrintPreviewWidget *QRPreview1 = nullptr;
     DatasetModel *m_model = nullptr;
     QString m_kmid;

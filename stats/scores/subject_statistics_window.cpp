@@ -121,8 +121,9 @@ QWidget *TFormdataTJ::buildTitlePanel(QWidget *parent) {
                 const int row = DBGridEh3->currentIndex().row();
                 if (m_titles->rowCount() == 0 || row < 0)
                     return;
-                if (Prompt::instance().question(QStringLiteral("删除当前记录？"), Prompt::Ok | Prompt::Cancel,
-                                                QStringLiteral("提示")) != Prompt::Ok)
+                if (!Prompt::instance().confirmDestructive(QStringLiteral("删除当前记录？"),
+                                                           Prompt::Ok | Prompt::Cancel,
+                                                           QStringLiteral("提示")))
                     return;
                 m_titles->removeRow(row);
                 m_titles->submitAll();

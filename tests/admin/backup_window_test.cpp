@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -211,6 +212,25 @@ TEST_F(BackupWindow, AnsweringNoToTheRestoreQuestionChangesNothing) {
     EXPECT_EQ(prompt.last().text, u"恢复数据将把现在的数据覆盖，是否继续？"_s);
     EXPECT_EQ(prompt.last().buttons, Prompt::Buttons(Prompt::Yes | Prompt::No));
     EXPECT_EQ(bytes(gradeFile), before);
+}
+
+// Return on "恢复" and Return at its question: the question defaults to No, nothing is restored.
+TEST_F(BackupWindow, ReturnThroughTheRestoreChangesNothing) {
+    TFormBF &w = window(TFormBF::RestorePage);
+    const QByteArray before = bytes(gradeFile);
+    prompt.setReturnAll(true);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    auto *restore = child<QPushButton>("BitBtn3");
+    restore->setFocus();
+    QTest::keyClick(restore, Qt::Key_Return);
+    ASSERT_EQ(prompt.shown().size(), 1) << "Return pressed the focused button";
+    EXPECT_EQ(prompt.last().text, backup::restoreQuestion());
+    EXPECT_EQ(prompt.last().defaultButton, Prompt::No);
+    EXPECT_EQ(bytes(gradeFile), before);
+    EXPECT_EQ(QDir(QFileInfo(gradeFile).absolutePath()).entryList(QDir::Files),
+              QStringList{u"gradedata.db"_s});
 }
 
 TEST_F(BackupWindow, RestoreOfAGradeWhoseFolderWasDeletedRecreatesIt) {

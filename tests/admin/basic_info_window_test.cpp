@@ -87,6 +87,10 @@ TEST_F(BasicInfoWindow, AddThreeGradesDeleteTheSecondWithoutDataGivesTwoCodes) {
     EXPECT_EQ(codes(), QStringLiteral("01,02,03"));
     press(Tjbxx::Grades, Tjbxx::Edit);
     window->grid(Tjbxx::Grades)->setCurrentIndex(model(Tjbxx::Grades)->index(1, 1));
+    prompt.answer(ScriptedPrompt::PressReturn{});
+    press(Tjbxx::Grades, Tjbxx::Delete);
+    EXPECT_EQ(prompt.last().defaultButton, Prompt::Cancel);
+    EXPECT_EQ(model(Tjbxx::Grades)->rowCount(), 3) << "Return deletes nothing";
     prompt.answer(Prompt::Ok);
     press(Tjbxx::Grades, Tjbxx::Delete);
     EXPECT_EQ(prompt.last().text, QStringLiteral("删除当前记录？"));

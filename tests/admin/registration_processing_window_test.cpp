@@ -190,8 +190,9 @@ TEST_F(TbmclTest, AHandEditTheTableRefusesIsReportedAndStaysTyped) {
 TEST_F(TbmclTest, EmptyingClearsTheWholeTableNotOnlyTheRowsShown) {
     choose(u"初一"_s);
     search("RadioButton1", "Edit1", u"1**"_s);
-    prompt.answer(Prompt::Cancel);
+    prompt.answer(ScriptedPrompt::PressReturn{});
     child<QPushButton>("BitBtn4")->click();
+    EXPECT_EQ(prompt.last().defaultButton, Prompt::Cancel);
     EXPECT_EQ(tableRows(u"xmk1"_s).size(), 3);
     prompt.answer(Prompt::Ok);
     child<QPushButton>("BitBtn4")->click();

@@ -251,6 +251,10 @@ constexpr bool underAddressSanitizer = true;
 constexpr bool underAddressSanitizer = false;
 #endif
 
+// What a refused read may add to the peak: the sanitizer's redzones and quarantine of freed memory
+// take several times what the reader holds (the fault this guards against took gigabytes).
+constexpr long refusalMegabytes = underAddressSanitizer ? 1024 : 100;
+
 // The process's peak resident memory so far, in megabytes.
 long peakMegabytes() {
     rusage usage{};
@@ -317,7 +321,7 @@ TEST(XlsxReader, AUsedAreaBeyondTheLimitIsRefusedQuicklyInLittleMemory) {
         clock.start();
         const QString message = refusal([&] { spreadsheet::readSheet(path); });
         EXPECT_LT(clock.elapsed(), 5000) << c.label;
-        EXPECT_LT(peakMegabytes() - before, 100) << c.label;
+        EXPECT_LT(peakMegabytes() - before, refusalMegabytes) << c.label;
         expectChineseNaming(message, QFileInfo(path).fileName());
         EXPECT_TRUE(message.contains(u"%1 个单元格的上限"_s.arg(spreadsheet::maxCells)))
             << message.toStdString();
@@ -438,7 +442,7 @@ TEST(XlsReader, DamagedWorkbooksEndOnlyTheirRead) {
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.says))) << e.message().toStdString();
         }
         EXPECT_LT(clock.elapsed(), 20000) << c.label;
-        EXPECT_LT(peakMegabytes() - before, 100) << c.label;
+        EXPECT_LT(peakMegabytes() - before, refusalMegabytes) << c.label;
     }
 }
 
@@ -476,7 +480,7 @@ TEST(XlsReader, AReadingProgramThatFailsIsReportedInChinese) {
         const EnvironmentScope bin("TESSARINE_BINDIR", QFile::encodeName(folder));
         const long before = peakMegabytes();
         const QString message = refusal([&] { spreadsheet::readSheet(book); });
-        EXPECT_LT(peakMegabytes() - before, 100) << c.label;
+        EXPECT_LT(peakMegabytes() - before, refusalMegabytes) << c.label;
         expectChineseNaming(message, u"registrations.xls"_s);
         EXPECT_TRUE(message.contains(QString::fromUtf8(c.says))) << c.label << ": " << message.toStdString();
     }
