@@ -426,7 +426,7 @@ void Tjbxx::addRow(Page page) {
         break;
     }
     }
-    if (added)
+    if (added && !gridedit::startTyping(p.grid, p.model->pendingRow()))
         p.grid->setCurrentIndex(p.model->index(p.model->pendingRow(), 1));
 }
 

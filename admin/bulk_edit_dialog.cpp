@@ -247,11 +247,3 @@ void TFormzfxg::Button1Click() {
     }
     Prompt::instance().information(u"数据更新完成！"_s);
 }
-
-void TFormzfxg::keyPressEvent(QKeyEvent *event) {
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}

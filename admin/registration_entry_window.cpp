@@ -401,7 +401,8 @@ void TBMLR::ToolButton1_3Click() {
         Prompt::instance().information(e.message());
         return;
     }
-    DBGrid1->setCurrentIndex(m_model->index(m_model->pendingRow(), 0));
+    if (!gridedit::startTyping(DBGrid1, m_model->pendingRow()))
+        DBGrid1->setCurrentIndex(m_model->index(m_model->pendingRow(), 0));
 }
 
 void TBMLR::ToolButton1_4Click() {

@@ -434,7 +434,8 @@ void Tbmcl::ToolButton1_3Click() {
         Prompt::instance().information(e.message());
         return;
     }
-    DBGridEh1->setCurrentIndex(m_model->index(m_model->pendingRow(), 0));
+    if (!gridedit::startTyping(DBGridEh1, m_model->pendingRow()))
+        DBGridEh1->setCurrentIndex(m_model->index(m_model->pendingRow(), 0));
 }
 
 void Tbmcl::ToolButton1_4Click() {
@@ -516,14 +517,6 @@ void Tbmcl::reopenXmk() {
     if (xmk.sql().isEmpty())
         return;
     xmk.open();
-}
-
-void Tbmcl::keyPressEvent(QKeyEvent *event) {
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void Tbmcl::done(int result) {

@@ -52,7 +52,9 @@ public:
     virtual QString openFileName(const FileRequest &request) = 0;
     virtual QStringList openFileNames(const FileRequest &request) = 0;
     virtual QString saveFileName(const FileRequest &request) = 0;
-    // A save dialog that also says which entry of the filter list the user chose.
+    // A save dialog that also says which entry of the filter list the user chose. It does not ask
+    // about replacing an existing file: the caller adds the extension first and then asks
+    // (savedialog::askSave in platform/ui/save_dialog.h does both).
     virtual SaveChoice saveFileChoice(const FileRequest &request) = 0;
     virtual QString existingDirectory(const QString &title, const QString &directory) = 0;
     // Opens a document, folder or web/mail address with the desktop's handler. True when handed over.

@@ -6,6 +6,7 @@
 #include "platform/report/column_groups.h"
 #include "platform/report/group_header_view.h"
 #include "platform/report/report_painter.h"
+#include "platform/ui/save_dialog.h"
 #include "platform/ui/window_run.h"
 
 #include <QAction>
@@ -49,21 +50,25 @@ void runPreview(const QString &name, const QPageLayout &layout, const std::funct
     dialog.exec();
 }
 
-// Asks for the file through the Prompt seam and writes it with write; a failure is shown.
+const savedialog::Kind PdfFiles{
+    QStringLiteral("pdf"), QStringLiteral("PDF 文件 (*.pdf)"), {QStringLiteral("pdf")}};
+
+// Asks for the file through the save-dialog helper and writes it with write; the path written or a
+// failure is shown.
 bool askAndWritePdf(const QString &proposedPath,
                     const std::function<bool(const QString &, QString *)> &write) {
     Prompt &prompt = Prompt::instance();
-    const QString path =
-        prompt.saveFileName({QStringLiteral("保存为PDF"), proposedPath, QStringLiteral("PDF 文件 (*.pdf)")});
-    if (path.isEmpty())
+    const auto chosen = savedialog::askSave(QStringLiteral("保存为PDF"), PdfFiles, proposedPath);
+    if (!chosen)
         return false;
     QString error;
-    if (!write(path, &error)) {
+    if (!write(chosen->file, &error)) {
         if (error == StoppedText) // the user stopped it: nothing to tell
             return false;
         prompt.error(QStringLiteral("文件保存失败！") + u'\n' + error);
         return false;
     }
+    prompt.information(savedialog::writtenMessage(QStringLiteral("文件已保存："), chosen->file));
     return true;
 }
 

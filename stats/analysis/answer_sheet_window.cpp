@@ -10,6 +10,7 @@
 #include "platform/report/report_preview.h"
 #include "platform/ui/input_rules.h"
 #include "platform/ui/widgets.h"
+#include "platform/ui/window_fit.h"
 #include "platform/ui/window_parts.h"
 #include "platform/ui/window_run.h"
 
@@ -57,7 +58,7 @@ TFormDJFX::TFormDJFX(QWidget *parent)
     setObjectName(u"FormDJFX"_s);
     setWindowTitle(u"考生答卷分析"_s);
     buildControls();
-    resize(980, 640);
+    resizeToFit(this, QSize(980, 640));
     runGuarded([this] { FormShow(); });
 }
 
@@ -350,15 +351,6 @@ bool TFormDJFX::eventFilter(QObject *watched, QEvent *event) {
         }
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void TFormDJFX::keyPressEvent(QKeyEvent *event) {
-    // Esc does not close this window: it is left with its close button.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void TFormDJFX::done(int result) {

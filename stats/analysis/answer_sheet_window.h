@@ -52,7 +52,6 @@ private:
     void BitBtn2Click();
     void ScrollBar1Change(int position);
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
     QComboBox *ComboBoxNJ = nullptr;
     QComboBox *ComboBoxkm = nullptr;

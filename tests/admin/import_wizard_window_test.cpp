@@ -94,7 +94,8 @@ TEST_F(ImportWizardWindow, ColumnsMappedByDoubleClickAreStoredByTheImportButton)
     EXPECT_EQ(box("Editxb"), QString());
 
     runImport();
-    EXPECT_EQ(prompt.texts(), QStringList{u"数据导入成功！"_s});
+    EXPECT_EQ(prompt.texts(),
+              QStringList{u"数据导入成功！\n新增 1 行，更新 1 行，跳过 0 行（考号为空）。"_s});
     EXPECT_FALSE(wizard.isVisible()) << "the wizard closes after a successful import";
     Row first = named(u"01010001"_s, u"张三"_s, u"139"_s);
     Row second = named(u"01010002"_s, u"李四"_s, u"138"_s);
@@ -116,7 +117,8 @@ TEST_F(ImportWizardWindow, AWorkbookSheetIsReadAtNextAndItsRowsStored) {
     doubleClick(u"考号"_s);
     doubleClick(u"姓名"_s);
     runImport();
-    EXPECT_EQ(prompt.texts(), QStringList{u"数据导入成功！"_s});
+    EXPECT_EQ(prompt.texts(),
+              QStringList{u"数据导入成功！\n新增 1 行，更新 0 行，跳过 0 行（考号为空）。"_s});
     EXPECT_EQ(tableRows(u"xmk1"_s), QList<Row>{named(u"2024010101"_s, u"王五"_s)});
 }
 
@@ -143,7 +145,7 @@ TEST_F(ImportWizardWindow, ARefusedRowIsReportedAndNothingOfTheImportIsStored) {
 }
 
 // The steps and their buttons: back, next and import are usable only where they lead somewhere, the
-// file must be opened before the mapping step, and Esc leaves the wizard open.
+// file must be opened before the mapping step.
 TEST_F(ImportWizardWindow, StepsEnableOnlyTheButtonsThatLeadSomewhere) {
     QStackedWidget *steps = wizard.findChild<QStackedWidget *>();
     ASSERT_NE(steps, nullptr);
@@ -166,8 +168,6 @@ TEST_F(ImportWizardWindow, StepsEnableOnlyTheButtonsThatLeadSomewhere) {
     child<QPushButton>("BitBtn2")->click();
     EXPECT_EQ(steps->currentWidget()->objectName(), u"Panel5"_s);
     EXPECT_EQ(buttons(), (QList<bool>{true, false, true}));
-    QTest::keyClick(&wizard, Qt::Key_Escape);
-    EXPECT_TRUE(wizard.isVisible()) << "Esc does not close the wizard";
     child<QPushButton>("BitBtn1")->click();
     EXPECT_EQ(buttons(), (QList<bool>{true, true, false}));
     child<QPushButton>("BitBtn1")->click();

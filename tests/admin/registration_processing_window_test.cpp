@@ -202,11 +202,14 @@ TEST_F(TbmclTest, EmptyingClearsTheWholeTableNotOnlyTheRowsShown) {
     EXPECT_EQ(model()->rowCount(), 0);
 }
 
-TEST_F(TbmclTest, EscDoesNotCloseAndClosingClosesTheDataset) {
+TEST_F(TbmclTest, EscAndTheCloseButtonCloseAndClosingClosesTheDataset) {
     choose(u"初一"_s);
     window->show();
     QTest::keyClick(window.get(), Qt::Key_Escape);
-    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(world.dm().xmk->isOpen());
+    choose(u"初一"_s);
+    window->show();
     child<QPushButton>("Button2")->click();
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(world.dm().xmk->isOpen());

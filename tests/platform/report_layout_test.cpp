@@ -6,6 +6,7 @@
 #include "tests/support/preview_pdf.h"
 #include "tests/support/recording_run.h"
 #include "tests/support/scripted_prompt.h"
+#include "tests/support/test_home.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -398,8 +399,9 @@ TEST(ReportPdf, AFailedWriteLeavesNoFileAndSaysWhy) {
 TEST(ReportPreview, ShowsEveryPageAndSavesAPdfThroughThePrompt) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("preview.pdf"));
+    TestHome home; // the save dialog remembers its folder in the settings folder
     ScriptedPrompt prompt;
-    prompt.answer(path);
+    prompt.answer(path).answer(Prompt::Ok);
     int pagesShown = -1;
     QString title;
     QTimer::singleShot(0, [&] {
@@ -416,9 +418,10 @@ TEST(ReportPreview, ShowsEveryPageAndSavesAPdfThroughThePrompt) {
     report::preview(titledDocument(QStringLiteral("成绩表"), 100), nullptr);
     EXPECT_EQ(pagesShown, 3);
     EXPECT_EQ(title, QStringLiteral("成绩表"));
-    ASSERT_EQ(prompt.shown().size(), 1);
-    EXPECT_EQ(prompt.last().kind, QStringLiteral("save"));
-    EXPECT_EQ(prompt.last().arguments, QStringList{QStringLiteral("成绩表.pdf")});
+    ASSERT_EQ(prompt.shown().size(), 2);
+    EXPECT_EQ(prompt.shown()[0].kind, QStringLiteral("save"));
+    EXPECT_EQ(prompt.shown()[0].arguments.value(0).section(u'/', -1), QStringLiteral("成绩表.pdf"));
+    EXPECT_EQ(prompt.last().text, QStringLiteral("文件已保存：\n") + path) << "the message names the file";
     EXPECT_TRUE(pdfText(path).contains(QStringLiteral("成绩表")));
 }
 

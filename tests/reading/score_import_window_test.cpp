@@ -141,7 +141,9 @@ TEST_F(ScoreImportWindow, ImportIntoANewTableCreatesItAndRanksAfterwards) {
     EXPECT_EQ(seen.objectName, u"FormdataCJinput"_s);
     EXPECT_TRUE(seen.classBoxTyped) << "the class box takes a typed column name";
     // No clearing question for the table just created.
-    EXPECT_EQ(world.prompt.texts(), QStringList({u"数据导入成功！"_s, u"排名处理完成！"_s}));
+    EXPECT_EQ(world.prompt.texts(),
+              QStringList(
+                  {u"数据导入成功！\n新增 4 行，更新 0 行，跳过 0 行（考号为空）。"_s, u"排名处理完成！"_s}));
     EXPECT_EQ(stored(), QStringList({u"0101001|甲|01|70|1|1"_s, u"0101002|乙|01|60|2|2"_s,
                                      u"0102001|丙|02|60|1|2"_s, u"0102002|丁|02|~|2|4"_s}));
 }
@@ -256,7 +258,8 @@ TEST(SubjectiveImportButton, ImportsIntoTheSubjectiveTableAndShowsTheCount) {
     EXPECT_EQ(seen.hints,
               QStringList({u"双击列表框中的字段名称"_s, u"该字段名称会依次添加到"_s, u"对应的文本框内。"_s,
                            u"双击文本框，文本框的内"_s, u"容即会清除！"_s}));
-    EXPECT_EQ(world.prompt.texts(), QStringList{u"数据导入成功！"_s});
+    EXPECT_EQ(world.prompt.texts(),
+              QStringList{u"数据导入成功！\n新增 3 行，更新 0 行，跳过 1 行（考号为空）。"_s});
     EXPECT_EQ(namedChild<QLineEdit>(window, "Edit1")->text(), u"3"_s);
     EXPECT_EQ(world.gradeRows(u"select zgfkh, zgf from cjzgf1 order by zgfkh"_s),
               QStringList({u"0101001|12"_s, u"0101002|7.5"_s, u"0101003|9"_s}));

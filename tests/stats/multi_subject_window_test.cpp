@@ -272,9 +272,11 @@ TEST_F(MultiWindow, StandardScoresInTwoLevelGridPrintedAndExported) {
     EXPECT_FALSE(text.contains(u'|')) << "group and title are printed apart";
 
     const QString book = dir.filePath(QStringLiteral("standard.xlsx"));
-    prompt.answer(QStringList{book, QStringLiteral("EXECL文件(*.xlsx)")});
+    prompt.answer(QStringList{book, QStringLiteral("EXECL文件(*.xlsx)")}).answer(Prompt::Ok);
     namedChild<QPushButton>(stats, "BitBtn9")->click();
-    EXPECT_TRUE(prompt.last().arguments.value(0).endsWith(QStringLiteral("期末初一多科标准分统计")));
+    const ScriptedPrompt::Shown dialog = prompt.shown().value(prompt.shown().size() - 2);
+    EXPECT_TRUE(dialog.arguments.value(0).endsWith(QStringLiteral("期末初一多科标准分统计")));
+    EXPECT_EQ(prompt.last().text, QStringLiteral("数据导出成功！\n") + book);
     const spreadsheet::Table sheet = spreadsheet::readXlsx(book);
     ASSERT_EQ(sheet.size(), 4);
     EXPECT_EQ(sheet[0].mid(2, 3),
