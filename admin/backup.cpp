@@ -140,8 +140,10 @@ void backupTo(Tdm &dm, const Target &target, const QString &file) {
 }
 
 QString restore(Tdm &dm, const Target &target, const QString &chosen) {
-    if (const auto problem = dbfile::candidateProblem(chosen, target.kind))
-        throw AppError(restoreRefused(*problem));
+    // A file that is missing fails before anything is touched; its contents are checked by the
+    // replacement, on its private copy.
+    if (!QFileInfo(chosen).isFile())
+        throw AppError(restoreRefused(u"文件“%1”不存在。"_s.arg(chosen)));
     // A grade folder without its database reads as lost data later, so a folder made here goes
     // again when the restore fails.
     const QString folder = QFileInfo(target.file).absolutePath();

@@ -5,10 +5,10 @@
 #include "data/tdm.h"
 #include "platform/app_error.h"
 #include "platform/prompt.h"
+#include "platform/ui/save_dialog.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -20,9 +20,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString fileFilter() {
-    return u"DB文件 (*.db);;所有文件 (*)"_s;
-}
+// Backups and the files restored from share one remembered folder.
+const savedialog::Kind BackupFiles{u"backup"_s, u"DB文件 (*.db);;所有文件 (*)"_s, {u"db"_s, QString()}};
 
 void showRefusal(const backup::Target &target) {
     if (target.plainRefusal)
@@ -138,12 +137,10 @@ void TFormBF::BitBtn2Click() {
         showRefusal(target);
         return;
     }
-    QString file =
-        Prompt::instance().saveFileName({u"数据库备份"_s, backup::proposedBackupName(choice), fileFilter()});
-    if (file.isEmpty())
+    const auto chosen = savedialog::askSave(u"数据库备份"_s, BackupFiles, backup::proposedBackupName(choice));
+    if (!chosen)
         return;
-    if (QFileInfo(file).suffix().isEmpty())
-        file += u".db"_s;
+    const QString file = chosen->file;
     try {
         const BusyCursor busy;
         backup::backupTo(dm, target, file);
@@ -151,7 +148,7 @@ void TFormBF::BitBtn2Click() {
         Prompt::instance().warning(backup::backupFailed(e.message()));
         return;
     }
-    Prompt::instance().information(backup::backupDone());
+    Prompt::instance().information(savedialog::writtenMessage(backup::backupDone(), file));
 }
 
 void TFormBF::BitBtn3Click() {
@@ -162,9 +159,9 @@ void TFormBF::BitBtn3Click() {
         showRefusal(target);
         return;
     }
-    if (Prompt::instance().question(backup::restoreQuestion(), Prompt::Yes | Prompt::No) != Prompt::Yes)
+    if (!Prompt::instance().confirmDestructive(backup::restoreQuestion(), Prompt::Yes | Prompt::No))
         return;
-    const QString file = Prompt::instance().openFileName({u"数据库恢复"_s, QString(), fileFilter()});
+    const QString file = savedialog::askOpen(u"数据库恢复"_s, BackupFiles);
     if (file.isEmpty())
         return;
     QString saved;

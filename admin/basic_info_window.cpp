@@ -426,7 +426,7 @@ void Tjbxx::addRow(Page page) {
         break;
     }
     }
-    if (added)
+    if (added && !gridedit::startTyping(p.grid, p.model->pendingRow()))
         p.grid->setCurrentIndex(p.model->index(p.model->pendingRow(), 1));
 }
 
@@ -464,8 +464,8 @@ void Tjbxx::deleteRow(Page page) {
             return;
         }
     }
-    if (Prompt::instance().question(QStringLiteral("删除当前记录？"), Prompt::Ok | Prompt::Cancel, kTitle) !=
-        Prompt::Ok)
+    if (!Prompt::instance().confirmDestructive(QStringLiteral("删除当前记录？"), Prompt::Ok | Prompt::Cancel,
+                                               kTitle))
         return;
     if (page == Grades)
         Tdm::instance().disconnectGradeDatabase();

@@ -228,7 +228,7 @@ void TFormzfxg::Button1Click() {
     const std::optional<BulkEdit> edit = gather();
     if (!edit)
         return;
-    if (Prompt::instance().question(u"您确定要更新数据吗？"_s) != Prompt::Ok)
+    if (!Prompt::instance().confirmDestructive(u"您确定要更新数据吗？"_s))
         return;
     try {
         // The bar shows while the pass runs and is hidden however it ends.
@@ -246,12 +246,4 @@ void TFormzfxg::Button1Click() {
         return;
     }
     Prompt::instance().information(u"数据更新完成！"_s);
-}
-
-void TFormzfxg::keyPressEvent(QKeyEvent *event) {
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }

@@ -25,7 +25,6 @@ public:
 
 protected:
     // Esc does not close this dialog.
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void chooseMode(int mode);

@@ -77,6 +77,8 @@ TFormQCCJ::TFormQCCJ(QWidget *owner) : QDialog(owner) {
     connect(BitBtn3, &QPushButton::clicked, this, guarded([this] { BitBtn3Click(); }));
 
     runGuarded([this] { FormShow(); });
+    // The grades are chosen first: the list has the focus when the window opens.
+    ListBox1->setFocus();
 }
 
 void TFormQCCJ::FormShow() {
@@ -100,7 +102,7 @@ void TFormQCCJ::BitBtn3Click() {
         if (ListBox1->item(i)->isSelected())
             grades << ListBox1->item(i)->text();
     }
-    if (Prompt::instance().question(clearing::question(grades)) != Prompt::Ok)
+    if (!Prompt::instance().confirmDestructive(clearing::question(grades)))
         return;
 
     clearing::Result result = clearing::Result::Cleared;

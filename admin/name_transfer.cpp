@@ -37,8 +37,8 @@ const QList<ImportTarget> &nameImportTargets() {
     return targets;
 }
 
-int importNames(const QSqlDatabase &db, const QString &gradeNumber, const SourceTable &source,
-                const QStringList &mapped) {
+ImportCounts importNames(const QSqlDatabase &db, const QString &gradeNumber, const SourceTable &source,
+                         const QStringList &mapped) {
     const QList<ImportTarget> &targets = nameImportTargets();
     // The target columns fed by this import and the source column feeding each.
     QStringList columns;
@@ -75,18 +75,23 @@ int importNames(const QSqlDatabase &db, const QString &gradeNumber, const Source
         marks << u"?"_s;
     }
     sql::Transaction transaction(db);
+    const QString countRows = u"SELECT count(*) FROM "_s + table;
+    const int before = sql::scalar(db, countRows).toInt();
     // One statement a row, bound in place on the connection's own handle: a new exam number is
     // appended; one the table holds (anywhere in it) keeps its row and gets the other mapped columns.
     sqlitedb::Statement upsert(sqlitedb::handleOf(db),
                                u"INSERT INTO "_s + table + u" ("_s + quoted.join(u',') + u") VALUES ("_s +
                                    marks.join(u',') + u") ON CONFLICT(kh) DO UPDATE SET "_s +
                                    sets.mid(1).join(u','));
+    ImportCounts counts;
     int stored = 0;
     QList<QString> values(columns.size()); // kept until the row's statement has run
     for (int r = 0; r < source.rows.size(); ++r) {
         const QString kh = source.value(r, sourceColumns[0]);
-        if (kh.isEmpty())
+        if (kh.isEmpty()) {
+            ++counts.skipped;
             continue;
+        }
         try {
             for (int c = 0; c < columns.size(); ++c) {
                 QString &v = values[c];
@@ -102,8 +107,11 @@ int importNames(const QSqlDatabase &db, const QString &gradeNumber, const Source
         }
         ++stored;
     }
+    // A row either added one to the table or updated a row it held (or one added earlier).
+    counts.added = sql::scalar(db, countRows).toInt() - before;
+    counts.updated = stored - counts.added;
     transaction.commit();
-    return stored;
+    return counts;
 }
 
 ImportWizardSetup nameImportSetup(const QString &gradeNumber) {
@@ -113,11 +121,12 @@ ImportWizardSetup nameImportSetup(const QString &gradeNumber) {
     setup.requiredMessage = u"请选择导入姓名库必须的考号与姓名字段！"_s;
     setup.failureMessage = u"姓名库不能正确导入！"_s;
     setup.import = [gradeNumber](const SourceTable &source, const QStringList &mapped) {
-        importNames(Tdm::instance().sysdb(), gradeNumber, source, mapped);
+        const ImportCounts counts = importNames(Tdm::instance().sysdb(), gradeNumber, source, mapped);
         // The processing window's rows, as its current query now finds them.
         Dataset &xmk = *Tdm::instance().xmk;
         if (!xmk.sql().isEmpty())
             xmk.open();
+        return counts;
     };
     return setup;
 }

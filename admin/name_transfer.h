@@ -24,9 +24,9 @@ const QList<ImportTarget> &nameImportTargets();
 // shows) is updated in its name and its mapped columns, other rows are appended; a later source row
 // wins over an earlier one of the same exam number. A value its column cannot hold, or a row the
 // database refuses, ends the import with AppError naming the row and the reason, and nothing of the
-// import is stored. Returns the number of rows stored.
-int importNames(const QSqlDatabase &db, const QString &gradeNumber, const SourceTable &source,
-                const QStringList &mapped);
+// import is stored. Returns the rows added, updated and skipped.
+ImportCounts importNames(const QSqlDatabase &db, const QString &gradeNumber, const SourceTable &source,
+                         const QStringList &mapped);
 
 // The import wizard's set-up for the name table of grade number n: the rows go in through
 // importNames, then the processing window's rows are read again.

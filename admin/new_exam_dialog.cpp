@@ -108,7 +108,7 @@ void TFormNEW::create() {
     m_store.renumber();
     int number = 0;
     if (const auto existing = m_store.find(name)) {
-        if (prompt.question(QStringLiteral("该考试名称已经存在，是否覆盖？")) != Prompt::Ok)
+        if (!prompt.confirmDestructive(QStringLiteral("该考试名称已经存在，是否覆盖？")))
             return;
         number = existing->id;
         if (m_store.remove(name) != ExamStore::DeleteResult::Deleted) {

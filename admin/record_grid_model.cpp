@@ -1,6 +1,7 @@
 #include "admin/record_grid_model.h"
 
 #include "data/sql.h"
+#include "platform/numbers.h"
 
 RecordGridModel::RecordGridModel(Dataset *dataset, QObject *parent)
     : QAbstractTableModel(parent), m_dataset(dataset) {
@@ -107,6 +108,8 @@ QVariant RecordGridModel::data(const QModelIndex &index, int role) const {
     }
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return v;
+    if (role == Qt::TextAlignmentRole)
+        return numbers::cellAlignment(v);
     return {};
 }
 

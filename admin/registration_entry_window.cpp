@@ -401,14 +401,15 @@ void TBMLR::ToolButton1_3Click() {
         Prompt::instance().information(e.message());
         return;
     }
-    DBGrid1->setCurrentIndex(m_model->index(m_model->pendingRow(), 0));
+    if (!gridedit::startTyping(DBGrid1, m_model->pendingRow()))
+        DBGrid1->setCurrentIndex(m_model->index(m_model->pendingRow(), 0));
 }
 
 void TBMLR::ToolButton1_4Click() {
     if (m_model->rowCount() == 0)
         return;
-    if (Prompt::instance().message(QStringLiteral("提示"), QStringLiteral("删除当前记录？"),
-                                   Prompt::Icon::Question, Prompt::Ok | Prompt::Cancel) != Prompt::Ok)
+    if (!Prompt::instance().confirmDestructive(QStringLiteral("删除当前记录？"), Prompt::Ok | Prompt::Cancel,
+                                               QStringLiteral("提示")))
         return;
     const int row = DBGrid1->currentIndex().isValid() ? DBGrid1->currentIndex().row() : 0;
     m_model->removeRow(row);
@@ -423,7 +424,7 @@ void TBMLR::BitBtn1Click() {
     Dataset &xmk = *Tdm::instance().xmk;
     if (xmk.rowCount() == 0)
         return;
-    if (Prompt::instance().question(QStringLiteral("你确定要清空此年级的姓名库的吗？")) != Prompt::Ok)
+    if (!Prompt::instance().confirmDestructive(QStringLiteral("你确定要清空此年级的姓名库的吗？")))
         return;
     if (!clearNameTable(*Tdm::instance().CreateSYSTable, m_gradeNumber))
         Prompt::instance().information(QStringLiteral("系统不能正常清空数据！"));

@@ -434,14 +434,14 @@ void Tbmcl::ToolButton1_3Click() {
         Prompt::instance().information(e.message());
         return;
     }
-    DBGridEh1->setCurrentIndex(m_model->index(m_model->pendingRow(), 0));
+    if (!gridedit::startTyping(DBGridEh1, m_model->pendingRow()))
+        DBGridEh1->setCurrentIndex(m_model->index(m_model->pendingRow(), 0));
 }
 
 void Tbmcl::ToolButton1_4Click() {
     if (m_model->rowCount() == 0)
         return;
-    if (Prompt::instance().message(u"提示"_s, u"删除当前记录？"_s, Prompt::Icon::Question,
-                                   Prompt::Ok | Prompt::Cancel) != Prompt::Ok)
+    if (!Prompt::instance().confirmDestructive(u"删除当前记录？"_s, Prompt::Ok | Prompt::Cancel, u"提示"_s))
         return;
     const int row = DBGridEh1->currentIndex().isValid() ? DBGridEh1->currentIndex().row() : 0;
     m_model->removeRow(row);
@@ -457,7 +457,7 @@ void Tbmcl::BitBtn4Click() {
         return;
     Dataset &xmk = *Tdm::instance().xmk;
     if (xmk.rowCount() > 0) {
-        if (Prompt::instance().question(u"你确定要清空此年级的姓名库的吗？"_s) != Prompt::Ok)
+        if (!Prompt::instance().confirmDestructive(u"你确定要清空此年级的姓名库的吗？"_s))
             return;
         gridedit::dropEditor(DBGridEh1);
         xmk.cancel();
@@ -517,14 +517,6 @@ void Tbmcl::reopenXmk() {
     if (xmk.sql().isEmpty())
         return;
     xmk.open();
-}
-
-void Tbmcl::keyPressEvent(QKeyEvent *event) {
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void Tbmcl::done(int result) {

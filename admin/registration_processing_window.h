@@ -32,7 +32,6 @@ public:
 
 protected:
     // Esc does not close this window: a search box or the grid may be in use.
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void buildSearchBox(QWidget *box);

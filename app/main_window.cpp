@@ -7,6 +7,7 @@
 #include "platform/app_error.h"
 #include "platform/paths.h"
 #include "platform/prompt.h"
+#include "platform/ui/save_dialog.h"
 #include "reader/driver_holder.h"
 
 #include <QCloseEvent>
@@ -20,6 +21,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QSet>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -206,6 +210,36 @@ void Tmain::buildMenu() {
     QAction *exit = bar->addAction(QStringLiteral("退出系统(&Q)"));
     exit->setObjectName(QStringLiteral("Q1"));
     connect(exit, &QAction::triggered, this, guarded([this] { close(); }));
+
+    bindCaptionShortcuts();
+}
+
+// The "Alt+X" written at the end of a caption opens that item from the main window. A letter the
+// menu bar uses for a menu title keeps opening that menu (one key cannot do both), and a letter
+// written in two captions opens the first of them in menu order.
+void Tmain::bindCaptionShortcuts() {
+    static const QRegularExpression written(QStringLiteral("Alt\\+([A-Z])$"));
+    QSet<QChar> taken;
+    for (const QAction *title : menuBar()->actions()) {
+        const QKeySequence mnemonic = QKeySequence::mnemonic(title->text());
+        if (!mnemonic.isEmpty())
+            taken.insert(QChar(mnemonic[0].key()).toUpper());
+    }
+    for (const MenuDef &def : kMenus) {
+        for (const MenuItem &item : def.items) {
+            const QRegularExpressionMatch match = written.match(text(item.caption));
+            QAction *action = command(text(item.name));
+            if (!match.hasMatch() || !action)
+                continue;
+            const QChar letter = match.captured(1).at(0);
+            if (taken.contains(letter))
+                continue;
+            taken.insert(letter);
+            auto *shortcut = new QShortcut(QKeySequence(QStringLiteral("Alt+") + letter), this);
+            shortcut->setObjectName(QStringLiteral("shortcut") + action->objectName());
+            connect(shortcut, &QShortcut::activated, action, &QAction::trigger);
+        }
+    }
 }
 
 void Tmain::buildToolBar() {
@@ -278,9 +312,11 @@ bool Tmain::loadBackground(const QString &file) {
 }
 
 void Tmain::chooseBackground() {
-    const QString file = Prompt::instance().openFileName(
-        {QStringLiteral("打开图片"), QString(),
-         QStringLiteral("图片文件 (*.bmp *.jpg *.jpeg *.png *.gif *.ico);;所有文件 (*)")});
+    static const savedialog::Kind pictures{
+        QStringLiteral("picture"),
+        QStringLiteral("图片文件 (*.bmp *.jpg *.jpeg *.png *.gif *.ico);;所有文件 (*)"),
+        {}};
+    const QString file = savedialog::askOpen(QStringLiteral("打开图片"), pictures);
     if (file.isEmpty() || !loadBackground(file))
         return;
     QString error;

@@ -47,6 +47,7 @@ protected:
 private:
     void buildMenu();
     void buildToolBar();
+    void bindCaptionShortcuts();
     void openWorkingWindow(const QString &menuItem);
     void chooseBackground();
     void startTestProgram();

@@ -1,6 +1,7 @@
 #include "data/dataset.h"
 
 #include "data/sql.h"
+#include "platform/numbers.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -370,10 +371,12 @@ int DatasetModel::columnCount(const QModelIndex &parent) const {
 }
 
 QVariant DatasetModel::data(const QModelIndex &index, int role) const {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!index.isValid() ||
+        (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::TextAlignmentRole))
         return {};
     const int c = datasetColumn(index.column());
-    return c < 0 ? QVariant() : m_dataset->cell(index.row(), c);
+    const QVariant value = c < 0 ? QVariant() : m_dataset->cell(index.row(), c);
+    return role == Qt::TextAlignmentRole ? numbers::cellAlignment(value) : value;
 }
 
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -1,6 +1,7 @@
 #include "data/paged_rows_model.h"
 
 #include "data/sql.h"
+#include "platform/numbers.h"
 
 #include <QScopeGuard>
 #include <QSqlError>
@@ -101,10 +102,12 @@ int PagedRowsModel::columnCount(const QModelIndex &parent) const {
 }
 
 QVariant PagedRowsModel::data(const QModelIndex &index, int role) const {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole) ||
+    if (!index.isValid() ||
+        (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::TextAlignmentRole) ||
         index.row() >= m_ids.size() || index.column() >= m_titles.size())
         return {};
-    return page(index.row() / PageRows).value(index.row() % PageRows).value(index.column());
+    const QVariant value = page(index.row() / PageRows).value(index.row() % PageRows).value(index.column());
+    return role == Qt::TextAlignmentRole ? numbers::cellAlignment(value) : value;
 }
 
 QVariant PagedRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {

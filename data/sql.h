@@ -7,13 +7,20 @@
 #include <QString>
 #include <QVariantList>
 
-// A statement the database refused, carrying the database's own text.
+// A statement the database refused. Its message is the database's reason in words the user
+// understands (sql::userText), since it may reach a message box.
 class DbError : public AppError {
 public:
-    using AppError::AppError;
+    explicit DbError(const QString &databaseText);
 };
 
 namespace sql {
+
+// A database's reason for a failure in Chinese: the failures a user can act on (a missing table or
+// column, a locked, read-only, full or damaged database, a repeated value) as a sentence naming the
+// table or column, the texts of the database driver left out. Text that is already Chinese stays;
+// a reason not known here keeps its words after "数据库操作失败：".
+QString userText(const QString &databaseText);
 
 // An identifier built at run time, quoted for SQL: double quotes, inner quotes doubled.
 QString quoteIdent(const QString &name);

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <new>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -24,7 +25,10 @@ private:
 // exception ever crosses Qt's event loop. Returns false when f raised.
 template <typename F> bool runGuarded(F &&f);
 
+// Shows text with the error icon under the system's usual title.
 void showUncaughtError(const QString &text);
+// Logs what and tells the user in Chinese that the program failed inside and stopped the action.
+void showInternalError(const char *what);
 
 template <typename F> bool runGuarded(F &&f) {
     try {
@@ -32,10 +36,13 @@ template <typename F> bool runGuarded(F &&f) {
         return true;
     } catch (const AppError &e) {
         showUncaughtError(e.message());
+    } catch (const std::bad_alloc &) {
+        showUncaughtError(QStringLiteral("内存不足，操作已停止。"));
     } catch (const std::exception &e) {
-        showUncaughtError(QString::fromLocal8Bit(e.what()));
+        // A library's words mean nothing to the user; they go to the log.
+        showInternalError(e.what());
     } catch (...) {
-        showUncaughtError(QStringLiteral("未知错误"));
+        showInternalError("unknown exception");
     }
     return false;
 }

@@ -165,4 +165,22 @@ std::optional<double> populationStdDev(const QList<double> &values) {
     return std::sqrt(squares / n);
 }
 
+QVariant cellAlignment(const QVariant &value) {
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QVariant::fromValue(int(Qt::AlignRight | Qt::AlignVCenter));
+    default:
+        return {};
+    }
+}
+
 } // namespace numbers

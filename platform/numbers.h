@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <QVariant>
 
 #include <optional>
 
@@ -32,5 +33,10 @@ QString roundedMean(const QList<double> &values, int decimals);
 
 // The population standard deviation (divided by the count); nullopt for no values.
 std::optional<double> populationStdDev(const QList<double> &values);
+
+// The alignment of a grid cell holding value, for Qt::TextAlignmentRole: a number (an integer or
+// floating-point value, not digits held as text such as an exam number) right-aligned, anything
+// else left to the view (left-aligned).
+QVariant cellAlignment(const QVariant &value);
 
 } // namespace numbers

@@ -25,6 +25,11 @@ QString paths::executableFolder() {
     return withSlash(QCoreApplication::applicationDirPath());
 }
 
+QString paths::helperProgram(const QString &name) {
+    const QString folder = qEnvironmentVariable("TESSARINE_BINDIR");
+    return (folder.isEmpty() ? executableFolder() : withSlash(folder)) + name;
+}
+
 QString paths::executablePath() {
     return QCoreApplication::applicationFilePath();
 }

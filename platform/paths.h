@@ -13,6 +13,11 @@ QString programFolder();
 // the outside drivers) are found beside it.
 QString executableFolder();
 
+// Full path of a helper program of the system (xlsread) that the program starts: in the folder
+// TESSARINE_BINDIR when set (tests, which run from another folder), else beside the running
+// executable.
+QString helperProgram(const QString &name);
+
 // The settings folder, ending in "/": TESSARINE_CONFIG when set, else the user's config folder +
 // "Tessarine". Created with mode 0700 when missing. Holds background.ini and KVtest.ini.
 QString configFolder();

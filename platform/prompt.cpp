@@ -48,6 +48,12 @@ Prompt::Button Prompt::question(const QString &text, Buttons buttons, const QStr
     return message(title, text, Icon::Question, buttons, defaultButton);
 }
 
+bool Prompt::confirmDestructive(const QString &text, Buttons buttons, const QString &title) {
+    const Button refusal = buttons.testFlag(No) ? No : Cancel;
+    const Button answer = message(title, text, Icon::Question, buttons | refusal, refusal);
+    return answer == Ok || answer == Yes;
+}
+
 bool Prompt::startCalculator() {
     const QString program = programs::findCalculator();
     if (program.isEmpty()) {

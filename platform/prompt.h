@@ -52,7 +52,9 @@ public:
     virtual QString openFileName(const FileRequest &request) = 0;
     virtual QStringList openFileNames(const FileRequest &request) = 0;
     virtual QString saveFileName(const FileRequest &request) = 0;
-    // A save dialog that also says which entry of the filter list the user chose.
+    // A save dialog that also says which entry of the filter list the user chose. It does not ask
+    // about replacing an existing file: the caller adds the extension first and then asks
+    // (savedialog::askSave in platform/ui/save_dialog.h does both).
     virtual SaveChoice saveFileChoice(const FileRequest &request) = 0;
     virtual QString existingDirectory(const QString &title, const QString &directory) = 0;
     // Opens a document, folder or web/mail address with the desktop's handler. True when handed over.
@@ -69,6 +71,11 @@ public:
     // Question with the given buttons; returns the answer. See message() for defaultButton.
     Button question(const QString &text, Buttons buttons = Buttons(Ok | Cancel),
                     const QString &title = defaultTitle(), Button defaultButton = NoButton);
+    // A question whose accepting answer (Ok or Yes) destroys data: Enter answers the refusing one
+    // (No, else Cancel), so that a key pressed once too often loses nothing. True when the user
+    // chose the accepting answer.
+    bool confirmDestructive(const QString &text, Buttons buttons = Buttons(Ok | Cancel),
+                            const QString &title = defaultTitle());
 
     // Starts the desktop's calculator: the first of the usual ones found on PATH. When none is found
     // or it does not start, says so; returns whether one started.

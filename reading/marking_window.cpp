@@ -600,11 +600,11 @@ void TFormyj::deleteCurrentRow() {
     if (!m_model->isOpen() || m_model->rowCount() == 0)
         return;
     const int row = current.isValid() ? current.row() : 0;
-    if (Prompt::instance().message(InfoTitle,
-                                   QStringLiteral("确定要删除考号:") +
-                                       m_model->value(row, QStringLiteral("kh")).toString().trimmed() +
-                                       QStringLiteral(" 的记录吗？"),
-                                   Prompt::Icon::Question, Prompt::Ok | Prompt::Cancel) != Prompt::Ok)
+    if (!Prompt::instance().confirmDestructive(
+            QStringLiteral("确定要删除考号:") +
+                m_model->value(row, QStringLiteral("kh")).toString().trimmed() +
+                QStringLiteral(" 的记录吗？"),
+            Prompt::Ok | Prompt::Cancel, InfoTitle))
         return;
     m_model->deleteRow(row);
 }
@@ -621,8 +621,7 @@ void TFormyj::SpeedButton1Click() {
         return;
     }
     const auto confirmed = [](const QString &text) {
-        return Prompt::instance().message(InfoTitle, text, Prompt::Icon::Question,
-                                          Prompt::Ok | Prompt::Cancel) == Prompt::Ok;
+        return Prompt::instance().confirmDestructive(text, Prompt::Ok | Prompt::Cancel, InfoTitle);
     };
     std::function<void()> remove;
     if (R1->isChecked()) {

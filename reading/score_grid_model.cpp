@@ -2,6 +2,7 @@
 
 #include "data/sql.h"
 #include "platform/app_error.h"
+#include "platform/numbers.h"
 
 #include <QScopeGuard>
 #include <QSqlError>
@@ -279,10 +280,12 @@ int ScoreGridModel::columnCount(const QModelIndex &parent) const {
 }
 
 QVariant ScoreGridModel::data(const QModelIndex &index, int role) const {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!index.isValid() ||
+        (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::TextAlignmentRole))
         return {};
     const int f = fieldOfColumn(index.column());
-    return f < 0 ? QVariant() : value(index.row(), m_fields[f]);
+    const QVariant v = f < 0 ? QVariant() : value(index.row(), m_fields[f]);
+    return role == Qt::TextAlignmentRole ? numbers::cellAlignment(v) : v;
 }
 
 QVariant ScoreGridModel::headerData(int section, Qt::Orientation orientation, int role) const {

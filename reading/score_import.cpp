@@ -86,8 +86,8 @@ QString describe(const ImportTarget &target, const QString &sourceColumn) {
 
 // Stores the source rows through the plan, in the caller's transaction: the exam number keys the
 // rows; a held exam number gets its mapped columns updated, a new one a row of its mapped columns.
-int storeRows(const QSqlDatabase &db, const ImportPlan &plan, const SourceTable &source,
-              const QStringList &mapped, const QString &requiredMessage, int required) {
+ImportCounts storeRows(const QSqlDatabase &db, const ImportPlan &plan, const SourceTable &source,
+                       const QStringList &mapped, const QString &requiredMessage, int required) {
     QList<int> used; // targets that are mapped, in order; used[0] is the exam number
     QList<int> sourceColumns;
     for (int i = 0; i < plan.targets.size(); ++i) {
@@ -124,11 +124,13 @@ int storeRows(const QSqlDatabase &db, const ImportPlan &plan, const SourceTable 
     if (used.size() > 1)
         update = sql::prepare(db, u"UPDATE "_s + plan.table + u" SET "_s + sets.mid(1).join(u',') +
                                       u" WHERE rowid = ?"_s);
-    int stored = 0;
+    ImportCounts counts;
     for (int r = 0; r < source.rows.size(); ++r) {
         const QString kh = source.value(r, sourceColumns[0]);
-        if (kh.isEmpty())
+        if (kh.isEmpty()) {
+            ++counts.skipped;
             continue;
+        }
         try {
             QVariantList values;
             for (qsizetype k = 0; k < used.size(); ++k) {
@@ -142,6 +144,7 @@ int storeRows(const QSqlDatabase &db, const ImportPlan &plan, const SourceTable 
             const qint64 rowid = found ? find.value(0).toLongLong() : 0;
             find.finish();
             if (found) {
+                ++counts.updated;
                 if (update) {
                     for (qsizetype c = 1; c < values.size(); ++c)
                         update->addBindValue(values[c]);
@@ -152,13 +155,13 @@ int storeRows(const QSqlDatabase &db, const ImportPlan &plan, const SourceTable 
                 for (const QVariant &v : std::as_const(values))
                     insert.addBindValue(v);
                 sql::exec(insert);
+                ++counts.added;
             }
         } catch (const AppError &e) {
             throw AppError(u"第%1行（考号%2）：%3"_s.arg(r + source.firstRowNumber).arg(kh, e.message()));
         }
-        ++stored;
     }
-    return stored;
+    return counts;
 }
 
 } // namespace
@@ -171,16 +174,16 @@ const QList<ImportTarget> &subjectiveImportTargets() {
     return targets;
 }
 
-int importSubjectiveScores(const QSqlDatabase &db, const QString &kmid, const SourceTable &source,
-                           const QStringList &mapped) {
+ImportCounts importSubjectiveScores(const QSqlDatabase &db, const QString &kmid, const SourceTable &source,
+                                    const QStringList &mapped) {
     const ImportPlan plan{sql::quoteIdent(tables::subjective(kmid)),
                           u"zgfkh"_s,
                           subjectiveImportTargets(),
                           {{Kind::Text, 20, true}, {Kind::Number, 0, true}}};
     sql::Transaction transaction(db);
-    const int stored = storeRows(db, plan, source, mapped, u"请选择导入必须的考号与主观分！"_s, 2);
+    const ImportCounts counts = storeRows(db, plan, source, mapped, u"请选择导入必须的考号与主观分！"_s, 2);
     transaction.commit();
-    return stored;
+    return counts;
 }
 
 const QList<ImportTarget> &scoreImportTargets() {
@@ -193,8 +196,8 @@ const QList<ImportTarget> &scoreImportTargets() {
     return targets;
 }
 
-int importScores(const QSqlDatabase &db, const QString &kmid, const SourceTable &source,
-                 const QStringList &mapped, ScoreImportOptions options) {
+ImportCounts importScores(const QSqlDatabase &db, const QString &kmid, const SourceTable &source,
+                          const QStringList &mapped, ScoreImportOptions options) {
     // The score's box is the fourth: the exam number and the score must be mapped, the boxes
     // between them need not.
     const QString requiredMessage = u"请选择导入成绩库必须的考号与成绩字段！"_s;
@@ -214,11 +217,11 @@ int importScores(const QSqlDatabase &db, const QString &kmid, const SourceTable 
     sql::Transaction transaction(db);
     if (options.clear)
         clearScoreTable(db, kmid);
-    const int stored = storeRows(db, plan, source, mapped, requiredMessage, 1);
+    const ImportCounts counts = storeRows(db, plan, source, mapped, requiredMessage, 1);
     if (options.rank)
         rankScoreTable(db, kmid, RankCounter::Undo::CallersTransaction);
     transaction.commit();
-    return stored;
+    return counts;
 }
 
 int scoreRowCount(const QSqlDatabase &db, const QString &kmid) {

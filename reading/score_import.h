@@ -19,9 +19,9 @@ const QList<ImportTarget> &subjectiveImportTargets();
 // subjectiveImportTargets()[i]; both must be mapped. A row with an empty exam number is skipped; an
 // exam number the table holds gets the new score, others are added; a later source row wins over an
 // earlier one of the same exam number. The score must be a number: an empty cell or any other text
-// is refused. Returns the number of rows stored.
-int importSubjectiveScores(const QSqlDatabase &db, const QString &kmid, const SourceTable &source,
-                           const QStringList &mapped);
+// is refused. Returns the rows added, updated and skipped.
+ImportCounts importSubjectiveScores(const QSqlDatabase &db, const QString &kmid, const SourceTable &source,
+                                    const QStringList &mapped);
 
 // The boxes of the score instance, in their fill order: 考号 (kh), 姓名 (xm), 班级 (bjdm), 成绩 (zcj),
 // 班级名次 (bjmc), 年级名次 (njmc), 试卷类型 (gsbz), 答案字串 (da).
@@ -34,13 +34,13 @@ const QList<ImportTarget> &scoreImportTargets();
 // trimmed and stored by their column's type: an empty value stores NULL, the score must be a number,
 // the ranks whole numbers, and a text no longer than its column. The options may empty the table
 // first and count the ranks of the whole table afterwards: a refused import then leaves the table's
-// rows and ranks as they were. Returns the number of rows stored.
+// rows and ranks as they were. Returns the rows added, updated and skipped.
 struct ScoreImportOptions {
     bool clear = false; // empty the table first, in the import's transaction
     bool rank = false;  // count the grade and class ranks afterwards, in the same transaction
 };
-int importScores(const QSqlDatabase &db, const QString &kmid, const SourceTable &source,
-                 const QStringList &mapped, ScoreImportOptions options);
+ImportCounts importScores(const QSqlDatabase &db, const QString &kmid, const SourceTable &source,
+                          const QStringList &mapped, ScoreImportOptions options);
 
 // Rows of the score table "cj" + kmid. Raises DbError.
 int scoreRowCount(const QSqlDatabase &db, const QString &kmid);

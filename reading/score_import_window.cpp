@@ -50,9 +50,11 @@ TFormdatainput *scoreImportWizard(const QString &kmid, bool clear, bool rank, bo
     setup.failureMessage = u"成绩不能正确导入！"_s;
     setup.typedBoxes = {u"Editbj"_s};
     setup.import = [kmid, clear, rank, imported](const SourceTable &source, const QStringList &mapped) {
-        importScores(Tdm::instance().gradedb(), kmid, source, mapped, {clear, rank});
+        const ImportCounts counts =
+            importScores(Tdm::instance().gradedb(), kmid, source, mapped, {clear, rank});
         if (imported)
             *imported = true;
+        return counts;
     };
     auto *wizard = new TFormdatainput(std::move(setup), parent);
     wizard->setObjectName(u"FormdataCJinput"_s);
@@ -72,7 +74,7 @@ TFormdatainput *subjectiveImportWizard(const QString &kmid, QWidget *parent) {
                    u"双击文本框，文本框的内"_s, u"容即会清除！"_s};
     setup.import = [kmid](const SourceTable &source, const QStringList &mapped) {
         // The subjective-score window shows the rows again when the wizard closes.
-        importSubjectiveScores(Tdm::instance().gradedb(), kmid, source, mapped);
+        return importSubjectiveScores(Tdm::instance().gradedb(), kmid, source, mapped);
     };
     auto *wizard = new TFormdatainput(std::move(setup), parent);
     wizard->setObjectName(u"FormZGFinput"_s);
@@ -190,7 +192,7 @@ void TFormDR::BitBtn2Click() {
             Prompt::defaultTitle(),
             u"成绩库中已有数据，请确定是否清除？\n点击[是]，系统将做无还原性删除！\n"
             "点击[否]，重考号的考生成绩将更新并加入成绩。"_s,
-            Prompt::Icon::Question, Prompt::Yes | Prompt::No | Prompt::Cancel, Prompt::NoButton);
+            Prompt::Icon::Question, Prompt::Yes | Prompt::No | Prompt::Cancel, Prompt::Cancel);
         if (answer == Prompt::Cancel)
             return;
         clear = answer == Prompt::Yes;

@@ -122,14 +122,12 @@ int currentRow(QTableView *view) {
 }
 
 bool confirmDelete() {
-    return Prompt::instance().message(QStringLiteral("提示"), QStringLiteral("删除当前记录？"),
-                                      Prompt::Icon::Question, Prompt::Ok | Prompt::Cancel) == Prompt::Ok;
+    return Prompt::instance().confirmDestructive(QStringLiteral("删除当前记录？"),
+                                                 Prompt::Ok | Prompt::Cancel, QStringLiteral("提示"));
 }
 
-bool ask(const QString &text, Prompt::Buttons buttons = Prompt::Ok | Prompt::Cancel,
-         Prompt::Button yes = Prompt::Ok, Prompt::Button defaultButton = Prompt::NoButton) {
-    return Prompt::instance().message(Prompt::defaultTitle(), text, Prompt::Icon::Question, buttons,
-                                      defaultButton) == yes;
+bool ask(const QString &text) {
+    return Prompt::instance().question(text) == Prompt::Ok;
 }
 
 class BusyCursor {
@@ -472,8 +470,9 @@ void TFormZGFDL::BitBtn2Click() {
     }
     const QSqlDatabase db = Tdm::instance().gradedb();
     if (subjectiveRowCount(db, m_kmid) > 0 &&
-        ask(QStringLiteral("主观分成绩库中已有数据，是否清除？\n点击[是]，系统将做无还原性删除！"),
-            Prompt::Yes | Prompt::No, Prompt::Yes, Prompt::No)) {
+        Prompt::instance().confirmDestructive(
+            QStringLiteral("主观分成绩库中已有数据，是否清除？\n点击[是]，系统将做无还原性删除！"),
+            Prompt::Yes | Prompt::No)) {
         clearSubjectiveScores(db, m_kmid);
         reopenCards();
     }
@@ -564,7 +563,7 @@ void TFormZGFDL::ToolButton8Click() {
     Dataset &d = *Tdm::instance().INSERTzgf;
     if (m_kmid.isEmpty() || !d.isOpen() || d.rowCount() == 0)
         return;
-    if (!ask(QStringLiteral("确定要清空主观成绩数据吗？")))
+    if (!Prompt::instance().confirmDestructive(QStringLiteral("确定要清空主观成绩数据吗？")))
         return;
     try {
         clearSubjectiveScores(Tdm::instance().gradedb(), m_kmid);

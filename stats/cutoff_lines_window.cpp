@@ -144,8 +144,8 @@ void TFormFSX::BitBtn2Click() {
     if (!fsx.isOpen() || fsx.rowCount() == 0)
         return;
     const int row = DBGridEhFSX->currentIndex().isValid() ? DBGridEhFSX->currentIndex().row() : 0;
-    if (Prompt::instance().message(QStringLiteral("提示"), QStringLiteral("删除当前记录？"),
-                                   Prompt::Icon::Question, Prompt::Ok | Prompt::Cancel) != Prompt::Ok)
+    if (!Prompt::instance().confirmDestructive(QStringLiteral("删除当前记录？"), Prompt::Ok | Prompt::Cancel,
+                                               QStringLiteral("提示")))
         return;
     fsx.setCurrentRow(row);
     fsx.remove();

@@ -58,8 +58,8 @@ QString dbfColumnSelection(const QStringList &names, const QString &sourceSql) {
     return u"select "_s + list.join(u',') + u" from ("_s + sourceSql + u")"_s;
 }
 
-void writeDbfExport(const QSqlDatabase &db, const QString &selection, const QVariantList &values,
-                    const QString &path, bool numbersAsText) {
+int writeDbfExport(const QSqlDatabase &db, const QString &selection, const QVariantList &values,
+                   const QString &path, bool numbersAsText) {
     QSqlQuery q = sql::exec(db, selection, values);
     const QSqlRecord record = q.record();
     QStringList columns;
@@ -82,5 +82,12 @@ void writeDbfExport(const QSqlDatabase &db, const QString &selection, const QVar
         }
         f.width = qMax(f.width, 1);
     }
-    dbf::write(path, fields, rows);
+    return dbf::write(path, fields, rows);
+}
+
+QString replacedCharactersNote(int rows) {
+    if (rows <= 0)
+        return {};
+    return u"有%1行含有DBF文件的中文编码（GBK）不能保存的字符，这些字符已写为“?”；"
+           u"导出为Excel电子表格（.xlsx）可以保留它们。"_s.arg(rows);
 }

@@ -51,6 +51,11 @@ QString dbfColumnSelection(const QStringList &names, const QString &sourceSql);
 // dBase III table whose fields are named by the selection's column names (text in code page 936),
 // cut to the format's ten bytes and made unique. Numbers are character fields when numbersAsText
 // (exam and telephone numbers held as numbers keep their digits), else numeric fields (scores, ranks).
+// Characters outside GBK are written as "?"; returns the number of rows where that happened.
 // Raises AppError saying why when the query or the write fails; an old file then stays as it was.
-void writeDbfExport(const QSqlDatabase &db, const QString &selection, const QVariantList &values,
-                    const QString &path, bool numbersAsText = true);
+int writeDbfExport(const QSqlDatabase &db, const QString &selection, const QVariantList &values,
+                   const QString &path, bool numbersAsText = true);
+
+// What the end of a DBF export tells the user when rows held characters outside GBK; empty for
+// none.
+QString replacedCharactersNote(int rows);

@@ -2,7 +2,9 @@
 
 #include "platform/app_error.h"
 #include "platform/files/grid_export.h"
+#include "platform/files/outfile.h"
 #include "platform/prompt.h"
+#include "platform/ui/save_dialog.h"
 #include "platform/ui/widgets.h"
 
 #include <QCheckBox>
@@ -73,9 +75,9 @@ void Tdataout::buildStep3() {
     g->addWidget(RadioButton4, 0, 0);
     g->addWidget(RadioButton5, 0, 1);
     int row = 1;
-    for (const QString &note :
-         {u"注意事项："_s, u"如果是数据输出到Word或者Excel格式,在打开导出"_s,
-          u"文件前请确定您系统中是否装有Microsoft Office"_s, u"系列软件,如果有系统会打开保存的文件！"_s})
+    for (const QString &note : {u"注意事项："_s, u"如果是数据输出到Word或者Excel格式,在打开导出"_s,
+                                u"文件前请确定您系统中是否装有电子表格和文字处理"_s,
+                                u"软件(如 LibreOffice),如果有系统会打开保存的文件！"_s})
         g->addWidget(new QLabel(note, group), row++, 0, 1, 3);
     g->addWidget(new QLabel(u"目录："_s, group), row, 0);
     Edit1 = widgets::edit(u"Edit1", group);
@@ -105,8 +107,8 @@ void Tdataout::next() {
     if (step() == 0) {
         showStep(1);
     } else if (step() == 1) {
-        // Every time: a folder chosen before is given up for the program's export folder.
-        Edit1->setText(gridexport::exportFolder());
+        // The folder last used for exports, the first time the program's export folder.
+        Edit1->setText(savedialog::startFolder(exportKind()));
         showStep(2);
     }
 }
@@ -175,7 +177,7 @@ bool Tdataout::outdbf(const QString &path) {
     }
     const QFileInfo file(path);
     if (file.exists()) {
-        if (Prompt::instance().question(path + u" 已经存在,是否覆盖？"_s) != Prompt::Ok)
+        if (!Prompt::instance().confirmDestructive(path + u" 已经存在,是否覆盖？"_s))
             return false;
         if (!file.isWritable()) {
             Prompt::instance().information(u"原文件删除失败，请确定此文件是否写保护！"_s);
@@ -183,8 +185,8 @@ bool Tdataout::outdbf(const QString &path) {
         }
     }
     try {
-        writeDbfExport(QSqlDatabase::database(m_setup.connection, false), chosen, m_setup.values, path,
-                       m_setup.numbersAsText);
+        m_replacedRows = writeDbfExport(QSqlDatabase::database(m_setup.connection, false), chosen,
+                                        m_setup.values, path, m_setup.numbersAsText);
     } catch (const AppError &e) {
         Prompt::instance().error(u"DBF文件不能写入：%1"_s.arg(e.message()));
         return false;
@@ -193,6 +195,10 @@ bool Tdataout::outdbf(const QString &path) {
 }
 
 bool Tdataout::outfile(const QString &path) {
+    if (QFileInfo::exists(path) &&
+        Prompt::instance().question(savedialog::replaceQuestion(path), Prompt::Ok | Prompt::Cancel,
+                                    Prompt::defaultTitle(), Prompt::Cancel) != Prompt::Ok)
+        return false;
     // Ticked fields are written, unticked ones not; columns without a box (or with a disabled one)
     // as the grid shows them.
     applyBoxes();
@@ -214,13 +220,23 @@ void Tdataout::run() {
         folder += u'/';
     QDir().mkpath(folder);
     const QString path = exportFilePath(folder, m_setup.fileStem, format());
+    m_replacedRows = 0;
     if (!(format() == ExportFormat::Dbf ? outdbf(path) : outfile(path)))
         return;
+    savedialog::rememberFolder(exportKind(), path);
+    const QString replaced = replacedCharactersNote(m_replacedRows);
+    QString done = savedialog::writtenMessage(u"数据导出成功！"_s, path);
+    if (!replaced.isEmpty())
+        done += u'\n' + replaced;
     if (CheckBox9->isChecked()) {
+        if (!replaced.isEmpty())
+            Prompt::instance().information(replaced);
+        // The file is written either way: a desktop without a program for it gets the path and a
+        // word on what to install, not an error.
         if (!Prompt::instance().openDocument(path))
-            Prompt::instance().error(u"打开文件失败！请检查是否安装了Microsoft Office系列软件"_s);
+            Prompt::instance().information(done + u'\n' + savedialog::noProgramToOpen());
     } else {
-        Prompt::instance().information(u"数据导出成功！"_s);
+        Prompt::instance().information(done);
     }
     close();
 }

@@ -57,6 +57,7 @@ private:
     bool outfile(const QString &path);
 
     ExportWizardSetup m_setup;
+    int m_replacedRows = 0; // rows of the last DBF export written with "?" for characters outside GBK
     QList<QRadioButton *> m_formats; // RadioButton1, RadioButton2, RadioButton3, RBDBF
     QList<QCheckBox *> m_fields;
     QLineEdit *Edit1;

@@ -27,3 +27,9 @@ SourceTable readDbfSource(const QString &path) {
     out.rows = std::move(table.rows);
     return out;
 }
+
+QString importDoneMessage(const ImportCounts &counts) {
+    return u"数据导入成功！\n新增 %1 行，更新 %2 行，跳过 %3 行（考号为空）。"_s.arg(counts.added)
+        .arg(counts.updated)
+        .arg(counts.skipped);
+}

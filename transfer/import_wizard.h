@@ -41,6 +41,19 @@ struct ImportTarget {
     QString column; // the target column
 };
 
+// What an import did with the source rows: rows added to the table, rows of exam numbers the table
+// held that were updated, and rows skipped (an empty exam number).
+struct ImportCounts {
+    int added = 0;
+    int updated = 0;
+    int skipped = 0;
+    int stored() const { return added + updated; }
+    bool operator==(const ImportCounts &) const = default;
+};
+
+// The message that ends an import: "数据导入成功！" and, on the next line, the three counts.
+QString importDoneMessage(const ImportCounts &counts);
+
 // What makes one instance of the import wizard: its target boxes, which of them must be mapped,
 // and what it does with the rows.
 struct ImportWizardSetup {
@@ -49,7 +62,7 @@ struct ImportWizardSetup {
     QString requiredMessage;     // shown when one of them is empty
     // Stores the source rows; mapped[i] is the source column of targets[i] or empty. Raises
     // AppError when a row is refused (nothing of the import is then stored).
-    std::function<void(const SourceTable &source, const QStringList &mapped)> import;
+    std::function<ImportCounts(const SourceTable &source, const QStringList &mapped)> import;
     QString failureMessage;   // shown above the refusal's reason
     QString title;            // the welcome line; empty for the standard one
     QStringList hints;        // lines of an "操作提示：" group beside the boxes; empty for none

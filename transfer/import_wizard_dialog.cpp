@@ -2,6 +2,7 @@
 
 #include "platform/app_error.h"
 #include "platform/prompt.h"
+#include "platform/ui/save_dialog.h"
 #include "platform/ui/widgets.h"
 
 #include <QApplication>
@@ -57,6 +58,13 @@ private:
     QListWidget *m_list;
 };
 
+namespace {
+// Files brought in from outside share one remembered folder.
+const savedialog::Kind ImportedWorkbooks{
+    u"import"_s, u"Excel文件(*.xls *.xlsx);;Excel 97-2003 文件(*.xls)"_s, {}};
+const savedialog::Kind ImportedTables{u"import"_s, u"DBF文件(*.dbf)"_s, {}};
+} // namespace
+
 TFormdatainput::TFormdatainput(ImportWizardSetup setup, QWidget *parent)
     : WizardDialog(u"Formdatainput"_s, u"数据导入"_s, u"数据导入"_s, parent), m_setup(std::move(setup)) {
     buildStep1();
@@ -93,8 +101,8 @@ void TFormdatainput::buildStep2() {
     o->addWidget(SpeedButton1);
     QGroupBox *notes = addGroup(layout, u" 第三步："_s);
     auto *n = new QGridLayout(notes);
-    n->addWidget(new QLabel(u"在执行导入前请确定您的系统中是否安装有Micro"_s, notes), 0, 0, 1, 2);
-    n->addWidget(new QLabel(u"Soft及所需的驱动程序后，再执行此项导入功能。"_s, notes), 1, 0, 1, 2);
+    n->addWidget(new QLabel(u"Excel工作簿(.xls、.xlsx)与DBF表可直接读入，"_s, notes), 0, 0, 1, 2);
+    n->addWidget(new QLabel(u"无需另装其它软件。"_s, notes), 1, 0, 1, 2);
     n->addWidget(new QLabel(u"在EXCELl文件中工作簿名称："_s, notes), 2, 0);
     Edit1 = widgets::edit(u"Edit1", notes, ImportSheetName);
     Edit1->setEnabled(false);
@@ -137,7 +145,7 @@ bool TFormdatainput::excel() const {
 
 void TFormdatainput::next() {
     if (step() == 0) {
-        SpeedButton1->setText(excel() ? u"打开EXCELL(&O)"_s : u"打开DBF表(&O)"_s);
+        SpeedButton1->setText(excel() ? u"打开Excel文件(&O)"_s : u"打开DBF表(&O)"_s);
         showStep(1);
         return;
     }
@@ -150,9 +158,10 @@ void TFormdatainput::next() {
     if (excel()) {
         try {
             m_source = readExcelSource(m_path, Edit1->text());
-        } catch (const AppError &) {
+        } catch (const AppError &e) {
+            // The reason (a damaged or too large workbook, a missing sheet) follows on its own line.
             Prompt::instance().information(
-                u"Excel工作簿不能正常打开!请更改您Excel工作簿为系统名称：sheet1 。"_s);
+                u"Excel工作簿不能正常打开!请更改您Excel工作簿为系统名称：sheet1 。\n"_s + e.message());
             return;
         }
     }
@@ -163,8 +172,7 @@ void TFormdatainput::next() {
 
 void TFormdatainput::SpeedButton1Click() {
     if (excel()) {
-        const QString path = Prompt::instance().openFileName(
-            {u"打开"_s, QString(), u"Excel文件(*.xls *.xlsx);;Excel 97-2003 文件(*.xls)"_s});
+        const QString path = savedialog::askOpen(u"打开"_s, ImportedWorkbooks);
         if (path.isEmpty())
             return;
         m_path = path;
@@ -172,13 +180,13 @@ void TFormdatainput::SpeedButton1Click() {
         m_sourceOpened = true;
         return;
     }
-    const QString path = Prompt::instance().openFileName({u"打开"_s, QString(), u"DBF文件(*.dbf)"_s});
+    const QString path = savedialog::askOpen(u"打开"_s, ImportedTables);
     if (path.isEmpty())
         return;
     try {
         m_source = readDbfSource(path);
-    } catch (const AppError &) {
-        Prompt::instance().information(u"数据表连接异常！"_s);
+    } catch (const AppError &e) {
+        Prompt::instance().information(u"数据表连接异常！\n"_s + e.message());
         return;
     }
     m_path = path;
@@ -212,8 +220,9 @@ void TFormdatainput::run() {
         mapped << box->text().trimmed();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    ImportCounts counts;
     try {
-        m_setup.import(*m_source, mapped);
+        counts = m_setup.import(*m_source, mapped);
     } catch (const AppError &e) {
         restore.dismiss();
         QApplication::restoreOverrideCursor();
@@ -222,6 +231,6 @@ void TFormdatainput::run() {
     }
     restore.dismiss();
     QApplication::restoreOverrideCursor();
-    Prompt::instance().information(u"数据导入成功！"_s);
+    Prompt::instance().information(importDoneMessage(counts));
     close();
 }

@@ -76,11 +76,3 @@ void WizardDialog::previous() {
     if (step() > 0)
         showStep(step() - 1);
 }
-
-void WizardDialog::keyPressEvent(QKeyEvent *event) {
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}

@@ -34,8 +34,6 @@ protected:
     // The wizard's action on the last step.
     virtual void run() = 0;
 
-    void keyPressEvent(QKeyEvent *event) override;
-
     QPushButton *BitBtn1;
     QPushButton *BitBtn2;
     QPushButton *BitBtn3;

@@ -1,7 +1,7 @@
 // Lays out the exam-number list of a large subject (four examinees a line, 37 lines a page) and
 // writes it as PDF, beside a reference that writes the same entries with Qt alone (QPdfWriter and
 // QPainter, one text a cell, same page size and line count). Checks that the list has the expected
-// number of pages and that no value is cut: every exam number (12 digits) and every name is read
+// number of pages and that no value is cut: every exam number (12 digits) and every score is read
 // back whole from the PDF's text (pdftotext). Goal: at most 2 times the reference (median of runs
 // taken in turn). Exits 1 when the PDF cannot be written, a value is missing or the goal is missed.
 //
@@ -51,7 +51,7 @@ void plainPdf(const QList<SubjectListRow> &list, const QString &path) {
             for (int c = 0; c < 4 && at < list.size(); ++c, ++at) {
                 const SubjectListRow &r = list.at(at);
                 painter.drawText(QRect(c * cellWidth, (line + 2) * lineHeight, cellWidth, lineHeight),
-                                 Qt::AlignLeft | Qt::AlignVCenter, r.kh + QLatin1Char(' ') + r.xm);
+                                 Qt::AlignLeft | Qt::AlignVCenter, r.kh + QLatin1Char(' ') + r.zcj);
             }
         }
     }
@@ -72,11 +72,11 @@ QSet<QString> words(const QString &path) {
     return out;
 }
 
-// Entries whose exam number or name is not read back whole.
+// Entries whose exam number or score is not read back whole.
 qint64 cut(const QList<SubjectListRow> &list, const QSet<QString> &read) {
     qint64 n = 0;
     for (const SubjectListRow &r : list)
-        n += read.contains(r.kh) && read.contains(r.xm) ? 0 : 1;
+        n += read.contains(r.kh) && read.contains(r.zcj) ? 0 : 1;
     return n;
 }
 

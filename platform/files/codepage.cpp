@@ -54,6 +54,27 @@ Converter &fromUtf8() {
     return converter;
 }
 
+Converter &toGbk() {
+    thread_local Converter converter("GBK", "UTF-8");
+    return converter;
+}
+
+// Whether bytes are ASCII and two-byte GBK codes only (a lead byte 0x81-0xFE, a trail byte
+// 0x40-0xFE other than 0x7F).
+bool isPlainGbk(const QByteArray &bytes) {
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(bytes.at(i));
+        if (lead < 0x80)
+            continue;
+        if (lead == 0x80 || lead == 0xFF || i + 1 >= bytes.size())
+            return false;
+        const auto trail = static_cast<unsigned char>(bytes.at(++i));
+        if (trail < 0x40 || trail == 0x7F || trail == 0xFF)
+            return false;
+    }
+    return true;
+}
+
 bool isAscii(const QByteArray &bytes) {
     return std::all_of(bytes.begin(), bytes.end(),
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -89,6 +110,40 @@ std::optional<QByteArray> encode(const QString &text) {
     if (isAscii(utf8))
         return utf8;
     return fromUtf8().convert(utf8);
+}
+
+std::optional<QByteArray> encodeGbk(const QString &text) {
+    for (const QChar c : text)
+        if (c.isSurrogate()) // outside the Basic Multilingual Plane, or a lone half: never in GBK
+            return std::nullopt;
+    const QByteArray utf8 = text.toUtf8();
+    if (isAscii(utf8))
+        return utf8;
+    auto bytes = toGbk().convert(utf8);
+    if (bytes && !isPlainGbk(*bytes))
+        return std::nullopt;
+    return bytes;
+}
+
+QByteArray encodeGbkReplacing(const QString &text, int *replaced) {
+    if (auto bytes = encodeGbk(text))
+        return *bytes;
+    QByteArray out;
+    int count = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype length =
+            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+        if (const auto bytes = encodeGbk(text.mid(i, length))) {
+            out += *bytes;
+        } else {
+            out += '?';
+            ++count;
+        }
+        i += length;
+    }
+    if (replaced)
+        *replaced += count;
+    return out;
 }
 
 } // namespace codepage936

@@ -15,4 +15,14 @@ std::optional<QString> decode(const QByteArray &bytes);
 // The bytes of the text; nullopt when a character cannot be written.
 std::optional<QByteArray> encode(const QString &text);
 
+// The bytes of the text in GBK proper, as every code page 936 reader decodes them: ASCII and
+// two-byte codes only. nullopt when a character has no such code: characters that GB18030 writes in
+// four bytes or in GBK's user-defined area (𠀀, 䶮) and the euro sign, which some readers take as
+// byte 0x80 and others refuse.
+std::optional<QByteArray> encodeGbk(const QString &text);
+
+// encodeGbk() with every character that has no GBK code written as "?"; replaced (when given) counts
+// those characters.
+QByteArray encodeGbkReplacing(const QString &text, int *replaced = nullptr);
+
 } // namespace codepage936

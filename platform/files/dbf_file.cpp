@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QTemporaryFile>
+#include <QtEndian>
 
 #include <shapefil.h>
 
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -198,9 +200,9 @@ QString numericText(QByteArray raw) {
     return QString::fromLatin1(raw);
 }
 
-// Bytes one character takes in code page 936; 0 when it has no code there.
+// Bytes one character takes in code page 936 (GBK); 0 when it has no code there.
 int byteLength(QStringView character) {
-    const auto bytes = codepage936::encode(character.toString());
+    const auto bytes = codepage936::encodeGbk(character.toString());
     return bytes ? int(bytes->size()) : 0;
 }
 
@@ -273,13 +275,195 @@ int decimalsOf(const QVariant &v) {
     return point < 0 ? 0 : int(text.size() - point - 1);
 }
 
-QByteArray encoded(const QString &text, int row, const Field &field) {
-    const auto bytes = codepage936::encode(text);
-    if (!bytes)
-        throw AppError(
-            u"第%1行字段“%2”的内容“%3”不能用中文编码（GBK）保存"_s.arg(row + 1).arg(field.name, text));
-    return *bytes;
+// How a field's bytes are read. dBase III has character, numeric, date, logical and memo fields;
+// Visual FoxPro adds binary integers, currency, doubles and date-times, and keeps its memos in an
+// .fpt file.
+enum class Kind {
+    Text,     // C, L and any other kind written as text
+    Number,   // N, F
+    Date,     // D: "yyyyMMdd"
+    Memo,     // M: a block number in the memo file
+    Integer,  // I: 4 bytes, little-endian
+    Currency, // Y: 8 bytes, ten-thousandths
+    Double,   // B in Visual FoxPro: 8 bytes
+    DateTime, // T: Julian day and milliseconds, 4 bytes each
+    Binary,   // G, P, W, Q, dBase's binary memo, FoxPro's null flags: nothing a user reads as text;
+              // read as empty
+};
+
+Kind kindOf(char type, int width, bool visualFoxPro) {
+    switch (type) {
+    case 'N':
+    case 'F':
+        return Kind::Number;
+    case 'D':
+        return Kind::Date;
+    case 'M':
+        return Kind::Memo;
+    case 'I':
+        return width == 4 ? Kind::Integer : Kind::Binary;
+    case 'Y':
+        return width == 8 ? Kind::Currency : Kind::Binary;
+    case 'T':
+        return width == 8 ? Kind::DateTime : Kind::Binary;
+    case 'B':
+        return visualFoxPro && width == 8 ? Kind::Double : Kind::Binary;
+    case 'G':
+    case 'P':
+    case 'W':
+    case 'Q':
+    case '0': // Visual FoxPro's _NullFlags
+        return Kind::Binary;
+    default:
+        return Kind::Text;
+    }
 }
+
+// Visual FoxPro tables mark themselves in the first byte of the file.
+bool isVisualFoxPro(const QString &path) {
+    QFile f(path);
+    char version = 0;
+    return f.open(QIODevice::ReadOnly) && f.getChar(&version) &&
+           (version == 0x30 || version == 0x31 || version == 0x32);
+}
+
+template <typename T> T littleEndian(const QByteArray &bytes) {
+    T value{};
+    if (bytes.size() >= qsizetype(sizeof value))
+        std::memcpy(&value, bytes.constData(), sizeof value);
+    return qFromLittleEndian(value);
+}
+
+// A date as workbook dates are read: "2008-05-01"; blank or zero dates are empty, anything else is
+// kept as written.
+QString dateText(const QByteArray &raw) {
+    const QByteArray text = raw.trimmed();
+    const QDate date = QDate::fromString(QString::fromLatin1(text), u"yyyyMMdd"_s);
+    if (date.isValid())
+        return date.toString(u"yyyy-MM-dd"_s);
+    if (text.isEmpty() || text.count('0') == text.size())
+        return {};
+    return QString::fromLatin1(text);
+}
+
+QString binaryFieldText(Kind kind, const QByteArray &raw) {
+    switch (kind) {
+    case Kind::Date:
+        return dateText(raw);
+    case Kind::Integer:
+        return QString::number(littleEndian<qint32>(raw));
+    case Kind::Currency:
+        return numericText(QByteArray::number(double(littleEndian<qint64>(raw)) / 10000.0, 'f', 4));
+    case Kind::Double: {
+        const auto bits = littleEndian<quint64>(raw);
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        return std::isfinite(value) ? QString::number(value, 'g', QLocale::FloatingPointShortest) : QString();
+    }
+    case Kind::DateTime: {
+        const auto day = littleEndian<qint32>(raw);
+        const auto milliseconds = littleEndian<qint32>(raw.mid(4));
+        const QDate date = QDate::fromJulianDay(day);
+        if (day <= 0 || !date.isValid() || milliseconds < 0 || milliseconds >= 86400000)
+            return {};
+        return date.toString(u"yyyy-MM-dd"_s) + u' ' +
+               QTime(0, 0).addMSecs(milliseconds).toString(u"HH:mm:ss"_s);
+    }
+    default:
+        return {};
+    }
+}
+
+// The memo file beside a table: "name.fpt" (Visual FoxPro and FoxPro: blocks of the size its header
+// gives, each a big-endian type and length before the text) or "name.dbt" (dBase: 512-byte blocks,
+// the text ending at 0x1A; dBase IV blocks start with FF FF 08 00 and a length). Every block is read
+// within the file's size.
+class MemoFile {
+public:
+    explicit MemoFile(const QString &table) {
+        const QFileInfo info(table);
+        const QString base = info.absolutePath() + u'/' + info.completeBaseName();
+        m_expected = base + u".fpt"_s;
+        for (const QString &suffix : {u".fpt"_s, u".FPT"_s, u".Fpt"_s, u".dbt"_s, u".DBT"_s, u".Dbt"_s}) {
+            m_file.setFileName(base + suffix);
+            if (QFileInfo(m_file.fileName()).isFile() && m_file.open(QIODevice::ReadOnly)) {
+                m_foxPro = suffix.compare(u".fpt"_s, Qt::CaseInsensitive) == 0;
+                break;
+            }
+        }
+        if (!m_file.isOpen())
+            return;
+        const QByteArray header = m_file.read(512);
+        if (m_foxPro) {
+            m_blockSize = header.size() >= 8 ? qFromBigEndian<quint16>(header.constData() + 6) : 0;
+        } else {
+            const quint16 dbase4 =
+                header.size() >= 22 ? qFromLittleEndian<quint16>(header.constData() + 20) : 0;
+            m_blockSize = dbase4 >= 512 && dbase4 % 512 == 0 ? dbase4 : 512;
+        }
+    }
+    bool isOpen() const { return m_file.isOpen(); }
+    QString fileName() const { return m_file.fileName(); }
+    QString expectedName() const { return m_expected; }
+
+    // The text of the memo the field's bytes point at: empty for no memo, nullopt when the pointer
+    // or the block lies outside the file.
+    std::optional<QByteArray> text(const QByteArray &field) {
+        qint64 block = 0;
+        if (field.size() == 4) {
+            block = littleEndian<quint32>(field);
+        } else {
+            const QByteArray digits = field.trimmed();
+            if (digits.isEmpty())
+                return QByteArray();
+            bool ok = false;
+            block = digits.toLongLong(&ok);
+            if (!ok || block < 0)
+                return std::nullopt;
+        }
+        if (block == 0)
+            return QByteArray();
+        if (m_blockSize == 0)
+            return std::nullopt;
+        const qint64 size = m_file.size();
+        const qint64 offset = block * m_blockSize;
+        if (offset >= size || !m_file.seek(offset))
+            return std::nullopt;
+        if (m_foxPro) {
+            const QByteArray head = m_file.read(8);
+            if (head.size() != 8)
+                return std::nullopt;
+            const quint32 type = qFromBigEndian<quint32>(head.constData());
+            const quint32 length = qFromBigEndian<quint32>(head.constData() + 4);
+            if (type != 1 || length > size - offset - 8)
+                return std::nullopt; // 1 is text; 0 a picture, other values damage
+            return m_file.read(length);
+        }
+        const QByteArray head = m_file.read(8);
+        if (head.startsWith(QByteArrayLiteral("\xFF\xFF\x08\x00"))) {
+            const quint32 length = qFromLittleEndian<quint32>(head.constData() + 4);
+            if (length < 8 || length - 8 > size - offset - 8)
+                return std::nullopt;
+            return m_file.read(length - 8);
+        }
+        // dBase III: the text runs to the end-of-text byte, read a block at a time.
+        QByteArray text = head;
+        while (!text.contains('\x1A')) {
+            const QByteArray more = m_file.read(512);
+            if (more.isEmpty())
+                break;
+            text += more;
+        }
+        const qsizetype end = text.indexOf('\x1A');
+        return end < 0 ? text : text.left(end);
+    }
+
+private:
+    QFile m_file;
+    QString m_expected;
+    bool m_foxPro = false;
+    qint64 m_blockSize = 0;
+};
 
 } // namespace
 
@@ -293,9 +477,9 @@ Table read(const QString &path) {
         const HookScope scope(&failed);
         table.reset(DBFOpenLL(QFile::encodeName(path).constData(), "rb", &h));
     }
+    // shapelib's own texts are English: the user reads ours.
     if (!table)
-        throw AppError(u"不能打开DBF文件“%1”：%2"_s.arg(
-            fileLabel(path), t_lastError.isEmpty() ? u"不是DBF表"_s : t_lastError));
+        throw AppError(u"不能打开DBF文件“%1”：不是DBF表，或文件已损坏"_s.arg(fileLabel(path)));
     const char *codePage = DBFGetCodePage(table.get());
     const bool utf8 = codePage && QByteArray(codePage).toUpper().replace('-', "").contains("UTF8");
     auto decode = [&](const QByteArray &bytes, int record, const QString &field) {
@@ -311,32 +495,47 @@ Table read(const QString &path) {
 
     Table out;
     const int fieldCount = DBFGetFieldCount(table.get());
-    QList<bool> numeric;
+    const bool visualFoxPro = isVisualFoxPro(path);
+    QList<Kind> kinds;
     for (int i = 0; i < fieldCount; ++i) {
         char name[XBASE_FLDNAME_LEN_READ + 1] = {};
         int width = 0, decimals = 0;
         DBFGetFieldInfo(table.get(), i, name, &width, &decimals);
-        const char type = DBFGetNativeFieldType(table.get(), i);
-        const bool isNumeric = type == 'N' || type == 'F';
-        numeric.append(isNumeric);
+        const Kind kind = kindOf(DBFGetNativeFieldType(table.get(), i), width, visualFoxPro);
+        kinds.append(kind);
         out.fields.append({decode(QByteArray(name), -1, QString::number(i + 1)).trimmed(),
-                           isNumeric ? FieldType::Numeric : FieldType::Character, width, decimals});
+                           kind == Kind::Number ? FieldType::Numeric : FieldType::Character, width,
+                           decimals});
+    }
+    std::optional<MemoFile> memo;
+    if (kinds.contains(Kind::Memo)) {
+        memo.emplace(path);
+        if (!memo->isOpen())
+            throw AppError(
+                u"DBF文件“%1”的备注字段“%2”的内容在备注文件（.fpt 或 .dbt）中，但找不到备注文件“%3”"_s.arg(
+                    fileLabel(path), out.fields.at(kinds.indexOf(Kind::Memo)).name,
+                    fileLabel(memo->expectedName())));
     }
     const int records = DBFGetRecordCount(table.get());
-    out.rows.reserve(records);
+    // The header's count is not trusted further than the file's size reaches.
+    const qint64 fileRecords =
+        (QFileInfo(path).size() - table->nHeaderLength) / std::max(1, table->nRecordLength);
+    out.rows.reserve(qsizetype(std::clamp<qint64>(fileRecords, 0, records)));
     QList<QByteArray> texts(fieldCount);
     for (int r = 0; r < records; ++r) {
         if (DBFIsRecordDeleted(table.get(), r))
             continue;
         const char *record = DBFReadTuple(table.get(), r);
         if (!record)
-            throw AppError(u"不能读取DBF文件“%1”的第%2条记录：%3"_s.arg(fileLabel(path))
-                               .arg(r + 1)
-                               .arg(t_lastError.isEmpty() ? u"文件不完整"_s : t_lastError));
+            throw AppError(
+                u"不能读取DBF文件“%1”的第%2条记录：文件不完整或已损坏"_s.arg(fileLabel(path)).arg(r + 1));
+        auto rawField = [&](int i) {
+            return QByteArray::fromRawData(record + table->panFieldOffset[i], table->panFieldSize[i]);
+        };
         // The character fields' bytes, each up to a NUL and without the blanks that pad it.
         bool ascii = true;
         for (int i = 0; i < fieldCount; ++i) {
-            if (numeric.at(i))
+            if (kinds.at(i) != Kind::Text)
                 continue;
             const char *field = record + table->panFieldOffset[i];
             const auto size = static_cast<qsizetype>(::strnlen(field, std::size_t(table->panFieldSize[i])));
@@ -352,7 +551,7 @@ Table read(const QString &path) {
             for (int i = 0; i < fieldCount; ++i) {
                 if (i > 0)
                     joined += '\0';
-                if (!numeric.at(i))
+                if (kinds.at(i) == Kind::Text)
                     joined += texts.at(i);
             }
             if (const auto text = codepage936::decode(joined)) {
@@ -363,20 +562,39 @@ Table read(const QString &path) {
             // A field that is no code page 936 text: decoded alone below, which names it.
         }
         for (int i = 0; i < fieldCount; ++i) {
-            if (numeric.at(i)) {
-                const char *raw = DBFReadStringAttribute(table.get(), r, i);
-                const QString value =
-                    !raw || DBFIsAttributeNULL(table.get(), r, i) ? QString() : numericText(raw);
+            QString value;
+            switch (kinds.at(i)) {
+            case Kind::Text:
                 if (row.size() > i)
-                    row[i] = value;
+                    value = row.at(i).trimmed();
                 else
-                    row.append(value);
-            } else if (row.size() > i) {
-                row[i] = row.at(i).trimmed();
-            } else {
-                row.append(ascii ? QString::fromLatin1(texts.at(i)).trimmed()
-                                 : decode(texts.at(i), r, out.fields.at(i).name).trimmed());
+                    value = ascii ? QString::fromLatin1(texts.at(i)).trimmed()
+                                  : decode(texts.at(i), r, out.fields.at(i).name).trimmed();
+                break;
+            case Kind::Number: {
+                const char *raw = DBFReadStringAttribute(table.get(), r, i);
+                value = !raw || DBFIsAttributeNULL(table.get(), r, i) ? QString() : numericText(raw);
+                break;
             }
+            case Kind::Memo: {
+                const std::optional<QByteArray> bytes = memo->text(rawField(i));
+                if (!bytes)
+                    throw AppError(
+                        u"DBF文件“%1”第%2条记录的备注字段“%3”不能从备注文件“%4”读取（备注文件已损坏）"_s
+                            .arg(fileLabel(path))
+                            .arg(r + 1)
+                            .arg(out.fields.at(i).name, fileLabel(memo->fileName())));
+                value = decode(*bytes, r, out.fields.at(i).name).trimmed();
+                break;
+            }
+            default:
+                value = binaryFieldText(kinds.at(i), rawField(i));
+                break;
+            }
+            if (row.size() > i)
+                row[i] = value;
+            else
+                row.append(value);
         }
         out.rows.append(row);
     }
@@ -393,12 +611,13 @@ QStringList fieldNames(const QStringList &wanted) {
         const QString trimmed = wanted.at(i).trimmed();
         for (qsizetype k = 0; k < trimmed.size(); ++k) {
             const QChar c = trimmed.at(k);
-            // Blanks and control characters have no place in a field name; a lone surrogate has no code.
-            const bool lone =
-                c.isSurrogate() &&
-                !(c.isHighSurrogate() && k + 1 < trimmed.size() && trimmed.at(k + 1).isLowSurrogate()) &&
-                !(c.isLowSurrogate() && k > 0 && trimmed.at(k - 1).isHighSurrogate());
-            clean += c.isSpace() || c.category() == QChar::Other_Control || lone ? u'_' : c;
+            if (c.isHighSurrogate() && k + 1 < trimmed.size() && trimmed.at(k + 1).isLowSurrogate())
+                ++k; // a character beyond the Basic Multilingual Plane: no GBK code
+            // Blanks, control characters and characters without a GBK code have no place in a field
+            // name.
+            const bool unwritable = c.isSpace() || c.category() == QChar::Other_Control || c.isSurrogate() ||
+                                    !codepage936::encodeGbk(QString(c));
+            clean += unwritable ? u'_' : c;
         }
         QString base = cutToBytes(clean, nameBytes);
         if (base.isEmpty())
@@ -445,9 +664,9 @@ QList<Field> describe(const QStringList &columns, const QList<QVariantList> &row
                 const QVariant v = row.value(c);
                 if (isNull(v))
                     continue;
-                const auto bytes =
-                    codepage936::encode(isNumber(v) ? numberWith(v, decimalsOf(v)) : v.toString());
-                f.width = std::max(f.width, bytes ? int(bytes->size()) : 1);
+                const QByteArray bytes = codepage936::encodeGbkReplacing(
+                    isNumber(v) ? numberWith(v, decimalsOf(v)) : v.toString());
+                f.width = std::max(f.width, int(bytes.size()));
             }
             f.width = std::min(f.width, maxCharacterWidth);
         }
@@ -456,7 +675,7 @@ QList<Field> describe(const QStringList &columns, const QList<QVariantList> &row
     return fields;
 }
 
-void write(const QString &path, const QList<Field> &fieldList, const QList<QVariantList> &rows) {
+int write(const QString &path, const QList<Field> &fieldList, const QList<QVariantList> &rows) {
     QList<Field> fields = fieldList;
     QStringList wanted;
     for (const Field &f : std::as_const(fields))
@@ -478,7 +697,9 @@ void write(const QString &path, const QList<Field> &fieldList, const QList<QVari
         recordLength += f.width;
     QList<QByteArray> records;
     records.reserve(rows.size());
+    int replacedRows = 0;
     for (qsizetype r = 0; r < rows.size(); ++r) {
+        int replaced = 0;
         QByteArray record(recordLength, ' ');
         char *at = record.data() + 1;
         const QVariantList &row = rows.at(r);
@@ -505,7 +726,7 @@ void write(const QString &path, const QList<Field> &fieldList, const QList<QVari
                 std::memcpy(at + (f.width - bytes.size()), bytes.constData(), std::size_t(bytes.size()));
             } else {
                 const QString text = isNumber(v) ? numberWith(v, decimalsOf(v)) : v.toString();
-                bytes = encoded(text, int(r), f);
+                bytes = codepage936::encodeGbkReplacing(text, &replaced);
                 if (bytes.size() > f.width)
                     throw AppError(u"第%1行字段“%2”的内容“%3”超出字段宽度%4字节"_s.arg(r + 1)
                                        .arg(f.name, text)
@@ -515,6 +736,8 @@ void write(const QString &path, const QList<Field> &fieldList, const QList<QVari
             at += f.width;
         }
         records.append(record);
+        if (replaced > 0)
+            ++replacedRows;
     }
 
     const QFileInfo target(path);
@@ -535,7 +758,7 @@ void write(const QString &path, const QList<Field> &fieldList, const QList<QVari
         const QDate today = QDate::currentDate();
         DBFSetLastModifiedDate(table.get(), today.year() - 1900, today.month(), today.day());
         for (const Field &f : std::as_const(fields)) {
-            const QByteArray name = *codepage936::encode(f.name); // fieldNames() kept only encodable text
+            const QByteArray name = *codepage936::encodeGbk(f.name); // fieldNames() kept only GBK text
             if (DBFAddNativeFieldType(table.get(), name.constData(), f.type == FieldType::Numeric ? 'N' : 'C',
                                       f.width, f.decimals) < 0)
                 throw AppError(u"不能创建DBF文件“%1”的字段“%2”"_s.arg(fileLabel(path), f.name));
@@ -555,10 +778,11 @@ void write(const QString &path, const QList<Field> &fieldList, const QList<QVari
         throw AppError(
             u"不能保存DBF文件“%1”：%2"_s.arg(fileLabel(path), QString::fromLocal8Bit(std::strerror(errno))));
     temporary.setAutoRemove(false);
+    return replacedRows;
 }
 
-void write(const QString &path, const QStringList &columns, const QList<QVariantList> &rows) {
-    write(path, describe(columns, rows), rows);
+int write(const QString &path, const QStringList &columns, const QList<QVariantList> &rows) {
+    return write(path, describe(columns, rows), rows);
 }
 
 } // namespace dbf

@@ -33,8 +33,9 @@ struct Table {
 Table read(const QString &path);
 
 // Field names the format can hold, one for each wanted name in order: at most 10 bytes in code page
-// 936, cut without splitting a character; names that then collide (without regard to case) are made
-// unique by a number at their end ("语文名次1"); an empty name becomes "FIELD" + its position.
+// 936, cut without splitting a character, characters outside GBK written as "_"; names that then collide
+// (without regard to case) are made unique by a number at their end ("语文名次1"); an empty name becomes
+// "FIELD" + its position.
 QStringList fieldNames(const QStringList &wanted);
 
 // The fields for columns of rows: a column is numeric when every value it holds is a number
@@ -45,12 +46,14 @@ QList<Field> describe(const QStringList &columns, const QList<QVariantList> &row
 // Writes the rows to path as a dBase III table with text in code page 936, replacing a file of that
 // name only when every byte was written: the table is built under a temporary name in the same
 // folder (never a fixed one, so a file left behind by an earlier failure is no obstacle) and renamed
-// into place. Null values are written empty. Raises AppError, leaving any old file as it was, when
-// the folder cannot be written, the disk fails, or a value does not fit its field (text that code
-// page 936 cannot hold, text longer than the field, a number wider than the field).
-void write(const QString &path, const QList<Field> &fields, const QList<QVariantList> &rows);
+// into place. Null values are written empty. The file holds only bytes every code page 936 reader
+// decodes: a character outside GBK (䶮, 𠀀) is written as "?". Returns the number of rows in which
+// that happened. Raises AppError, leaving any old file as it was, when the folder cannot be
+// written, the disk fails, or a value does not fit its field (text longer than the field, a number
+// wider than the field).
+int write(const QString &path, const QList<Field> &fields, const QList<QVariantList> &rows);
 
 // describe() then write().
-void write(const QString &path, const QStringList &columns, const QList<QVariantList> &rows);
+int write(const QString &path, const QStringList &columns, const QList<QVariantList> &rows);
 
 } // namespace dbf

@@ -4,6 +4,7 @@
 #include "platform/files/save_file.h"
 #include "platform/paths.h"
 #include "platform/report/column_groups.h"
+#include "platform/ui/sql_grid_model.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
@@ -80,7 +81,8 @@ public:
         // A plain SQL query model answers data() with its query's value after a check that copies
         // the column's field description, which costs more than the value itself. Its values are
         // read from the query directly; a subclass, which may show other values, goes through data().
-        if (typeid(model) == typeid(QSqlQueryModel)) { // a subclass without Q_OBJECT shares the meta-object
+        // A subclass without Q_OBJECT shares the meta-object; the grid model only aligns its cells.
+        if (typeid(model) == typeid(QSqlQueryModel) || typeid(model) == typeid(SqlGridModel)) {
             auto &sql = static_cast<QSqlQueryModel &>(model);
             m_query.emplace(sql.query());
             if (!m_query->isActive() || !m_query->isSelect() ||
@@ -158,8 +160,6 @@ QList<int> columnWidths(const Rows &rows) {
     return widths;
 }
 
-const QByteArray utf8Bom("\xEF\xBB\xBF");
-
 void saveWhole(const QString &path, const QByteArray &content) {
     QString error;
     if (!savefile::writeWhole(path, content, &error))
@@ -210,7 +210,7 @@ QByteArray csv(const Rows &rows) {
         }
         out += u"\r\n"_s;
     }
-    return utf8Bom + out.toUtf8();
+    return savefile::utf8WithBom(out);
 }
 
 QByteArray text(const Rows &rows) {
@@ -236,7 +236,7 @@ QByteArray text(const Rows &rows) {
         }
         out += u"\r\n"_s;
     }
-    return utf8Bom + out.toUtf8();
+    return savefile::utf8WithBom(out);
 }
 
 QByteArray html(const Rows &rows, const QString &title) {
@@ -479,7 +479,7 @@ void xlsx(const Rows &rows, const QString &path) {
 } // namespace
 
 QString dialogFilter() {
-    return u"EXECL文件(*.xlsx);;文本文件(*.txt);;Web文件(*.htm);;Word文件(*.rtf);;所有文件(*.*)"_s;
+    return u"EXECL文件(*.xlsx);;文本文件(*.txt);;Web文件(*.htm);;Word文件(*.rtf);;CSV文件(*.csv);;所有文件(*.*)"_s;
 }
 
 std::optional<Format> formatOfEntry(int entry) {
@@ -493,6 +493,7 @@ std::optional<Format> formatOfEntry(int entry) {
     case 3:
         return Format::Rtf;
     case 4:
+    case 5:
         return Format::Csv;
     default:
         return std::nullopt;

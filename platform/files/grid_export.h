@@ -15,9 +15,9 @@ namespace gridexport {
 enum class Format { Xlsx, Text, Html, Rtf, Csv };
 
 // The save dialog's entries, in this order: "EXECL文件(*.xlsx)", "文本文件(*.txt)",
-// "Web文件(*.htm)", "Word文件(*.rtf)", "所有文件(*.*)".
+// "Web文件(*.htm)", "Word文件(*.rtf)", "CSV文件(*.csv)", "所有文件(*.*)".
 QString dialogFilter();
-// The format of a dialog entry (0 to 4); the last entry, all files, writes CSV. nullopt otherwise.
+// The format of a dialog entry (0 to 5); the last entry, all files, writes CSV too. nullopt otherwise.
 std::optional<Format> formatOfEntry(int entry);
 // "xlsx", "txt", "htm", "rtf", "csv".
 QString extension(Format format);

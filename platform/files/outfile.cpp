@@ -3,9 +3,8 @@
 #include "platform/files/grid_export.h"
 #include "platform/prompt.h"
 #include "platform/report/group_header_view.h"
+#include "platform/ui/save_dialog.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QTableView>
 
@@ -22,6 +21,14 @@ QList<int> visibleColumns(const QTableView &grid) {
     return columns;
 }
 
+const savedialog::Kind &exportKind() {
+    static const savedialog::Kind kind{u"export"_s,
+                                       gridexport::dialogFilter(),
+                                       {u"xlsx"_s, u"txt"_s, u"htm"_s, u"rtf"_s, u"csv"_s, u"csv"_s},
+                                       true};
+    return kind;
+}
+
 QString outfile(QTableView &grid, const QString &proposedName) {
     QAbstractItemModel *model = grid.model();
     if (!model)
@@ -29,19 +36,17 @@ QString outfile(QTableView &grid, const QString &proposedName) {
     gridexport::fetchAll(*model);
     grid.selectAll();
 
-    const QString folder = gridexport::exportFolder();
-    const Prompt::SaveChoice choice = Prompt::instance().saveFileChoice(
-        {u"另存为"_s, folder + gridexport::safeFileName(proposedName), gridexport::dialogFilter()});
-    if (choice.file.isEmpty())
+    const auto chosen =
+        savedialog::askSave(u"另存为"_s, exportKind(), gridexport::safeFileName(proposedName));
+    if (!chosen)
         return {};
-    const auto format = gridexport::formatOfEntry(choice.filterEntry);
+    const auto format = gridexport::formatOfEntry(chosen->entry);
     if (!format)
         return {};
-    QString path = gridexport::withExtension(choice.file, *format);
-    if (QFileInfo(path).isRelative())
-        path = QDir(folder).filePath(path);
+    const QString &path = chosen->file;
     // A two-level header is exported in two rows.
     const bool grouped = qobject_cast<const GroupHeaderView *>(grid.horizontalHeader()) != nullptr;
     gridexport::write(*model, visibleColumns(grid), *format, path, grouped);
+    Prompt::instance().information(savedialog::writtenMessage(u"数据导出成功！"_s, path));
     return path;
 }

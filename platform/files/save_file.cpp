@@ -30,4 +30,8 @@ bool writeWhole(const QString &path, const QByteArray &content, QString *error) 
     return true;
 }
 
+QByteArray utf8WithBom(const QString &text) {
+    return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
+}
+
 } // namespace savefile

@@ -11,4 +11,8 @@ namespace savefile {
 // the old file is left as it was, the temporary file is removed, and error, when given, says why.
 bool writeWhole(const QString &path, const QByteArray &content, QString *error = nullptr);
 
+// Text as the program's text files hold it: UTF-8 after a byte order mark, so that spreadsheet and
+// editor programs of every desktop read the Chinese right.
+QByteArray utf8WithBom(const QString &text);
+
 } // namespace savefile

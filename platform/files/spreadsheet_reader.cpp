@@ -1,6 +1,9 @@
 #include "platform/files/spreadsheet_reader.h"
 
 #include "platform/app_error.h"
+#include "platform/files/cell_stream.h"
+#include "platform/limited_run.h"
+#include "platform/paths.h"
 
 #include <QDate>
 #include <QFile>
@@ -10,12 +13,14 @@
 #include <QTime>
 #include <QXmlStreamReader>
 
-#include <freexl.h>
 #include <zip.h>
 
 #include <cmath>
+#include <csignal>
 #include <functional>
 #include <memory>
+#include <new>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -27,49 +32,85 @@ namespace {
 // which must not make the reader allocate without bound.
 constexpr int maxRows = 1048576;
 constexpr int maxColumns = 16384;
+// The largest part of an .xlsx package that is read (uncompressed), and the deepest nesting of its
+// elements: a package that unpacks to more, or nests deeper, is damaged or crafted.
+constexpr qint64 maxPartBytes = 128LL * 1024 * 1024;
+constexpr int maxDepth = 64;
+// The limits of the child process that reads an .xls workbook.
+constexpr qint64 xlsMemoryBytes = 1024LL * 1024 * 1024;
+constexpr int xlsSeconds = 30;
 
 [[noreturn]] void fail(const QString &path, const QString &why) {
     throw AppError(u"不能读取工作簿“%1”：%2"_s.arg(QFileInfo(path).fileName(), why));
 }
 
-// Collects cells by position and hands back the rectangular table.
+// "A", "Z", "AA", ... for column 0, 25, 26, ...
+QString columnName(int column) {
+    QString name;
+    for (int n = column + 1; n > 0; n = (n - 1) / 26)
+        name.prepend(QChar(char16_t(u'A' + (n - 1) % 26)));
+    return name;
+}
+
+// Collects cells by position. Rows are kept as long as their own last cell and the rectangle is
+// filled only when the table is handed out, so the memory follows the cells the sheet holds; a cell
+// that would make the rectangle larger than maxCells is refused at once, before anything is
+// allocated for it.
 class TableBuilder {
 public:
-    void set(int row, int column, const QString &text) {
+    explicit TableBuilder(const QString &path) : m_path(path) {}
+
+    void set(qint64 row, qint64 column, const QString &text) {
         if (text.isEmpty())
             return;
-        while (m_rows.size() <= row)
-            m_rows.append(QStringList());
+        if (row < 0 || row >= maxRows || column < 0 || column >= maxColumns)
+            fail(m_path, u"单元格位置（第%1行第%2列）超出工作表的范围"_s.arg(row + 1).arg(column + 1));
+        const int height = std::max(m_height, int(row) + 1);
+        const int width = std::max(m_width, int(column) + 1);
+        if (qint64(height) * width > maxCells)
+            fail(m_path, u"工作表的使用范围 A1:%1%2 超过 %3 个单元格的上限，不能导入（请删除多余的单元格，"
+                         u"或把数据分到几个工作簿）"_s.arg(columnName(width - 1))
+                             .arg(height)
+                             .arg(maxCells));
+        m_height = height;
+        m_width = width;
+        if (m_rows.size() <= row)
+            m_rows.resize(row + 1);
         QStringList &r = m_rows[row];
-        while (r.size() <= column)
-            r.append(QString());
+        if (r.size() <= column)
+            r.resize(column + 1);
         r[column] = text;
-        m_width = std::max(m_width, column + 1);
     }
     Table take() {
         for (QStringList &r : m_rows)
-            while (r.size() < m_width)
-                r.append(QString());
+            r.resize(m_width);
         return std::move(m_rows);
     }
 
 private:
+    QString m_path;
     Table m_rows;
+    int m_height = 0;
     int m_width = 0;
 };
 
 int sheetIndex(const QStringList &names, const QString &sheet, const QString &path) {
     if (names.isEmpty())
         fail(path, u"没有工作表"_s);
-    if (sheet.isEmpty())
-        return 0;
-    const qsizetype exact = names.indexOf(sheet);
-    if (exact >= 0)
-        return int(exact);
-    for (qsizetype i = 0; i < names.size(); ++i)
-        if (names.at(i).compare(sheet, Qt::CaseInsensitive) == 0)
-            return int(i);
-    fail(path, u"没有名为“%1”的工作表"_s.arg(sheet));
+    const int index = cellstream::findSheet(names, sheet);
+    if (index < 0)
+        fail(path, u"没有名为“%1”的工作表"_s.arg(sheet));
+    return index;
+}
+
+// A whole number shown by a format of zeros ("0000000"): padded with zeros to that many digits, as
+// the sheet shows it (0201001). Other numbers are shown in full, never rounded to the format.
+QString numberText(double value, int digits) {
+    if (digits <= 1 || value != std::floor(value) || std::fabs(value) >= 9007199254740992.0)
+        return spreadsheet::numberText(value);
+    const auto whole = static_cast<qint64>(value);
+    const QString text = QString::number(whole < 0 ? -whole : whole).rightJustified(digits, u'0');
+    return whole < 0 ? u'-' + text : text;
 }
 
 // ---- .xlsx: a zip package of XML parts ----
@@ -107,14 +148,15 @@ bool parsePart(zip_t *zip, const QString &path, const QString &part,
     QXmlStreamReader xml;
     QByteArray chunk(1 << 16, Qt::Uninitialized);
     int depth = 0;
+    qint64 bytes = 0;
     bool rootClosed = false;
     while (true) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::EndDocument)
             break;
         if (token != QXmlStreamReader::Invalid) {
-            if (token == QXmlStreamReader::StartElement)
-                ++depth;
+            if (token == QXmlStreamReader::StartElement && ++depth > maxDepth)
+                fail(path, u"%1 已损坏（元素嵌套过深）"_s.arg(part));
             else if (token == QXmlStreamReader::EndElement && --depth == 0)
                 rootClosed = true;
             onToken(xml);
@@ -131,6 +173,9 @@ bool parsePart(zip_t *zip, const QString &path, const QString &part,
                 fail(path, u"%1 不完整"_s.arg(part));
             break;
         }
+        bytes += n;
+        if (bytes > maxPartBytes)
+            fail(path, u"%1 解压后超过 %2 MB，不能读取"_s.arg(part).arg(maxPartBytes / (1024 * 1024)));
         xml.addData(chunk.left(qsizetype(n)));
     }
     return true;
@@ -232,6 +277,8 @@ QStringList sharedStrings(zip_t *zip, const QString &path) {
             inItem = true;
         } else if (xml.isEndElement() && xml.name() == "si"_L1) {
             inItem = false;
+            if (strings.size() >= maxCells)
+                fail(path, u"共享字符串超过 %1 个，不能读取"_s.arg(maxCells));
             strings.append(item.take());
         } else if (inItem) {
             item.feed(xml);
@@ -243,18 +290,26 @@ QStringList sharedStrings(zip_t *zip, const QString &path) {
 // How a number cell is shown: as a number, or as a date, a date and time or a time of day.
 enum class Shown { Number, Date, DateTime, Time };
 
+// A cell style's way of showing numbers; digits > 1 for a format of that many zeros.
+struct Style {
+    Shown shown = Shown::Number;
+    int digits = 0;
+};
+
 // The kind of a number format: Excel's built-in date and time formats by their number (the East
 // Asian ones among them), a format of the workbook's own by its date and time letters outside
-// quoted text, escapes and bracketed sections.
-Shown shownByFormat(int id, const QString &code) {
+// quoted text, escapes and bracketed sections, or by being zeros alone ("0000000").
+Style styleByFormat(int id, const QString &code) {
     if ((id >= 14 && id <= 17) || (id >= 27 && id <= 31) || (id >= 34 && id <= 36) || (id >= 50 && id <= 58))
-        return Shown::Date;
+        return {Shown::Date};
     if (id == 22)
-        return Shown::DateTime;
+        return {Shown::DateTime};
     if ((id >= 18 && id <= 21) || id == 32 || id == 33 || (id >= 45 && id <= 47))
-        return Shown::Time;
+        return {Shown::Time};
     if (id < 164 || code.isEmpty())
-        return Shown::Number;
+        return {Shown::Number};
+    if (const int digits = cellstream::zeroPaddedDigits(code); digits > 1)
+        return {Shown::Number, digits};
     QString letters;
     for (qsizetype i = 0; i < code.size(); ++i) {
         const QChar c = code.at(i);
@@ -274,11 +329,11 @@ Shown shownByFormat(int id, const QString &code) {
     }
     const bool date = letters.contains(u'd') || letters.contains(u'y');
     const bool time = letters.contains(u'h') || letters.contains(u's');
-    return date ? (time ? Shown::DateTime : Shown::Date) : (time ? Shown::Time : Shown::Number);
+    return {date ? (time ? Shown::DateTime : Shown::Date) : (time ? Shown::Time : Shown::Number)};
 }
 
 // What each cell style index shows its numbers as.
-QList<Shown> cellStyles(zip_t *zip, const QString &path) {
+QList<Style> cellStyles(zip_t *zip, const QString &path) {
     QHash<int, QString> codes;
     QList<int> formats;
     bool inCellXfs = false;
@@ -288,15 +343,15 @@ QList<Shown> cellStyles(zip_t *zip, const QString &path) {
                 codes.insert(attribute(xml, u"numFmtId").toInt(), attribute(xml, u"formatCode"));
             else if (xml.name() == "cellXfs"_L1)
                 inCellXfs = true;
-            else if (inCellXfs && xml.name() == "xf"_L1)
+            else if (inCellXfs && xml.name() == "xf"_L1 && formats.size() < maxCells)
                 formats.append(attribute(xml, u"numFmtId").toInt());
         } else if (xml.isEndElement() && xml.name() == "cellXfs"_L1) {
             inCellXfs = false;
         }
     });
-    QList<Shown> styles;
+    QList<Style> styles;
     for (const int id : formats)
-        styles.append(shownByFormat(id, codes.value(id)));
+        styles.append(styleByFormat(id, codes.value(id)));
     return styles;
 }
 
@@ -305,7 +360,7 @@ QList<Shown> cellStyles(zip_t *zip, const QString &path) {
 // system day 0 is 1904-01-01.
 QString dateText(double serial, Shown shown, bool date1904) {
     if (!std::isfinite(serial) || serial < 0 || serial > 2958466)
-        return numberText(serial);
+        return spreadsheet::numberText(serial);
     auto days = static_cast<qint64>(std::floor(serial));
     qint64 seconds = std::llround((serial - double(days)) * 86400.0);
     if (seconds >= 86400) {
@@ -325,7 +380,7 @@ QString dateText(double serial, Shown shown, bool date1904) {
     case Shown::Number:
         break;
     }
-    return numberText(serial);
+    return spreadsheet::numberText(serial);
 }
 
 bool usesDate1904(zip_t *zip, const QString &path) {
@@ -355,10 +410,10 @@ int columnOf(QStringView reference) {
 }
 
 Table xlsxTable(zip_t *zip, const QString &path, const QString &part, const QStringList &strings) {
-    const QList<Shown> styles = cellStyles(zip, path);
+    const QList<Style> styles = cellStyles(zip, path);
     const bool date1904 = usesDate1904(zip, path);
-    Shown shown = Shown::Number;
-    TableBuilder table;
+    Style style;
+    TableBuilder table(path);
     int row = -1, column = -1;
     QString type, value;
     bool inValue = false, inInline = false;
@@ -383,7 +438,8 @@ Table xlsxTable(zip_t *zip, const QString &path, const QString &part, const QStr
         const double number = value.trimmed().toDouble(&ok);
         if (!ok)
             return value;
-        return shown == Shown::Number ? numberText(number) : dateText(number, shown, date1904);
+        return style.shown == Shown::Number ? numberText(number, style.digits)
+                                            : dateText(number, style.shown, date1904);
     };
     const bool found = parsePart(zip, path, part, [&](QXmlStreamReader &xml) {
         if (xml.isStartElement()) {
@@ -401,7 +457,7 @@ Table xlsxTable(zip_t *zip, const QString &path, const QString &part, const QStr
                 if (column < 0 || column >= maxColumns)
                     fail(path, u"单元格位置“%1”无效"_s.arg(reference));
                 type = attribute(xml, u"t");
-                shown = styles.value(attribute(xml, u"s").toInt(), Shown::Number);
+                style = styles.value(attribute(xml, u"s").toInt());
                 value.clear();
             } else if (name == "v"_L1) {
                 inValue = true;
@@ -433,86 +489,98 @@ Table xlsxTable(zip_t *zip, const QString &path, const QString &part, const QStr
     return table.take();
 }
 
-// ---- .xls: BIFF through FreeXL ----
+// ---- .xls: BIFF through FreeXL, in the child process xlsread ----
 
-class XlsBook {
-public:
-    explicit XlsBook(const QString &path) : m_path(path) {
-        if (!QFileInfo(path).isFile())
-            fail(path, u"文件不存在"_s);
-        const int rc = freexl_open(QFile::encodeName(path).constData(), &m_handle);
-        if (rc != FREEXL_OK) {
-            m_handle = nullptr;
-            fail(path, rc == FREEXL_FILE_NOT_FOUND
-                           ? u"文件不能打开"_s
-                           : u"不是 Excel 97-2003 工作簿（.xls）文件（代码 %1）"_s.arg(rc));
-        }
-        unsigned int password = 0;
-        if (freexl_get_info(m_handle, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK &&
-            password == FREEXL_BIFF_OBFUSCATED)
-            fail(path, u"工作簿有密码保护"_s);
+QString xlsFailure(cellstream::Failure why, int detail, const QStringList &names, const QString &sheet) {
+    using cellstream::Failure;
+    switch (why) {
+    case Failure::NotFound:
+        return u"文件不能打开"_s;
+    case Failure::NotAWorkbook:
+        return u"不是 Excel 97-2003 工作簿（.xls）文件（代码 %1）"_s.arg(detail);
+    case Failure::Password:
+        return u"工作簿有密码保护"_s;
+    case Failure::SheetDirectory:
+        return u"工作表目录已损坏"_s;
+    case Failure::NoSheet:
+        return names.isEmpty() ? u"没有工作表"_s : u"没有名为“%1”的工作表"_s.arg(sheet);
+    case Failure::SheetUnreadable:
+        return u"工作表不能打开"_s;
+    case Failure::CellUnreadable:
+        return u"单元格不能读取"_s;
+    case Failure::OutOfMemory:
+        break;
+    case Failure::Usage:
+        return u"读取程序的调用有误"_s;
     }
-    ~XlsBook() {
-        if (m_handle)
-            freexl_close(m_handle);
-    }
-    XlsBook(const XlsBook &) = delete;
-    XlsBook &operator=(const XlsBook &) = delete;
+    return u"读取所需的内存超过 %1 MB 的上限，文件已损坏"_s.arg(xlsMemoryBytes / (1024 * 1024));
+}
 
-    QStringList sheetNames() const {
-        unsigned int count = 0;
-        if (freexl_get_info(m_handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK)
-            fail(m_path, u"工作表目录已损坏"_s);
-        QStringList names;
-        for (unsigned int i = 0; i < count; ++i) {
-            const char *name = nullptr;
-            if (freexl_get_worksheet_name(m_handle, static_cast<unsigned short>(i), &name) != FREEXL_OK)
-                fail(m_path, u"工作表目录已损坏"_s);
-            names.append(QString::fromUtf8(name ? name : ""));
-        }
+// Reads the sheet names of an .xls workbook and, when table is given, the cells of the sheet named
+// sheet, through xlsread under limits: whatever the library does with a damaged or crafted file, it
+// ends here as an AppError naming the file.
+QStringList readXlsInChild(const QString &path, const QString &sheet, TableBuilder *table) {
+    if (!QFileInfo(path).isFile())
+        fail(path, u"文件不存在"_s);
+    const QString program = paths::helperProgram(u"xlsread"_s);
+    QStringList names;
+    std::optional<std::pair<cellstream::Failure, int>> failure;
+    cellstream::Decoder decoder;
+    decoder.onSheetName = [&](const QString &name) {
+        if (names.size() > 0xFFFF)
+            fail(path, u"工作表目录已损坏"_s);
+        names.append(name);
+    };
+    decoder.onCell = [&](std::uint32_t row, std::uint32_t column, const QString &text) {
+        if (table)
+            table->set(row, column, text);
+    };
+    decoder.onNumber = [&](std::uint32_t row, std::uint32_t column, double value, std::uint32_t digits) {
+        if (table)
+            table->set(row, column, numberText(value, int(std::min<std::uint32_t>(digits, 64))));
+    };
+    decoder.onFailure = [&](cellstream::Failure why, std::int32_t detail) { failure = {why, detail}; };
+    bool broken = false;
+    const QStringList arguments =
+        table ? QStringList{u"cells"_s, path, sheet} : QStringList{u"names"_s, path};
+    const limited::Outcome outcome =
+        limited::run(program, arguments, {xlsMemoryBytes, xlsSeconds, xlsSeconds * 1000},
+                     [&](const char *data, qsizetype size) {
+                         broken = !decoder.feed(data, size);
+                         return !broken;
+                     });
+    if (decoder.finished() && !broken) {
+        if (failure)
+            fail(path, xlsFailure(failure->first, failure->second, names, sheet));
         return names;
     }
-
-    Table table(int sheet) const {
-        if (freexl_select_active_worksheet(m_handle, static_cast<unsigned short>(sheet)) != FREEXL_OK)
-            fail(m_path, u"工作表不能打开"_s);
-        unsigned int rows = 0;
-        unsigned short columns = 0;
-        if (freexl_worksheet_dimensions(m_handle, &rows, &columns) != FREEXL_OK)
-            fail(m_path, u"工作表不能打开"_s);
-        TableBuilder table;
-        for (unsigned int r = 0; r < rows; ++r) {
-            for (unsigned short c = 0; c < columns; ++c) {
-                FreeXL_CellValue cell;
-                if (freexl_get_cell_value(m_handle, r, c, &cell) != FREEXL_OK)
-                    fail(m_path, u"单元格不能读取"_s);
-                table.set(int(r), int(c), cellText(cell));
-            }
-        }
-        return table.take();
+    switch (outcome.end) {
+    case limited::End::NotStarted:
+        throw AppError(u"不能读取工作簿“%1”：读取 Excel 97-2003 工作簿的程序“%2”不能启动"_s.arg(
+            QFileInfo(path).fileName(), program));
+    case limited::End::TimedOut:
+        fail(path, u"读取超过 %1 秒仍未结束，文件已损坏"_s.arg(xlsSeconds));
+    case limited::End::Signalled:
+        if (outcome.code == SIGXCPU)
+            fail(path, u"读取超过 %1 秒仍未结束，文件已损坏"_s.arg(xlsSeconds));
+        if (outcome.code == SIGKILL)
+            fail(path, xlsFailure(cellstream::Failure::OutOfMemory, 0, names, sheet));
+        fail(path, u"文件已损坏，读取时出错（信号 %1）"_s.arg(outcome.code));
+    case limited::End::Stopped:
+    case limited::End::Exited:
+        break;
     }
+    fail(path, u"文件已损坏，读取时出错"_s);
+}
 
-private:
-    static QString cellText(const FreeXL_CellValue &cell) {
-        switch (cell.type) {
-        case FREEXL_CELL_INT:
-            return QString::number(cell.value.int_value);
-        case FREEXL_CELL_DOUBLE:
-            return numberText(cell.value.double_value);
-        case FREEXL_CELL_TEXT:
-        case FREEXL_CELL_SST_TEXT:
-        case FREEXL_CELL_DATE:
-        case FREEXL_CELL_DATETIME:
-        case FREEXL_CELL_TIME:
-            return QString::fromUtf8(cell.value.text_value ? cell.value.text_value : "");
-        default:
-            return {};
-        }
+// Runs a read; running out of memory on the way is reported like any other failure, naming the file.
+template <typename F> auto guardedRead(const QString &path, F read) -> decltype(read()) {
+    try {
+        return read();
+    } catch (const std::bad_alloc &) {
+        fail(path, u"内存不足"_s);
     }
-
-    QString m_path;
-    const void *m_handle = nullptr;
-};
+}
 
 bool isXls(const QString &path) {
     return QFileInfo(path).suffix().compare("xls"_L1, Qt::CaseInsensitive) == 0;
@@ -531,28 +599,36 @@ QString numberText(double value) {
 }
 
 QStringList sheetNames(const QString &path) {
-    if (isXls(path))
-        return XlsBook(path).sheetNames();
-    const ZipPtr zip = openZip(path);
-    QStringList names;
-    for (const SheetRef &s : xlsxSheets(zip.get(), path))
-        names.append(s.name);
-    return names;
+    return guardedRead(path, [&] {
+        if (isXls(path))
+            return readXlsInChild(path, {}, nullptr);
+        const ZipPtr zip = openZip(path);
+        QStringList names;
+        for (const SheetRef &s : xlsxSheets(zip.get(), path))
+            names.append(s.name);
+        return names;
+    });
 }
 
 Table readXlsx(const QString &path, const QString &sheet) {
-    const ZipPtr zip = openZip(path);
-    const QList<SheetRef> sheets = xlsxSheets(zip.get(), path);
-    QStringList names;
-    for (const SheetRef &s : sheets)
-        names.append(s.name);
-    const SheetRef &chosen = sheets.at(sheetIndex(names, sheet, path));
-    return xlsxTable(zip.get(), path, chosen.part, sharedStrings(zip.get(), path));
+    return guardedRead(path, [&] {
+        const ZipPtr zip = openZip(path);
+        const QList<SheetRef> sheets = xlsxSheets(zip.get(), path);
+        QStringList names;
+        for (const SheetRef &s : sheets)
+            names.append(s.name);
+        const SheetRef &chosen = sheets.at(sheetIndex(names, sheet, path));
+        return xlsxTable(zip.get(), path, chosen.part, sharedStrings(zip.get(), path));
+    });
 }
 
 Table readXls(const QString &path, const QString &sheet) {
-    const XlsBook book(path);
-    return book.table(sheetIndex(book.sheetNames(), sheet, path));
+    return guardedRead(path, [&] {
+        TableBuilder table(path);
+        const QStringList names = readXlsInChild(path, sheet, &table);
+        sheetIndex(names, sheet, path);
+        return table.take();
+    });
 }
 
 Table readSheet(const QString &path, const QString &sheet) {

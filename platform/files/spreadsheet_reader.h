@@ -8,9 +8,18 @@
 // cell comes back as the text a user sees in it: texts as they are, numbers in their shortest form
 // (85.5, 2024010101), booleans of an .xlsx workbook as TRUE/FALSE (FreeXL gives those of an .xls
 // workbook as 1/0), dates in date-formatted cells as "2024-03-01" (with " 08:30:00" for a date and
-// time, "08:30:00" for a time), as FreeXL gives those of an .xls workbook. Empty cells are empty
-// texts.
+// time, "08:30:00" for a time), as FreeXL gives those of an .xls workbook. Whole numbers in a
+// format of zeros alone ("0000000") keep their zeros (0201001). Empty cells are empty texts.
+//
+// Reading is bounded: a sheet whose used rectangle (from A1 to its last row and its rightmost
+// column holding text) exceeds maxCells is refused, whatever few cells it holds, and so are parts of
+// an .xlsx package that unpack to more than 128 MB. .xls workbooks are read by FreeXL in a child
+// process (the program xlsread) with 1 GB of memory and 30 seconds: a file that makes the library
+// crash, blow up or hang is refused like any other damaged file.
 namespace spreadsheet {
+
+// The most cells a sheet's used rectangle may span: 100,000 rows of 20 columns.
+inline constexpr int maxCells = 2'000'000;
 
 // Rows of cell texts, all of the same length: as wide as the rightmost cell that holds text, as
 // long as the last row that holds text. A sheet without any text gives no rows.
@@ -22,7 +31,8 @@ QStringList sheetNames(const QString &path);
 // The cells of the sheet named sheet (compared without regard to case), or of the first sheet when
 // sheet is empty. The kind of workbook is taken from the extension: ".xls" is read through FreeXL,
 // anything else as an Office Open XML workbook (".xlsx"). Raises AppError with a text saying why
-// when the file cannot be read, is no workbook of that kind, or has no such sheet.
+// when the file cannot be read, is no workbook of that kind, is too large or damaged, or has no such
+// sheet; the text is Chinese and names the file.
 Table readSheet(const QString &path, const QString &sheet = {});
 
 // The two readers, for callers that know the kind.

@@ -11,7 +11,9 @@
 TextFile TextFile::decode(const QByteArray &bytes) {
     TextFile t;
     t.eol = bytes.contains("\r\n") || bytes.isEmpty() ? QByteArray("\r\n") : QByteArray("\n");
-    t.finalNewline = bytes.isEmpty() || bytes.endsWith('\n');
+    // An empty file has no line at all; a file of one line end has one empty line, which must
+    // come back as that line end.
+    t.finalNewline = bytes.endsWith('\n');
     QStringDecoder utf8(QStringDecoder::Utf8,
                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString decoded = utf8(bytes);
@@ -35,7 +37,7 @@ TextFile TextFile::decode(const QByteArray &bytes) {
 QByteArray TextFile::encode() const {
     QString body = text;
     body.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    if (!body.isEmpty() && finalNewline)
+    if (finalNewline)
         body += QLatin1Char('\n');
     QString withEol = body;
     withEol.replace(QLatin1Char('\n'), QString::fromLatin1(eol));

@@ -16,7 +16,7 @@ struct TextFile {
     QString text; // lines joined with "\n"
     Encoding encoding = Encoding::Utf8;
     QByteArray eol = "\r\n";  // line end of the file (CR-LF when it has none)
-    bool finalNewline = true; // the file ended with a line end
+    bool finalNewline = true; // the file ended with a line end (an empty file did not)
 
     // UTF-8 when the bytes are valid UTF-8, else code page 936 when they are valid code page 936
     // text that encodes back to the same bytes, else Latin-1. A byte order mark stays in the text.

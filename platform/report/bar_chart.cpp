@@ -4,6 +4,7 @@
 #include "platform/files/save_file.h"
 #include "platform/prompt.h"
 #include "platform/report/report_preview.h"
+#include "platform/ui/save_dialog.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
@@ -114,15 +115,14 @@ void printChart(BarChartView &view, const QString &name, QWidget *parent) {
 }
 
 bool saveChart(BarChartView &view, const QString &dialogTitle, const QString &proposed,
-               const QString &filter) {
-    QString file = Prompt::instance().saveFileName({dialogTitle, proposed, filter});
-    if (file.isEmpty())
+               const savedialog::Kind &kind) {
+    const auto chosen = savedialog::askSave(dialogTitle, kind, proposed);
+    if (!chosen)
         return false;
-    if (QFileInfo(file).suffix().isEmpty())
-        file += u".bmp"_s;
     QString error;
-    if (!view.writeBitmap(file, &error))
-        throw AppError(u"不能保存图表“%1”：%2"_s.arg(file, error));
+    if (!view.writeBitmap(chosen->file, &error))
+        throw AppError(u"不能保存图表“%1”：%2"_s.arg(chosen->file, error));
+    Prompt::instance().information(savedialog::writtenMessage(u"图表已保存："_s, chosen->file));
     return true;
 }
 

@@ -45,16 +45,21 @@ private:
 // The title as the chart shows it: rich text whose lines and blanks are kept.
 QString chartTitleMarkup(const QString &title);
 
+namespace savedialog {
+struct Kind;
+}
+
 namespace charts {
 
 // The chart in the page engine's print preview, from which the user prints it or saves it as PDF;
 // name is the print job's title and proposes the PDF's name.
 void printChart(BarChartView &view, const QString &name, QWidget *parent);
 
-// Asks for a bitmap file through the Prompt seam (dialog title, proposed name, filter), adds ".bmp"
-// to a name without an extension and writes the chart there. False when the user cancelled; raises
-// AppError when the file cannot be written.
+// Asks for a bitmap file through savedialog::askSave (dialog title, the kind of file, proposed
+// name: the folder last used for charts, ".bmp" added before the question whether to replace a file)
+// and writes the chart there; a message names the file written. False when the user cancelled;
+// raises AppError when the file cannot be written.
 bool saveChart(BarChartView &view, const QString &dialogTitle, const QString &proposed,
-               const QString &filter);
+               const savedialog::Kind &kind);
 
 } // namespace charts

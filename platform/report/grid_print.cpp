@@ -168,7 +168,8 @@ Document gridPrint(QAbstractItemModel &model, const QList<GridColumn> &columns,
     doc.page.orientation = options.landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
     doc.page.margins = options.margins;
     const qsizetype key = keyColumn(columns);
-    const Fit placed = n > 0 ? fit(needs, screen, options, doc.page, key) : Fit{doc.page.orientation, 9, false, {}, {}};
+    const Fit placed =
+        n > 0 ? fit(needs, screen, options, doc.page, key) : Fit{doc.page.orientation, 9, false, {}, {}};
     doc.page.orientation = placed.orientation;
 
     TextStyle textStyle = options.textStyle;

@@ -5,6 +5,8 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <functional>
+#include <limits>
 #include <numeric>
 
 namespace report {
@@ -72,43 +74,75 @@ double heightOf(const QList<Band> &bands) {
     return h;
 }
 
-// Places bands one below the other from (x, y) on a page; returns the y below the last one.
-double place(Page &page, const QList<Band> &bands, double x, double y) {
+// Places bands one below the other from (x, y) on a page (none: only measures); returns the y
+// below the last one.
+double place(Page *page, const QList<Band> &bands, double x, double y) {
     for (const Band &band : bands) {
-        for (Item item : band.items) {
-            item.rect.translate(x, y);
-            page.items.append(std::move(item));
+        if (page) {
+            for (Item item : band.items) {
+                item.rect.translate(x, y);
+                page->items.append(std::move(item));
+            }
         }
         y += band.height;
     }
     return y;
 }
 
+void resolveTokens(QList<Page> &pages, int total) {
+    const QString count = QString::number(total);
+    for (Page &page : pages) {
+        const QString number = QString::number(page.number);
+        for (Item &item : page.items) {
+            if (item.kind == Item::Kind::Text && item.text.contains(u'&'))
+                item.text.replace(PageToken, number).replace(PagesToken, count);
+        }
+    }
+}
+
+// Runs through the document page by page. Only the pages first to last (from 1) get their items;
+// the others are only measured, and the run ends after page last.
 class Paginator {
 public:
-    explicit Paginator(const Document &document)
-        : m_doc(document), m_size(document.page.printableSize()), m_bodyTop(heightOf(document.pageHeader)),
-          m_bodyBottom(m_size.height() - heightOf(document.pageFooter)),
-          m_columnWidth(document.columnWidth()), m_columns(std::max(document.columns, 1)) {}
+    // With a sink, each finished page goes to the sink (tokens replaced with total) instead of the
+    // run's result; a sink that answers false ends the run.
+    using Sink = std::function<bool(Page &)>;
 
+    Paginator(const Document &document, int first, int last, Sink sink = {}, int total = 0)
+        : m_sink(std::move(sink)), m_total(total), m_doc(document), m_size(document.page.printableSize()),
+          m_bodyTop(heightOf(document.pageHeader)),
+          m_bodyBottom(m_size.height() - heightOf(document.pageFooter)),
+          m_columnWidth(document.columnWidth()), m_columns(std::max(document.columns, 1)), m_first(first),
+          m_last(last) {}
+
+    // The pages first to last with their items, page tokens not yet replaced.
     QList<Page> run() {
         if (m_doc.parts.isEmpty()) {
             runPart(m_doc.columnHeader, m_doc.lines);
         } else {
-            for (const Part &part : m_doc.parts)
+            for (const Part &part : m_doc.parts) {
+                if (m_done)
+                    break;
                 runPart(part.columnHeader, part.lines);
+            }
         }
         double y = m_lowest;
         for (const Band &band : m_doc.summary) {
+            if (m_done)
+                break;
             if (y + band.height > m_bodyBottom + Tolerance && y > m_bodyTop + Tolerance) {
                 startPage(false);
+                if (m_done)
+                    break;
                 y = m_bodyTop;
             }
-            y = place(m_pages.back(), {band}, 0, y);
+            y = place(current(), {band}, 0, y);
         }
-        resolveTokens();
+        flush();
         return m_pages;
     }
+
+    int pageCount() const { return m_number; }
 
 private:
     static constexpr double Tolerance = 0.001;
@@ -117,6 +151,8 @@ private:
         m_columnHeader = &columnHeader;
         startPage(true);
         for (const Band &line : lines) {
+            if (m_done)
+                return;
             const bool full = (m_doc.linesPerColumn > 0 && m_linesInColumn >= m_doc.linesPerColumn) ||
                               m_y + line.height > m_bodyBottom + Tolerance;
             if (m_linesInColumn > 0 && full) {
@@ -124,8 +160,10 @@ private:
                     startColumn(m_column + 1);
                 else
                     startPage(true);
+                if (m_done)
+                    return;
             }
-            m_y = place(m_pages.back(), {line}, columnX(), m_y);
+            m_y = place(current(), {line}, columnX(), m_y);
             m_lowest = std::max(m_lowest, m_y);
             ++m_linesInColumn;
         }
@@ -133,12 +171,35 @@ private:
 
     double columnX() const { return m_column * (m_columnWidth + m_doc.columnGap); }
 
+    Page *current() {
+        return m_number >= m_first && m_number <= m_last && !m_pages.isEmpty() ? &m_pages.back() : nullptr;
+    }
+
+    void flush() {
+        if (!m_sink || m_pages.isEmpty())
+            return;
+        QList<Page> finished{m_pages.takeLast()};
+        resolveTokens(finished, m_total);
+        if (!m_sink(finished.first()))
+            m_done = true;
+    }
+
     void startPage(bool withColumnHeader) {
-        Page page;
-        page.number = int(m_pages.size() + 1);
-        place(page, m_doc.pageHeader, 0, 0);
-        place(page, m_doc.pageFooter, 0, m_bodyBottom);
-        m_pages.append(std::move(page));
+        flush();
+        if (m_done)
+            return;
+        ++m_number;
+        if (m_number > m_last) {
+            m_done = true;
+            return;
+        }
+        if (m_number >= m_first) {
+            Page page;
+            page.number = m_number;
+            m_pages.append(std::move(page));
+        }
+        place(current(), m_doc.pageHeader, 0, 0);
+        place(current(), m_doc.pageFooter, 0, m_bodyBottom);
         m_lowest = m_bodyTop;
         if (withColumnHeader)
             startColumn(0);
@@ -146,30 +207,25 @@ private:
 
     void startColumn(int column) {
         m_column = column;
-        m_y = place(m_pages.back(), *m_columnHeader, columnX(), m_bodyTop);
+        m_y = place(current(), *m_columnHeader, columnX(), m_bodyTop);
         m_lowest = std::max(m_lowest, m_y);
         m_linesInColumn = 0;
     }
 
-    void resolveTokens() {
-        const QString total = QString::number(m_pages.size());
-        for (Page &page : m_pages) {
-            const QString number = QString::number(page.number);
-            for (Item &item : page.items) {
-                if (item.kind == Item::Kind::Text && item.text.contains(u'&'))
-                    item.text.replace(PageToken, number).replace(PagesToken, total);
-            }
-        }
-    }
-
+    Sink m_sink;
+    int m_total;
     const Document &m_doc;
     QSizeF m_size;
     double m_bodyTop;
     double m_bodyBottom;
     double m_columnWidth;
     int m_columns;
+    int m_first;
+    int m_last;
     QList<Page> m_pages;
     const QList<Band> *m_columnHeader = nullptr;
+    int m_number = 0;
+    bool m_done = false;
     int m_column = 0;
     int m_linesInColumn = 0;
     double m_y = 0;
@@ -179,7 +235,39 @@ private:
 } // namespace
 
 QList<Page> paginate(const Document &document) {
-    return Paginator(document).run();
+    Paginator paginator(document, 1, std::numeric_limits<int>::max());
+    QList<Page> pages = paginator.run();
+    resolveTokens(pages, paginator.pageCount());
+    return pages;
+}
+
+PageIndex::PageIndex(const Document &document) : m_document(&document) {
+    // No page is placed: the run only measures.
+    Paginator measure(document, std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
+    measure.run();
+    m_count = measure.pageCount();
+}
+
+bool PageIndex::forEach(const std::function<bool(const Page &)> &visit) const {
+    bool stopped = false;
+    Paginator paginator(
+        *m_document, 1, std::numeric_limits<int>::max(),
+        [&](Page &page) {
+            stopped = !visit(page);
+            return !stopped;
+        },
+        m_count);
+    paginator.run();
+    return !stopped;
+}
+
+Page PageIndex::page(int number) const {
+    if (number < 1 || number > m_count)
+        return {};
+    Paginator paginator(*m_document, number, number);
+    QList<Page> pages = paginator.run();
+    resolveTokens(pages, m_count);
+    return pages.isEmpty() ? Page{} : pages.takeFirst();
 }
 
 QList<double> fitWidths(const QList<double> &needed, const QList<double> &preferred, double width) {

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The page engine's layout model, shared by every printed report and the grid print. A report is
 // described as bands of items measured in millimetres: page header and page footer on every page,
 // a column header at the top of every column, the detail lines, and summary bands after the last
@@ -103,6 +105,24 @@ struct Page {
 };
 
 QList<Page> paginate(const Document &document);
+
+// A long document's pages one at a time: counting them only measures the bands, and a page gets its
+// items when it is asked for, so the first page of a 100,000-page document shows at once and no
+// more than one page's items are held. The document must outlive the index.
+class PageIndex {
+public:
+    explicit PageIndex(const Document &document);
+    int count() const { return m_count; }
+    // Page number (from 1) with its items, page tokens replaced; an empty page out of range.
+    Page page(int number) const;
+    // Visits every page in order, each laid out in turn and dropped after the visit; a visit that
+    // answers false ends the run there. False when a visit ended it.
+    bool forEach(const std::function<bool(const Page &)> &visit) const;
+
+private:
+    const Document *m_document;
+    int m_count = 0;
+};
 
 // Widths for cells side by side across width, each at least its needed width when they all fit:
 // the cells that need no more than their share (in proportion to preferred) keep the proportion,

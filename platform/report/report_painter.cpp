@@ -1,6 +1,7 @@
 #include "platform/report/report_painter.h"
 
 #include "platform/files/save_file.h"
+#include "platform/long_run.h"
 
 #include <QBuffer>
 #include <QFontDatabase>
@@ -270,7 +271,8 @@ void paintPage(QPainter &painter, const Document &document, const Page &page, do
     }
 }
 
-bool render(const Document &document, const QList<Page> &pages, QPagedPaintDevice &device, QString *error) {
+bool render(const Document &document, QPagedPaintDevice &device, QString *error, LongRun *run) {
+    const PageIndex index(document);
     device.setPageLayout(document.page.pageLayout());
     QPainter painter;
     if (!painter.begin(&device)) {
@@ -278,23 +280,32 @@ bool render(const Document &document, const QList<Page> &pages, QPagedPaintDevic
             *error = QStringLiteral("无法开始打印");
         return false;
     }
+    if (run)
+        run->setRange(0, index.count());
     const double dotsPerMm = device.logicalDpiX() / 25.4;
-    for (qsizetype i = 0; i < pages.size(); ++i) {
-        if (i > 0 && !device.newPage()) {
-            if (error)
-                *error = QStringLiteral("无法开始新的一页");
+    QString failure;
+    index.forEach([&](const Page &page) {
+        if (page.number > 1 && !device.newPage()) {
+            failure = QStringLiteral("无法开始新的一页");
             return false;
         }
-        paintPage(painter, document, pages.at(i), dotsPerMm);
+        paintPage(painter, document, page, dotsPerMm);
+        if (run && !run->advance(page.number)) {
+            failure = StoppedText;
+            return false;
+        }
+        return true;
+    });
+    const bool ended = painter.end();
+    if (!failure.isEmpty()) {
+        if (error)
+            *error = failure;
+        return false;
     }
-    return painter.end();
+    return ended;
 }
 
-bool render(const Document &document, QPagedPaintDevice &device, QString *error) {
-    return render(document, paginate(document), device, error);
-}
-
-QByteArray toPdf(const Document &document, QString *error) {
+QByteArray toPdf(const Document &document, QString *error, LongRun *run) {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     {
@@ -302,14 +313,14 @@ QByteArray toPdf(const Document &document, QString *error) {
         writer.setResolution(600);
         writer.setTitle(document.name);
         writer.setCreator(QStringLiteral("Tessarine"));
-        if (!render(document, writer, error))
+        if (!render(document, writer, error, run))
             return {};
     }
     return buffer.data();
 }
 
-bool writePdf(const Document &document, const QString &path, QString *error) {
-    const QByteArray pdf = toPdf(document, error);
+bool writePdf(const Document &document, const QString &path, QString *error, LongRun *run) {
+    const QByteArray pdf = toPdf(document, error, run);
     return !pdf.isEmpty() && savefile::writeWhole(path, pdf, error);
 }
 

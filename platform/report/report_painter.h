@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class LongRun;
 class QPagedPaintDevice;
 class QPainter;
 
@@ -63,6 +64,9 @@ private:
     double m_mmPerDot;
 };
 
+// What a stopped printing says.
+inline const QString StoppedText = QStringLiteral("已停止");
+
 // Paints one page; text wider than its cell is set smaller (down to MinimumPointSize) or wrapped,
 // never cut. The painter's origin is the printable area's top-left corner and dotsPerMm
 // converts millimetres to device units.
@@ -70,13 +74,15 @@ void paintPage(QPainter &painter, const Document &document, const Page &page, do
 
 // Sets the device's page layout to the document's and paints every page. False (with the reason in
 // error) when painting cannot start.
-bool render(const Document &document, QPagedPaintDevice &device, QString *error = nullptr);
-bool render(const Document &document, const QList<Page> &pages, QPagedPaintDevice &device,
-            QString *error = nullptr);
+// The pages are laid out one at a time as they are painted. With a run, the run shows the pages
+// painted and may stop the painting (false, with "已停止" in error).
+bool render(const Document &document, QPagedPaintDevice &device, QString *error = nullptr,
+            LongRun *run = nullptr);
 
 // The document as PDF bytes, and written to path whole or not at all.
-QByteArray toPdf(const Document &document, QString *error = nullptr);
-bool writePdf(const Document &document, const QString &path, QString *error = nullptr);
+QByteArray toPdf(const Document &document, QString *error = nullptr, LongRun *run = nullptr);
+bool writePdf(const Document &document, const QString &path, QString *error = nullptr,
+              LongRun *run = nullptr);
 
 // A picture (a chart) printed on one page: paint draws it into area, the printable area of the page
 // in device units, with the painter's origin at its top-left corner.

@@ -14,8 +14,11 @@ class QWidget;
 // the print dialog, and the columns of a grid as the grid print takes them.
 namespace report {
 
-// Shows the document in a modal print preview ("reportPreview") on JIS B5 or the document's paper.
-// The preview's tool bar prints and saves the pages as PDF (file name through the Prompt seam).
+// Shows the document in a modal print preview ("reportPreview") on JIS B5 or the document's paper,
+// one page at a time ("pageNumber" chooses it), each laid out when it is shown: a document of
+// 100,000 pages opens as fast as one of a page. The preview's tool bar prints ("print") and saves
+// the pages as PDF ("savePdf", file name through the Prompt seam), both with a progress dialog
+// whose Cancel stops them.
 void preview(const Document &document, QWidget *parent);
 
 // The file name the preview proposes for a document's PDF: its name made safe as export names are
@@ -23,8 +26,9 @@ void preview(const Document &document, QWidget *parent);
 QString pdfFileName(const QString &name);
 
 // Asks for a PDF file name through the Prompt seam, proposing proposedPath, and writes the
-// document there; a failure is shown through the seam. True when written.
-bool savePdfAs(const Document &document, const QString &proposedPath);
+// document there; a failure is shown through the seam. With a parent, a progress dialog over it
+// shows the pages written and can stop the writing (nothing is written then). True when written.
+bool savePdfAs(const Document &document, const QString &proposedPath, QWidget *parent = nullptr);
 
 // The same preview and PDF saving for a picture on one page (a chart).
 void preview(const Picture &picture, QWidget *parent);

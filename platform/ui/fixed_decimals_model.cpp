@@ -1,5 +1,7 @@
 #include "platform/ui/fixed_decimals_model.h"
 
+#include "platform/numbers.h"
+
 FixedDecimalsModel::FixedDecimalsModel(QObject *parent) : QIdentityProxyModel(parent) {}
 
 void FixedDecimalsModel::setDecimals(int column, int decimals) {
@@ -18,6 +20,11 @@ void FixedDecimalsModel::clearDecimals() {
 }
 
 QVariant FixedDecimalsModel::data(const QModelIndex &index, int role) const {
+    if (role == Qt::TextAlignmentRole && index.isValid()) {
+        const QVariant aligned = QIdentityProxyModel::data(index, role);
+        return aligned.isValid() ? aligned
+                                 : numbers::cellAlignment(QIdentityProxyModel::data(index, Qt::EditRole));
+    }
     const QVariant value = QIdentityProxyModel::data(index, role);
     if (role != Qt::DisplayRole || !index.isValid())
         return value;

@@ -2,6 +2,8 @@
 
 #include <QAbstractItemDelegate>
 #include <QAbstractItemView>
+#include <QHeaderView>
+#include <QTableView>
 
 namespace gridedit {
 
@@ -31,6 +33,27 @@ void dropEditor(QAbstractItemView *view) {
     if (QWidget *editor = openEditor(view, index))
         Q_EMIT view->itemDelegateForIndex(index)->closeEditor(editor,
                                                               QAbstractItemDelegate::RevertModelCache);
+}
+
+bool startTyping(QTableView *view, int row) {
+    const QAbstractItemModel *model = view ? view->model() : nullptr;
+    if (!model || row < 0 || row >= model->rowCount(view->rootIndex()))
+        return false;
+    const QHeaderView *header = view->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (column < 0 || view->isColumnHidden(column))
+            continue;
+        const QModelIndex index = model->index(row, column, view->rootIndex());
+        if (!(model->flags(index) & Qt::ItemIsEditable))
+            continue;
+        view->setCurrentIndex(index);
+        view->scrollTo(index);
+        view->setFocus(Qt::OtherFocusReason);
+        view->edit(index);
+        return true;
+    }
+    return false;
 }
 
 KeepCurrentCell::KeepCurrentCell(QAbstractItemView *view) : m_view(view) {

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 class QAbstractItemView;
+class QTableView;
 
 // Cell editors of grids and the commands beside them. A toolbar button takes no focus, so a cell
 // being typed into is still open when such a button acts; commands that work on the grid's rows
@@ -14,6 +15,11 @@ namespace gridedit {
 bool commitEditor(QAbstractItemView *view);
 // Closes the open cell editor without handing its text to the model (for cancel and refresh).
 void dropEditor(QAbstractItemView *view);
+
+// Puts the cursor into the first cell of row, in on-screen order, that is shown and editable, gives
+// the grid the focus and opens the cell's editor: what is typed next goes into that cell (after
+// "增加"). Returns false, changing nothing, when the row has no such cell.
+bool startTyping(QTableView *view, int row);
 
 // Remembers the grid's current row and column and puts the cursor back there when it goes out of
 // scope, after the model was reloaded or reset (clamped to the rows there are then).

@@ -85,8 +85,8 @@ QString QtPrompt::saveFileName(const FileRequest &r) {
 
 Prompt::SaveChoice QtPrompt::saveFileChoice(const FileRequest &r) {
     QString chosenFilter;
-    const QString file =
-        QFileDialog::getSaveFileName(parent(), r.title, r.directory, r.filter, &chosenFilter);
+    const QString file = QFileDialog::getSaveFileName(parent(), r.title, r.directory, r.filter, &chosenFilter,
+                                                      QFileDialog::DontConfirmOverwrite);
     if (file.isEmpty())
         return {};
     return {file, int(r.filter.split(QStringLiteral(";;")).indexOf(chosenFilter))};

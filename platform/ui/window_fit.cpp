@@ -12,6 +12,8 @@ class PageScrollArea final : public QScrollArea {
 public:
     explicit PageScrollArea(QWidget *page) {
         setFrameShape(QFrame::NoFrame);
+        // Tab goes from the tab bar straight to the page's first box: the area itself is no stop.
+        setFocusPolicy(Qt::NoFocus);
         setWidgetResizable(true);
         setWidget(page);
     }

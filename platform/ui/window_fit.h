@@ -24,5 +24,7 @@ QSize fittedSize(const QWidget *window, QSize preferred);
 void resizeToFit(QWidget *window, QSize preferred);
 
 // A frameless scroll area around a page. It asks for the page's whole size, so nothing scrolls
-// where the screen has room, while the window can be smaller than the page where it has not.
+// where the screen has room, while the window can be smaller than the page where it has not. It
+// takes no keyboard focus: Tab reaches the page's boxes directly (the area still scrolls to show
+// the box that has the focus).
 QScrollArea *scrollable(QWidget *page);

@@ -164,6 +164,12 @@ report::Document sheetReport(const SheetHeader &header, const QString &answers, 
 
 report::Document comparisonReport(const QString &heading, const QVector<ComparisonLine> &lines,
                                   const QDate &date) {
+    LongRun quiet;
+    return *comparisonReport(heading, lines, date, quiet);
+}
+
+std::optional<report::Document> comparisonReport(const QString &heading, const QVector<ComparisonLine> &lines,
+                                                 const QDate &date, LongRun &run) {
     report::Document doc;
     doc.name = u"考生答卷对照表"_s;
     const double width = doc.page.printableSize().width();
@@ -186,7 +192,13 @@ report::Document comparisonReport(const QString &heading, const QVector<Comparis
         columns.text(QRectF(i * third, 0, third, 7), titles[i], bold, Qt::AlignCenter, true);
     doc.columnHeader.append(columns);
 
-    for (const ComparisonLine &l : lines) {
+    constexpr qsizetype Step = 2000;
+    run.setRange(0, int(lines.size() / Step));
+    doc.lines.reserve(lines.size());
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        if (n % Step == 0 && n > 0 && !run.advance(int(n / Step)))
+            return std::nullopt;
+        const ComparisonLine &l = lines[n];
         // A block's first line (exam number and total) has no key letters: set it apart in bold.
         const int style = l.bd.isEmpty() && !l.th.isEmpty() && !l.xd.isEmpty() ? bold : 0;
         report::Band band;

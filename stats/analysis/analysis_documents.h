@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/long_run.h"
 #include "platform/report/report_layout.h"
 #include "stats/analysis/analysis_reports.h"
 #include "stats/analysis/answer_sheet.h"
@@ -7,6 +8,8 @@
 #include <QDate>
 #include <QString>
 #include <QVector>
+
+#include <optional>
 
 // The printed reports of the analyses, laid out for the page engine: B5 portrait, a centred title
 // and the date at the top of every page, and a fixed number of detail lines a page.
@@ -39,3 +42,6 @@ report::Document sheetReport(const SheetHeader &header, const QString &answers, 
 // header line in bold, page numbers at the foot.
 report::Document comparisonReport(const QString &heading, const QVector<ComparisonLine> &lines,
                                   const QDate &date);
+// The same, showing its progress on run, which may stop it (nothing then).
+std::optional<report::Document> comparisonReport(const QString &heading, const QVector<ComparisonLine> &lines,
+                                                 const QDate &date, LongRun &run);

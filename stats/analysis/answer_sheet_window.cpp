@@ -10,7 +10,9 @@
 #include "platform/report/report_preview.h"
 #include "platform/ui/input_rules.h"
 #include "platform/ui/widgets.h"
+#include "platform/ui/window_fit.h"
 #include "platform/ui/window_parts.h"
+#include "platform/ui/window_run.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -56,7 +58,7 @@ TFormDJFX::TFormDJFX(QWidget *parent)
     setObjectName(u"FormDJFX"_s);
     setWindowTitle(u"考生答卷分析"_s);
     buildControls();
-    resize(980, 640);
+    resizeToFit(this, QSize(980, 640));
     runGuarded([this] { FormShow(); });
 }
 
@@ -126,8 +128,8 @@ void TFormDJFX::buildControls() {
     left->addLayout(zoom);
     layout->addLayout(left, 2);
 
-    m_previewPrinter = new QPrinter(QPrinter::ScreenResolution);
-    QRPreview1 = new QPrintPreviewWidget(m_previewPrinter, this);
+    // The preview makes and owns its screen-resolution printer, which goes with it.
+    QRPreview1 = new QPrintPreviewWidget(this);
     QRPreview1->setObjectName(u"QRPreview1"_s);
     QRPreview1->setZoomMode(QPrintPreviewWidget::CustomZoom);
     QRPreview1->setZoomFactor(ScrollBar1->value() * 5 / 100.0);
@@ -317,9 +319,17 @@ void TFormDJFX::Button2Click() {
         prompt.plain(*refusal);
         return;
     }
-    m_viewer(comparisonReport(
-        comparisonHeading(ComboBoxNJ->currentText(), ComboBoxbj->currentText(), ComboBoxkm->currentText()),
-        comparisonLines(examinees, m_keys), QDate::currentDate()));
+    std::optional<report::Document> document;
+    {
+        // Tens of thousands of examinees give millions of lines: shown as they are laid out, and
+        // Cancel stops.
+        ProgressDialogRun run(this, u"答题对照"_s, u"正在生成答题对照表，请稍候..."_s);
+        document = comparisonReport(comparisonHeading(ComboBoxNJ->currentText(), ComboBoxbj->currentText(),
+                                                      ComboBoxkm->currentText()),
+                                    comparisonLines(examinees, m_keys), QDate::currentDate(), run);
+    }
+    if (document)
+        m_viewer(*document);
 }
 
 void TFormDJFX::BitBtn2Click() {
@@ -341,15 +351,6 @@ bool TFormDJFX::eventFilter(QObject *watched, QEvent *event) {
         }
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void TFormDJFX::keyPressEvent(QKeyEvent *event) {
-    // Esc does not close this window: it is left with its close button.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void TFormDJFX::done(int result) {

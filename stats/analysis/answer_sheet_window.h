@@ -12,7 +12,6 @@ class QComboBox;
 class QKeyEvent;
 class QLineEdit;
 class QPrintPreviewWidget;
-class QPrinter;
 class QPushButton;
 class QRadioButton;
 class QScrollBar;
@@ -53,7 +52,6 @@ private:
     void BitBtn2Click();
     void ScrollBar1Change(int position);
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
     QComboBox *ComboBoxNJ = nullptr;
     QComboBox *ComboBoxkm = nullptr;
@@ -65,7 +63,6 @@ private:
     QLineEdit *Edit2 = nullptr;
     QLineEdit *Edit3 = nullptr;
     QScrollBar *ScrollBar1 = nullptr;
-    QPrinter *m_previewPrinter = nullptr;
     QPrintPreviewWidget *QRPreview1 = nullptr;
     DatasetModel *m_model = nullptr;
     QString m_kmid;

@@ -12,6 +12,7 @@
 #include "platform/report/report_preview.h"
 #include "platform/ui/input_rules.h"
 #include "platform/ui/widgets.h"
+#include "platform/ui/window_fit.h"
 #include "platform/ui/window_parts.h"
 #include "reading/answer_codes.h"
 #include "stats/analysis/analysis_documents.h"
@@ -93,7 +94,7 @@ TFormKSJGFX::TFormKSJGFX(QWidget *parent)
     auto *BitBtn1 = button(u"BitBtn1"_s, u"关闭(&X)"_s, this);
     bottom->addWidget(BitBtn1);
     layout->addLayout(bottom);
-    resize(820, 560);
+    resizeToFit(this, QSize(820, 560));
 
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
     connect(PageControl1, &QTabWidget::currentChanged, this,

@@ -73,8 +73,9 @@ void TFormdataTJM::runStandardScores() {
     QList<int> fourDecimals;
     const auto columns = multisubject::standardColumns(m_state);
     for (const auto &[field, title] : columns) {
-        // The total's standard scores show four decimals; the subjects' show as stored.
-        if (field == u"njbzf"_s || field == u"bjbzf"_s)
+        // Standard scores, the total's and the subjects', are rounded to four decimals and shown
+        // with four, so a column's values line up.
+        if (field.endsWith(u"bzf"_s))
             fourDecimals << int(titles.size());
         titles << title;
     }

@@ -314,7 +314,7 @@ double fullMark(const QSqlDatabase &gradedb, const QList<Subject> &ticked, const
         bool ok = false;
         const double v = text.toDouble(&ok);
         if (!ok)
-            throw AppError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+            throw AppError(QStringLiteral("科目“%1”的满分“%2”不是有效的数字").arg(s.name, text));
         total += v;
     }
     return total;
@@ -383,7 +383,8 @@ std::optional<Sums> readSums(const QSqlDatabase &db, const QString &source, cons
         qint64 row = 0;
         while (read.next()) {
             if (++row % 65536 == 0) {
-                run.setValue(pass * ZFirstPass + int(std::min<qint64>(row, expected) * ZFirstPass / expected));
+                run.setValue(pass * ZFirstPass +
+                             int(std::min<qint64>(row, expected) * ZFirstPass / expected));
                 if (run.cancelRequested()) {
                     read.reset();
                     return std::nullopt;

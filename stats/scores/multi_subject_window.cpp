@@ -16,6 +16,7 @@
 #include "platform/report/report_preview.h"
 #include "platform/ui/input_rules.h"
 #include "platform/ui/widgets.h"
+#include "platform/ui/window_fit.h"
 #include "platform/ui/window_run.h"
 #include "stats/scores/multi_statistics_window.h"
 #include "stats/scores/score_export.h"
@@ -69,7 +70,7 @@ TFormDKCLM::TFormDKCLM(QWidget *parent) : QDialog(parent) {
     layout->addWidget(PageControl1);
     connect(PageControl1, &QTabWidget::currentChanged, this,
             guarded([this](int i) { PageControl1Change(i); }));
-    resize(820, 560);
+    resizeToFit(this, QSize(820, 560));
     FormShow();
 }
 

@@ -99,7 +99,7 @@ QList<TbzdaBFF> partList(const QSqlDatabase &db, const QString &kmid) {
                 bool ok = false;
                 const qint64 number = part.bfcode.toLongLong(&ok);
                 if (!ok)
-                    throw AppError(QStringLiteral("'%1' is not a valid integer value").arg(part.bfcode));
+                    throw AppError(QStringLiteral("部分代码“%1”不是有效的整数").arg(part.bfcode));
                 part.bftitle = titles.value(number);
             }
         }

@@ -12,6 +12,7 @@
 #include "platform/report/report_layout.h"
 #include "platform/report/report_preview.h"
 #include "platform/ui/fixed_decimals_model.h"
+#include "platform/ui/save_dialog.h"
 #include "platform/ui/widgets.h"
 
 #include <QComboBox>
@@ -32,13 +33,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString TextFilter = u"文本文件(*.TXT) (*.txt);;所有文件(*.*) (*)"_s;
-const QString BitmapFilter = u"位图(*.BMP) (*.bmp);;所有文件(*.*) (*)"_s;
-
-// The file name with the extension added when it has none.
-QString withSuffix(const QString &file, const QString &suffix) {
-    return QFileInfo(file).suffix().isEmpty() ? file + u'.' + suffix : file;
-}
+const savedialog::Kind ListFiles{
+    u"statisticsList"_s, u"文本文件(*.TXT) (*.txt);;所有文件(*.*) (*)"_s, {u"txt"_s, QString()}};
+const savedialog::Kind ChartFiles{
+    u"chart"_s, u"位图(*.BMP) (*.bmp);;所有文件(*.*) (*)"_s, {u"bmp"_s, QString()}};
 
 constexpr int ReportPage = 0;
 constexpr int ChartPage = 1;
@@ -173,15 +171,15 @@ void StatisticsWindow::BitBtn2Click() {
     Prompt &prompt = Prompt::instance();
     QString error;
     if (PageControl1->currentIndex() == ReportPage) {
-        const QString file = prompt.saveFileName({u"保存统计列表"_s, listFileName(), TextFilter});
-        if (file.isEmpty())
+        const auto chosen = savedialog::askSave(u"保存统计列表"_s, ListFiles, listFileName());
+        if (!chosen)
             return;
-        if (!savefile::writeWhole(withSuffix(file, u"txt"_s), (Memo1->toPlainText() + u'\n').toUtf8(),
-                                  &error))
+        if (!savefile::writeWhole(chosen->file, savefile::utf8WithBom(Memo1->toPlainText() + u'\n'), &error))
             throw AppError(error);
+        prompt.information(savedialog::writtenMessage(u"统计列表已保存："_s, chosen->file));
         return;
     }
-    charts::saveChart(*DBChart1, u"保存统计图表"_s, m_exam, BitmapFilter);
+    charts::saveChart(*DBChart1, u"保存统计图表"_s, m_exam, ChartFiles);
 }
 
 // The chart's print job and proposed PDF: the exam and the title's first line.

@@ -10,6 +10,7 @@
 #include "platform/prompt.h"
 #include "platform/report/report_preview.h"
 #include "platform/ui/input_rules.h"
+#include "platform/ui/window_fit.h"
 #include "stats/scores/score_export.h"
 #include "stats/scores/single_subject.h"
 #include "stats/scores/subject_rows_model.h"
@@ -85,7 +86,7 @@ TFormCJCLS::TFormCJCLS(QWidget *parent) : QDialog(parent) {
     buildGrid();
     layout->addWidget(DBGridEh1, 1);
     layout->addWidget(buildButtons());
-    resize(900, 620);
+    resizeToFit(this, QSize(900, 620));
 
     connectHandlers();
     runGuarded([this] { FormShow(); });
@@ -621,8 +622,12 @@ bool TFormCJCLS::eventFilter(QObject *watched, QEvent *event) {
             BitBtn1->click();
         return true;
     }
-    // Esc closes the window from its lists, grid and buttons, not while typing a find.
-    return key == Qt::Key_Escape;
+    // Esc leaves a find box for the grid; from the grid, lists and buttons it closes the window.
+    if (key == Qt::Key_Escape) {
+        DBGridEh1->setFocus(Qt::ShortcutFocusReason);
+        return true;
+    }
+    return false;
 }
 
 void TFormCJCLS::done(int result) {

@@ -1,6 +1,7 @@
 #include "stats/scores/subject_rows_model.h"
 
 #include "data/sql.h"
+#include "platform/numbers.h"
 
 #include <QScopeGuard>
 #include <QSet>
@@ -143,10 +144,12 @@ int SubjectRowsModel::columnCount(const QModelIndex &parent) const {
 }
 
 QVariant SubjectRowsModel::data(const QModelIndex &index, int role) const {
-    if (!index.isValid() || role != Qt::DisplayRole || index.column() >= m_columnFields.size())
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::TextAlignmentRole) ||
+        index.column() >= m_columnFields.size())
         return {};
     const int f = m_columnFields[index.column()];
-    return f < 0 ? QVariant() : value(index.row(), m_fields[f]);
+    const QVariant v = f < 0 ? QVariant() : value(index.row(), m_fields[f]);
+    return role == Qt::TextAlignmentRole ? numbers::cellAlignment(v) : v;
 }
 
 QVariant SubjectRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -3,6 +3,7 @@
 #include "data/sql.h"
 #include "platform/app_error.h"
 #include "platform/prompt.h"
+#include "platform/ui/sql_grid_model.h"
 #include "platform/ui/widgets.h"
 #include "stats/scores/part_scores.h"
 #include "stats/scores/standard_scores.h"
@@ -56,7 +57,7 @@ TFormdataTJ::~TFormdataTJ() = default;
 QWidget *TFormdataTJ::buildPartPage() {
     auto *page = named<QWidget>(QStringLiteral("TabSheet3"), this);
     auto *layout = new QVBoxLayout(page);
-    m_partModel = new QSqlQueryModel(this);
+    m_partModel = new SqlGridModel(this);
     DBGridEh1 = readOnlyGrid("DBGridEh1", page, m_partModel);
     layout->addWidget(DBGridEh1);
     layout->addWidget(buildTitlePanel(page));
@@ -120,8 +121,9 @@ QWidget *TFormdataTJ::buildTitlePanel(QWidget *parent) {
                 const int row = DBGridEh3->currentIndex().row();
                 if (m_titles->rowCount() == 0 || row < 0)
                     return;
-                if (Prompt::instance().question(QStringLiteral("删除当前记录？"), Prompt::Ok | Prompt::Cancel,
-                                                QStringLiteral("提示")) != Prompt::Ok)
+                if (!Prompt::instance().confirmDestructive(QStringLiteral("删除当前记录？"),
+                                                           Prompt::Ok | Prompt::Cancel,
+                                                           QStringLiteral("提示")))
                     return;
                 m_titles->removeRow(row);
                 m_titles->submitAll();
@@ -233,12 +235,15 @@ void TFormdataTJ::runStandardScores() {
     if (!showsRows(zscores::subjectStandardScores(m_db, m_query.kmid, askZeroClass())))
         return;
     QStringList fields, titles;
+    QList<int> fourDecimals; // standard scores are rounded to four decimals and shown with four
     for (const auto &[field, title] : StandardColumns) {
+        if (field.endsWith(QLatin1String("bzf")))
+            fourDecimals << int(fields.size());
         fields << field;
         titles << title;
     }
     showStandardRows(m_db,
                      {sql::quoteIdent(QStringLiteral("bzfdk")), fields, m_query.where, m_query.values,
                       m_query.orderClause()},
-                     titles);
+                     titles, fourDecimals);
 }

@@ -12,7 +12,9 @@
 #include "platform/prompt.h"
 #include "platform/report/grid_print.h"
 #include "platform/report/report_layout.h"
+#include "platform/ui/sql_grid_model.h"
 #include "platform/ui/widgets.h"
+#include "platform/ui/window_fit.h"
 #include "platform/ui/window_parts.h"
 
 #include <QApplication>
@@ -45,7 +47,7 @@ TFormQKWJ::TFormQKWJ(QWidget *parent) : QDialog(parent) {
     bottom->addStretch();
     bottom->addWidget(BitBtn1);
     layout->addLayout(bottom);
-    resize(640, 480);
+    resizeToFit(this, QSize(640, 480));
 
     connect(ComboBoxnj, &QComboBox::activated, this, guarded([this] { ComboBoxnjChange(); }));
     connect(ComboBoxkm, &QComboBox::activated, this, guarded([this] { ComboBoxkmChange(); }));
@@ -72,7 +74,7 @@ QWidget *TFormQKWJ::buildChoicePage() {
 QWidget *TFormQKWJ::buildResultPage() {
     auto *page = new QWidget(this);
     auto *layout = new QVBoxLayout(page);
-    m_model = new QSqlQueryModel(this);
+    m_model = new SqlGridModel(this);
     DBGridEh1 = windowparts::readOnlyGrid("DBGridEh1", page);
     DBGridEh1->setModel(m_model);
     DBGridEh1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);

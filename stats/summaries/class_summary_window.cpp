@@ -10,7 +10,9 @@
 #include "platform/prompt.h"
 #include "platform/report/grid_print.h"
 #include "platform/report/report_layout.h"
+#include "platform/ui/sql_grid_model.h"
 #include "platform/ui/widgets.h"
+#include "platform/ui/window_fit.h"
 #include "platform/ui/window_parts.h"
 
 #include <QApplication>
@@ -47,7 +49,7 @@ TFormBJZH::TFormBJZH(QWidget *parent) : QDialog(parent) {
     buttons->addStretch();
     buttons->addWidget(BitBtn1);
     layout->addLayout(buttons);
-    resize(760, 520);
+    resizeToFit(this, QSize(760, 520));
 
     connect(ComboBoxNJ, &QComboBox::activated, this, guarded([this] { ComboBoxNJChange(); }));
     windowparts::guardPages(
@@ -78,7 +80,7 @@ QWidget *TFormBJZH::buildChoicePage() {
 QWidget *TFormBJZH::buildDataPage() {
     auto *page = new QWidget(this);
     auto *layout = new QVBoxLayout(page);
-    m_model = new QSqlQueryModel(this);
+    m_model = new SqlGridModel(this);
     DBGridEh1 = windowparts::readOnlyGrid("DBGridEh1", page);
     DBGridEh1->setToolTip(QStringLiteral("您可以随意调整列宽，得到您所需的报表样式！"));
     DBGridEh1->setModel(m_model);

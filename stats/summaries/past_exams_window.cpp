@@ -11,7 +11,10 @@
 #include "platform/report/bar_chart.h"
 #include "platform/report/grid_print.h"
 #include "platform/report/report_preview.h"
+#include "platform/ui/save_dialog.h"
+#include "platform/ui/sql_grid_model.h"
 #include "platform/ui/widgets.h"
+#include "platform/ui/window_fit.h"
 #include "platform/ui/window_parts.h"
 
 #include <QApplication>
@@ -31,12 +34,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QStackedBarSeries>
 #include <QStackedLayout>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -47,7 +52,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const QString ChartTitle = u" 历次统计数据显示  "_s;
-const QString BitmapFilter = u"位图文件(*.bmp);;所有文件(*.*)"_s;
+const savedialog::Kind ChartFiles{u"chart"_s, u"位图文件(*.bmp);;所有文件(*.*)"_s, {u"bmp"_s, QString()}};
 
 using widgets::button;
 
@@ -97,7 +102,11 @@ TFormLCCJBJ::TFormLCCJBJ(QWidget *parent) : QDialog(parent) {
     auto *top = new QHBoxLayout;
     QWidget *left = buildLeftPanel();
     left->setFixedWidth(220);
-    top->addWidget(left);
+    // The choices scroll where the screen is lower than they are tall.
+    QScrollArea *leftArea = scrollable(left);
+    leftArea->setFixedWidth(220 + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this));
+    leftArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    top->addWidget(leftArea);
     top->addWidget(buildDisplay(), 1);
     layout->addLayout(top, 1);
 
@@ -131,14 +140,18 @@ TFormLCCJBJ::TFormLCCJBJ(QWidget *parent) : QDialog(parent) {
     panel->addWidget(Bmc);
     bottom->addWidget(Panel4);
     bottom->addStretch();
+    layout->addLayout(bottom);
+    // The buttons on a row of their own, so the window fits a narrow screen.
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
     BitBtn4 = button(u"BitBtn4"_s, u"保存图表(&S)"_s, this);
     BitBtn3 = button(u"BitBtn3"_s, u"打印图表(&P)"_s, this);
     auto *BitBtn1 = button(u"BitBtn1"_s, u"关闭(&X)"_s, this);
-    bottom->addWidget(BitBtn4);
-    bottom->addWidget(BitBtn3);
-    bottom->addWidget(BitBtn1);
-    layout->addLayout(bottom);
-    resize(900, 600);
+    buttons->addWidget(BitBtn4);
+    buttons->addWidget(BitBtn3);
+    buttons->addWidget(BitBtn1);
+    layout->addLayout(buttons);
+    resizeToFit(this, QSize(900, 600));
 
     connect(ComboBoxNJ, &QComboBox::activated, this, guarded([this] { ComboBoxNJChange(); }));
     connect(RadioButton1, &QRadioButton::clicked, this, [this] { setScope(ChartScope::Grade); });
@@ -242,7 +255,7 @@ QWidget *TFormLCCJBJ::buildDisplay() {
     Series2->hide();
     DBChart1->showData({ChartTitle, {}});
 
-    m_model = new QSqlQueryModel(this);
+    m_model = new SqlGridModel(this);
     m_sorted = new QSortFilterProxyModel(this);
     m_sorted->setSourceModel(m_model);
     m_sorted->setSortRole(Qt::EditRole);
@@ -493,5 +506,5 @@ void TFormLCCJBJ::BitBtn4Click() {
         outfile(*DBGridEh1, u"历次成绩比较"_s);
         return;
     }
-    charts::saveChart(*DBChart1, u"保存图表"_s, QString(), BitmapFilter);
+    charts::saveChart(*DBChart1, u"保存图表"_s, QString(), ChartFiles);
 }

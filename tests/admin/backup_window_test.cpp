@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -138,8 +139,9 @@ TEST_F(BackupWindow, BackupOfAGradeWritesTheProposedFile) {
     child<QPushButton>("BitBtn2")->click();
     ASSERT_GE(prompt.shown().size(), 2);
     EXPECT_EQ(prompt.shown()[0].kind, u"save"_s);
-    EXPECT_EQ(prompt.shown()[0].arguments, QStringList{u"高一Backup.db"_s});
-    EXPECT_EQ(prompt.last().text, u"数据备份完毕！"_s);
+    ASSERT_EQ(prompt.shown()[0].arguments.size(), 1);
+    EXPECT_TRUE(prompt.shown()[0].arguments[0].endsWith(u"/高一Backup.db"_s));
+    EXPECT_EQ(prompt.last().text, u"数据备份完毕！\n"_s + target);
     EXPECT_EQ(gradeCsk(target), 1);
     EXPECT_FALSE(dm->gradeConnected());
 }
@@ -150,9 +152,10 @@ TEST_F(BackupWindow, BackupOfTheSystemDatabaseWhileOpen) {
     child<QRadioButton>("RadioButton1")->click();
     prompt.answer(backupFolder() + u"/sys"_s);
     child<QPushButton>("BitBtn2")->click();
-    EXPECT_EQ(prompt.shown()[0].arguments, QStringList{u"TessarineSysDataBackup.db"_s});
-    EXPECT_EQ(prompt.last().text, u"数据备份完毕！"_s);
+    ASSERT_EQ(prompt.shown()[0].arguments.size(), 1);
+    EXPECT_TRUE(prompt.shown()[0].arguments[0].endsWith(u"/TessarineSysDataBackup.db"_s));
     const QString copy = backupFolder() + u"/sys.db"_s;
+    EXPECT_EQ(prompt.last().text, u"数据备份完毕！\n"_s + copy) << "the name gets its extension";
     EXPECT_FALSE(dbfile::candidateProblem(copy, dbfile::Kind::System).has_value());
     EXPECT_TRUE(dm->sysdb().isOpen());
     EXPECT_EQ(scalar(u"select count(*) from NJZD"_s).toInt(), 2);
@@ -169,10 +172,35 @@ TEST_F(BackupWindow, ACopyThatFailsIsReportedNotCelebrated) {
     // Nor does a backup over the live database itself replace it under its connection.
     child<QRadioButton>("RadioButton1")->click();
     const QByteArray live = bytes(home.sysdataPath());
-    prompt.answer(home.sysdataPath());
+    prompt.answer(home.sysdataPath()).answer(Prompt::Ok); // replace it: yes
     child<QPushButton>("BitBtn2")->click();
     EXPECT_TRUE(prompt.last().text.startsWith(u"数据备份失败！"_s));
     EXPECT_EQ(bytes(home.sysdataPath()), live);
+}
+
+// The backup dialog starts where the last backup went, in this run and the next, and asks before
+// replacing a file; restore opens there too.
+TEST_F(BackupWindow, TheLastBackupFolderIsRememberedAndAReplaceIsAsked) {
+    window(TFormBF::BackupPage);
+    const QString target = backupFolder() + u"/高一Backup.db"_s;
+    prompt.answer(target);
+    child<QPushButton>("BitBtn2")->click();
+    ASSERT_TRUE(QFile::exists(target));
+    prompt.clear();
+    prompt.answer(backupFolder() + u"/高一Backup"_s).answer(Prompt::Cancel);
+    child<QPushButton>("BitBtn2")->click();
+    ASSERT_EQ(prompt.shown().size(), 2);
+    EXPECT_EQ(prompt.shown()[0].arguments, QStringList{backupFolder() + u"/高一Backup.db"_s});
+    EXPECT_EQ(prompt.shown()[1].text, target + u" 已经存在,是否覆盖？"_s);
+    EXPECT_EQ(prompt.shown()[1].defaultButton, Prompt::Cancel);
+
+    window(TFormBF::RestorePage);
+    prompt.clear();
+    prompt.answer(Prompt::Yes).answer(QString());
+    child<QPushButton>("BitBtn3")->click();
+    ASSERT_EQ(prompt.shown().size(), 2);
+    EXPECT_EQ(prompt.shown()[1].kind, u"open"_s);
+    EXPECT_EQ(prompt.shown()[1].arguments, QStringList{backupFolder() + u"/"_s});
 }
 
 TEST_F(BackupWindow, AnsweringNoToTheRestoreQuestionChangesNothing) {
@@ -184,6 +212,25 @@ TEST_F(BackupWindow, AnsweringNoToTheRestoreQuestionChangesNothing) {
     EXPECT_EQ(prompt.last().text, u"恢复数据将把现在的数据覆盖，是否继续？"_s);
     EXPECT_EQ(prompt.last().buttons, Prompt::Buttons(Prompt::Yes | Prompt::No));
     EXPECT_EQ(bytes(gradeFile), before);
+}
+
+// Return on "恢复" and Return at its question: the question defaults to No, nothing is restored.
+TEST_F(BackupWindow, ReturnThroughTheRestoreChangesNothing) {
+    TFormBF &w = window(TFormBF::RestorePage);
+    const QByteArray before = bytes(gradeFile);
+    prompt.setReturnAll(true);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    auto *restore = child<QPushButton>("BitBtn3");
+    restore->setFocus();
+    QTest::keyClick(restore, Qt::Key_Return);
+    ASSERT_EQ(prompt.shown().size(), 1) << "Return pressed the focused button";
+    EXPECT_EQ(prompt.last().text, backup::restoreQuestion());
+    EXPECT_EQ(prompt.last().defaultButton, Prompt::No);
+    EXPECT_EQ(bytes(gradeFile), before);
+    EXPECT_EQ(QDir(QFileInfo(gradeFile).absolutePath()).entryList(QDir::Files),
+              QStringList{u"gradedata.db"_s});
 }
 
 TEST_F(BackupWindow, RestoreOfAGradeWhoseFolderWasDeletedRecreatesIt) {

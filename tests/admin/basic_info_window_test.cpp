@@ -7,13 +7,16 @@
 #include "tests/support/when_modal.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -85,6 +88,10 @@ TEST_F(BasicInfoWindow, AddThreeGradesDeleteTheSecondWithoutDataGivesTwoCodes) {
     EXPECT_EQ(codes(), QStringLiteral("01,02,03"));
     press(Tjbxx::Grades, Tjbxx::Edit);
     window->grid(Tjbxx::Grades)->setCurrentIndex(model(Tjbxx::Grades)->index(1, 1));
+    prompt.answer(ScriptedPrompt::PressReturn{});
+    press(Tjbxx::Grades, Tjbxx::Delete);
+    EXPECT_EQ(prompt.last().defaultButton, Prompt::Cancel);
+    EXPECT_EQ(model(Tjbxx::Grades)->rowCount(), 3) << "Return deletes nothing";
     prompt.answer(Prompt::Ok);
     press(Tjbxx::Grades, Tjbxx::Delete);
     EXPECT_EQ(prompt.last().text, QStringLiteral("删除当前记录？"));
@@ -417,6 +424,38 @@ TEST_F(BasicInfoTypedCell, DefineTakesTheOpenPathCellAndStaysOnIt) {
               QStringLiteral("card"));
     EXPECT_EQ(current(Tjbxx::CardTypes).row(), 1);
     EXPECT_EQ(current(Tjbxx::CardTypes).column(), 2);
+}
+
+// "编辑", "增加", type, "保存": what is typed right after "增加" goes into the new row's first
+// editable cell (the code columns are filled by the window).
+TEST_F(BasicInfoTypedCell, TypingRightAfterAddFillsTheNewRowsFirstEditableCell) {
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const struct {
+        Tjbxx::Page page;
+        QString typed;
+        QString stored;
+    } cases[] = {
+        {Tjbxx::Grades, u"初一"_s, u"SELECT NJID || '|' || NJName FROM NJZD"_s},
+        {Tjbxx::Subjects, u"数学"_s, u"SELECT KMID || '|' || KMName FROM KMZD"_s},
+    };
+    const QStringList expected{u"01|初一"_s, u"0|数学"_s};
+    for (int i = 0; i < 2; ++i) {
+        const auto &c = cases[i];
+        window->findChild<QTabWidget *>(u"PageControl1"_s)->setCurrentIndex(c.page);
+        press(c.page, Tjbxx::Edit);
+        press(c.page, Tjbxx::Add);
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(qobject_cast<QLineEdit *>(focus), nullptr) << "a cell editor has the cursor";
+        EXPECT_TRUE(window->grid(c.page)->isAncestorOf(focus));
+        // Typed as the keyboard delivers Chinese: key events that carry the text.
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, c.typed);
+        QApplication::sendEvent(focus, &key);
+        press(c.page, Tjbxx::Save);
+        EXPECT_TRUE(prompt.shown().isEmpty()) << prompt.texts().join(u'|').toStdString();
+        EXPECT_EQ(scalar(c.stored).toString(), expected[i]);
+    }
 }
 
 TEST_F(BasicInfoTypedCell, CancelDropsTheOpenCell) {

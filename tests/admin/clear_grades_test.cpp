@@ -9,10 +9,12 @@
 #include "data/tables.h"
 #include "tests/support/recording_run.h"
 
+#include <QApplication>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -177,6 +179,32 @@ TEST_F(ClearGradesWindow, WithNoGradeSelectedOnlyTheComparisonTableGoes) {
     EXPECT_EQ(prompt.last().text, u"成绩清除完毕！"_s);
     EXPECT_EQ(contents(files[0]), first);
     EXPECT_FALSE(hasTable(sysdb(), u"LCzcj"_s));
+}
+
+// A user who only presses keys: Return, Tab, Return on "全选", Tab, Return on "清除(&C)", Return at
+// the question. Return at the question answers Cancel, the question's default: nothing is cleared.
+TEST_F(ClearGradesWindow, ReturnThroughTheWindowClearsNothing) {
+    const QStringList first = contents(files[0]), second = contents(files[1]);
+    prompt.setReturnAll(true);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QStringList focusPath;
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Tab, Qt::Key_Return, Qt::Key_Tab, Qt::Key_Return}) {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        if (key == Qt::Key_Return)
+            focusPath << focus->objectName();
+        QTest::keyClick(focus, key);
+    }
+    EXPECT_EQ(focusPath, (QStringList{u"ListBox1"_s, u"BitBtn2"_s, u"BitBtn3"_s}));
+    EXPECT_EQ(list()->selectedItems().size(), 3) << "Return pressed \"全选\"";
+    ASSERT_EQ(prompt.shown().size(), 1) << "Return pressed \"清除(&C)\"";
+    EXPECT_EQ(prompt.last().defaultButton, Prompt::Cancel);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(contents(files[0]), first);
+    EXPECT_EQ(contents(files[1]), second);
+    EXPECT_TRUE(hasTable(sysdb(), u"LCzcj"_s));
 }
 
 TEST_F(ClearGradesWindow, NoActiveExamIsSaidBeforeAnyQuestion) {

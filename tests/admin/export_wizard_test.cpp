@@ -16,12 +16,16 @@
 #include "transfer/export_wizard_dialog.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -110,7 +114,8 @@ TEST_F(WizardTest, AWorkbookHoldsTheTickedColumnsAndTheRemark) {
     grid.setColumnHidden(4, true);
     auto w = open("RadioButton2");
     namedChild<QPushButton>(*w, "BitBtn3")->click();
-    EXPECT_EQ(prompt.texts(), QStringList{u"数据导出成功！"_s});
+    EXPECT_EQ(prompt.texts(),
+              QStringList{u"数据导出成功！\n"_s + gridexport::exportFolder() + u"初一姓名数据.xlsx"_s});
     const spreadsheet::Table cells =
         spreadsheet::readXlsx(gridexport::exportFolder() + u"初一姓名数据.xlsx"_s);
     ASSERT_EQ(cells.size(), 3);
@@ -156,6 +161,83 @@ TEST_F(WizardTest, ADbfFileIsOverwrittenOnlyWhenTheUserSaysSo) {
     prompt.answer(Prompt::Ok);
     namedChild<QPushButton>(*w, "BitBtn3")->click();
     EXPECT_EQ(dbf::read(path).fields.size(), 1);
+}
+
+// Every format, not only DBF: a workbook of that name is replaced only when the user says so.
+TEST_F(WizardTest, AnExistingWorkbookIsReplacedOnlyWhenTheUserSaysSo) {
+    const QString path = gridexport::exportFolder() + u"初一姓名数据.xlsx"_s;
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    auto w = open("RadioButton2");
+    prompt.answer(Prompt::Cancel);
+    namedChild<QPushButton>(*w, "BitBtn3")->click();
+    ASSERT_EQ(prompt.shown().size(), 1);
+    EXPECT_EQ(prompt.last().text, path + u" 已经存在,是否覆盖？"_s);
+    EXPECT_EQ(prompt.last().defaultButton, Prompt::Cancel);
+    EXPECT_EQ(QFileInfo(path).size(), 3) << "the old file stays";
+    prompt.answer(Prompt::Ok).answer(Prompt::Ok);
+    namedChild<QPushButton>(*w, "BitBtn3")->click();
+    EXPECT_EQ(spreadsheet::readXlsx(path).size(), 3);
+}
+
+// Without a program for the file the export still succeeded: the message says where the file is and
+// what to install, in this desktop's words.
+TEST_F(WizardTest, NoProgramToOpenTheFileIsAMessageNamingTheFile) {
+    auto w = open("RadioButton2");
+    namedChild<QCheckBox>(*w, "CheckBox9")->setChecked(true);
+    prompt.answer(false);
+    namedChild<QPushButton>(*w, "BitBtn3")->click();
+    const QString path = gridexport::exportFolder() + u"初一姓名数据.xlsx"_s;
+    ASSERT_EQ(prompt.shown().size(), 2);
+    EXPECT_EQ(prompt.shown()[0].kind, u"document"_s);
+    EXPECT_EQ(prompt.last().icon, Prompt::Icon::Information);
+    EXPECT_TRUE(prompt.last().text.startsWith(u"数据导出成功！\n"_s + path + u'\n'))
+        << prompt.last().text.toStdString();
+    EXPECT_TRUE(prompt.last().text.contains(u"LibreOffice"_s));
+    for (const QLabel *label : w->findChildren<QLabel *>())
+        EXPECT_FALSE(label->text().contains(u"Microsoft"_s)) << label->text().toStdString();
+}
+
+// The next export starts in the folder the last one went to.
+TEST_F(WizardTest, TheFolderOfTheLastExportIsWhereTheNextStarts) {
+    const QString elsewhere = dir.filePath(u"exports/"_s);
+    QDir().mkpath(elsewhere);
+    auto w = open("RadioButton2");
+    prompt.answer(elsewhere);
+    namedChild<QToolButton>(*w, "SpeedButton1")->click();
+    EXPECT_EQ(namedChild<QLineEdit>(*w, "Edit1")->text(), elsewhere);
+    prompt.answer(Prompt::Ok);
+    namedChild<QPushButton>(*w, "BitBtn3")->click();
+    EXPECT_TRUE(QFile::exists(elsewhere + u"初一姓名数据.xlsx"_s));
+
+    ExportWizardSetup setup;
+    setup.fields = nameExportFields();
+    setup.grid = &grid;
+    setup.fileStem = u"初一姓名数据"_s;
+    Tdataout next(setup);
+    namedChild<QPushButton>(next, "BitBtn2")->click();
+    namedChild<QPushButton>(next, "BitBtn2")->click();
+    EXPECT_EQ(namedChild<QLineEdit>(next, "Edit1")->text(), elsewhere);
+}
+
+// Names outside GBK are written with "?" (the table stays readable by every code page 936 reader)
+// and the end message says how many rows that touched and that a workbook keeps them.
+TEST_F(WizardTest, TheEndMessageCountsTheRowsWrittenWithQuestionMarks) {
+    insertRow(u"xmk1"_s, named(u"121"_s, u"刘䶮"_s, u"备"_s));
+    insertRow(u"xmk1"_s, named(u"131"_s, u"王𠀀"_s, u"备"_s));
+    world.dm().xmk->open();
+    auto w = open("RBDBF");
+    namedChild<QPushButton>(*w, "BitBtn3")->click();
+    EXPECT_EQ(prompt.texts(),
+              QStringList{u"数据导出成功！\n"_s + gridexport::exportFolder() +
+                          u"初一姓名数据.dbf\n有2行含有DBF文件的中文编码（GBK）不能保存的字符，"
+                          u"这些字符已写为“?”；导出为Excel电子表格（.xlsx）可以保留它们。"_s});
+    QStringList names;
+    for (const QStringList &row : dbf::read(gridexport::exportFolder() + u"初一姓名数据.dbf"_s).rows)
+        names << row.at(1);
+    EXPECT_EQ(names, (QStringList{u"张三"_s, u"欧阳修"_s, u"刘?"_s, u"王?"_s}));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,13 @@ QByteArray readAll(const QString &path) {
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
     return f.readAll();
+}
+
+QString writeBytes(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    return path;
 }
 
 struct RoundTrip {
@@ -40,7 +48,9 @@ INSTANTIATE_TEST_SUITE_P(Table, FormatBytes,
                                            RoundTrip{"utf8", "\"B/\"\n\xe5\x8d\xa1\n"},
                                            RoundTrip{"utf8Bom", "\xef\xbb\xbf\"B/\"\n"},
                                            RoundTrip{"cp936", "\"B/\"\r\n; \xbf\xa8\xb8\xf1\xca\xbd\r\n"},
-                                           RoundTrip{"empty", ""}),
+                                           RoundTrip{"empty", ""}, RoundTrip{"lineEndOnly", "\n"},
+                                           RoundTrip{"crlfOnly", "\r\n"}, RoundTrip{"twoLineEnds", "\n\n"},
+                                           RoundTrip{"blankThenText", "\r\nS 1"}),
                          [](const auto &c) { return std::string(c.param.name); });
 
 struct FirstLineCase {
@@ -105,6 +115,16 @@ TEST(FormatFiles, PathStaysInsideTheFolder) {
     EXPECT_EQ(pathFor(QStringLiteral("card")), home.path(QStringLiteral("formatfile/card.txt")));
     EXPECT_THROW(pathFor(QStringLiteral("../sysdata/sysdata")), AppError);
     EXPECT_THROW(pathFor(QStringLiteral("")), AppError);
+}
+
+// A file holding only a line end is saved back as that line end, not as an empty file.
+TEST(FormatFiles, AFileOfOneLineEndIsSavedBackWhole) {
+    const QTemporaryDir dir;
+    for (const QByteArray &bytes : {QByteArray("\n"), QByteArray("\r\n")}) {
+        const QString file = dir.filePath(QStringLiteral("blank.txt"));
+        save(file, load(writeBytes(file, bytes)));
+        EXPECT_EQ(readAll(file), bytes);
+    }
 }
 
 TEST(FormatFiles, SaveCreatesTheFolderAndTheFile) {

@@ -53,7 +53,7 @@ QStringList mapping(std::initializer_list<QString> sources) {
 class NameImport : public ::testing::Test {
 protected:
     int import(const SourceTable &source, const QStringList &mapped) {
-        return importNames(world.dm().sysdb(), u"1"_s, source, mapped);
+        return importNames(world.dm().sysdb(), u"1"_s, source, mapped).stored();
     }
     World world;
     QTemporaryDir dir;
@@ -66,7 +66,12 @@ TEST_F(NameImport, FromAnXlsSheetWithNumbersAsTextAndBlankExamNumbersSkipped) {
     insertRow(u"xmk1"_s, old);
     const SourceTable source = readExcelSource(fixture(u"registrations.xls"_s));
     EXPECT_EQ(source.columns, (QStringList{u"考号"_s, u"姓名"_s, u"性别"_s, u"成绩"_s, u"出生年月"_s}));
-    EXPECT_EQ(import(source, mapping({u"考号"_s, u"姓名"_s, {}, u"性别"_s})), 3);
+    // Two new exam numbers, the held one updated; the sheet's rows without an exam number skipped.
+    const ImportCounts counts =
+        importNames(world.dm().sysdb(), u"1"_s, source, mapping({u"考号"_s, u"姓名"_s, {}, u"性别"_s}));
+    EXPECT_EQ(counts.added, 2);
+    EXPECT_EQ(counts.updated, 1);
+    EXPECT_GE(counts.skipped, 1);
 
     const QList<Row> rows = tableRows(u"xmk1"_s); // 202401010001, 202401010004, 2024010102
     ASSERT_EQ(rows.size(), 3);

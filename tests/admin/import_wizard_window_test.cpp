@@ -5,6 +5,7 @@
 
 #include "admin/name_transfer.h"
 #include "platform/files/dbf_file.h"
+#include "tests/support/environment_scope.h"
 #include "tests/support/named_child.h"
 #include "tests/support/scripted_prompt.h"
 #include "transfer/import_wizard_dialog.h"
@@ -93,7 +94,8 @@ TEST_F(ImportWizardWindow, ColumnsMappedByDoubleClickAreStoredByTheImportButton)
     EXPECT_EQ(box("Editxb"), QString());
 
     runImport();
-    EXPECT_EQ(prompt.texts(), QStringList{u"数据导入成功！"_s});
+    EXPECT_EQ(prompt.texts(),
+              QStringList{u"数据导入成功！\n新增 1 行，更新 1 行，跳过 0 行（考号为空）。"_s});
     EXPECT_FALSE(wizard.isVisible()) << "the wizard closes after a successful import";
     Row first = named(u"01010001"_s, u"张三"_s, u"139"_s);
     Row second = named(u"01010002"_s, u"李四"_s, u"138"_s);
@@ -115,7 +117,8 @@ TEST_F(ImportWizardWindow, AWorkbookSheetIsReadAtNextAndItsRowsStored) {
     doubleClick(u"考号"_s);
     doubleClick(u"姓名"_s);
     runImport();
-    EXPECT_EQ(prompt.texts(), QStringList{u"数据导入成功！"_s});
+    EXPECT_EQ(prompt.texts(),
+              QStringList{u"数据导入成功！\n新增 1 行，更新 0 行，跳过 0 行（考号为空）。"_s});
     EXPECT_EQ(tableRows(u"xmk1"_s), QList<Row>{named(u"2024010101"_s, u"王五"_s)});
 }
 
@@ -142,7 +145,7 @@ TEST_F(ImportWizardWindow, ARefusedRowIsReportedAndNothingOfTheImportIsStored) {
 }
 
 // The steps and their buttons: back, next and import are usable only where they lead somewhere, the
-// file must be opened before the mapping step, and Esc leaves the wizard open.
+// file must be opened before the mapping step.
 TEST_F(ImportWizardWindow, StepsEnableOnlyTheButtonsThatLeadSomewhere) {
     QStackedWidget *steps = wizard.findChild<QStackedWidget *>();
     ASSERT_NE(steps, nullptr);
@@ -165,8 +168,6 @@ TEST_F(ImportWizardWindow, StepsEnableOnlyTheButtonsThatLeadSomewhere) {
     child<QPushButton>("BitBtn2")->click();
     EXPECT_EQ(steps->currentWidget()->objectName(), u"Panel5"_s);
     EXPECT_EQ(buttons(), (QList<bool>{true, false, true}));
-    QTest::keyClick(&wizard, Qt::Key_Escape);
-    EXPECT_TRUE(wizard.isVisible()) << "Esc does not close the wizard";
     child<QPushButton>("BitBtn1")->click();
     EXPECT_EQ(buttons(), (QList<bool>{true, true, false}));
     child<QPushButton>("BitBtn1")->click();
@@ -174,6 +175,26 @@ TEST_F(ImportWizardWindow, StepsEnableOnlyTheButtonsThatLeadSomewhere) {
     EXPECT_EQ(buttons(), (QList<bool>{false, true, false}));
     child<QPushButton>("BitBtn4")->click();
     EXPECT_FALSE(wizard.isVisible());
+}
+
+// The .xls reading program crashes on a damaged workbook at "下一步" (a stand-in that kills itself
+// here): the wizard says so in Chinese, naming the file, and stays on its step; the program goes on.
+TEST_F(ImportWizardWindow, AWorkbookThatCrashesItsReaderIsReportedAndTheWizardStays) {
+    QFile crashing(dir.filePath(u"xlsread"_s));
+    ASSERT_TRUE(crashing.open(QIODevice::WriteOnly));
+    crashing.write("#!/bin/sh\nkill -SEGV $$\n");
+    crashing.close();
+    crashing.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const EnvironmentScope bin("TESSARINE_BINDIR", QFile::encodeName(dir.path()));
+    QStackedWidget *steps = wizard.findChild<QStackedWidget *>();
+    open("RadioButton2", QStringLiteral(TESS_FIXTURES_DIR "/spreadsheets/registrations.xls"));
+    ASSERT_EQ(prompt.texts().size(), 1);
+    const QString message = prompt.texts().first();
+    EXPECT_TRUE(message.startsWith(u"Excel工作簿不能正常打开!请更改您Excel工作簿为系统名称：sheet1 。\n"_s));
+    EXPECT_TRUE(message.contains(u"“registrations.xls”"_s)) << message.toStdString();
+    EXPECT_TRUE(message.contains(u"已损坏"_s)) << message.toStdString();
+    EXPECT_EQ(steps->currentWidget()->objectName(), u"Panel4"_s);
+    EXPECT_EQ(columns()->count(), 0);
 }
 
 } // namespace

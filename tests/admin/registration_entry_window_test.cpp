@@ -255,7 +255,9 @@ TEST_F(TBMLRTest, DeleteAsksFirst) {
     open();
     editGrid();
     grid()->setCurrentIndex(model()->index(1, 0));
-    prompt.answer(Prompt::Cancel);
+    prompt.answer(ScriptedPrompt::PressReturn{}).answer(Prompt::Cancel);
+    tool(4)->click();
+    EXPECT_EQ(prompt.last().defaultButton, Prompt::Cancel);
     tool(4)->click();
     EXPECT_EQ(tableRows(QStringLiteral("xmk1")).size(), 2);
     EXPECT_EQ(prompt.last().title, QStringLiteral("提示"));
@@ -273,7 +275,9 @@ TEST_F(TBMLRTest, EmptyingTheTableAsksFirst) {
     choose(QStringLiteral("初一"));
     pages()->setCurrentIndex(1);
     auto *empty = child<QPushButton>("BitBtn1");
-    prompt.answer(Prompt::Cancel);
+    prompt.answer(ScriptedPrompt::PressReturn{}).answer(Prompt::Cancel);
+    empty->click();
+    EXPECT_EQ(prompt.last().defaultButton, Prompt::Cancel);
     empty->click();
     EXPECT_EQ(prompt.last().text, QStringLiteral("你确定要清空此年级的姓名库的吗？"));
     EXPECT_EQ(tableRows(QStringLiteral("xmk1")).size(), 1);

@@ -191,8 +191,9 @@ TEST_F(TbmclTest, AHandEditTheTableRefusesIsReportedAndStaysTyped) {
 TEST_F(TbmclTest, EmptyingClearsTheWholeTableNotOnlyTheRowsShown) {
     choose(u"初一"_s);
     search("RadioButton1", "Edit1", u"1**"_s);
-    prompt.answer(Prompt::Cancel);
+    prompt.answer(ScriptedPrompt::PressReturn{});
     child<QPushButton>("BitBtn4")->click();
+    EXPECT_EQ(prompt.last().defaultButton, Prompt::Cancel);
     EXPECT_EQ(tableRows(u"xmk1"_s).size(), 3);
     prompt.answer(Prompt::Ok);
     child<QPushButton>("BitBtn4")->click();
@@ -202,11 +203,14 @@ TEST_F(TbmclTest, EmptyingClearsTheWholeTableNotOnlyTheRowsShown) {
     EXPECT_EQ(model()->rowCount(), 0);
 }
 
-TEST_F(TbmclTest, EscDoesNotCloseAndClosingClosesTheDataset) {
+TEST_F(TbmclTest, EscAndTheCloseButtonCloseAndClosingClosesTheDataset) {
     choose(u"初一"_s);
     window->show();
     QTest::keyClick(window.get(), Qt::Key_Escape);
-    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(world.dm().xmk->isOpen());
+    choose(u"初一"_s);
+    window->show();
     child<QPushButton>("Button2")->click();
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(world.dm().xmk->isOpen());

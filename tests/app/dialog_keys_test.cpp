@@ -12,6 +12,7 @@
 
 #include <QDialog>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -106,6 +107,41 @@ TEST_P(EveryWindow, NoButtonIsAnAutomaticDefault) {
     for (std::size_t i = 0; i < clicks.size(); ++i)
         EXPECT_EQ(clicks[i]->count(), 0) << buttons[int(i)]->objectName().toStdString();
     EXPECT_TRUE(window->isVisible());
+}
+
+// Esc closes every window that has a close button, as the button does.
+TEST_P(EveryWindow, EscClosesIt) {
+    const WindowCase &c = GetParam();
+    std::unique_ptr<QDialog> window(c.make());
+    ASSERT_NE(window, nullptr);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+}
+
+// Pages that scroll on a small screen: Tab from the page's tab goes straight to the page's first
+// box, with no stop on the scroll area round it that shows no focus.
+TEST_F(EveryWindow, ScrollAreasRoundPagesTakeNoFocus) {
+    for (const char *item : {"M2", "N3"}) {
+        std::unique_ptr<QDialog> window(createWorkingWindow(QString::fromLatin1(item), nullptr));
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        const QList<QScrollArea *> areas = window->findChildren<QScrollArea *>();
+        EXPECT_FALSE(areas.isEmpty()) << item;
+        for (QScrollArea *area : areas) {
+            EXPECT_EQ(area->focusPolicy(), Qt::NoFocus) << item;
+            // The focus chain from the area reaches a box of its page before anything else that
+            // takes Tab.
+            QWidget *next = area->nextInFocusChain();
+            while (next != area && !(next->focusPolicy() & Qt::TabFocus))
+                next = next->nextInFocusChain();
+            EXPECT_TRUE(area->widget()->isAncestorOf(next))
+                << item << ": Tab goes to " << next->metaObject()->className();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, EveryWindow, ::testing::ValuesIn(windows()),

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -210,6 +211,41 @@ TEST_F(MainWindow, AboutOpensModallyAndDeletesItself) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(about.isNull());
     EXPECT_TRUE(window().isVisible());
+}
+
+// The "Alt+X" written in a caption opens its item from the main window. Letters of the menu bar's
+// titles (C, R, F, D, B, O, Q) keep opening those menus; a letter in two captions opens the first.
+TEST_F(MainWindow, AltKeysWrittenInCaptionsOpenTheirWindows) {
+    Tdm dm;
+    dm.openSystemDatabase();
+    Tmain &w = window();
+    QMap<QString, QString> bound;
+    for (const QShortcut *shortcut : w.findChildren<QShortcut *>())
+        bound.insert(shortcut->key().toString(), shortcut->objectName());
+    EXPECT_EQ(bound, (QMap<QString, QString>{{u"Alt+M"_s, u"shortcutM1"_s},
+                                             {u"Alt+H"_s, u"shortcutH1"_s},
+                                             {u"Alt+G"_s, u"shortcutG1"_s},
+                                             {u"Alt+L"_s, u"shortcutN7"_s},
+                                             {u"Alt+S"_s, u"shortcutN4"_s},
+                                             {u"Alt+U"_s, u"shortcutUAltU1"_s},
+                                             {u"Alt+J"_s, u"shortcutN15"_s},
+                                             {u"Alt+T"_s, u"shortcutOMR1"_s}}));
+
+    const QList<std::pair<Qt::Key, const char *>> cases{
+        {Qt::Key_G, "TFormKSGL"}, {Qt::Key_H, "Tjbxx"}, {Qt::Key_M, "Tomr"}, {Qt::Key_J, "TFormJQSK"}};
+    for (const auto &[key, windowClass] : cases) {
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        QString opened;
+        QTimer::singleShot(0, [&opened] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                opened = QString::fromLatin1(modal->metaObject()->className());
+                modal->close();
+            }
+        });
+        QTest::keyClick(&w, key, Qt::AltModifier);
+        EXPECT_EQ(opened, QString::fromLatin1(windowClass)) << windowClass;
+    }
 }
 
 // Exit: by the menu, the toolbar, Esc and the close box all ask first and release the driver of the

@@ -1,24 +1,18 @@
-// The working windows on a small laptop screen: 1366 x 768 pixels at 150 % scaling, about 910 x 512
-// device-independent pixels. Each window, with its frame and a title bar, fits on the screen, and
-// every button on every page of it lies inside the screen. Screenshots of each window go to
-// screenshots/ in the build folder for a person to look at.
-#include "admin/basic_info_window.h"
-#include "admin/exams_window.h"
-#include "admin/registration_entry_window.h"
+// The windows on a small laptop screen: 1366 x 768 pixels at 150 % scaling, about 910 x 512
+// device-independent pixels. Every window of the program, each opened through its menu item in the
+// main window as a user opens it, with its frame and a title bar, fits on the screen, and every
+// button on every page of it lies inside the screen. Screenshots of each window go to screenshots/
+// in the build folder for a person to look at.
+#include "app/main_window.h"
+#include "data/sql.h"
 #include "data/tdm.h"
 #include "platform/ui/window_fit.h"
-#include "reader/card_counting_window.h"
-#include "reader/omr_setting_window.h"
 #include "readertest/kvomr_window.h"
-#include "reading/answer_key_window.h"
-#include "reading/grade_merge_window.h"
-#include "reading/marking_window.h"
-#include "reading/subjective_window.h"
-#include "stats/cutoff_lines_window.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/test_home.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -26,11 +20,14 @@
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -50,21 +47,36 @@ const QWidget *reachedThrough(const QAbstractButton *button) {
 
 struct WindowCase {
     const char *name;
-    std::function<std::unique_ptr<QWidget>()> make;
+    // The menu item of the main window that opens it; empty for a window of another program.
+    const char *menuItem;
+    std::function<std::unique_ptr<QWidget>()> make = {};
 };
 
+void PrintTo(const WindowCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+// A system database with an active exam, a grade and a subject, so that every window opens with
+// something to show.
 class ScaledScreen : public ::testing::TestWithParam<WindowCase> {
 protected:
     void SetUp() override {
         prompt.setAcceptAll(true);
         dm = std::make_unique<Tdm>();
         dm->openSystemDatabase();
+        sql::exec(dm->sysdb(), u"insert into ksgl (ksID, ksname, TFactive) values (1, '期中', 1)"_s);
+        sql::exec(dm->sysdb(), u"insert into NJZD (NJID, NJName) values ('01', '高一')"_s);
+        sql::exec(dm->sysdb(), u"insert into KMZD (KMID, KMName, TFKM) values (0, '数学', 0)"_s);
     }
-    void TearDown() override { dm.reset(); }
+    void TearDown() override {
+        main.reset();
+        dm.reset();
+    }
 
     TestHome home;
     ScriptedPrompt prompt;
     std::unique_ptr<Tdm> dm;
+    std::unique_ptr<Tmain> main;
 };
 
 // Every visible button of the window that is not inside the screen, as "name (x,y w×h)" in pixels.
@@ -91,65 +103,98 @@ QStringList buttonsOffScreen(QWidget &window, const QString &page) {
     return off;
 }
 
+// The window as placed at the screen's top left corner, below its title bar: its framed size within
+// the screen and every button of every page that can be shown on it.
+void checkFits(QWidget &window, const char *name) {
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    window.move(available.topLeft() + QPoint(kDecoration.left(), kDecoration.top()));
+    QCoreApplication::processEvents();
+
+    const QSize framed = window.size().grownBy(kDecoration);
+    EXPECT_LE(framed.width(), available.width()) << name << " is " << window.width() << " wide";
+    EXPECT_LE(framed.height(), available.height()) << name << " is " << window.height() << " high";
+
+    const QString folder = QStringLiteral(TESS_SCREENSHOT_DIR);
+    QDir().mkpath(folder);
+    QStringList off = buttonsOffScreen(window, QStringLiteral("page 0"));
+    int shot = 0;
+    auto save = [&] {
+        if (!folder.isEmpty())
+            window.grab().save(QStringLiteral("%1/%2-%3.png").arg(folder, QLatin1String(name)).arg(shot++));
+    };
+    save();
+    // Every page that can be shown: a window may refuse to leave its first page until it is set up.
+    for (QTabWidget *tabs : window.findChildren<QTabWidget *>()) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            if (tabs->currentIndex() != i)
+                continue;
+            off << buttonsOffScreen(window, tabs->tabText(i).trimmed());
+            save();
+        }
+    }
+    off.removeDuplicates();
+    EXPECT_TRUE(off.isEmpty()) << name << ": " << off.join(QStringLiteral("; ")).toStdString();
+}
+
 TEST_P(ScaledScreen, WindowAndItsButtonsFitTheScreen) {
     const WindowCase &c = GetParam();
     QScreen *screen = QGuiApplication::primaryScreen();
     ASSERT_NEAR(screen->devicePixelRatio(), 1.5, 0.01);
     ASSERT_NEAR(screen->geometry().width(), 910, 1);
     ASSERT_NEAR(screen->geometry().height(), 512, 1);
-    const QRect available = screen->availableGeometry();
 
-    std::unique_ptr<QWidget> window = c.make();
-    ASSERT_TRUE(window);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    // Placed at the screen's top left corner, below its title bar.
-    window->move(available.topLeft() + QPoint(kDecoration.left(), kDecoration.top()));
-    QCoreApplication::processEvents();
-
-    const QSize framed = window->size().grownBy(kDecoration);
-    EXPECT_LE(framed.width(), available.width()) << c.name << " is " << window->width() << " wide";
-    EXPECT_LE(framed.height(), available.height()) << c.name << " is " << window->height() << " high";
-
-    const QString folder = QStringLiteral(TESS_SCREENSHOT_DIR);
-    QDir().mkpath(folder);
-    QStringList off = buttonsOffScreen(*window, QStringLiteral("page 0"));
-    int shot = 0;
-    auto save = [&] {
-        if (!folder.isEmpty())
-            window->grab().save(
-                QStringLiteral("%1/%2-%3.png").arg(folder, QLatin1String(c.name)).arg(shot++));
-    };
-    save();
-    // Every page that can be shown: a window may refuse to leave its first page until it is set up.
-    for (QTabWidget *tabs : window->findChildren<QTabWidget *>()) {
-        for (int i = 0; i < tabs->count(); ++i) {
-            tabs->setCurrentIndex(i);
-            QCoreApplication::processEvents();
-            if (tabs->currentIndex() != i)
-                continue;
-            off << buttonsOffScreen(*window, tabs->tabText(i).trimmed());
-            save();
-        }
+    if (c.make) {
+        std::unique_ptr<QWidget> window = c.make();
+        ASSERT_TRUE(window);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        checkFits(*window, c.name);
+        return;
     }
-    off.removeDuplicates();
-    EXPECT_TRUE(off.isEmpty()) << c.name << ": " << off.join(QStringLiteral("; ")).toStdString();
-}
 
-template <typename W> std::function<std::unique_ptr<QWidget>()> make() {
-    return [] { return std::make_unique<W>(); };
+    // Opened as the user opens it: the main window's menu item runs the window modally; it is
+    // checked while it runs and then closed.
+    main = std::make_unique<Tmain>();
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    QAction *item = main->command(QString::fromLatin1(c.menuItem));
+    ASSERT_NE(item, nullptr) << c.menuItem;
+    ASSERT_TRUE(item->isEnabled()) << c.menuItem;
+    QString opened;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget *window = QApplication::activeModalWidget();
+        if (!window || window == main.get())
+            return;
+        watch.stop();
+        opened = window->objectName();
+        checkFits(*window, c.name);
+        window->close();
+    });
+    watch.start();
+    item->trigger();
+    watch.stop();
+    EXPECT_FALSE(opened.isEmpty()) << c.menuItem << " opened no window";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, ScaledScreen,
     ::testing::Values(
-        WindowCase{"BasicInfo", make<Tjbxx>()}, WindowCase{"Marking", make<TFormyj>()},
-        WindowCase{"AnswerKey", make<Tbzda>()}, WindowCase{"Exams", make<TFormKSGL>()},
-        WindowCase{"Registration", make<TBMLR>()}, WindowCase{"Subjective", make<TFormZGFDL>()},
-        WindowCase{"ReaderModel", make<Tomr>()}, WindowCase{"CardCounting", make<TFormJQSK>()},
-        WindowCase{"GradeMerge", make<TFormCJHC>()}, WindowCase{"CutoffLines", make<TFormFSX>()},
+        WindowCase{"ReaderModel", "M1"}, WindowCase{"BasicInfo", "H1"}, WindowCase{"Exams", "G1"},
+        WindowCase{"Registration", "N2"}, WindowCase{"RegistrationProcessing", "N7"},
+        WindowCase{"AnswerKey", "N3"}, WindowCase{"Marking", "M2"}, WindowCase{"Subjective", "N9"},
+        WindowCase{"ScoreImport", "k"}, WindowCase{"GradeMerge", "H4"}, WindowCase{"CutoffLines", "K1"},
+        WindowCase{"SubjectQuery", "N4"}, WindowCase{"MultiSubject", "H2"},
+        WindowCase{"ResultAnalysis", "N11"}, WindowCase{"AnswerSheetAnalysis", "N16"},
+        WindowCase{"ClassSummary", "L1"}, WindowCase{"PastExams", "L2"}, WindowCase{"Absentees", "W1"},
+        WindowCase{"Backup", "C2"}, WindowCase{"Restore", "N13"}, WindowCase{"Compact", "UAltU1"},
+        WindowCase{"ClearGrades", "C3"}, WindowCase{"CardCounting", "N15"}, WindowCase{"CharCode", "N23"},
+        WindowCase{"About", "Tessarine1"},
         WindowCase{
-            "ReaderTest",
+            "ReaderTest", "",
             [] {
                 const QString home = QDir::tempPath() + QStringLiteral("/");
                 return std::unique_ptr<QWidget>(

@@ -4,6 +4,7 @@
 //
 // database_file_child restore <target> <source> <step>
 // database_file_child compact <file> - <step>
+// database_file_child backup <copy> <database> <step>
 // Exit status: 0 done without meeting the step, 2 bad arguments, 4 an error.
 #include "data/database_file.h"
 #include "platform/app_error.h"
@@ -44,6 +45,8 @@ int main(int argc, char **argv) {
             dbfile::replaceWith(target, source, dbfile::Kind::Grade);
         else if (operation == QLatin1StringView("compact"))
             dbfile::compact(target);
+        else if (operation == QLatin1StringView("backup"))
+            dbfile::copyFileTo(source, target);
         else
             return 2;
     } catch (const AppError &e) {

@@ -184,6 +184,27 @@ TEST_P(KilledBetweenSteps, TheRealNameHoldsTheOldOrTheNewDatabaseWhole) {
     EXPECT_EQ(after.freePages, 0);
 }
 
+// A backup killed once its copy is written but before it took the backup's name leaves a staging
+// file in the user's folder; the next backup into that folder removes it and leaves the earlier
+// backup under its name until the new one replaces it.
+TEST(KilledBackup, TheNextBackupClearsWhatItLeft) {
+    QTemporaryDir dir;
+    const QString live = makeGrade(dir.filePath(u"gradedata.db"_s), u"older"_s);
+    QDir(dir.path()).mkdir(u"backups"_s);
+    const QString backup = dir.filePath(u"backups/gradeBackup.db"_s);
+    killAt(u"backup"_s, backup, live, u"copied"_s);
+    const QStringList left = QDir(dir.filePath(u"backups"_s)).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_FALSE(left.isEmpty()) << "the killed backup left its staging file";
+    EXPECT_FALSE(left.contains(u"gradeBackup.db"_s));
+
+    dbfile::copyFileTo(live, backup);
+    EXPECT_EQ(QDir(dir.filePath(u"backups"_s)).entryList(QDir::Files | QDir::Hidden),
+              QStringList{u"gradeBackup.db"_s});
+    const Found found = inspect(backup);
+    EXPECT_EQ(found.check, u"ok"_s);
+    EXPECT_EQ(found.marker, u"older"_s);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Steps, KilledBetweenSteps,
     ::testing::Values(KillCase{"restore", "staged", false}, KillCase{"restore", "settled", false},

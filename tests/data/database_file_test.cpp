@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -19,6 +21,11 @@
 
 #include <atomic>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -68,6 +75,32 @@ QStringList folderEntries(const QString &folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
+mode_t permissions(const QString &file) {
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0) << file.toStdString();
+    return st.st_mode & 07777;
+}
+
+// Sets the umask for its lifetime.
+class UmaskScope {
+public:
+    explicit UmaskScope(mode_t mask) : m_old(::umask(mask)) {}
+    ~UmaskScope() { ::umask(m_old); }
+    UmaskScope(const UmaskScope &) = delete;
+    UmaskScope &operator=(const UmaskScope &) = delete;
+
+private:
+    mode_t m_old;
+};
+
+// The exam numbers of the score table cj1 that makeScoreTable writes.
+QStringList examNumbers() {
+    QStringList out;
+    for (int i = 1; i <= 60; ++i)
+        out << u"01%1"_s.arg(i, 5, 10, QChar(u'0'));
+    return out;
+}
+
 class DatabaseFile : public ::testing::Test {
 protected:
     // A database of the kind holding a marker row and some bulk, in the rollback journal or in
@@ -90,6 +123,16 @@ protected:
             c.exec(u"insert into bulk(id, v) values (?, ?)"_s, {i, QString(200, QChar(u'a' + i % 26))});
         t.commit();
         return file;
+    }
+
+    // Adds the score table cj1, keyed by exam number as the program makes it, to file.
+    static void makeScoreTable(const QString &file) {
+        const Conn c(file, u"score"_s);
+        c.exec(u"create table cj1 (kh varchar(20) primary key not null, xm varchar(10), zcj float)"_s);
+        sql::Transaction t(c.db());
+        for (const QString &kh : examNumbers())
+            c.exec(u"insert into cj1 (kh, xm, zcj) values (?, ?, ?)"_s, {kh, u"考生"_s + kh, 80});
+        t.commit();
     }
 
     QTemporaryDir dir;
@@ -151,7 +194,8 @@ TEST_P(CopyWhileWritten, HoldsEveryCommittedRowAndPassesTheCheck) {
     EXPECT_EQ(copy.scalar(u"select max(id) from bulk"_s).toInt(), rows) << "a whole prefix of the rows";
     EXPECT_EQ(copy.scalar(u"select v from marker"_s).toString(), u"live"_s);
     EXPECT_FALSE(QFileInfo::exists(target + u"-wal"_s));
-    EXPECT_EQ(folderEntries(dir.path()).filter(u".copy.db."_s), QStringList()) << "no staging file stays";
+    EXPECT_EQ(folderEntries(dir.path()).filter(QRegularExpression(u"^\\."_s)), QStringList())
+        << "no staging file stays";
 }
 
 INSTANTIATE_TEST_SUITE_P(Journal, CopyWhileWritten, ::testing::Values(false, true),
@@ -299,6 +343,204 @@ TEST_F(DatabaseFile, ReplacementRefusesADatabaseStillInUse) {
         EXPECT_TRUE(e.message().contains(u"正被其他程序使用"_s)) << e.message().toStdString();
     }
     EXPECT_EQ(other.scalar(u"select v from marker"_s).toString(), u"old, still written"_s);
+}
+
+// A backup whose primary-key index of cj1 disagrees with its rows: one digit of one exam number
+// changed in the index page. The rows and quick_check are fine, a look-up by that exam number
+// misses its row. The restored database has the index rebuilt: it passes integrity_check and a
+// look-up finds every row.
+TEST_F(DatabaseFile, ADamagedIndexIsRebuiltFromTheRows) {
+    const QString target = makeDatabase(u"gradedata.db"_s, dbfile::Kind::Grade, u"old"_s, 10, true);
+    const QString source = makeDatabase(u"backup.db"_s, dbfile::Kind::Grade, u"new"_s, 10);
+    makeScoreTable(source);
+    const QString damaged = examNumbers().at(16);
+    {
+        qint64 root = 0, pageSize = 0;
+        {
+            const Conn c(source, u"pages"_s);
+            root = c.scalar(u"select rootpage from sqlite_master where tbl_name = 'cj1' and type = 'index'"_s)
+                       .toLongLong();
+            pageSize = c.scalar(u"PRAGMA page_size"_s).toLongLong();
+        }
+        ASSERT_GT(root, 0);
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek((root - 1) * pageSize));
+        QByteArray page = f.read(pageSize);
+        const qsizetype at = page.indexOf(damaged.toLatin1());
+        ASSERT_GE(at, 0) << "the exam number is in the index page";
+        page[at + 5] = '9'; // 0100017 -> 0100097
+        ASSERT_TRUE(f.seek((root - 1) * pageSize));
+        ASSERT_EQ(f.write(page), pageSize);
+    }
+    {
+        const Conn c(source, u"damaged"_s);
+        ASSERT_EQ(c.scalar(u"PRAGMA quick_check"_s).toString(), u"ok"_s);
+        ASSERT_NE(c.scalar(u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
+        ASSERT_EQ(sql::scalar(c.db(), u"select count(*) from cj1 where kh = ?"_s, {damaged}).toInt(), 0)
+            << "the look-up misses the row";
+    }
+    const QByteArray chosen = bytes(source);
+
+    dbfile::replaceWith(target, source, dbfile::Kind::Grade);
+
+    const Conn c(target, u"restored"_s);
+    EXPECT_EQ(c.scalar(u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
+    EXPECT_EQ(c.scalar(u"select v from marker"_s).toString(), u"new"_s);
+    EXPECT_EQ(c.scalar(u"select count(*) from cj1 not indexed"_s).toInt(), examNumbers().size());
+    for (const QString &kh : examNumbers())
+        EXPECT_EQ(sql::scalar(c.db(), u"select count(*) from cj1 where kh = ?"_s, {kh}).toInt(), 1)
+            << kh.toStdString();
+    EXPECT_EQ(bytes(source), chosen) << "the chosen file is only read";
+}
+
+// A grade database copied together with its "-wal" (a grade folder copied while the program ran or
+// after it was killed): the committed rows that live only in the log are part of it. It is read as
+// the pair, not refused as cut short, and nothing is made beside it.
+TEST_F(DatabaseFile, ADatabaseCopiedWithItsLogIsReadAsThePair) {
+    const QString live = makeDatabase(u"live.db"_s, dbfile::Kind::Grade, u"old"_s, 10, true);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"copied"_s));
+    const QString copied = dir.filePath(u"copied/gradedata.db"_s);
+    {
+        const Conn c(live, u"writer"_s);
+        useGradeJournal(c.db());
+        c.exec(u"PRAGMA wal_autocheckpoint=0"_s);
+        c.exec(u"update marker set v = 'in the log'"_s);
+        sql::Transaction t(c.db());
+        for (int i = 11; i <= 300; ++i)
+            c.exec(u"insert into bulk(id, v) values (?, ?)"_s, {i, QString(200, u'w')});
+        t.commit();
+        ASSERT_GT(QFileInfo(live + u"-wal"_s).size(), 0);
+        ASSERT_TRUE(QFile::copy(live, copied));
+        ASSERT_TRUE(QFile::copy(live + u"-wal"_s, copied + u"-wal"_s));
+    }
+    const QString folder = dir.filePath(u"copied"_s);
+    const QStringList entries = folderEntries(folder);
+    ASSERT_EQ(entries, (QStringList{u"gradedata.db"_s, u"gradedata.db-wal"_s}));
+    const QByteArray file = bytes(copied), log = bytes(copied + u"-wal"_s);
+
+    const auto problem = dbfile::candidateProblem(copied, dbfile::Kind::Grade);
+    EXPECT_FALSE(problem.has_value()) << problem.value_or(QString()).toStdString();
+    EXPECT_EQ(folderEntries(folder), entries) << "nothing is made beside the chosen file";
+
+    const QString target = makeDatabase(u"gradedata.db"_s, dbfile::Kind::Grade, u"older"_s, 5, true);
+    dbfile::replaceWith(target, copied, dbfile::Kind::Grade);
+    EXPECT_EQ(marker(target), u"in the log"_s);
+    {
+        const Conn c(target, u"restored"_s);
+        EXPECT_EQ(c.scalar(u"select count(*) from bulk"_s).toInt(), 300);
+        EXPECT_EQ(c.scalar(u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
+    }
+    EXPECT_EQ(folderEntries(folder), entries);
+    EXPECT_EQ(bytes(copied), file);
+    EXPECT_EQ(bytes(copied + u"-wal"_s), log);
+}
+
+// Restores that follow each other within a second each keep the database they replaced: a saved
+// copy is never replaced by a later one, nor is any file that has the name already.
+TEST_F(DatabaseFile, EveryReplacedDatabaseIsKeptUnderANameOfItsOwn) {
+    const QString target = makeDatabase(u"gradedata.db"_s, dbfile::Kind::Grade, u"first"_s, 5);
+    // Files under the plain saved-copy names of the next seconds, so that every restore below
+    // meets a taken name whenever it runs.
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList decoys;
+    for (int s = 0; s < 10; ++s) {
+        decoys << dbfile::savedCopyName(target, now.addSecs(s));
+        QFile f(decoys.last());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not to be replaced");
+    }
+    QStringList saved;
+    for (const QString &next : {u"second"_s, u"third"_s, u"fourth"_s}) {
+        const QString source = makeDatabase(u"backup-"_s + next + u".db"_s, dbfile::Kind::Grade, next, 5);
+        saved << dbfile::replaceWith(target, source, dbfile::Kind::Grade);
+    }
+    EXPECT_EQ(marker(target), u"fourth"_s);
+    ASSERT_EQ(saved.size(), 3);
+    EXPECT_EQ(QSet<QString>(saved.begin(), saved.end()).size(), 3) << saved.join(u' ').toStdString();
+    EXPECT_EQ(marker(saved[0]), u"first"_s);
+    EXPECT_EQ(marker(saved[1]), u"second"_s);
+    EXPECT_EQ(marker(saved[2]), u"third"_s);
+    for (const QString &name : saved)
+        EXPECT_FALSE(decoys.contains(name)) << name.toStdString();
+    for (const QString &decoy : decoys)
+        EXPECT_EQ(bytes(decoy), QByteArray("not to be replaced"));
+    EXPECT_TRUE(QFileInfo(saved[0]).fileName().endsWith(u"-2.db"_s)) << saved[0].toStdString();
+}
+
+// A restored database and a backup are as readable to others as the file they replace; a new
+// backup gets what the umask gives a new file, never only its owner's bits.
+TEST_F(DatabaseFile, ReplacementsAndCopiesKeepTheTargetsPermissions) {
+    const QString source = makeDatabase(u"source.db"_s, dbfile::Kind::Grade, u"new"_s, 5);
+    const QString target = makeDatabase(u"gradedata.db"_s, dbfile::Kind::Grade, u"old"_s, 5);
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0664), 0);
+    dbfile::replaceWith(target, source, dbfile::Kind::Grade);
+    EXPECT_EQ(permissions(target), mode_t(0664));
+
+    const QString backup = makeDatabase(u"backup.db"_s, dbfile::Kind::Grade, u"old"_s, 5);
+    ASSERT_EQ(::chmod(QFile::encodeName(backup).constData(), 0640), 0);
+    dbfile::copyFileTo(source, backup);
+    EXPECT_EQ(permissions(backup), mode_t(0640));
+    EXPECT_EQ(marker(backup), u"new"_s);
+
+    for (const mode_t mask : {mode_t(022), mode_t(002), mode_t(077)}) {
+        SCOPED_TRACE(mask);
+        const UmaskScope scope(mask);
+        const QString fresh = dir.filePath(u"fresh-%1.db"_s.arg(mask));
+        dbfile::copyFileTo(source, fresh);
+        EXPECT_EQ(permissions(fresh), mode_t(0666 & ~mask));
+        QDir(dir.path()).mkdir(u"GRADE%1"_s.arg(mask));
+        const QString restored = dir.filePath(u"GRADE%1/gradedata.db"_s.arg(mask));
+        dbfile::replaceWith(restored, source, dbfile::Kind::Grade);
+        EXPECT_EQ(permissions(restored), mode_t(0666 & ~mask));
+    }
+}
+
+// Backup names up to the longest a file name can be (255 bytes) are written, checked and restored.
+TEST_F(DatabaseFile, NamesOfAnyLegalLengthAreBackedUpAndRestored) {
+    const QString source = makeDatabase(u"live.db"_s, dbfile::Kind::Grade, u"live"_s, 20, true);
+    const QString target = makeDatabase(u"gradedata.db"_s, dbfile::Kind::Grade, u"old"_s, 5);
+    const QStringList names = {QString(237, u'b') + u".db"_s, QString(247, u'b') + u".db"_s,
+                               QString(252, u'b') + u".db"_s, QString(84, u'备') + u".db"_s};
+    for (const QString &name : names) {
+        SCOPED_TRACE(QFile::encodeName(name).size());
+        ASSERT_LE(QFile::encodeName(name).size(), 255);
+        const QString backup = dir.filePath(name);
+        EXPECT_NO_THROW(dbfile::copyFileTo(source, backup));
+        EXPECT_EQ(marker(backup), u"live"_s);
+        const auto problem = dbfile::candidateProblem(backup, dbfile::Kind::Grade);
+        EXPECT_FALSE(problem.has_value()) << problem.value_or(QString()).toStdString();
+        EXPECT_NO_THROW(dbfile::replaceWith(target, backup, dbfile::Kind::Grade));
+        EXPECT_EQ(marker(target), u"live"_s);
+    }
+    for (const QString &entry : folderEntries(dir.path()))
+        EXPECT_FALSE(entry.startsWith(u'.')) << "no staging file stays: " << entry.toStdString();
+}
+
+// What a killed backup left under a staging name goes at the next backup into the folder; the
+// staging file of a backup still running (locked by its process) stays.
+TEST_F(DatabaseFile, TheNextBackupRemovesTheStagingFilesOfAKilledOne) {
+    const QString source = makeDatabase(u"live.db"_s, dbfile::Kind::System, u"live"_s);
+    const auto make = [&](const QString &name) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes(source).left(8192));
+        return dir.filePath(name);
+    };
+    make(u".tessarine-Ab12Cd"_s);
+    make(u".tessarine-Ab12Cd-journal"_s);
+    make(u".tessarine-zzzzzz-journal"_s); // its staging file is gone already
+    const QString running = make(u".tessarine-Run001"_s);
+    const int fd = ::open(QFile::encodeName(running).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    make(u".tessarine-notes.txt"_s); // not a staging name
+
+    dbfile::copyFileTo(source, dir.filePath(u"backup.db"_s));
+    ::close(fd);
+    EXPECT_EQ(folderEntries(dir.path()),
+              (QStringList{u".tessarine-Run001"_s, u".tessarine-notes.txt"_s, u"backup.db"_s, u"live.db"_s}));
+    EXPECT_EQ(marker(dir.filePath(u"backup.db"_s)), u"live"_s);
 }
 
 TEST_F(DatabaseFile, CompactionShrinksAndKeepsEveryRow) {

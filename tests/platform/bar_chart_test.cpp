@@ -1,9 +1,11 @@
 #include "platform/app_error.h"
 #include "platform/report/bar_chart.h"
 #include "platform/report/chart_data.h"
+#include "platform/ui/save_dialog.h"
 #include "tests/support/chart_pixels.h"
 #include "tests/support/preview_pdf.h"
 #include "tests/support/scripted_prompt.h"
+#include "tests/support/test_home.h"
 
 #include <QApplication>
 #include <QBarCategoryAxis>
@@ -63,6 +65,8 @@ TEST(ValueScale, TickLabelsFromBottomToTop) {
 
 const QString Title = u"优秀、良好、及格与低分数据统计数据显示  \n           期中  年级:高一  科目:数学"_s;
 
+const savedialog::Kind Bitmaps{u"chart"_s, u"位图(*.BMP) (*.bmp)"_s, {u"bmp"_s}};
+
 class BarChart : public ::testing::Test {
 protected:
     BarChart() : view(u"DBChart1"_s, u"Series1"_s) {
@@ -85,6 +89,7 @@ protected:
     }
 
     BarChartView view;
+    TestHome home; // the save dialog remembers its folder in the settings folder
     ScriptedPrompt prompt;
     QTemporaryDir dir;
 };
@@ -130,21 +135,22 @@ TEST_F(BarChart, ANewChartReplacesTheBarsAndTheScale) {
 
 TEST_F(BarChart, SavedBitmapShowsTheBars) {
     const QString file = dir.filePath(u"chart"_s);
-    prompt.answer(file);
-    EXPECT_TRUE(charts::saveChart(view, u"保存统计图表"_s, u"期中"_s, u"位图(*.BMP) (*.bmp)"_s));
-    EXPECT_EQ(prompt.last().title, u"保存统计图表"_s);
+    prompt.answer(file).answer(Prompt::Ok);
+    EXPECT_TRUE(charts::saveChart(view, u"保存统计图表"_s, u"期中"_s, Bitmaps));
+    EXPECT_EQ(prompt.shown()[0].title, u"保存统计图表"_s);
+    EXPECT_EQ(prompt.last().text, u"图表已保存：\n"_s + file + u".bmp"_s);
     const QImage saved(file + u".bmp"_s, "BMP");
     ASSERT_FALSE(saved.isNull());
     expectBandBars(barHeights(saved, barColours(view)), view.chart()->plotArea().height() / 3);
 
     prompt.answer(QString());
-    EXPECT_FALSE(charts::saveChart(view, u"保存统计图表"_s, u"期中"_s, u"位图(*.BMP) (*.bmp)"_s));
+    EXPECT_FALSE(charts::saveChart(view, u"保存统计图表"_s, u"期中"_s, Bitmaps));
 }
 
 TEST_F(BarChart, AFileThatCannotBeWrittenIsSaidInChinese) {
     prompt.answer(dir.filePath(u"missing/chart.bmp"_s));
     try {
-        charts::saveChart(view, u"保存统计图表"_s, QString(), QString());
+        charts::saveChart(view, u"保存统计图表"_s, QString(), Bitmaps);
         FAIL() << "no error";
     } catch (const AppError &e) {
         EXPECT_TRUE(e.message().startsWith(u"不能保存图表“"_s)) << e.message().toStdString();

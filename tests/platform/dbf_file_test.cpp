@@ -6,9 +6,14 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <shapefil.h>
+#include <sys/resource.h>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -134,7 +139,6 @@ TEST(Dbf, RefusedWritesSayWhyAndLeaveTheOldFile) {
     dbf::write(path, columns, rows);
     const QByteArray before = readAll(path);
 
-    const QString lone = QString(QChar(char16_t(0xD800)));
     const struct {
         const char *label;
         QString path;
@@ -154,7 +158,6 @@ TEST(Dbf, RefusedWritesSayWhyAndLeaveTheOldFile) {
          u"超出字段宽度"_s},
         {"numberTooWide", path, {{u"cj"_s, dbf::FieldType::Numeric, 4, 1}}, {{123.4}}, u"超出字段宽度"_s},
         {"notANumber", path, {{u"cj"_s, dbf::FieldType::Numeric, 4, 1}}, {{u"缺考"_s}}, u"不是数字"_s},
-        {"noCodePage936", path, {{u"xm"_s, dbf::FieldType::Character, 4, 0}}, {{lone}}, u"不能用中文编码"_s},
     };
     for (const auto &c : cases) {
         try {
@@ -272,6 +275,185 @@ TEST(Dbf, EachFieldOfARecordIsReadAsItsOwnText) {
     } catch (const AppError &e) {
         EXPECT_TRUE(e.message().contains(u"第2条记录的字段“A”"_s)) << e.message().toStdString();
     }
+}
+
+// The bytes as a strict GBK reader decodes them (iconv's "GBK": no four-byte GB18030 sequences and
+// no user-defined area); nullopt where such a reader fails.
+std::optional<QString> strictGbk(QByteArray bytes) {
+    iconv_t cd = iconv_open("UTF-8", "GBK");
+    QByteArray out(bytes.size() * 3 + 4, '\0');
+    char *in = bytes.data();
+    char *to = out.data();
+    std::size_t inLeft = std::size_t(bytes.size()), outLeft = std::size_t(out.size());
+    const bool ok = iconv(cd, &in, &inLeft, &to, &outLeft) != std::size_t(-1) && inLeft == 0;
+    iconv_close(cd);
+    if (!ok)
+        return std::nullopt;
+    out.truncate(out.size() - qsizetype(outLeft));
+    return QString::fromUtf8(out);
+}
+
+// Names outside GBK (a character of CJK extension A, one beyond the Basic Multilingual Plane, a lone
+// surrogate, the euro sign) are written with "?" in their place, so every code page 936 reader
+// reads the whole table; write() counts the rows where that happened.
+TEST(Dbf, CharactersOutsideGbkAreWrittenAsQuestionMarksAndCounted) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"names.dbf"_s);
+    const QString lone = QString(QChar(char16_t(0xD800)));
+    const QList<QVariantList> written{
+        {u"0101"_s, u"刘䶮"_s},        {u"0102"_s, u"王𠀀"_s}, {u"0103"_s, u"张三"_s},
+        {u"0104"_s, u"欧阳"_s + lone}, {u"0105"_s, u"€5"_s},   {u"0106"_s, u"李·四"_s},
+    };
+    EXPECT_EQ(dbf::write(path, {u"kh"_s, u"xm䶮"_s}, written), 4);
+
+    DBFHandle h = DBFOpen(QFile::encodeName(path).constData(), "rb");
+    ASSERT_NE(h, nullptr);
+    char name[XBASE_FLDNAME_LEN_READ + 1] = {};
+    DBFGetFieldInfo(h, 1, name, nullptr, nullptr);
+    EXPECT_EQ(strictGbk(name), u"xm_"_s);
+    QStringList names;
+    for (int r = 0; r < DBFGetRecordCount(h); ++r) {
+        const std::optional<QString> text = strictGbk(DBFReadStringAttribute(h, r, 1));
+        ASSERT_TRUE(text) << "record " << r;
+        names << *text;
+    }
+    DBFClose(h);
+    EXPECT_EQ(names, (QStringList{u"刘?"_s, u"王?"_s, u"张三"_s, u"欧阳?"_s, u"?5"_s, u"李·四"_s}));
+}
+
+// Writes a Visual FoxPro table (version byte 0x30) of the fields KH (text), BZ (memo, a 4-byte block
+// number), CSRQ (date), RS (4-byte integer) and GX (date-time) with the given memo block numbers, and
+// beside it an .fpt memo file of 64-byte blocks holding the memos from block 8 on.
+QString foxProTable(const QTemporaryDir &dir, const QList<quint32> &blocks, const QList<QByteArray> &memos,
+                    bool withMemoFile = true) {
+    const QString path = dir.filePath(u"考生.dbf"_s);
+    DBFHandle h = DBFCreateEx(QFile::encodeName(path).constData(), "LDID/122");
+    DBFAddNativeFieldType(h, "KH", 'C', 4, 0);
+    DBFAddNativeFieldType(h, "BZ", 'M', 4, 0);
+    DBFAddNativeFieldType(h, "CSRQ", 'D', 8, 0);
+    DBFAddNativeFieldType(h, "RS", 'I', 4, 0);
+    DBFAddNativeFieldType(h, "GX", 'T', 8, 0);
+    for (int r = 0; r < blocks.size(); ++r) {
+        QByteArray record = " " + QByteArray::number(r + 1).leftJustified(4, ' ');
+        record += QByteArray(4, '\0');
+        qToLittleEndian<quint32>(blocks.at(r), record.data() + 5);
+        record += r == 0 ? QByteArray("20080501") : QByteArray("        ");
+        record += QByteArray(4, '\0');
+        qToLittleEndian<qint32>(r == 0 ? 42 : -7, record.data() + 17);
+        record += QByteArray(8, '\0');
+        qToLittleEndian<qint32>(r == 0 ? 2454588 : 0, record.data() + 21); // 2008-05-01
+        qToLittleEndian<qint32>(r == 0 ? (8 * 3600 + 30 * 60) * 1000 : 0, record.data() + 25);
+        DBFWriteTuple(h, r, record.data());
+    }
+    DBFClose(h);
+    QFile table(path);
+    EXPECT_TRUE(table.open(QIODevice::ReadWrite));
+    table.write("\x30", 1);
+    table.close();
+    if (withMemoFile) {
+        QByteArray memo(512, '\0');
+        qToBigEndian<quint16>(64, memo.data() + 6);
+        for (const QByteArray &text : memos) {
+            QByteArray block(8, '\0');
+            qToBigEndian<quint32>(1, block.data());
+            qToBigEndian<quint32>(quint32(text.size()), block.data() + 4);
+            block += text;
+            block.resize((block.size() + 63) / 64 * 64, '\0');
+            memo += block;
+        }
+        QFile f(dir.filePath(u"考生.FPT"_s));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(memo);
+    }
+    return path;
+}
+
+// A memo column reads its text from the memo file, never the block number's bytes; dates read as
+// workbook dates do; binary numbers and date-times read as numbers and dates.
+TEST(Dbf, AVisualFoxProTableReadsMemosDatesAndBinaryFields) {
+    QTemporaryDir dir;
+    const QByteArray transferred = *codepage936::encode(u"转入，原校一中"_s);
+    const QString path = foxProTable(dir, {8, 0}, {transferred});
+    const dbf::Table table = dbf::read(path);
+    EXPECT_EQ(names(table), (QStringList{u"KH"_s, u"BZ"_s, u"CSRQ"_s, u"RS"_s, u"GX"_s}));
+    const QList<QStringList> expected{
+        {u"1"_s, u"转入，原校一中"_s, u"2008-05-01"_s, u"42"_s, u"2008-05-01 08:30:00"_s},
+        {u"2"_s, QString(), QString(), u"-7"_s, QString()},
+    };
+    EXPECT_EQ(table.rows, expected);
+}
+
+// A dBase III table keeps its memo's block number as ten digits and its memos in the .dbt file, in
+// 512-byte blocks, each text ending at 0x1A.
+TEST(Dbf, ADBaseTableReadsItsMemosFromItsDbtFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"names.dbf"_s);
+    DBFHandle h = DBFCreateEx(QFile::encodeName(path).constData(), "LDID/122");
+    DBFAddNativeFieldType(h, "KH", 'C', 4, 0);
+    DBFAddNativeFieldType(h, "BZ", 'M', 10, 0);
+    for (const auto &[r, record] :
+         {std::pair{0, QByteArray(" 0001         2")}, {1, QByteArray(" 0002          ")}})
+        DBFWriteTuple(h, r, QByteArray(record).data());
+    DBFClose(h);
+    QByteArray memo(1024, '\0');
+    memo += *codepage936::encode(u"转入"_s) + "\x1A\x1A";
+    QFile f(dir.filePath(u"names.dbt"_s));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(memo);
+    f.close();
+    EXPECT_EQ(dbf::read(path).rows, (QList<QStringList>{{u"0001"_s, u"转入"_s}, {u"0002"_s, QString()}}));
+}
+
+// Without its memo file, or with a block number beyond it, the table is refused with a message
+// naming the memo field and the file.
+TEST(Dbf, AMemoThatCannotBeReadRefusesTheTable) {
+    const struct {
+        const char *label;
+        QList<quint32> blocks;
+        bool withMemoFile;
+        QString says;
+    } cases[] = {
+        {"noMemoFile", {8}, false, u"找不到备注文件“"_s},
+        {"blockBeyondTheFile", {8, 500}, true, u"第2条记录的备注字段“BZ”"_s},
+        {"blockInsideAnotherMemo", {8, 7}, true, u"已损坏"_s},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        const QString path = foxProTable(dir, c.blocks, {"ab"}, c.withMemoFile);
+        try {
+            dbf::read(path);
+            ADD_FAILURE() << c.label << ": no error";
+        } catch (const AppError &e) {
+            EXPECT_TRUE(e.message().contains(c.says)) << c.label << ": " << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(u"考生"_s)) << c.label << ": " << e.message().toStdString();
+        }
+    }
+}
+
+// A header claiming two billion records in a file of a few: refused as incomplete, at once, without
+// reserving room for the claimed records.
+TEST(Dbf, ARecordCountBeyondTheFileIsBoundByItsSize) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"claims.dbf"_s);
+    dbf::write(path, columns, rows);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(4));
+        char count[4];
+        qToLittleEndian<qint32>(0x7FFFFFFF, count);
+        f.write(count, 4);
+    }
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    try {
+        dbf::read(path);
+        ADD_FAILURE() << "no error";
+    } catch (const AppError &e) {
+        EXPECT_TRUE(e.message().contains(u"第5条记录"_s)) << e.message().toStdString();
+    }
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 50 * 1024) << "kilobytes";
 }
 
 } // namespace

@@ -75,10 +75,10 @@ TEST(ExportNames, BuiltNamesLoseSlashesAndControlCharacters) {
 TEST(ExportNames, DialogEntriesSelectTheKind) {
     EXPECT_EQ(gridexport::dialogFilter().split(u";;"_s),
               (QStringList{u"EXECL文件(*.xlsx)"_s, u"文本文件(*.txt)"_s, u"Web文件(*.htm)"_s,
-                           u"Word文件(*.rtf)"_s, u"所有文件(*.*)"_s}));
+                           u"Word文件(*.rtf)"_s, u"CSV文件(*.csv)"_s, u"所有文件(*.*)"_s}));
     const QList<std::pair<int, std::optional<Format>>> cases{
-        {0, Format::Xlsx}, {1, Format::Text}, {2, Format::Html},  {3, Format::Rtf},
-        {4, Format::Csv},  {5, std::nullopt}, {-1, std::nullopt},
+        {0, Format::Xlsx}, {1, Format::Text}, {2, Format::Html}, {3, Format::Rtf},
+        {4, Format::Csv},  {5, Format::Csv},  {6, std::nullopt}, {-1, std::nullopt},
     };
     for (const auto &[entry, format] : cases)
         EXPECT_EQ(gridexport::formatOfEntry(entry), format) << entry;
@@ -316,42 +316,74 @@ protected:
 TEST_F(Outfile, WritesTheVisibleColumnsInScreenOrderIntoTheExportFolder) {
     ASSERT_EQ(visibleColumns(m_view), columns);
     ASSERT_FALSE(QDir(m_home.path(u"Export"_s)).exists());
-    m_prompt.answer(QStringList{u"result"_s, u"文本文件(*.txt)"_s});
+    m_prompt.answer(QStringList{u"result"_s, u"文本文件(*.txt)"_s}).answer(Prompt::Ok);
 
     const QString written = outfile(m_view);
     EXPECT_EQ(written, m_home.path(u"Export/result.txt"_s));
-    const ScriptedPrompt::Shown shown = m_prompt.last();
+    ASSERT_EQ(m_prompt.shown().size(), 2);
+    const ScriptedPrompt::Shown shown = m_prompt.shown()[0];
     EXPECT_EQ(shown.kind, u"save"_s);
     EXPECT_EQ(shown.text, gridexport::dialogFilter());
     EXPECT_EQ(shown.arguments, QStringList{m_home.path(u"Export/"_s)});
+    EXPECT_EQ(m_prompt.last().text, u"数据导出成功！\n"_s + written) << "the message names the file";
     const QStringList lines = QString::fromUtf8(readAll(written).mid(3)).split(u"\r\n"_s);
     EXPECT_EQ(lines.at(0), u"考号\t成绩\t姓名\t年级名次"_s);
     EXPECT_EQ(lines.size(), rowCount + 2);
     EXPECT_EQ(m_view.selectionModel()->selectedRows().size(), rowCount); // every row selected
 }
 
+// The entry chosen gives the kind, the name gets its extension, and the next dialog starts where
+// the last file went.
 TEST_F(Outfile, EntryAndNameGiveKindAndFileCancelWritesNothing) {
     const QString other = m_home.path(u"elsewhere/"_s);
     QDir().mkpath(other);
     const struct {
         ScriptedPrompt::Answer answer;
         QString written;
+        QString startsIn;
     } cases[] = {
-        {QStringList{u"data"_s, u"所有文件(*.*)"_s}, m_home.path(u"Export/data.csv"_s)},
-        {QStringList{other + u"report.html"_s, u"Web文件(*.htm)"_s}, other + u"report.html.htm"_s},
-        {QStringList{other + u"book.XLSX"_s, u"EXECL文件(*.xlsx)"_s}, other + u"book.XLSX"_s},
-        {QString(), QString()},
+        {QStringList{u"data"_s, u"所有文件(*.*)"_s}, m_home.path(u"Export/data.csv"_s),
+         m_home.path(u"Export/"_s)},
+        {QStringList{u"table"_s, u"CSV文件(*.csv)"_s}, m_home.path(u"Export/table.csv"_s),
+         m_home.path(u"Export/"_s)},
+        {QStringList{other + u"report.html"_s, u"Web文件(*.htm)"_s}, other + u"report.html.htm"_s,
+         m_home.path(u"Export/"_s)},
+        {QStringList{other + u"book.XLSX"_s, u"EXECL文件(*.xlsx)"_s}, other + u"book.XLSX"_s, other},
+        {QString(), QString(), other},
     };
     for (const auto &c : cases) {
         m_prompt.answer(c.answer);
+        if (!c.written.isEmpty())
+            m_prompt.answer(Prompt::Ok);
+        m_prompt.clear();
         EXPECT_EQ(outfile(m_view, u"2024/期中"_s), c.written);
-        EXPECT_EQ(m_prompt.last().arguments, QStringList{m_home.path(u"Export/2024_期中"_s)});
+        EXPECT_EQ(m_prompt.shown().value(0).arguments, QStringList{c.startsIn + u"2024_期中"_s});
         if (!c.written.isEmpty()) {
             EXPECT_TRUE(QFile::exists(c.written)) << c.written.toStdString();
         }
     }
     EXPECT_EQ(spreadsheet::readXlsx(other + u"book.XLSX"_s), expected(columns));
-    EXPECT_EQ(QDir(m_home.path(u"Export"_s)).entryList(QDir::Files), QStringList{u"data.csv"_s});
+    EXPECT_EQ(QDir(m_home.path(u"Export"_s)).entryList(QDir::Files),
+              (QStringList{u"data.csv"_s, u"table.csv"_s}));
+}
+
+// A name typed without its extension is checked with it: the existing file is replaced only when
+// the user says so.
+TEST_F(Outfile, TheExtensionIsAddedBeforeTheReplaceQuestion) {
+    const QString existing = m_home.path(u"Export/result.xlsx"_s);
+    QDir().mkpath(m_home.path(u"Export"_s));
+    QFile old(existing);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    m_prompt.answer(QStringList{u"result"_s, u"EXECL文件(*.xlsx)"_s}).answer(Prompt::Cancel);
+    EXPECT_EQ(outfile(m_view), QString());
+    ASSERT_EQ(m_prompt.shown().size(), 2);
+    EXPECT_EQ(m_prompt.shown()[1].text, existing + u" 已经存在,是否覆盖？"_s);
+    EXPECT_EQ(readAll(existing), QByteArray("old"));
+    m_prompt.answer(QStringList{u"result"_s, u"EXECL文件(*.xlsx)"_s}).answer(Prompt::Ok).answer(Prompt::Ok);
+    EXPECT_EQ(outfile(m_view), existing);
+    EXPECT_EQ(spreadsheet::readXlsx(existing), expected(columns));
 }
 
 } // namespace

@@ -78,4 +78,15 @@ TEST(Numbers, PopulationStandardDeviationDividesByTheCount) {
     EXPECT_DOUBLE_EQ(*numbers::populationStdDev({2, 4, 4, 4, 5, 5, 7, 9}), 2.0);
 }
 
+// Grid cells: numbers to the right; digits held as text (exam numbers), text and empty cells as the
+// view puts them.
+TEST(CellAlignment, NumbersRightTextAndEmptyLeftToTheView) {
+    const int right = int(Qt::AlignRight | Qt::AlignVCenter);
+    EXPECT_EQ(numbers::cellAlignment(QVariant(85)).toInt(), right);
+    EXPECT_EQ(numbers::cellAlignment(QVariant(qlonglong(3))).toInt(), right);
+    EXPECT_EQ(numbers::cellAlignment(QVariant(72.5)).toInt(), right);
+    EXPECT_FALSE(numbers::cellAlignment(QVariant(QStringLiteral("0101001"))).isValid());
+    EXPECT_FALSE(numbers::cellAlignment(QVariant()).isValid());
+}
+
 } // namespace

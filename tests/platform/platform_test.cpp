@@ -132,7 +132,10 @@ TEST(Guard, AnEscapingErrorIsShownWithTheErrorIconAndTheProgramGoesOn) {
     ASSERT_EQ(prompt.shown().size(), 2);
     EXPECT_EQ(prompt.shown()[0].text, QStringLiteral("不能创建年级库！"));
     EXPECT_EQ(prompt.shown()[0].icon, Prompt::Icon::Error);
-    EXPECT_EQ(prompt.shown()[1].text, QStringLiteral("boom"));
+    // A library's English reason is not shown; every box has the system's title.
+    EXPECT_EQ(prompt.shown()[1].text, QStringLiteral("程序内部出错，此操作已停止。"));
+    for (const ScriptedPrompt::Shown &box : prompt.shown())
+        EXPECT_EQ(box.title, QStringLiteral("提示信息"));
 }
 
 TEST(ScriptedPromptSelf, AnswersInOrderAndRecords) {

@@ -46,6 +46,14 @@ private:
     QTimer m_rescue;
 };
 
+// Presses Return in the box; returns the button the box showed as its default.
+QMessageBox::StandardButton pressReturn(QMessageBox *box) {
+    QPushButton *shown = box->defaultButton();
+    const QMessageBox::StandardButton button = shown ? box->standardButton(shown) : QMessageBox::NoButton;
+    QTest::keyClick(box, Qt::Key_Return);
+    return button;
+}
+
 struct DefaultCase {
     const char *label;
     Prompt::Buttons buttons;
@@ -65,16 +73,27 @@ TEST_P(QtPromptDefault, EnterPressesTheDefaultButton) {
     const DefaultCase &c = GetParam();
     QtPrompt prompt;
     QMessageBox::StandardButton shownDefault = QMessageBox::NoButton;
-    OnMessageBox onBox([&](QMessageBox *box) {
-        if (QPushButton *b = box->defaultButton())
-            shownDefault = box->standardButton(b);
-        QTest::keyClick(box, Qt::Key_Return);
-    });
+    OnMessageBox onBox([&](QMessageBox *box) { shownDefault = pressReturn(box); });
     const Prompt::Button answer = prompt.message(QStringLiteral("提示信息"), QStringLiteral("确定吗？"),
                                                  Prompt::Icon::Question, c.buttons, c.defaultButton);
     EXPECT_TRUE(onBox.found);
     EXPECT_EQ(shownDefault, c.expectedDefault);
     EXPECT_EQ(answer, c.enterAnswers);
+    // The scripted prompt's Return answers as the real box does.
+    EXPECT_EQ(ScriptedPrompt::returnButton(c.buttons, c.defaultButton), c.enterAnswers);
+}
+
+// A destructive question in the real box: Return answers the refusing button, so nothing is done.
+TEST(QtPromptDefault, ReturnAtADestructiveQuestionRefuses) {
+    for (const Prompt::Buttons buttons :
+         {Prompt::Buttons(Prompt::Ok | Prompt::Cancel), Prompt::Buttons(Prompt::Yes | Prompt::No)}) {
+        QtPrompt prompt;
+        QMessageBox::StandardButton shownDefault = QMessageBox::NoButton;
+        OnMessageBox onBox([&](QMessageBox *box) { shownDefault = pressReturn(box); });
+        EXPECT_FALSE(prompt.confirmDestructive(QStringLiteral("清除吗？"), buttons));
+        EXPECT_TRUE(onBox.found);
+        EXPECT_EQ(shownDefault, buttons.testFlag(Prompt::No) ? QMessageBox::No : QMessageBox::Cancel);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

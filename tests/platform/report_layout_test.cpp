@@ -4,15 +4,18 @@
 #include "platform/report/report_preview.h"
 #include "tests/support/full_device.h"
 #include "tests/support/preview_pdf.h"
+#include "tests/support/recording_run.h"
 #include "tests/support/scripted_prompt.h"
+#include "tests/support/test_home.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QHeaderView>
 #include <QPointer>
-#include <QPrintPreviewWidget>
+#include <QSpinBox>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
@@ -352,6 +355,26 @@ TEST(ReportPdf, WritesEveryPageWithItsText) {
     EXPECT_EQ(text.count(u'\f'), 3) << "one form feed a page";
 }
 
+// Writing a PDF shows its pages on a long run, and a stop there leaves no file.
+TEST(ReportPdf, WritingShowsProgressAndCanBeStopped) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.pdf"));
+    const Document doc = titledDocument(QStringLiteral("成绩表"), 400);
+    RecordingRun run;
+    ASSERT_TRUE(report::writePdf(doc, path, nullptr, &run));
+    EXPECT_EQ(run.ranges, (QList<std::pair<int, int>>{{0, 10}}));
+    EXPECT_EQ(run.values, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+
+    const QString stopped = dir.filePath(QStringLiteral("stopped.pdf"));
+    RecordingRun stopping;
+    stopping.cancelAfterValue(3);
+    QString error;
+    EXPECT_FALSE(report::writePdf(doc, stopped, &error, &stopping));
+    EXPECT_EQ(error, report::StoppedText);
+    EXPECT_EQ(stopping.values, (QList<int>{1, 2, 3}));
+    EXPECT_FALSE(QFileInfo::exists(stopped));
+}
+
 TEST(ReportPdf, AFailedWriteLeavesNoFileAndSaysWhy) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("missing/list.pdf"));
@@ -376,8 +399,9 @@ TEST(ReportPdf, AFailedWriteLeavesNoFileAndSaysWhy) {
 TEST(ReportPreview, ShowsEveryPageAndSavesAPdfThroughThePrompt) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("preview.pdf"));
+    TestHome home; // the save dialog remembers its folder in the settings folder
     ScriptedPrompt prompt;
-    prompt.answer(path);
+    prompt.answer(path).answer(Prompt::Ok);
     int pagesShown = -1;
     QString title;
     QTimer::singleShot(0, [&] {
@@ -385,8 +409,8 @@ TEST(ReportPreview, ShowsEveryPageAndSavesAPdfThroughThePrompt) {
         if (!modal || modal->objectName() != QStringLiteral("reportPreview"))
             return;
         title = modal->windowTitle();
-        if (auto *widget = modal->findChild<QPrintPreviewWidget *>())
-            pagesShown = widget->pageCount();
+        if (auto *number = modal->findChild<QSpinBox *>(QStringLiteral("pageNumber")))
+            pagesShown = number->maximum();
         if (auto *save = modal->findChild<QAction *>(QStringLiteral("savePdf")))
             save->trigger();
         modal->close();
@@ -394,10 +418,86 @@ TEST(ReportPreview, ShowsEveryPageAndSavesAPdfThroughThePrompt) {
     report::preview(titledDocument(QStringLiteral("成绩表"), 100), nullptr);
     EXPECT_EQ(pagesShown, 3);
     EXPECT_EQ(title, QStringLiteral("成绩表"));
-    ASSERT_EQ(prompt.shown().size(), 1);
-    EXPECT_EQ(prompt.last().kind, QStringLiteral("save"));
-    EXPECT_EQ(prompt.last().arguments, QStringList{QStringLiteral("成绩表.pdf")});
+    ASSERT_EQ(prompt.shown().size(), 2);
+    EXPECT_EQ(prompt.shown()[0].kind, QStringLiteral("save"));
+    EXPECT_EQ(prompt.shown()[0].arguments.value(0).section(u'/', -1), QStringLiteral("成绩表.pdf"));
+    EXPECT_EQ(prompt.last().text, QStringLiteral("文件已保存：\n") + path) << "the message names the file";
     EXPECT_TRUE(pdfText(path).contains(QStringLiteral("成绩表")));
 }
 
 } // namespace
+
+// A page laid out alone is the page the whole run lays out, for newspaper columns, parts and a
+// summary; the visit of every page sees them all in order and stops when asked.
+TEST(PageIndex, EachPageAloneIsThePageOfTheWholeRun) {
+    Document doc = numberedLines(300);
+    doc.columns = 2;
+    Band summary;
+    summary.height = 30;
+    summary.text(QRectF(0, 0, 100, 8), QStringLiteral("合计"));
+    doc.summary.append(summary);
+    Document parted = numberedLines(0);
+    for (int p = 0; p < 3; ++p) {
+        report::Part part;
+        part.columnHeader = doc.columnHeader;
+        part.lines = numberedLines(50 + p).lines;
+        parted.parts.append(part);
+    }
+    for (const Document *d : {&doc, &parted}) {
+        const QList<Page> all = report::paginate(*d);
+        const report::PageIndex index(*d);
+        ASSERT_EQ(index.count(), all.size());
+        ASSERT_GT(all.size(), 2);
+        for (int n = 1; n <= index.count(); ++n)
+            EXPECT_EQ(index.page(n).texts(), all[n - 1].texts()) << n;
+        QList<int> visited;
+        EXPECT_TRUE(index.forEach([&](const Page &page) {
+            EXPECT_EQ(page.texts(), all[page.number - 1].texts());
+            visited.append(page.number);
+            return true;
+        }));
+        EXPECT_EQ(visited.size(), all.size());
+        visited.clear();
+        EXPECT_FALSE(index.forEach([&](const Page &page) {
+            visited.append(page.number);
+            return page.number < 2;
+        }));
+        EXPECT_EQ(visited, (QList<int>{1, 2}));
+    }
+}
+
+// A preview of 500,000 lines (over 11,000 pages) opens at once on its first page and goes to its
+// last without laying out the pages between.
+TEST(ReportPreview, AVeryLongDocumentOpensAtOnce) {
+    const Document doc = numberedLines(500000);
+    QElapsedTimer clock;
+    qint64 shown = -1;
+    int pages = 0;
+    int first = 0;
+    int last = 0;
+    QTimer::singleShot(0, [&] {
+        shown = clock.elapsed();
+        QPointer<QWidget> modal = QApplication::activeModalWidget();
+        if (!modal || modal->objectName() != QStringLiteral("reportPreview"))
+            return;
+        auto *number = modal->findChild<QSpinBox *>(QStringLiteral("pageNumber"));
+        auto *view = modal->findChild<QWidget *>(QStringLiteral("pageView"));
+        if (!number || !view)
+            return;
+        pages = number->maximum();
+        first = number->value();
+        view->grab(); // paints the page
+        if (auto *lastPage = modal->findChild<QAction *>(QStringLiteral("lastPage")))
+            lastPage->trigger();
+        view->grab();
+        last = number->value();
+        modal->close();
+    });
+    clock.start();
+    report::preview(doc, nullptr);
+    EXPECT_EQ(pages, report::PageIndex(doc).count());
+    EXPECT_GT(pages, 11000);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(last, pages);
+    EXPECT_LT(shown, 3000) << "the first page shows without laying out the others";
+}

@@ -1,12 +1,20 @@
 #include "platform/app_error.h"
 #include "platform/files/spreadsheet_reader.h"
+#include "tests/support/environment_scope.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <xlsxwriter.h>
 #include <zip.h>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -235,6 +243,247 @@ TEST(XlsxReader, RefusesCellsBeyondTheLargestSheet) {
     zip_file_add(z, "xl/s.xml", zip_source_buffer(z, sheet.constData(), zip_uint64_t(sheet.size()), 0), 0);
     ASSERT_EQ(zip_close(z), 0);
     EXPECT_THROW(spreadsheet::readSheet(path), AppError);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool underAddressSanitizer = true;
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+
+// What a refused read may add to the peak: the sanitizer's redzones and quarantine of freed memory
+// take several times what the reader holds (the fault this guards against took gigabytes).
+constexpr long refusalMegabytes = underAddressSanitizer ? 1024 : 100;
+
+// The process's peak resident memory so far, in megabytes.
+long peakMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+// The message of the AppError that read raises; fails the test when it raises none or another kind.
+QString refusal(const std::function<void()> &read) {
+    try {
+        read();
+    } catch (const AppError &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << "not an AppError: " << e.what();
+        return {};
+    }
+    ADD_FAILURE() << "no error";
+    return {};
+}
+
+// A message a user can read: Chinese, naming the file, with no exception text of the library.
+void expectChineseNaming(const QString &message, const QString &fileName) {
+    EXPECT_TRUE(message.contains(fileName)) << message.toStdString();
+    EXPECT_TRUE(message.contains(QRegularExpression(u"[\\x{4e00}-\\x{9fff}]"_s))) << message.toStdString();
+    for (const char *english : {"std::", "bad_alloc", "exception", "error", "Error"})
+        EXPECT_FALSE(message.contains(QLatin1String(english))) << message.toStdString();
+}
+
+struct Cell {
+    lxw_row_t row;
+    lxw_col_t column;
+};
+
+QString writeCells(const QString &path, const QList<Cell> &cells, int filledRows = 0) {
+    lxw_workbook *book = workbook_new(QFile::encodeName(path).constData());
+    lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
+    for (int r = 0; r < filledRows; ++r)
+        worksheet_write_number(sheet, lxw_row_t(r), 0, r, nullptr);
+    for (const Cell &c : cells)
+        worksheet_write_number(sheet, c.row, c.column, 7, nullptr);
+    EXPECT_EQ(workbook_close(book), LXW_NO_ERROR);
+    return path;
+}
+
+// A few cells far apart span a rectangle of billions of cells: the sheet is refused at once, by the
+// stated limit, without allocating for the rectangle.
+TEST(XlsxReader, AUsedAreaBeyondTheLimitIsRefusedQuicklyInLittleMemory) {
+    QTemporaryDir dir;
+    const struct {
+        const char *label;
+        QList<Cell> cells;
+        int filledRows;
+    } cases[] = {
+        {"XFD1048576", {{0, 0}, {1048575, 16383}}, 0},
+        {"A1048576 and Z1", {{1048575, 0}, {0, 25}}, 0},
+        {"100001 rows and XFD", {{100000, 16383}}, 100001},
+    };
+    for (const auto &c : cases) {
+        const QString path =
+            writeCells(dir.filePath(QString::fromLatin1(c.label) + u".xlsx"_s), c.cells, c.filledRows);
+        const long before = peakMegabytes();
+        QElapsedTimer clock;
+        clock.start();
+        const QString message = refusal([&] { spreadsheet::readSheet(path); });
+        EXPECT_LT(clock.elapsed(), 5000) << c.label;
+        EXPECT_LT(peakMegabytes() - before, refusalMegabytes) << c.label;
+        expectChineseNaming(message, QFileInfo(path).fileName());
+        EXPECT_TRUE(message.contains(u"%1 个单元格的上限"_s.arg(spreadsheet::maxCells)))
+            << message.toStdString();
+    }
+}
+
+// A sheet of few cells whose rectangle is within the limit is read, padded only when handed out.
+TEST(XlsxReader, ASparseSheetWithinTheLimitIsRead) {
+    QTemporaryDir dir;
+    const int rows = spreadsheet::maxCells / 20;
+    const QString path = writeCells(dir.filePath(u"sparse.xlsx"_s), {{lxw_row_t(rows - 1), 0}, {0, 19}});
+    const spreadsheet::Table table = spreadsheet::readSheet(path);
+    ASSERT_EQ(table.size(), rows);
+    EXPECT_EQ(table.first().size(), 20);
+    EXPECT_EQ(table.last().size(), 20);
+    EXPECT_EQ(table.first().at(19), u"7"_s);
+    EXPECT_EQ(table.last().at(0), u"7"_s);
+    EXPECT_EQ(table.at(1), QStringList(20));
+}
+
+// Numbers in a format of zeros keep the zeros the sheet shows; other formats keep the number.
+TEST(XlsxReader, ZeroPaddedNumbersReadAsTheSheetShowsThem) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"padded.xlsx"_s);
+    lxw_workbook *book = workbook_new(QFile::encodeName(path).constData());
+    lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
+    auto format = [&](const char *code) {
+        lxw_format *f = workbook_add_format(book);
+        format_set_num_format(f, code);
+        return f;
+    };
+    const struct {
+        double value;
+        const char *code;
+        const char *expected;
+    } cases[] = {
+        {201001, "0000000", "0201001"},
+        {201001, "000000000000", "000000201001"},
+        {-42, "0000", "-0042"},
+        {12345678, "0000", "12345678"},
+        {85.5, "0000", "85.5"}, // the number is kept, never rounded to the format
+        {201001, "\"K\"0000000", "201001"},
+        {201001, "0", "201001"},
+        {201001, "0000000;-0000000", "0201001"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        worksheet_write_number(sheet, lxw_row_t(i), 0, cases[i].value, format(cases[i].code));
+    ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+    const spreadsheet::Table table = spreadsheet::readXlsx(path);
+    ASSERT_EQ(table.size(), qsizetype(std::size(cases)));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(table.at(qsizetype(i)).at(0), QString::fromLatin1(cases[i].expected)) << cases[i].code;
+}
+
+// The same for an .xls workbook, whose formats FreeXL does not give.
+TEST(XlsReader, ZeroPaddedNumbersReadAsTheSheetShowsThem) {
+    const Table expected{
+        {u"考号"_s, u"姓名"_s, u"成绩"_s},
+        {u"0201001"_s, u"张三"_s, u"85.5"_s},
+        {u"0201002"_s, u"李四"_s, u"90"_s},
+        {u"002024010102"_s, u"王五"_s, u"0000007"_s},
+    };
+    EXPECT_EQ(spreadsheet::readSheet(fixture(u"padded.xls"_s)), expected);
+}
+
+QByteArray fixtureBytes(const QString &name) {
+    QFile f(fixture(name));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+}
+
+// The fixture with the record of the given type at the given offset changed by change.
+QByteArray patched(qsizetype at, quint16 type, const std::function<void(QByteArray &)> &change) {
+    QByteArray bytes = fixtureBytes(u"registrations.xls"_s);
+    EXPECT_EQ(quint8(bytes.at(at)) | quint8(bytes.at(at + 1)) << 8, type) << "fixture changed";
+    change(bytes);
+    return bytes;
+}
+
+QString writeFile(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return path;
+}
+
+// Damaged and crafted workbooks: a PROTECT record whose length is cut by three bytes (2 - 3, read as
+// 65,535), a DIMENSION record claiming 4 billion rows, a file cut short. Each is read or refused
+// with a message naming the file, in bounded time and memory, and the test process goes on.
+TEST(XlsReader, DamagedWorkbooksEndOnlyTheirRead) {
+    QTemporaryDir dir;
+    const struct {
+        const char *label;
+        QByteArray bytes;
+        const char *says; // empty when the library reads something
+    } cases[] = {
+        {"protect.xls", patched(696, 0x0012, [](QByteArray &b) { b[698] = '\xff', b[699] = '\xff'; }), ""},
+        {"protect-sheet.xls",
+         patched(1916, 0x0012, [](QByteArray &b) { b[1918] = '\xff', b[1919] = '\xff'; }), ""},
+        {"dimension.xls",
+         patched(1752, 0x0200,
+                 [](QByteArray &b) {
+                     b.replace(1756, 12, QByteArray("\0\0\0\0\xff\xff\xff\xff\0\0\xff\xff", 12));
+                 }),
+         ""},
+        {"cut.xls", fixtureBytes(u"registrations.xls"_s).left(3000), ""},
+    };
+    for (const auto &c : cases) {
+        const QString path = writeFile(dir.filePath(QString::fromLatin1(c.label)), c.bytes);
+        const long before = peakMegabytes();
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            spreadsheet::readSheet(path);
+            EXPECT_STREQ(c.says, "") << c.label << " was read";
+        } catch (const AppError &e) {
+            expectChineseNaming(e.message(), QString::fromLatin1(c.label));
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.says))) << e.message().toStdString();
+        }
+        EXPECT_LT(clock.elapsed(), 20000) << c.label;
+        EXPECT_LT(peakMegabytes() - before, refusalMegabytes) << c.label;
+    }
+}
+
+// Whatever the reading program does, the program goes on and the user reads why in Chinese: here
+// stand-ins that crash, print what is no cell record, stop halfway, end without a word, or are
+// missing.
+TEST(XlsReader, AReadingProgramThatFailsIsReportedInChinese) {
+    QTemporaryDir dir;
+    const QString book = fixture(u"registrations.xls"_s);
+    const struct {
+        const char *label;
+        const char *script; // nullptr: no program at all
+        const char *says;
+    } cases[] = {
+        {"crash", "kill -SEGV $$", "已损坏"},
+        {"blowUp", "head -c 3000000000 /dev/zero | tail -n 1", "已损坏"},
+        {"garbage", "printf 'Zjunk'", "已损坏"},
+        {"halfway", "printf 'N\\006\\000\\000\\000She'", "已损坏"},
+        {"silent", "exit 0", "已损坏"},
+        {"missing", nullptr, "不能启动"},
+    };
+    for (const auto &c : cases) {
+        if (underAddressSanitizer && QByteArray(c.label) == "blowUp")
+            continue; // the memory limit is AddressSanitizer's own there, which holds only programs built
+                      // with it
+        const QString folder = dir.filePath(QString::fromLatin1(c.label));
+        QDir().mkpath(folder);
+        if (c.script) {
+            QFile program(folder + u"/xlsread"_s);
+            ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+            program.write(QByteArray("#!/bin/sh\n") + c.script + "\n");
+            program.close();
+            program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        const EnvironmentScope bin("TESSARINE_BINDIR", QFile::encodeName(folder));
+        const long before = peakMegabytes();
+        const QString message = refusal([&] { spreadsheet::readSheet(book); });
+        EXPECT_LT(peakMegabytes() - before, refusalMegabytes) << c.label;
+        expectChineseNaming(message, u"registrations.xls"_s);
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.says))) << c.label << ": " << message.toStdString();
+    }
 }
 
 } // namespace

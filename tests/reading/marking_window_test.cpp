@@ -187,6 +187,10 @@ TEST_F(MarkingWindow, DeletingRows) {
     w<QRadioButton>("R1")->setChecked(true);
     auto *grid = w<QTableView>("DBGrid1");
     grid->setCurrentIndex(grid->model()->index(1, 0));
+    prompt.answer(ScriptedPrompt::PressReturn{});
+    w<QPushButton>("SpeedButton1")->click();
+    EXPECT_EQ(prompt.shown().last().defaultButton, Prompt::Cancel);
+    EXPECT_EQ(numbers(), (QStringList{u"0101002"_s, u"0102003"_s})) << "Return deletes nothing";
     prompt.answer(Prompt::Ok);
     w<QPushButton>("SpeedButton1")->click();
     EXPECT_EQ(prompt.shown().last().text, QStringLiteral("确定要删除考号:0102003 的记录吗？"));
@@ -194,6 +198,10 @@ TEST_F(MarkingWindow, DeletingRows) {
 
     // Everything.
     w<QRadioButton>("R4")->setChecked(true);
+    prompt.answer(ScriptedPrompt::PressReturn{});
+    w<QPushButton>("SpeedButton1")->click();
+    EXPECT_EQ(prompt.shown().last().defaultButton, Prompt::Cancel);
+    EXPECT_EQ(numbers(), QStringList{u"0101002"_s}) << "Return deletes nothing";
     prompt.answer(Prompt::Ok);
     w<QPushButton>("SpeedButton1")->click();
     EXPECT_EQ(prompt.shown().last().text, QStringLiteral("确定要删除全部记录吗？"));

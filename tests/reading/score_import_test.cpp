@@ -40,7 +40,7 @@ protected:
         grade.exec(u"insert into cjzgf1 (zgfkh, zgf) values ('0101001', 10), ('0101009', 7)"_s);
     }
     int import(const SourceTable &source) {
-        return importSubjectiveScores(grade.db(), u"1"_s, source, {u"考号"_s, u"主观分"_s});
+        return importSubjectiveScores(grade.db(), u"1"_s, source, {u"考号"_s, u"主观分"_s}).stored();
     }
     QStringList rows() { return grade.rows(u"select zgfkh, zgf from cjzgf1 order by zgfkh"_s); }
 
@@ -53,7 +53,9 @@ TEST_F(SubjectiveImport, HeldExamNumbersGetTheNewScoreOthersAreAddedBlankOnesSki
                                                                 {u"0101003"_s, u"8"_s},
                                                                 {u"0101003"_s, u" 9 "_s},
                                                                 {u"0101004"_s, u"0"_s}});
-    EXPECT_EQ(import(source), 4);
+    // 0101001 held; 0101003 added, then updated by its later row; 0101004 added; the blank one skipped.
+    EXPECT_EQ(importSubjectiveScores(grade.db(), u"1"_s, source, {u"考号"_s, u"主观分"_s}),
+              (ImportCounts{2, 2, 1}));
     // 0101009 is not in the sheet and keeps its score; the later row of 0101003 wins.
     EXPECT_EQ(rows(), QStringList({u"0101001|12.5"_s, u"0101003|9"_s, u"0101004|0"_s, u"0101009|7"_s}));
 }
@@ -89,7 +91,7 @@ protected:
                    "('0101002', '乙', '01', 40, 20, 60, 1, 1, 'A', 'ABCA')"_s);
     }
     int import(const SourceTable &source, const QStringList &mapped, ScoreImportOptions options = {}) {
-        return importScores(grade.db(), u"1"_s, source, mapped, options);
+        return importScores(grade.db(), u"1"_s, source, mapped, options).stored();
     }
     QStringList rows(const QString &columns = u"kh, xm, bjdm, kgf, zcj, bjmc, njmc"_s) {
         return grade.rows(u"select "_s + columns + u" from cj1 order by kh"_s);

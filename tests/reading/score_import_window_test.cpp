@@ -136,7 +136,9 @@ TEST_F(ScoreImportWindow, ImportIntoANewTableCreatesItAndRanksAfterwards) {
     EXPECT_EQ(seen.objectName, u"FormdataCJinput"_s);
     EXPECT_TRUE(seen.classBoxTyped) << "the class box takes a typed column name";
     // No clearing question for the table just created.
-    EXPECT_EQ(world.prompt.texts(), QStringList({u"数据导入成功！"_s, u"排名处理完成！"_s}));
+    EXPECT_EQ(world.prompt.texts(),
+              QStringList(
+                  {u"数据导入成功！\n新增 4 行，更新 0 行，跳过 0 行（考号为空）。"_s, u"排名处理完成！"_s}));
     EXPECT_EQ(stored(), QStringList({u"0101001|甲|01|70|1|1"_s, u"0101002|乙|01|60|2|2"_s,
                                      u"0102001|丙|02|60|1|2"_s, u"0102002|丁|02|~|2|4"_s}));
 }
@@ -150,28 +152,37 @@ TEST_F(ScoreImportWindow, TheWizardWantsTheExamNumberAndTheScore) {
 }
 
 TEST_F(ScoreImportWindow, TheClearingQuestionDecidesBetweenReplaceUpdateAndStop) {
+    const QStringList kept = {u"0101001|~|01|30|~|~"_s, u"0109001|~|09|40|~|~"_s};
     const struct {
-        Prompt::Button answer;
+        const char *label;
+        ScriptedPrompt::Answer answer;
+        bool stops;
         QStringList rows;
     } cases[] = {
-        {Prompt::Yes,
+        {"Yes",
+         Prompt::Yes,
+         false,
          {u"0101001|甲|01|70|5|~"_s, u"0101002|乙|01|60|5|~"_s, u"0102001|丙|02|60|5|~"_s,
           u"0102002|丁|02|~|5|~"_s}},
-        {Prompt::No,
+        {"No",
+         Prompt::No,
+         false,
          {u"0101001|甲|01|70|5|~"_s, u"0101002|乙|01|60|5|~"_s, u"0102001|丙|02|60|5|~"_s,
           u"0102002|丁|02|~|5|~"_s, u"0109001|~|09|40|~|~"_s}},
-        {Prompt::Cancel, {u"0101001|~|01|30|~|~"_s, u"0109001|~|09|40|~|~"_s}},
+        {"Cancel", Prompt::Cancel, true, kept},
+        // Return answers the default, Cancel: the rows stay as they were.
+        {"Return", ScriptedPrompt::PressReturn{}, true, kept},
     };
     click("CheckAT"); // no ranking: the mapped class ranks stay
     chooseMaths();
     for (const auto &c : cases) {
-        SCOPED_TRACE(int(c.answer));
+        SCOPED_TRACE(c.label);
         world.grade();
         world.gradeRows(u"drop table if exists cj1"_s);
         addScoreRows(world.grade(), u"1"_s, {u"0101001|01|~|~|30"_s, u"0109001|09|~|~|40"_s});
         world.prompt.clear();
         world.prompt.answer(c.answer);
-        if (c.answer != Prompt::Cancel)
+        if (!c.stops)
             driveWizard(scores(), mapping, world.prompt);
         click("BitBtn2");
         ASSERT_FALSE(world.prompt.shown().isEmpty());
@@ -180,8 +191,8 @@ TEST_F(ScoreImportWindow, TheClearingQuestionDecidesBetweenReplaceUpdateAndStop)
                                  "点击[否]，重考号的考生成绩将更新并加入成绩。"_s);
         EXPECT_EQ(question.icon, Prompt::Icon::Question);
         EXPECT_EQ(question.buttons, Prompt::Yes | Prompt::No | Prompt::Cancel);
-        EXPECT_EQ(question.defaultButton, Prompt::NoButton);
-        EXPECT_EQ(world.prompt.texts().size(), c.answer == Prompt::Cancel ? 1 : 2);
+        EXPECT_EQ(question.defaultButton, Prompt::Cancel);
+        EXPECT_EQ(world.prompt.texts().size(), c.stops ? 1 : 2);
         EXPECT_EQ(stored(), c.rows);
     }
 }
@@ -240,7 +251,8 @@ TEST(SubjectiveImportButton, ImportsIntoTheSubjectiveTableAndShowsTheCount) {
     EXPECT_EQ(seen.hints,
               QStringList({u"双击列表框中的字段名称"_s, u"该字段名称会依次添加到"_s, u"对应的文本框内。"_s,
                            u"双击文本框，文本框的内"_s, u"容即会清除！"_s}));
-    EXPECT_EQ(world.prompt.texts(), QStringList{u"数据导入成功！"_s});
+    EXPECT_EQ(world.prompt.texts(),
+              QStringList{u"数据导入成功！\n新增 3 行，更新 0 行，跳过 1 行（考号为空）。"_s});
     EXPECT_EQ(namedChild<QLineEdit>(window, "Edit1")->text(), u"3"_s);
     EXPECT_EQ(world.gradeRows(u"select zgfkh, zgf from cjzgf1 order by zgfkh"_s),
               QStringList({u"0101001|12"_s, u"0101002|7.5"_s, u"0101003|9"_s}));

@@ -65,9 +65,10 @@ protected:
         namedChild<QPushButton>(wizard, "BitBtn2")->click();
         namedChild<QCheckBox>(wizard, "CheckBox9")->setChecked(false);
         namedChild<QPushButton>(wizard, "BitBtn3")->click();
-        EXPECT_EQ(world.prompt.texts(), QStringList{u"数据导出成功！"_s});
-        return gridexport::exportFolder() + u"一年级数学成绩."_s +
-               (QString::fromLatin1(format) == u"RBDBF"_s ? u"dbf"_s : u"xlsx"_s);
+        const QString path = gridexport::exportFolder() + u"一年级数学成绩."_s +
+                             (QString::fromLatin1(format) == u"RBDBF"_s ? u"dbf"_s : u"xlsx"_s);
+        EXPECT_EQ(world.prompt.texts(), QStringList{u"数据导出成功！\n"_s + path});
+        return path;
     }
 
     QStringList scores(const QString &kmid) {
@@ -92,7 +93,8 @@ TEST_P(ScoreRoundTrip, ImportedBackIntoAnotherSubjectGivesTheSameTotalsAndRanks)
     world.gradeRows(u"insert into cj2 (kh, zcj) values ('0109009', 100)"_s);
     // Ranks are not imported: they are counted again over the imported totals.
     const QStringList mapped = {source.columns[0], source.columns[1], source.columns[2], source.columns[3]};
-    EXPECT_EQ(importScores(db, u"2"_s, source, mapped, {.clear = true, .rank = true}), 6);
+    EXPECT_EQ(importScores(db, u"2"_s, source, mapped, {.clear = true, .rank = true}),
+              (ImportCounts{6, 0, 0}));
 
     EXPECT_EQ(scores(u"2"_s), scores(u"1"_s));
     EXPECT_DOUBLE_EQ(total(u"2"_s), total(u"1"_s));

@@ -233,6 +233,18 @@ TEST_F(SubjectiveWindowTest, CardPageToolsEditDeleteAndClear) {
     world.prompt.clear();
     click("ToolButton5");
     child<QTableView>("DBGridEhDLK")->setCurrentIndex(model->index(1, 0));
+    // Return at either question deletes nothing: both default to Cancel.
+    world.prompt.answer(ScriptedPrompt::PressReturn{}).answer(ScriptedPrompt::PressReturn{});
+    click("ToolButton3");
+    click("ToolButton8");
+    ASSERT_EQ(world.prompt.shown().size(), 2);
+    for (const ScriptedPrompt::Shown &question : world.prompt.shown())
+        EXPECT_EQ(question.defaultButton, Prompt::Cancel) << question.text.toStdString();
+    EXPECT_EQ(count(), QStringLiteral("2"));
+    EXPECT_EQ(world.gradeRows(QStringLiteral("select zgfkh, zgf from cjzgf1 order by zgfkh")),
+              (QStringList{u"0101001|12.5"_s, u"0101002|20"_s}));
+
+    world.prompt.clear();
     world.prompt.answer(Prompt::Ok);
     click("ToolButton3");
     EXPECT_EQ(world.prompt.shown().at(0).title, QStringLiteral("提示"));

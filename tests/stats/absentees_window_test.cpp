@@ -136,10 +136,13 @@ TEST_F(AbsenteesWindow, ExportsAndPrintsUnderTheChoiceNames) {
     choose("ComboBoxkm", u"数学"_s);
     choose("ComboBoxbj", u"01"_s);
     showResult();
-    prompt.answer(QStringList{u"absent"_s, u"文本文件(*.txt)"_s});
+    prompt.answer(QStringList{u"absent"_s, u"文本文件(*.txt)"_s}).answer(Prompt::Ok);
     child<QPushButton>("BitBtn2")->click();
-    EXPECT_EQ(prompt.last().kind, u"save"_s);
-    EXPECT_EQ(prompt.last().arguments, QStringList{home.path(u"Export/期中高一科目数学01班缺考考生统计"_s)});
+    ASSERT_EQ(prompt.shown().size(), 2);
+    EXPECT_EQ(prompt.shown()[0].kind, u"save"_s);
+    EXPECT_EQ(prompt.shown()[0].arguments,
+              QStringList{home.path(u"Export/期中高一科目数学01班缺考考生统计"_s)});
+    EXPECT_EQ(prompt.last().text, u"数据导出成功！\n"_s + home.path(u"Export/absent.txt"_s));
     QFile exported(home.path(u"Export/absent.txt"_s));
     ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(exported.readAll().mid(3)).split(u"\r\n"_s);

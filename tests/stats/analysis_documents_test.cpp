@@ -1,6 +1,7 @@
 #include "platform/report/report_painter.h"
 #include "stats/analysis/analysis_documents.h"
 #include "tests/support/preview_pdf.h"
+#include "tests/support/recording_run.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -100,6 +101,21 @@ TEST(ComparisonReport, ABlockPerExamineeOfItsOwnLength) {
         (QStringList{
             u"2001"_s, {}, u"70"_s, u"1"_s, u"B"_s, u"B"_s, u"2"_s, u"C"_s, u"C"_s, u"3"_s, u"D"_s, u"A"_s}));
     EXPECT_TRUE(texts.contains(u"第1页"_s));
+}
+
+// The comparison of many examinees shows its progress and can be stopped, giving no report.
+TEST(ComparisonReport, ShowsProgressAndCanBeStopped) {
+    QVector<ComparisonLine> lines(10001, ComparisonLine{u"1"_s, u"A"_s, u"B"_s});
+    RecordingRun run;
+    const std::optional<report::Document> whole = comparisonReport(u"初一"_s, lines, Today, run);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->lines.size(), 10001);
+    EXPECT_EQ(run.ranges, (QList<std::pair<int, int>>{{0, 5}}));
+    EXPECT_EQ(run.values, (QList<int>{1, 2, 3, 4, 5}));
+    RecordingRun stopping;
+    stopping.cancelAfterValue(2);
+    EXPECT_FALSE(comparisonReport(u"初一"_s, lines, Today, stopping));
+    EXPECT_EQ(stopping.values, (QList<int>{1, 2}));
 }
 
 QString pdfText(const QByteArray &pdf) {

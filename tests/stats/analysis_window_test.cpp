@@ -148,10 +148,11 @@ TEST_F(ResultAnalysis, ExportsTheBandTableUnderItsProposedName) {
     tabs->setCurrentIndex(1);
     ASSERT_EQ(tabs->currentIndex(), 1);
     const QString path = home.path(u"bands.txt"_s);
-    prompt.answer(QStringList{path, u"文本文件(*.txt)"_s});
+    prompt.answer(QStringList{path, u"文本文件(*.txt)"_s}).answer(Prompt::Ok);
     child<QPushButton>(*window, "BitBtn2")->click();
-    EXPECT_TRUE(prompt.last().arguments.value(0).endsWith(u"期中一年级02班分数段统计成绩数据"_s))
-        << prompt.last().arguments.value(0).toStdString();
+    ASSERT_EQ(prompt.shown().size(), 2);
+    EXPECT_TRUE(prompt.shown()[0].arguments.value(0).endsWith(u"期中一年级02班分数段统计成绩数据"_s))
+        << prompt.shown()[0].arguments.value(0).toStdString();
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());

@@ -123,10 +123,11 @@ TEST_F(ClassSummaryWindow, FillsOnTheDataTabOnceUntilTheGradeIsChosenAgain) {
 TEST_F(ClassSummaryWindow, ExportsAndPrintsUnderTheExamAndGradeNames) {
     chooseGrade(u"高一"_s);
     tabs()->setCurrentIndex(1);
-    prompt.answer(QStringList{u"summary"_s, u"文本文件(*.txt)"_s});
+    prompt.answer(QStringList{u"summary"_s, u"文本文件(*.txt)"_s}).answer(Prompt::Ok);
     child<QPushButton>("BitBtn7")->click();
-    EXPECT_EQ(prompt.last().kind, u"save"_s);
-    EXPECT_EQ(prompt.last().arguments, QStringList{home.path(u"Export/期中高一班级综合数据"_s)});
+    ASSERT_EQ(prompt.shown().size(), 2);
+    EXPECT_EQ(prompt.shown()[0].kind, u"save"_s);
+    EXPECT_EQ(prompt.shown()[0].arguments, QStringList{home.path(u"Export/期中高一班级综合数据"_s)});
     QFile exported(home.path(u"Export/summary.txt"_s));
     ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(exported.readAll().mid(3)).split(u"\r\n"_s);

@@ -118,7 +118,9 @@ TEST_F(CutoffWindow, DeletesTheRowUnderTheCursorAfterAsking) {
     ASSERT_EQ(gridRows(), 2);
     auto *grid = child<QTableView>("DBGridEhFSX");
     grid->setCurrentIndex(grid->model()->index(0, 0)); // 语文, not the chosen 数学
-    prompt.answer(Prompt::Cancel);
+    prompt.answer(ScriptedPrompt::PressReturn{}).answer(Prompt::Cancel);
+    click("BitBtn2");
+    EXPECT_EQ(prompt.last().defaultButton, Prompt::Cancel);
     click("BitBtn2");
     EXPECT_EQ(gridRows(), 2);
     prompt.answer(Prompt::Ok);

@@ -89,7 +89,8 @@ TEST_F(MultiExport, ADbfTableHoldsTheShownColumnsAndRowsInTheTablesOrder) {
         EXPECT_FALSE(namedChild<QCheckBox>(w, "Checkzzmm")->isEnabled());
         exportWith(w, "RBDBF");
     });
-    EXPECT_EQ(prompt.texts(), QStringList{u"数据导出成功！"_s});
+    EXPECT_EQ(prompt.texts(),
+              QStringList{u"数据导出成功！\n"_s + exported(u"期末初一01班多科成绩数据.dbf"_s)});
     const dbf::Table table = dbf::read(exported(u"期末初一01班多科成绩数据.dbf"_s));
     QStringList names;
     for (const dbf::Field &f : table.fields)

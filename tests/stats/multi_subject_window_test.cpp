@@ -133,6 +133,29 @@ TEST_F(MultiWindow, SubsetBuiltShownAndCounted) {
     EXPECT_EQ(namedChild<QTableView>(stats, "DBGridEh2")->model()->rowCount(), 3);
 }
 
+// Boxes in Chinese under the system's title: a full mark that is not a number, and standard
+// scores with no subject ticked.
+TEST_F(MultiWindow, FailuresSayWhyInChineseUnderTheSystemsTitle) {
+    mergedGrade();
+    child<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    grade(QStringLiteral("insert into csk (kmmc, zfs) values ('数学', 'abc')"));
+    TFormdataTJM stats(dm->gradedb(), window->state(), window->rowCount(), QStringLiteral("期末"));
+    prompt.clear();
+    namedChild<QPushButton>(stats, "BitBtn1")->click();
+    ASSERT_EQ(prompt.shown().size(), 1);
+    EXPECT_EQ(prompt.last().title, QStringLiteral("提示信息"));
+    EXPECT_EQ(prompt.last().text, QStringLiteral("科目“数学”的满分“abc”不是有效的数字"));
+
+    State none = window->state();
+    none.ticked.clear();
+    TFormdataTJM noSubject(dm->gradedb(), none, window->rowCount(), QStringLiteral("期末"));
+    prompt.clear();
+    namedChild<QPushButton>(noSubject, "BitBtn8")->click();
+    ASSERT_EQ(prompt.shown().size(), 1);
+    EXPECT_EQ(prompt.last().title, QStringLiteral("提示信息"));
+    EXPECT_EQ(prompt.last().text, zscores::TotalTableFailedMessage);
+}
+
 // Enter walks the partial-number boxes start → end → digits; a number box swallows Esc and other
 // keys it does not take.
 TEST_F(MultiWindow, EnterWalksThePartialNumberBoxes) {
@@ -239,9 +262,11 @@ TEST_F(MultiWindow, StandardScoresInTwoLevelGridPrintedAndExported) {
     EXPECT_FALSE(text.contains(u'|')) << "group and title are printed apart";
 
     const QString book = dir.filePath(QStringLiteral("standard.xlsx"));
-    prompt.answer(QStringList{book, QStringLiteral("EXECL文件(*.xlsx)")});
+    prompt.answer(QStringList{book, QStringLiteral("EXECL文件(*.xlsx)")}).answer(Prompt::Ok);
     namedChild<QPushButton>(stats, "BitBtn9")->click();
-    EXPECT_TRUE(prompt.last().arguments.value(0).endsWith(QStringLiteral("期末初一多科标准分统计")));
+    const ScriptedPrompt::Shown dialog = prompt.shown().value(prompt.shown().size() - 2);
+    EXPECT_TRUE(dialog.arguments.value(0).endsWith(QStringLiteral("期末初一多科标准分统计")));
+    EXPECT_EQ(prompt.last().text, QStringLiteral("数据导出成功！\n") + book);
     const spreadsheet::Table sheet = spreadsheet::readXlsx(book);
     ASSERT_EQ(sheet.size(), 4);
     EXPECT_EQ(sheet[0].mid(2, 3),

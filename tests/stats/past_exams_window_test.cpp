@@ -196,9 +196,11 @@ TEST_F(PastExamsWindow, SavesTheChartAsABitmap) {
     tick("CheckListBox1", {u"A"_s, u"B"_s});
     choose("ComboBox2", TotalEntry);
     const QString file = home.path(u"chart"_s);
-    prompt.answer(file);
+    prompt.answer(file).answer(Prompt::Ok);
     child<QPushButton>("BitBtn4")->click();
     const QString saved = file + u".bmp"_s;
+    EXPECT_EQ(prompt.texts(), QStringList{u"图表已保存：\n"_s + saved});
+    prompt.clear();
     ASSERT_TRUE(QFileInfo(saved).isFile());
     EXPECT_GT(QFileInfo(saved).size(), 0);
     // The bars of A (270) and B (180) on a value axis from 0 to 300.
@@ -279,7 +281,7 @@ TEST_F(PastExamsWindow, ChartPrintedToPdf) {
     ASSERT_EQ(bars(), (QStringList{u"270"_s, u"180"_s}));
     const QString pdf = home.path(u"chart.pdf"_s);
     ASSERT_FALSE(savePreviewAsPdf([this] { child<QPushButton>("BitBtn3")->click(); }, prompt, pdf).isEmpty());
-    EXPECT_EQ(prompt.last().kind, u"save"_s);
+    EXPECT_EQ(prompt.shown().value(prompt.shown().size() - 2).kind, u"save"_s);
     QFile file(pdf);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().startsWith("%PDF"));

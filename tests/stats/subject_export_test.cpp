@@ -132,7 +132,8 @@ TEST_F(QueryExport, ADbfTableHoldsOnlyTheQuerysRowsInItsOrder) {
     showClass01();
     choose("ComboBox1", 1); // by grade rank, within class 01
     onExportWizard(exportButton(), [](Tdataout &w) { exportWith(w, "RBDBF"); });
-    EXPECT_EQ(prompt.texts(), QStringList{u"数据导出成功！"_s});
+    EXPECT_EQ(prompt.texts(),
+              QStringList{u"数据导出成功！\n"_s + exported(u"期末初一数学01班成绩数据.dbf"_s)});
     const dbf::Table table = dbf::read(exported(u"期末初一数学01班成绩数据.dbf"_s));
     ASSERT_EQ(table.fields.size(), 6);
     EXPECT_EQ(table.fields[3].type, dbf::FieldType::Numeric) << "scores stay numbers";
@@ -226,7 +227,7 @@ TEST_F(QueryExport, AnExistingDbfFileIsReplacedOnlyWhenTheUserSaysSo) {
         EXPECT_FALSE(w.isVisible());
     });
     EXPECT_EQ(prompt.texts(), (QStringList{path + u" 已经存在,是否覆盖？"_s, path + u" 已经存在,是否覆盖？"_s,
-                                           u"数据导出成功！"_s}));
+                                           u"数据导出成功！\n"_s + path}));
     EXPECT_EQ(dbf::read(path).rows[0][3], u"99"_s);
 }
 

@@ -209,10 +209,15 @@ TEST_F(QueryWindow, RefusalsKeepTheRowsShown) {
     EXPECT_EQ(shown().size(), 4);
 }
 
-TEST_F(QueryWindow, EscClosesFromTheGridButNotFromAFindBox) {
+TEST_F(QueryWindow, EscLeavesAFindBoxAndClosesFromTheGrid) {
     openMaths();
-    QTest::keyClick(child<QLineEdit>("Edit2"), Qt::Key_Escape);
-    EXPECT_TRUE(window->isVisible());
+    window->activateWindow();
+    for (const char *box : {"Edit2", "Edit3", "Edit4", "Edit5"}) {
+        child<QLineEdit>(box)->setFocus();
+        QTest::keyClick(child<QLineEdit>(box), Qt::Key_Escape);
+        EXPECT_TRUE(window->isVisible()) << box;
+        EXPECT_EQ(window->focusWidget(), grid()) << box << " is left for the grid";
+    }
     QTest::keyClick(grid(), Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(window->result(), QDialog::Rejected);

@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlQueryModel>
 #include <QStackedBarSeries>
 #include <QTabWidget>
@@ -114,12 +115,16 @@ TEST_F(StatisticsWindow, ReportSavedAsTextAndPrintedToPdf) {
     run(2);
     const QString text = child<QPlainTextEdit>("Memo1")->toPlainText();
     EXPECT_TRUE(text.contains(QStringLiteral("及格率：75%")));
-    const QString file = dir.filePath(QStringLiteral("list.txt"));
-    prompt.answer(file);
+    const QString file = dir.filePath(QStringLiteral("list"));
+    prompt.answer(file).answer(Prompt::Ok);
     child<QPushButton>("BitBtn2")->click();
-    QFile saved(file);
+    // The extension is added; the text starts with a byte order mark like the grid's text exports.
+    QFile saved(file + QStringLiteral(".txt"));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(saved.readAll()), text + QLatin1Char('\n'));
+    const QByteArray bytes = saved.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_EQ(QString::fromUtf8(bytes.mid(3)), text + QLatin1Char('\n'));
+    EXPECT_EQ(prompt.last().text, QStringLiteral("统计列表已保存：\n") + saved.fileName());
 
     const QString pdf = dir.filePath(QStringLiteral("list.pdf"));
     ASSERT_TRUE(report::writePdf(scorestats::listDocument(QStringLiteral("期中"), text.split(u'\n')), pdf));
@@ -141,6 +146,22 @@ TEST_F(StatisticsWindow, StandardScoresShownAndPartPageRefusedWithoutKey) {
     ASSERT_EQ(model->rowCount(), 4);
     EXPECT_EQ(model->headerData(4, Qt::Horizontal).toString(), QStringLiteral("年级标准分"));
     EXPECT_TRUE(prompt.texts().isEmpty());
+    // Standard scores all with four decimals; numbers right-aligned, the exam number not.
+    const QRegularExpression fourDecimals(QStringLiteral("^-?\\d+\\.\\d{4}$"));
+    for (int row = 0; row < model->rowCount(); ++row) {
+        for (const int column : {4, 5}) {
+            const QString shown = model->index(row, column).data().toString();
+            if (!shown.isEmpty()) {
+                EXPECT_TRUE(fourDecimals.match(shown).hasMatch()) << shown.toStdString();
+            }
+        }
+        for (const int column : {3, 4, 5}) {
+            EXPECT_EQ(model->index(row, column).data(Qt::TextAlignmentRole).toInt() &
+                          Qt::AlignHorizontal_Mask,
+                      Qt::AlignRight);
+        }
+        EXPECT_FALSE(model->index(row, 0).data(Qt::TextAlignmentRole).isValid()) << "考号 is text";
+    }
 
     child<QTabWidget>("PageControl1")->setCurrentIndex(2);
     EXPECT_EQ(prompt.texts(), QStringList{QStringLiteral("此科目不存在标准答案！")});
@@ -190,9 +211,12 @@ TEST_F(StatisticsWindow, PartAndStandardGridsPrintedAndExported) {
         EXPECT_TRUE(parts.contains(expected)) << expected.toStdString() << "\n" << parts.toStdString();
 
     const QString partCsv = dir.filePath(QStringLiteral("parts.csv"));
-    prompt.answer(QStringList{partCsv, QStringLiteral("所有文件(*.*)")});
+    prompt.answer(QStringList{partCsv, QStringLiteral("所有文件(*.*)")}).answer(Prompt::Ok);
     child<QPushButton>("BitBtn7")->click();
-    EXPECT_TRUE(prompt.last().arguments.value(0).endsWith(QStringLiteral("期中初一数学部分成绩数据")));
+    EXPECT_TRUE(prompt.shown()
+                    .value(prompt.shown().size() - 2)
+                    .arguments.value(0)
+                    .endsWith(QStringLiteral("期中初一数学部分成绩数据")));
     QFile csv(partCsv);
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(csv.readAll().mid(3)).split(QStringLiteral("\r\n"));
@@ -213,7 +237,7 @@ TEST_F(StatisticsWindow, PartAndStandardGridsPrintedAndExported) {
         EXPECT_TRUE(standard.contains(expected)) << expected.toStdString() << "\n" << standard.toStdString();
 
     const QString book = dir.filePath(QStringLiteral("standard.xlsx"));
-    prompt.answer(QStringList{book, QStringLiteral("EXECL文件(*.xlsx)")});
+    prompt.answer(QStringList{book, QStringLiteral("EXECL文件(*.xlsx)")}).answer(Prompt::Ok);
     child<QPushButton>("BitBtn9")->click();
     const spreadsheet::Table sheet = spreadsheet::readXlsx(book);
     ASSERT_EQ(sheet.size(), 5) << "one header row: these titles have no groups";

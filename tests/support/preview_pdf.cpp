@@ -11,7 +11,8 @@
 
 QString savePreviewAsPdf(const std::function<void()> &open, ScriptedPrompt &prompt, const QString &path) {
     QString title;
-    prompt.answer(path);
+    // The file's name, then the message naming where it went.
+    prompt.answer(path).answer(Prompt::Ok);
     QTimer::singleShot(0, [&title] {
         QPointer<QWidget> modal = QApplication::activeModalWidget();
         if (!modal || modal->objectName() != QStringLiteral("reportPreview"))

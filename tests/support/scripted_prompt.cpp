@@ -41,12 +41,28 @@ bool ScriptedPrompt::take(Answer &out, const Shown &what) {
     return true;
 }
 
+Prompt::Button ScriptedPrompt::returnButton(Buttons buttons, Button defaultButton) {
+    if (defaultButton != NoButton)
+        return defaultButton;
+    if (buttons.testFlag(Ok) || buttons == Buttons(NoButton))
+        return Ok;
+    if (buttons.testFlag(Yes))
+        return Yes;
+    for (const Button b : {Retry, Ignore, No, Abort, Cancel}) {
+        if (buttons.testFlag(b))
+            return b;
+    }
+    return Ok;
+}
+
 Prompt::Button ScriptedPrompt::message(const QString &title, const QString &text, Icon icon, Buttons buttons,
                                        Button defaultButton) {
     if (defaultButton != NoButton && !buttons.testFlag(defaultButton))
         ADD_FAILURE() << "default button is not one of the box's buttons: " << text.toStdString();
     Answer a;
     if (!take(a, {QStringLiteral("message"), title, text, icon, buttons, {}, defaultButton})) {
+        if (m_returnAll)
+            return returnButton(buttons, defaultButton);
         const bool single = buttons == Buttons(Ok) || buttons == Buttons(NoButton);
         if (single || m_acceptAll)
             return buttons.testFlag(Yes) && !buttons.testFlag(Ok) ? Yes : Ok;
@@ -55,6 +71,8 @@ Prompt::Button ScriptedPrompt::message(const QString &title, const QString &text
     }
     if (const Button *b = std::get_if<Button>(&a))
         return *b;
+    if (std::holds_alternative<PressReturn>(a))
+        return returnButton(buttons, defaultButton);
     ADD_FAILURE() << "answer for a message box is not a button: " << text.toStdString();
     return Cancel;
 }

@@ -24,9 +24,15 @@ public:
         Button defaultButton = NoButton; // of a message box
     };
 
+    // The key Return pressed at a message box: the box's default button, or the platform's choice
+    // when it names none (its accepting button, Ok or Yes).
+    struct PressReturn {};
     // An answer: a button for messages, text for input and file dialogs, a list for openMany, a
     // bool for documents and programs, or nullopt-like Cancel (Button Cancel / empty text).
-    using Answer = std::variant<Button, QString, QStringList, bool>;
+    using Answer = std::variant<Button, QString, QStringList, bool, PressReturn>;
+
+    // The button that Return presses in a box with these buttons and this default.
+    static Button returnButton(Buttons buttons, Button defaultButton);
 
     ScriptedPrompt();
     ~ScriptedPrompt() override;
@@ -36,6 +42,9 @@ public:
     // Answer every message box that has no queued answer with its Ok (or only) button, and every
     // document or program start with true. For tests that only read what was shown.
     void setAcceptAll(bool on) { m_acceptAll = on; }
+    // Answer every message box that has no queued answer as Return would, as a user who only
+    // presses Return does.
+    void setReturnAll(bool on) { m_returnAll = on; }
     // Results for startProgram and openDocument when no answer is queued (default false: nothing started).
     void setStartResult(bool started) { m_startResult = started; }
 
@@ -66,5 +75,6 @@ private:
     QList<Answer> m_queue;
     QList<Shown> m_shown;
     bool m_acceptAll = false;
+    bool m_returnAll = false;
     bool m_startResult = false;
 };

@@ -11,6 +11,9 @@ int main(int argc, char **argv) {
     // The build lists each program's tests by running it, outside CTest's environment.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Helper programs (xlsread) are built beside the programs, not beside the tests.
+    if (!qEnvironmentVariableIsSet("TESSARINE_BINDIR"))
+        qputenv("TESSARINE_BINDIR", TESS_BIN_DIR);
     QApplication app(argc, argv);
     installDialogButtonRules(app);
     report::installFontSubstitutions();
