@@ -474,10 +474,9 @@ void compact(const QString &file) {
     syncFile(temp);
     {
         const Scratch check(temp, true);
-        const QVariant result = check.error().isEmpty() ? sql::scalar(check.db(), u"PRAGMA quick_check"_s)
-                                                        : QVariant(check.error());
-        if (result.toString() != u"ok"_s)
-            throw AppError(u"压缩后的数据库有错：%1"_s.arg(result.toString()));
+        const QString faults = check.error().isEmpty() ? integrityFaults(check.db()) : check.error();
+        if (!faults.isEmpty())
+            throw AppError(u"压缩后的数据库有错：%1"_s.arg(faults));
     }
     step("copied");
 
