@@ -510,8 +510,9 @@ void TFormyj::message(const QString &title, const QString &text, Icon icon) {
 }
 
 MarkingEvents::Answer TFormyj::askOverwrite(const QString &text) {
-    const Prompt::Button b = Prompt::instance().message(InfoTitle, text, Prompt::Icon::Question,
-                                                        Prompt::Yes | Prompt::No | Prompt::Cancel);
+    // Yes replaces the stored card: Enter answers No (stop reading), so a stray key loses nothing.
+    const Prompt::Button b = Prompt::instance().message(
+        InfoTitle, text, Prompt::Icon::Question, Prompt::Yes | Prompt::No | Prompt::Cancel, Prompt::No);
     QApplication::processEvents();
     return b == Prompt::Yes ? Answer::Yes : b == Prompt::No ? Answer::No : Answer::Cancel;
 }

@@ -143,7 +143,9 @@ class WindowCardPrompts final : public SubjectiveCardPrompts {
 public:
     explicit WindowCardPrompts(QLineEdit *count) : m_count(count) {}
     void refused(const QString &text) override { Prompt::instance().information(text); }
-    bool confirmOverwrite() override { return ask(QStringLiteral("此卡已录入是否覆盖原录入数据？")); }
+    bool confirmOverwrite() override {
+        return Prompt::instance().confirmDestructive(QStringLiteral("此卡已录入是否覆盖原录入数据？"));
+    }
     void stored(int rows) override {
         m_count->setText(QString::number(rows));
         m_count->repaint();
