@@ -323,9 +323,8 @@ void TFormyj::FormShow() {
     QSqlQuery grades = sql::exec(sys, QStringLiteral("select NJName from NJZD order by NJID"));
     while (grades.next())
         ComboBoxNJ->addItem(grades.value(0).toString());
-    QSqlQuery subjects = sql::exec(sys, QStringLiteral("select KMName from KMZD"));
-    while (subjects.next())
-        ComboBoxKM->addItem(subjects.value(0).toString());
+    for (const SubjectRef &s : subjectList(sys))
+        ComboBoxKM->addItem(s.name);
     ComboBoxNJ->setCurrentIndex(-1);
     ComboBoxKM->setCurrentIndex(-1);
 
@@ -387,10 +386,7 @@ void TFormyj::ComboBoxKMChange() {
         return;
     m_subject.reset();
     const QString kmid =
-        sql::scalar(Tdm::instance().sysdb(), QStringLiteral("select KMID from KMZD where KMName = ?"),
-                    {ComboBoxKM->currentText()})
-            .toString()
-            .trimmed();
+        findSubject(Tdm::instance().sysdb(), ComboBoxKM->currentText()).value_or(SubjectRef{}).code;
     SubjectChoice choice;
     try {
         choice = loadMarkingSubject(Tdm::instance().gradedb(), Tdm::instance().sysdb(), kmid);

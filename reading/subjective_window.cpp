@@ -342,21 +342,8 @@ TFormZGFDL::TFormZGFDL(QWidget *parent) : QDialog(parent) {
 }
 
 void TFormZGFDL::FormShow() {
-    Tdm &dm = Tdm::instance();
-    dm.KMZD->close();
-    dm.KMZD->open();
-    for (int r = 0; r < dm.KMZD->rowCount(); ++r) {
-        dm.KMZD->setCurrentRow(r);
-        ComboBoxKM->addItem(dm.KMZD->text(QStringLiteral("KMName")).trimmed());
-    }
-    ComboBoxKM->setCurrentIndex(-1);
-    dm.NJZD->close();
-    dm.NJZD->open();
-    for (int r = 0; r < dm.NJZD->rowCount(); ++r) {
-        dm.NJZD->setCurrentRow(r);
-        ComboBoxNJ->addItem(dm.NJZD->text(QStringLiteral("NJName")).trimmed());
-    }
-    ComboBoxNJ->setCurrentIndex(-1);
+    fillSubjectNames(ComboBoxKM);
+    fillGradeNames(ComboBoxNJ);
 
     setCardEditing(false);
     setScoreEditing(false);
@@ -367,7 +354,7 @@ void TFormZGFDL::FormShow() {
 
     QVector<TElement> elements;
     try {
-        elements = CreateElementArray(dm.sysdb());
+        elements = CreateElementArray(Tdm::instance().sysdb());
     } catch (const DbError &) {
         Prompt::instance().information(QStringLiteral("打开考号定义库失败！"));
         return;
@@ -406,11 +393,10 @@ void TFormZGFDL::ComboBoxKMChange() {
     const QString name = ComboBoxKM->currentText();
     clearSubject();
     Tdm &dm = Tdm::instance();
-    if (!dm.KMZD->isOpen())
-        dm.KMZD->open();
-    if (!dm.KMZD->locate(QStringLiteral("KMName"), name))
+    const std::optional<SubjectRef> subject = findSubject(dm.sysdb(), name);
+    if (!subject)
         return;
-    const QString kmid = dm.KMZD->text(QStringLiteral("KMID")).trimmed();
+    const QString kmid = subject->code;
     const QSqlDatabase db = dm.gradedb();
     if (!sql::isCode(kmid) || !hasTable(db, tables::score(kmid))) {
         prompt.information(QStringLiteral("没有此科目的成绩数据！"));

@@ -188,9 +188,8 @@ void TFormDJFX::ComboBoxkmChange() {
         ComboBoxNJ->setFocus();
         return;
     }
-    Dataset &km = *Tdm::instance().KMZD;
-    if (km.locate(u"KMName"_s, ComboBoxkm->currentText()))
-        m_kmid = km.text(u"KMID"_s).trimmed();
+    if (const std::optional<SubjectRef> s = findSubject(Tdm::instance().sysdb(), ComboBoxkm->currentText()))
+        m_kmid = s->code;
     if (!TableExists(tables::key(m_kmid, u'A'))) {
         prompt.information(u"无该科标准答案！"_s);
         return;

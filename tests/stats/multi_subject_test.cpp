@@ -36,9 +36,9 @@ protected:
         dbs.exec(QStringLiteral("insert into cj%1 (kh, bjdm, zcj, njmc, bjmc) values (?, ?, ?, ?, ?)").arg(k),
                  {kh, bjdm, zcj, njmc, bjmc});
     }
-    const QList<Subject> ticked{{QStringLiteral("1"), QStringLiteral("数学"), false},
-                                {QStringLiteral("2"), QStringLiteral("语文"), false},
-                                {QStringLiteral("3"), QStringLiteral("理综"), true}};
+    const QList<SubjectRef> ticked{{QStringLiteral("1"), QStringLiteral("数学"), false},
+                                   {QStringLiteral("2"), QStringLiteral("语文"), false},
+                                   {QStringLiteral("3"), QStringLiteral("理综"), true}};
     SubjectDbs dbs;
 };
 
@@ -270,8 +270,8 @@ protected:
     }
     QStringList written() const { return dbs.rows(QStringLiteral("select * from zcjbzf order by rowid")); }
 
-    const QList<Subject> subjects{{QStringLiteral("1"), QStringLiteral("数学"), false},
-                                  {QStringLiteral("2"), QStringLiteral("语文"), false}};
+    const QList<SubjectRef> subjects{{QStringLiteral("1"), QStringLiteral("数学"), false},
+                                     {QStringLiteral("2"), QStringLiteral("语文"), false}};
     State state;
     SubjectDbs dbs;
 };
