@@ -4,6 +4,7 @@
 
 #include "data/data_functions.h"
 #include "data/data_ui.h"
+#include "data/score_columns.h"
 #include "data/sql.h"
 #include "data/tables.h"
 #include "data/tdm.h"
@@ -227,14 +228,11 @@ void TFormyj::buildGridPage(QWidget *page) {
                     QTimer::singleShot(0, this, [this] { moveToNextGridRow(); });
             });
     m_model = new ScoreGridModel(this);
-    m_model->setColumns({{QStringLiteral("kh"), QStringLiteral("考号")},
-                         {QStringLiteral("XM"), QStringLiteral("姓名")},
-                         {QStringLiteral("bjdm"), QStringLiteral("班级代码")},
-                         {QStringLiteral("kgf"), QStringLiteral("客观分")},
-                         {QStringLiteral("zgf"), QStringLiteral("主观分")},
-                         {QStringLiteral("zcj"), QStringLiteral("总成绩")},
-                         {QStringLiteral("gsbz"), QStringLiteral("试卷类型")},
-                         {QStringLiteral("da"), QStringLiteral("答案")}});
+    {
+        using enum ScoreColumn;
+        m_model->setColumns(
+            scoreColumns({ExamNumber, Name, ClassCode, Objective, Subjective, Total, PaperType, Answers}));
+    }
     // Grid cells take digits only; the computed columns cannot be edited at all.
     m_model->setEditableFields({QStringLiteral("kh"), QStringLiteral("xm"), QStringLiteral("zgf")});
     connect(m_model, &ScoreGridModel::postFailed, this,

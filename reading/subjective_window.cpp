@@ -4,6 +4,7 @@
 
 #include "data/data_ui.h"
 #include "data/dataset.h"
+#include "data/score_columns.h"
 #include "data/sql.h"
 #include "data/tables.h"
 #include "data/tdm.h"
@@ -212,8 +213,9 @@ TFormZGFDL::TFormZGFDL(QWidget *parent) : QDialog(parent) {
             d.setCell(row, d.fieldIndex(QStringLiteral("zgf")), zgf);
         },
         this);
-    m_cardModel->setColumns({{QStringLiteral("zgfkh"), QStringLiteral("考号")},
-                             {QStringLiteral("zgf"), QStringLiteral("主观分")}});
+    // The card table names its exam-number field zgfkh.
+    m_cardModel->setColumns({{QStringLiteral("zgfkh"), scoreColumn(ScoreColumn::ExamNumber).title},
+                             scoreColumn(ScoreColumn::Subjective)});
     DBGridEhDLK = grid(cards, QStringLiteral("DBGridEhDLK"), m_cardModel);
     cardsLayout->addWidget(DBGridEhDLK, 1);
     auto *cardRow = new QHBoxLayout;
@@ -264,11 +266,10 @@ TFormZGFDL::TFormZGFDL(QWidget *parent) : QDialog(parent) {
             }
         },
         this);
-    m_scoreModel->setColumns({{QStringLiteral("kh"), QStringLiteral("考号")},
-                              {QStringLiteral("bjdm"), QStringLiteral("班级代码")},
-                              {QStringLiteral("zgf"), QStringLiteral("主观分")},
-                              {QStringLiteral("kgf"), QStringLiteral("客观分")},
-                              {QStringLiteral("zcj"), QStringLiteral("总成绩")}});
+    {
+        using enum ScoreColumn;
+        m_scoreModel->setColumns(scoreColumns({ExamNumber, ClassCode, Subjective, Objective, Total}));
+    }
     DBGridEh1 = grid(typing, QStringLiteral("DBGridEh1"), m_scoreModel);
     typingLayout->addWidget(DBGridEh1, 1);
     auto *classRow = new QHBoxLayout;

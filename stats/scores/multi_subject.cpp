@@ -1,5 +1,6 @@
 #include "stats/scores/multi_subject.h"
 
+#include "data/score_columns.h"
 #include "data/sql.h"
 #include "data/sqlite_statement.h"
 #include "data/tables.h"
@@ -24,6 +25,13 @@ namespace {
 
 QString column(const QString &kmid, const QString &suffix) {
     return sql::quoteIdent(QStringLiteral("km") + kmid + suffix);
+}
+
+// The fixed columns of the table, before the three of each subject.
+const QList<FieldTitle> &fixedColumns() {
+    using enum ScoreColumn;
+    static const QList<FieldTitle> columns = scoreColumns({ExamNumber, Name, Remark, Class, Total});
+    return columns;
 }
 
 bool isNumber(const QString &text) {
@@ -79,16 +87,18 @@ bool needsSubset(int ticked, int listed) {
 }
 
 QStringList State::columnNames() const {
-    QStringList names{QStringLiteral("考号"), QStringLiteral("姓名"), QStringLiteral("备注"),
-                      QStringLiteral("班级"), QStringLiteral("总成绩")};
+    QStringList names;
+    for (const FieldTitle &c : fixedColumns())
+        names << c.title;
     for (const SubjectRef &s : subjects)
         names << s.name << s.name + QStringLiteral("级名次") << s.name + QStringLiteral("班名次");
     return names;
 }
 
 QStringList State::sources() const {
-    QStringList out{QStringLiteral("kh"), QStringLiteral("xm"), QStringLiteral("BZ"), QStringLiteral("bjdm"),
-                    QStringLiteral("zcj")};
+    QStringList out;
+    for (const FieldTitle &c : fixedColumns())
+        out << c.field;
     for (const SubjectRef &s : subjects)
         out << column(s.code, QStringLiteral("_zcj")) << column(s.code, QStringLiteral("_njmc"))
             << column(s.code, QStringLiteral("_bjmc"));
@@ -590,20 +600,20 @@ StandardScoresRun multiStandardScores(const QSqlDatabase &db, const State &state
     return run;
 }
 
-QList<std::pair<QString, QString>> standardColumns(const State &state) {
-    QList<std::pair<QString, QString>> out{{QStringLiteral("kh"), QStringLiteral("考号")},
-                                           {QStringLiteral("xm"), QStringLiteral("姓名")},
-                                           {QStringLiteral("bjdm"), QStringLiteral("班级")},
-                                           {QStringLiteral("zcj"), QStringLiteral("总成绩|成绩")},
-                                           {QStringLiteral("njmc"), QStringLiteral("总成绩|年级名次")},
-                                           {QStringLiteral("bjmc"), QStringLiteral("总成绩|班级名次")},
-                                           {QStringLiteral("njbzf"), QStringLiteral("总成绩|年级标准分")},
-                                           {QStringLiteral("bjbzf"), QStringLiteral("总成绩|班级标准分")}};
+QList<FieldTitle> standardColumns(const State &state) {
+    using enum ScoreColumn;
+    QList<FieldTitle> out = scoreColumns({ExamNumber, Name, Class});
+    // The total's and each subject's columns under a group caption: "总成绩|成绩".
+    const auto grouped = [&out](const QString &prefix, const QString &group, ScoreColumn c) {
+        const FieldTitle &column = scoreColumn(c);
+        out.append({prefix + column.field, group + u'|' + column.title});
+    };
+    const QString total = scoreColumn(Total).title;
+    for (ScoreColumn c : {Score, GradeRank, ClassRank, GradeStandard, ClassStandard})
+        grouped({}, total, c);
     for (const SubjectRef &s : state.ticked) {
-        const QString k = QStringLiteral("km") + s.code;
-        out.append({k + QStringLiteral("_zcj"), s.name + QStringLiteral("|成绩")});
-        out.append({k + QStringLiteral("_njbzf"), s.name + QStringLiteral("|年级标准分")});
-        out.append({k + QStringLiteral("_bjbzf"), s.name + QStringLiteral("|班级标准分")});
+        for (ScoreColumn c : {Score, GradeStandard, ClassStandard})
+            grouped(QStringLiteral("km") + s.code + u'_', s.name, c);
     }
     return out;
 }

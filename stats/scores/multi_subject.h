@@ -8,6 +8,7 @@
 
 #include "data/data_functions.h"
 #include "data/paged_rows_model.h"
+#include "data/score_columns.h"
 #include "stats/scores/standard_scores.h"
 
 #include <optional>
@@ -124,7 +125,7 @@ StandardScoresRun multiStandardScores(const QSqlDatabase &gradedb, const State &
 
 // The rows of zcjbzf under the state's filter and order, with the columns of the grid: field and
 // its two-level title ("总成绩|成绩").
-QList<std::pair<QString, QString>> standardColumns(const State &state);
+QList<FieldTitle> standardColumns(const State &state);
 PagedQuery standardQuery(const State &state);
 
 } // namespace multisubject

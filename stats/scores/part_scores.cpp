@@ -1,5 +1,6 @@
 #include "stats/scores/part_scores.h"
 
+#include "data/score_columns.h"
 #include "data/sql.h"
 #include "data/tables.h"
 #include "platform/numbers.h"
@@ -17,8 +18,10 @@ const QString Bf = QStringLiteral("bf");
 const QString Bfsz = QStringLiteral("bfsz");
 
 // The fixed columns of bf before the part columns.
-const QStringList FixedColumns{QStringLiteral("考号"), QStringLiteral("姓名"), QStringLiteral("成绩"),
-                               QStringLiteral("主观分")};
+const QStringList FixedColumns = [] {
+    using enum ScoreColumn;
+    return scoreTitles({ExamNumber, Name, Score, Subjective});
+}();
 
 QString text(const QVariant &v) {
     return v.isNull() ? QString() : numbers::shortest(v.toDouble());

@@ -1,5 +1,6 @@
 #include "stats/scores/subject_lists.h"
 
+#include "data/score_columns.h"
 #include "data/sql.h"
 #include "platform/numbers.h"
 #include "platform/report/report_painter.h"
@@ -20,9 +21,9 @@ using report::Document;
 constexpr double DetailHeight = 5.5;
 constexpr double BoxedRowHeight = 6;
 
-const QString ScoreHeading = QStringLiteral("成绩");
-const QString NumberHeading = QStringLiteral("考号");
-const QString NameHeading = QStringLiteral("姓名");
+const QString ScoreHeading = scoreColumn(ScoreColumn::Score).title;
+const QString NumberHeading = scoreColumn(ScoreColumn::ExamNumber).title;
+const QString NameHeading = scoreColumn(ScoreColumn::Name).title;
 
 QString classPart(const SubjectListTitles &titles) {
     return titles.classLabel.trimmed().isEmpty() ? QString()

@@ -40,16 +40,9 @@ QString SubjectQuery::classLabel() const {
     return classListEnabled ? classCodes.join(QLatin1Char(' ')) : QString();
 }
 
-const QList<SubjectColumn> &subjectColumns() {
-    static const QList<SubjectColumn> columns = {
-        {QStringLiteral("kh"), QStringLiteral("考号")},
-        {QStringLiteral("xm"), QStringLiteral("姓名")},
-        {QStringLiteral("bjdm"), QStringLiteral("班级")},
-        {QStringLiteral("kgf"), QStringLiteral("客观分")},
-        {QStringLiteral("zgf"), QStringLiteral("主观分")},
-        {QStringLiteral("zcj"), QStringLiteral("成绩")},
-        {QStringLiteral("njmc"), QStringLiteral("年级名次")},
-        {QStringLiteral("bjmc"), QStringLiteral("班级名次")},
-    };
+const QList<FieldTitle> &subjectColumns() {
+    using enum ScoreColumn;
+    static const QList<FieldTitle> columns =
+        scoreColumns({ExamNumber, Name, Class, Objective, Subjective, Score, GradeRank, ClassRank});
     return columns;
 }

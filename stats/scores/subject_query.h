@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/score_columns.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -55,8 +57,4 @@ struct SubjectQuery {
 
 // The grid columns of the query: field and title, in grid order. kgf and zgf are hidden unless
 // their boxes are ticked.
-struct SubjectColumn {
-    QString field;
-    QString title;
-};
-const QList<SubjectColumn> &subjectColumns();
+const QList<FieldTitle> &subjectColumns();

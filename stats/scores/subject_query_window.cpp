@@ -57,7 +57,7 @@ QLineEdit *edit(const QString &name, QWidget *parent) {
 }
 
 int columnOf(const QString &field) {
-    const QList<SubjectColumn> &columns = subjectColumns();
+    const QList<FieldTitle> &columns = subjectColumns();
     for (int c = 0; c < columns.size(); ++c) {
         if (columns[c].field == field)
             return c;

@@ -29,7 +29,7 @@ void SubjectRowsModel::open(const QSqlDatabase &db, const SubjectQuery &query) {
         sql::exec(db, QStringLiteral("select * from ") + m_table + QStringLiteral(" limit 0")).record();
     for (int i = 0; i < record.count(); ++i)
         m_fields << record.fieldName(i).toLower();
-    for (const SubjectColumn &c : subjectColumns())
+    for (const FieldTitle &c : subjectColumns())
         m_columnFields << int(m_fields.indexOf(c.field));
 
     QSqlQuery ids(db);
