@@ -1,5 +1,6 @@
 #include "reading/answer_key_window.h"
 
+#include "data/tables.h"
 #include "reading/marking_intake.h"
 
 #include "platform/ui/input_rules.h"
@@ -411,7 +412,7 @@ void Tbzda::saveSplit() {
 }
 
 void Tbzda::saveRange() {
-    const QString keyA = sql::quoteIdent(keyTableName(m_curKmid, QLatin1Char('A')));
+    const QString keyA = sql::quoteIdent(tables::key(m_curKmid, QLatin1Char('A')));
     if (sql::scalar(gradedb(), QStringLiteral("select count(*) from ") + keyA).toInt() == 0) {
         info(QStringLiteral("请先保存分题设置"));
         return;
@@ -491,7 +492,7 @@ void Tbzda::showKey() {
         m_grid->setEditStrategy(QSqlTableModel::OnFieldChange);
         DBGridEh1->setModel(m_grid);
     }
-    m_grid->setTable(keyTableName(m_curKmid, paper));
+    m_grid->setTable(tables::key(m_curKmid, paper));
     m_grid->setSort(m_grid->fieldIndex(QStringLiteral("th")), Qt::AscendingOrder);
     if (!m_grid->select())
         throw DbError(m_grid->lastError().text());

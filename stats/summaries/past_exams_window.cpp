@@ -3,6 +3,7 @@
 #include "data/data_ui.h"
 #include "data/dataset.h"
 #include "data/sql.h"
+#include "data/tables.h"
 #include "data/tdm.h"
 #include "platform/app_error.h"
 #include "platform/files/grid_export.h"
@@ -422,11 +423,11 @@ void TFormLCCJBJ::BitBtn5Click() {
     m_reportSubjects.clear();
     for (const QString &name : checkedTexts(CHListKM)) {
         if (name == TotalEntry) {
-            m_reportSubjects.append({u"zcj"_s, TotalEntry});
+            m_reportSubjects.append({tables::Total, TotalEntry});
         } else {
             const QString code = subjectCode(name);
             if (sql::isCode(code))
-                m_reportSubjects.append({u"cj"_s + code, name});
+                m_reportSubjects.append({tables::score(code), name});
         }
     }
     if (m_reportSubjects.isEmpty()) {
