@@ -1,6 +1,7 @@
 #include "reading/answer_key_window.h"
 
 #include "data/tables.h"
+#include "platform/ui/busy_cursor.h"
 #include "reading/marking_intake.h"
 
 #include "platform/ui/input_rules.h"
@@ -16,7 +17,6 @@
 #include "platform/ui/window_fit.h"
 #include "reader/card_fields.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -399,15 +399,15 @@ void Tbzda::saveSplit() {
         return;
     }
     m_total.reset();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    BusyCursor busy;
     try {
         ::saveSplit(gradedb(), subjectName(), m_curKmid, split);
     } catch (const AppError &e) {
-        QApplication::restoreOverrideCursor();
+        busy.release();
         info(e.message());
         return;
     }
-    QApplication::restoreOverrideCursor();
+    busy.release();
     Edit5->setFocus();
 }
 
@@ -446,15 +446,15 @@ void Tbzda::saveRange() {
         range.bf = ComboBox2->currentText();
     if (!Editzgf->isHidden())
         range.zgf6 = Editzgf->text().toDouble();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    BusyCursor busy;
     try {
         ::saveRange(gradedb(), m_curKmid, range);
     } catch (const AppError &e) {
-        QApplication::restoreOverrideCursor();
+        busy.release();
         info(e.message());
         return;
     }
-    QApplication::restoreOverrideCursor();
+    busy.release();
     if (total < maximum) {
         if (CheckBox2->isChecked() && ComboBox2->currentIndex() < ComboBox2->count() - 1)
             ComboBox2->setCurrentIndex(ComboBox2->currentIndex() + 1);
