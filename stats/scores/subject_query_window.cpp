@@ -9,6 +9,7 @@
 #include "platform/app_error.h"
 #include "platform/prompt.h"
 #include "platform/report/report_preview.h"
+#include "platform/ui/grid_editing.h"
 #include "platform/ui/input_rules.h"
 #include "platform/ui/window_fit.h"
 #include "platform/ui/window_run.h"
@@ -511,12 +512,8 @@ void TFormCJCLS::BitBtn1Click() {
 
 QStringList TFormCJCLS::visibleColumns() const {
     QStringList fields;
-    const QHeaderView *header = DBGridEh1->horizontalHeader();
-    for (int visual = 0; visual < header->count(); ++visual) {
-        const int logical = header->logicalIndex(visual);
-        if (!header->isSectionHidden(logical))
-            fields << subjectColumns().at(logical).field;
-    }
+    for (const int column : gridedit::visibleColumns(*DBGridEh1))
+        fields << subjectColumns().at(column).field;
     return fields;
 }
 
