@@ -29,7 +29,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
@@ -46,17 +45,6 @@ constexpr int Unticked = 5; // the subject left out of the subset
 constexpr double Goal = 2.0;
 const QString Exam = QStringLiteral("期末");
 const QString Grade = QStringLiteral("初一");
-
-long statusKb(const char *key) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
 
 template <typename T> T *child(const QObject &parent, const char *name) {
     T *found = parent.findChild<T *>(QString::fromLatin1(name));
@@ -90,7 +78,7 @@ int runAction(const QString &action) {
     dm.openSystemDatabase();
     ScriptedPrompt prompt;
     prompt.setAcceptAll(true);
-    const long before = statusKb("VmHWM:");
+    const long before = bench::statusKb("VmHWM:");
     QElapsedTimer timer;
     timer.start();
     int rows = 0;
@@ -123,7 +111,7 @@ int runAction(const QString &action) {
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     for (const auto &shown : prompt.shown())
         std::fprintf(stderr, "  prompt: %s\n", qPrintable(shown.text));
-    std::printf("RESULT %.0f %d %ld %ld\n", ms, rows, before, statusKb("VmHWM:"));
+    std::printf("RESULT %.0f %d %ld %ld\n", ms, rows, before, bench::statusKb("VmHWM:"));
     return 0;
 }
 
