@@ -223,6 +223,11 @@ QString subsetInsert(const QList<Subject> &ticked, const QString &names, bool re
            outputs.join(QStringLiteral(", ")) + QStringLiteral(" from (") + rows + QLatin1Char(')');
 }
 
+// The page caches (main and temporary store, each) of the multi-subject builds. They run while the
+// windows are open, so they stay small beside what a window holds: larger caches save little time,
+// as the sorts spill to the temporary store in order and the tables are written in order.
+constexpr int WindowCacheKiB = 16 * 1024;
+
 // SQLite's virtual-machine steps per examinee and subject of the subset build, for its progress.
 constexpr qint64 SubsetStepsPerCell = 120;
 
@@ -235,7 +240,7 @@ bool buildSubset(const QSqlDatabase &db, const QSqlDatabase &sysdb, const QStrin
     run.setRange(0, maximum);
     run.setValue(0);
     sqlite3 *handle = sqlitedb::handleOf(db);
-    const sqlitedb::BulkCache cache(handle);
+    const sqlitedb::BulkCache cache(handle, WindowCacheKiB);
 
     // Names and remarks come from the system database's name table, attached for the statement.
     const QString nameTable = tables::names(gradeNumber);
@@ -380,7 +385,7 @@ StandardScoresRun multiStandardScores(const QSqlDatabase &db, const State &state
         p.classes.resize(sums.classes.size());
 
     zscores::installScoreFunction(db);
-    const sqlitedb::BulkCache cache(sqlitedb::handleOf(db));
+    const sqlitedb::BulkCache cache(sqlitedb::handleOf(db), WindowCacheKiB);
     const auto dropClasses = qScopeGuard([&db] {
         QSqlQuery q(db);
         q.exec(QStringLiteral("drop table if exists temp.zcjbzf_classes"));
