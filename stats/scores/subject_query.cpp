@@ -36,6 +36,13 @@ QString SubjectQuery::derived() const {
     return QLatin1Char('(') + sql() + QLatin1Char(')');
 }
 
+PagedQuery SubjectQuery::paged() const {
+    QStringList columns;
+    for (const FieldTitle &c : subjectColumns())
+        columns << sql::quoteIdent(c.field);
+    return {sql::quoteIdent(table()), columns, where, values, orderClause()};
+}
+
 QString SubjectQuery::classLabel() const {
     return classListEnabled ? classCodes.join(QLatin1Char(' ')) : QString();
 }
@@ -45,4 +52,20 @@ const QList<FieldTitle> &subjectColumns() {
     static const QList<FieldTitle> columns =
         scoreColumns({ExamNumber, Name, Class, Objective, Subjective, Score, GradeRank, ClassRank});
     return columns;
+}
+
+QStringList subjectColumnTitles() {
+    QStringList titles;
+    for (const FieldTitle &c : subjectColumns())
+        titles << c.title;
+    return titles;
+}
+
+int subjectColumnOf(const QString &field) {
+    const QList<FieldTitle> &columns = subjectColumns();
+    for (int i = 0; i < columns.size(); ++i) {
+        if (columns[i].field == field)
+            return i;
+    }
+    return -1;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/paged_rows_model.h"
 #include "data/score_columns.h"
 
 #include <QList>
@@ -50,6 +51,8 @@ struct SubjectQuery {
     QString sqlOn(const QString &table, const QString &columns = QStringLiteral("*")) const;
     // The query in brackets, to stand as a derived table: "select max(zcj) from " + derived().
     QString derived() const;
+    // The query for a paged grid: the grid columns (subjectColumns()) of its rows, in its order.
+    PagedQuery paged() const;
 
     // The class codes separated by blanks while the class list is enabled, else empty.
     QString classLabel() const;
@@ -58,3 +61,6 @@ struct SubjectQuery {
 // The grid columns of the query: field and title, in grid order. kgf and zgf are hidden unless
 // their boxes are ticked.
 const QList<FieldTitle> &subjectColumns();
+QStringList subjectColumnTitles();
+// The grid column that shows a field, or -1.
+int subjectColumnOf(const QString &field);
