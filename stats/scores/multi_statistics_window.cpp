@@ -1,6 +1,7 @@
 #include "stats/scores/multi_statistics_window.h"
 
 #include "platform/prompt.h"
+#include "platform/ui/window_fit.h"
 #include "platform/ui/window_run.h"
 
 #include <QComboBox>
@@ -17,7 +18,7 @@ TFormdataTJM::TFormdataTJM(QSqlDatabase gradedb, multisubject::State state, int 
     PageControl1->addTab(buildStandardPage(m_exam + m_state.grade + u"多科标准分统计"_s,
                                            m_exam + m_state.grade + u"标准分成绩数据"_s, true, u"华文中宋"_s),
                          u"  标准分统计  "_s);
-    resize(760, 560);
+    resizeToFit(this, QSize(760, 560));
 }
 
 TFormdataTJM::~TFormdataTJM() = default;

@@ -14,6 +14,7 @@
 #include "platform/ui/fixed_decimals_model.h"
 #include "platform/ui/save_dialog.h"
 #include "platform/ui/widgets.h"
+#include "platform/ui/window_fit.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -84,7 +85,8 @@ void StatisticsWindow::buildReportAndChart(const QStringList &items) {
     PageControl1->addTab(page, u" 统计信息 "_s);
 
     DBChart1 = new BarChartView(u"DBChart1"_s, u"Series1"_s, this);
-    DBChart1->setMinimumSize(560, 360);
+    // Small enough that the window, its tabs and buttons fit a small laptop screen.
+    DBChart1->setMinimumSize(560, 300);
     PageControl1->addTab(DBChart1, u" 统计图表显示 "_s);
 }
 

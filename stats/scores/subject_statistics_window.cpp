@@ -5,6 +5,7 @@
 #include "platform/prompt.h"
 #include "platform/ui/sql_grid_model.h"
 #include "platform/ui/widgets.h"
+#include "platform/ui/window_fit.h"
 #include "stats/scores/part_scores.h"
 #include "stats/scores/standard_scores.h"
 
@@ -49,7 +50,7 @@ TFormdataTJ::TFormdataTJ(QSqlDatabase gradedb, SubjectQuery query, int rows, QSt
         QStringLiteral("  标准分统计  "));
     connect(PageControl1, &QTabWidget::currentChanged, this,
             guarded([this](int i) { PageControl1Change(i); }));
-    resize(720, 560);
+    resizeToFit(this, QSize(720, 560));
 }
 
 TFormdataTJ::~TFormdataTJ() = default;

@@ -293,7 +293,7 @@ TEST_F(SheetWindow, ComparisonFollowsEachPapersKey) {
     child<QPushButton>(*window, "Button2")->click();
     ASSERT_EQ(shown.size(), 1);
     // 1001..1003: header and 2 lines; absentee: header; 2001 (paper B): header and 3 lines.
-    EXPECT_EQ(shown[0].lines.size(), 3 * 3 + 1 + 4);
+    EXPECT_EQ(shown[0].lineCount(), 3 * 3 + 1 + 4);
     EXPECT_TRUE(texts(shown[0]).contains(u"考生答卷对照表"_s));
 
     sql::exec(dm->gradedb(), u"delete from \"0B\""_s);
