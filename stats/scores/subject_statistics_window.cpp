@@ -3,6 +3,7 @@
 #include "data/sql.h"
 #include "platform/app_error.h"
 #include "platform/prompt.h"
+#include "platform/ui/grid_editing.h"
 #include "platform/ui/sql_grid_model.h"
 #include "platform/ui/widgets.h"
 #include "platform/ui/window_fit.h"
@@ -112,13 +113,25 @@ QWidget *TFormdataTJ::buildTitlePanel(QWidget *parent) {
     connect(quit, &QPushButton::clicked, Panel1, &QWidget::hide);
     connect(buttons[0], &QToolButton::clicked, this, [this] { setTitlesEditable(true); });
     connect(buttons[1], &QToolButton::clicked, this, guarded([this] {
-                // A row that cannot be stored stays in the grid as typed.
+                // The cell being typed into is part of what is saved; a row that cannot be
+                // stored stays in the grid as typed.
+                gridedit::commitEditor(DBGridEh3);
                 m_titles->submitAll();
                 setTitlesEditable(false);
             }));
-    connect(buttons[2], &QToolButton::clicked, this, [this] { m_titles->select(); });
-    connect(buttons[3], &QToolButton::clicked, this, [this] { m_titles->insertRow(m_titles->rowCount()); });
+    connect(buttons[2], &QToolButton::clicked, this, [this] {
+        gridedit::dropEditor(DBGridEh3);
+        m_titles->select();
+    });
+    connect(buttons[3], &QToolButton::clicked, this, [this] {
+        // The new row's first cell takes what is typed next.
+        gridedit::commitEditor(DBGridEh3);
+        const int row = m_titles->rowCount();
+        if (m_titles->insertRow(row))
+            gridedit::startTyping(DBGridEh3, row);
+    });
     connect(buttons[4], &QToolButton::clicked, this, guarded([this] {
+                gridedit::commitEditor(DBGridEh3);
                 const int row = DBGridEh3->currentIndex().row();
                 if (m_titles->rowCount() == 0 || row < 0)
                     return;
@@ -129,7 +142,10 @@ QWidget *TFormdataTJ::buildTitlePanel(QWidget *parent) {
                 m_titles->removeRow(row);
                 m_titles->submitAll();
             }));
-    connect(buttons[5], &QToolButton::clicked, this, [this] { m_titles->revertAll(); });
+    connect(buttons[5], &QToolButton::clicked, this, [this] {
+        gridedit::dropEditor(DBGridEh3);
+        m_titles->revertAll();
+    });
     return Panel1;
 }
 

@@ -9,6 +9,7 @@
 #include "tests/support/named_child.h"
 #include "tests/support/preview_pdf.h"
 #include "tests/support/scripted_prompt.h"
+#include "tests/support/typing.h"
 
 #include <QBarSet>
 #include <QChart>
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -24,6 +26,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -204,6 +207,25 @@ TEST_F(StatisticsWindow, ReturnAtTheDeleteQuestionKeepsTheTitle) {
     EXPECT_EQ(prompt.last().defaultButton, Prompt::Cancel);
     EXPECT_EQ(dbs.rows(QStringLiteral("select bfdm, bfbt from bfsz")), QStringList{QStringLiteral("1|听力")});
     EXPECT_EQ(grid->model()->rowCount(), 1);
+}
+
+// "增加" puts the cursor into the new title row's first cell: what is typed next goes there.
+TEST_F(StatisticsWindow, TypingRightAfterAddFillsTheNewTitleRow) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    child<QPushButton>("Button1")->click();
+    child<QToolButton>("ToolButton1_6")->click();
+    child<QToolButton>("ToolButton1_3")->click();
+    auto *grid = child<QTableView>("DBGridEh3");
+    QWidget *cell = typeAtCursor(QStringLiteral("2"));
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(grid->isAncestorOf(cell))
+        << "a cell editor has the cursor, not " << cell->metaObject()->className();
+    EXPECT_EQ(grid->currentIndex(), grid->model()->index(0, 0));
+    QTest::keyClick(cell, Qt::Key_Tab);
+    typeAtCursor(QStringLiteral("阅读"));
+    child<QToolButton>("ToolButton1_1")->click();
+    EXPECT_EQ(dbs.rows(QStringLiteral("select bfdm, bfbt from bfsz")), QStringList{QStringLiteral("2|阅读")});
 }
 
 // The part-score grid (two parts of one question each) and the standard-score grid go to paper with
