@@ -15,20 +15,15 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFormLayout>
-#include <QGridLayout>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
-#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -37,25 +32,13 @@
 
 #include <functional>
 #include <memory>
-#include <string>
 #include <utility>
-#include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 const QString kExamples = QStringLiteral(TESS_EXAMPLES_DIR "/");
-
-std::vector<std::string> deck(const QString &name) {
-    QFile file(kExamples + u"decks/"_s + name);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
-    std::vector<std::string> records;
-    for (const QByteArray &line : file.readAll().split('\n'))
-        if (!line.isEmpty())
-            records.push_back(line.toStdString());
-    return records;
-}
 
 // The visible control of the window that shows text: a button by its caption (a tool button by
 // its caption or hint), a check box or radio button by its caption. Fails the test when none does.
@@ -196,20 +179,7 @@ protected:
     void SetUp() override {
         for (const QString &name : QDir(kExamples + u"formatfile"_s).entryList(QDir::Files))
             ASSERT_TRUE(QFile::copy(kExamples + u"formatfile/"_s + name, home.path(u"formatfile/"_s + name)));
-        const auto registrationCards = deck(u"registration.txt"_s);
-        const auto keyCards = deck(u"keys.txt"_s);
-        const auto markingCards = deck(u"marking.txt"_s);
-        const auto scoreCards = deck(u"scores.txt"_s);
-        std::vector<std::string> all;
-        std::vector<std::string> statuses;
-        for (const auto *d : {&registrationCards, &keyCards, &markingCards, &scoreCards})
-            all.insert(all.end(), d->begin(), d->end());
-        statuses.insert(statuses.end(), registrationCards.size(), "OK");
-        statuses.push_back("16");
-        statuses.insert(statuses.end(), keyCards.size() + markingCards.size(), "OK");
-        statuses.push_back("16");
-        link.reader().loadDeck(all);
-        link.reader().setStatusScript(statuses);
+        loadFirstJobDeck(link.reader(), kExamples);
 
         dm.openSystemDatabase();
         main = std::make_unique<Tmain>();
