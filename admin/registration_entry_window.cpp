@@ -2,6 +2,7 @@
 
 #include "admin/record_grid_model.h"
 #include "data/data_functions.h"
+#include "data/tables.h"
 #include "data/tdm.h"
 #include "platform/app_error.h"
 #include "platform/prompt.h"
@@ -113,7 +114,7 @@ TBMLR::TBMLR(QWidget *parent) : QDialog(parent) {
 
     // Hand-typed rows are checked before the database sees them, so a refusal can say why.
     Tdm::instance().xmk->setBeforePost([this](Dataset &row) {
-        checkHandRow(row, Tdm::instance().sysdb(), nameTable(m_gradeNumber));
+        checkHandRow(row, Tdm::instance().sysdb(), tables::names(m_gradeNumber));
         return true;
     });
 
@@ -286,7 +287,7 @@ void TBMLR::Button2Click() {
         return;
     }
     Tdm &dm = Tdm::instance();
-    dm.xmk->setSql(QStringLiteral("select * from ") + nameTable(m_gradeNumber) +
+    dm.xmk->setSql(QStringLiteral("select * from ") + tables::names(m_gradeNumber) +
                    QStringLiteral(" order by kh"));
     dm.xmk->open();
     const int khTotal = examNumberLength(CreateElementArray(dm.sysdb()));
@@ -324,7 +325,8 @@ void TBMLR::Tab2init() {
         columns.append({field, title});
     m_model->setColumns(columns);
     Dataset &xmk = *Tdm::instance().xmk;
-    xmk.setSql(QStringLiteral("select * from ") + nameTable(m_gradeNumber) + QStringLiteral(" order by kh"));
+    xmk.setSql(QStringLiteral("select * from ") + tables::names(m_gradeNumber) +
+               QStringLiteral(" order by kh"));
     xmk.open();
 }
 

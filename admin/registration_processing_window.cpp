@@ -6,6 +6,7 @@
 #include "admin/registration.h"
 #include "admin/registration_processing.h"
 #include "data/data_functions.h"
+#include "data/tables.h"
 #include "data/tdm.h"
 #include "platform/app_error.h"
 #include "platform/prompt.h"
@@ -132,7 +133,7 @@ Tbmcl::Tbmcl(QWidget *parent) : QDialog(parent) {
             [this](const QModelIndex &now) { m_model->setCurrent(now.row()); });
     // Hand-typed rows are checked before the database sees them, so a refusal can say why.
     xmk->setBeforePost([this](Dataset &row) {
-        checkHandRow(row, Tdm::instance().sysdb(), nameTable(m_gradeNumber));
+        checkHandRow(row, Tdm::instance().sysdb(), tables::names(m_gradeNumber));
         for (const NameColumn &c : nameColumns()) {
             if (row.fieldIndex(c.column) < 0)
                 continue;

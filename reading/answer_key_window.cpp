@@ -1,5 +1,7 @@
 #include "reading/answer_key_window.h"
 
+#include "data/tables.h"
+#include "platform/ui/busy_cursor.h"
 #include "reading/marking_intake.h"
 
 #include "platform/ui/input_rules.h"
@@ -15,7 +17,6 @@
 #include "platform/ui/window_fit.h"
 #include "reader/card_fields.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -398,20 +399,20 @@ void Tbzda::saveSplit() {
         return;
     }
     m_total.reset();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    BusyCursor busy;
     try {
         ::saveSplit(gradedb(), subjectName(), m_curKmid, split);
     } catch (const AppError &e) {
-        QApplication::restoreOverrideCursor();
+        busy.release();
         info(e.message());
         return;
     }
-    QApplication::restoreOverrideCursor();
+    busy.release();
     Edit5->setFocus();
 }
 
 void Tbzda::saveRange() {
-    const QString keyA = sql::quoteIdent(keyTableName(m_curKmid, QLatin1Char('A')));
+    const QString keyA = sql::quoteIdent(tables::key(m_curKmid, QLatin1Char('A')));
     if (sql::scalar(gradedb(), QStringLiteral("select count(*) from ") + keyA).toInt() == 0) {
         info(QStringLiteral("请先保存分题设置"));
         return;
@@ -445,15 +446,15 @@ void Tbzda::saveRange() {
         range.bf = ComboBox2->currentText();
     if (!Editzgf->isHidden())
         range.zgf6 = Editzgf->text().toDouble();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    BusyCursor busy;
     try {
         ::saveRange(gradedb(), m_curKmid, range);
     } catch (const AppError &e) {
-        QApplication::restoreOverrideCursor();
+        busy.release();
         info(e.message());
         return;
     }
-    QApplication::restoreOverrideCursor();
+    busy.release();
     if (total < maximum) {
         if (CheckBox2->isChecked() && ComboBox2->currentIndex() < ComboBox2->count() - 1)
             ComboBox2->setCurrentIndex(ComboBox2->currentIndex() + 1);
@@ -491,7 +492,7 @@ void Tbzda::showKey() {
         m_grid->setEditStrategy(QSqlTableModel::OnFieldChange);
         DBGridEh1->setModel(m_grid);
     }
-    m_grid->setTable(keyTableName(m_curKmid, paper));
+    m_grid->setTable(tables::key(m_curKmid, paper));
     m_grid->setSort(m_grid->fieldIndex(QStringLiteral("th")), Qt::AscendingOrder);
     if (!m_grid->select())
         throw DbError(m_grid->lastError().text());

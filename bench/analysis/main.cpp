@@ -5,6 +5,7 @@
 //     read);
 //   - insertFSD: the band table of every class with the default bands.
 #include "data/sql.h"
+#include "data/tables.h"
 #include "reading/answer_key.h"
 #include "reading/score_tables.h"
 #include "stats/analysis/result_analysis.h"
@@ -35,7 +36,7 @@ void build(const QSqlDatabase &db, int rows) {
         throw AppError(error);
     sql::Transaction transaction(db);
     for (QChar paper : {u'A', u'B'}) {
-        const QString table = keyTableName(u"0"_s, paper);
+        const QString table = tables::key(u"0"_s, paper);
         if (!creatTable(db, table))
             throw AppError(u"cannot create "_s + table);
         QSqlQuery key = sql::prepare(db, u"insert into \"%1\"(th, DA) values (?, ?)"_s.arg(table));

@@ -1,11 +1,11 @@
 #include "platform/report/report_preview.h"
 
 #include "platform/files/grid_export.h"
-#include "platform/files/outfile.h"
 #include "platform/prompt.h"
 #include "platform/report/column_groups.h"
 #include "platform/report/group_header_view.h"
 #include "platform/report/report_painter.h"
+#include "platform/ui/grid_editing.h"
 #include "platform/ui/save_dialog.h"
 #include "platform/ui/window_fit.h"
 #include "platform/ui/window_run.h"
@@ -234,7 +234,7 @@ QList<GridColumn> visibleColumns(const QTableView &view) {
         return columns;
     // A two-level header prints in two rows.
     const bool grouped = qobject_cast<const GroupHeaderView *>(view.horizontalHeader()) != nullptr;
-    for (const int section : ::visibleColumns(view)) {
+    for (const int section : gridedit::visibleColumns(view)) {
         const QString text = model->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString();
         const columngroups::Title title =
             grouped ? columngroups::split(text) : columngroups::Title{QString(), text};

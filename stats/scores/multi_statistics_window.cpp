@@ -1,6 +1,7 @@
 #include "stats/scores/multi_statistics_window.h"
 
 #include "platform/prompt.h"
+#include "platform/ui/busy_cursor.h"
 #include "platform/ui/window_fit.h"
 #include "platform/ui/window_run.h"
 
@@ -37,7 +38,7 @@ QString TFormdataTJM::listTitle() const {
 
 void TFormdataTJM::runReport() {
     using namespace scorestats;
-    const auto restore = waitCursor();
+    const BusyCursor busy;
     if (m_rows <= 0) {
         Prompt::instance().information(NoRowsMessage);
         return;

@@ -14,6 +14,7 @@
 #include "platform/report/grid_print.h"
 #include "platform/report/report_layout.h"
 #include "platform/report/report_preview.h"
+#include "platform/ui/busy_cursor.h"
 #include "platform/ui/input_rules.h"
 #include "platform/ui/widgets.h"
 #include "platform/ui/window_fit.h"
@@ -28,7 +29,6 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -293,8 +293,7 @@ void TFormDKCLM::PageControl1Change(int index) {
 }
 
 void TFormDKCLM::showTable() {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+    const BusyCursor busy;
     Tdm &dm = Tdm::instance();
     const QList<Subject> ticked = tickedSubjects();
     bool built = false;

@@ -9,6 +9,8 @@
 #include "platform/app_error.h"
 #include "platform/prompt.h"
 #include "platform/report/report_preview.h"
+#include "platform/ui/busy_cursor.h"
+#include "platform/ui/grid_editing.h"
 #include "platform/ui/input_rules.h"
 #include "platform/ui/window_fit.h"
 #include "stats/scores/score_export.h"
@@ -23,7 +25,6 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -33,7 +34,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -512,12 +512,8 @@ void TFormCJCLS::BitBtn1Click() {
 
 QStringList TFormCJCLS::visibleColumns() const {
     QStringList fields;
-    const QHeaderView *header = DBGridEh1->horizontalHeader();
-    for (int visual = 0; visual < header->count(); ++visual) {
-        const int logical = header->logicalIndex(visual);
-        if (!header->isSectionHidden(logical))
-            fields << subjectColumns().at(logical).field;
-    }
+    for (const int column : gridedit::visibleColumns(*DBGridEh1))
+        fields << subjectColumns().at(column).field;
     return fields;
 }
 
@@ -587,8 +583,7 @@ void TFormCJCLS::print(SubjectList kind) {
     m_query.visibleColumns = visibleColumns();
     report::Document document;
     {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+        const BusyCursor busy;
         // The rows are read again for the printout: the grid's current row stays where it is.
         const QList<SubjectListRow> rows = subjectListRows(Tdm::instance().gradedb(), m_query);
         const SubjectListTitles titles = subjectListTitles(m_query, GetActiveKSName());

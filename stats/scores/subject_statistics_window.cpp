@@ -3,6 +3,7 @@
 #include "data/sql.h"
 #include "platform/app_error.h"
 #include "platform/prompt.h"
+#include "platform/ui/busy_cursor.h"
 #include "platform/ui/grid_editing.h"
 #include "platform/ui/sql_grid_model.h"
 #include "platform/ui/widgets.h"
@@ -185,7 +186,7 @@ scorestats::RowSource TFormdataTJ::rowSource() const {
 
 void TFormdataTJ::runReport() {
     using namespace scorestats;
-    const auto restore = waitCursor();
+    const BusyCursor busy;
     const int item = ComboBox1->currentIndex();
     std::optional<Cutoffs> cutoffs;
     if (item != 1) {
@@ -238,7 +239,7 @@ void TFormdataTJ::PageControl1Change(int index) {
 }
 
 void TFormdataTJ::BitBtn5Click() {
-    const auto restore = waitCursor();
+    const BusyCursor busy;
     const QList<partscores::TbzdaBFF> parts = partscores::partList(m_db, m_query.kmid);
     partscores::buildPartTable(m_db, m_query, parts);
     QSqlQuery q(m_db);
@@ -248,7 +249,7 @@ void TFormdataTJ::BitBtn5Click() {
 }
 
 void TFormdataTJ::runStandardScores() {
-    const auto restore = waitCursor();
+    const BusyCursor busy;
     if (!showsRows(zscores::subjectStandardScores(m_db, m_query.kmid, askZeroClass())))
         return;
     QStringList fields, titles;

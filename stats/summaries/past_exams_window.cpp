@@ -3,6 +3,7 @@
 #include "data/data_ui.h"
 #include "data/dataset.h"
 #include "data/sql.h"
+#include "data/tables.h"
 #include "data/tdm.h"
 #include "platform/app_error.h"
 #include "platform/files/grid_export.h"
@@ -11,13 +12,13 @@
 #include "platform/report/bar_chart.h"
 #include "platform/report/grid_print.h"
 #include "platform/report/report_preview.h"
+#include "platform/ui/busy_cursor.h"
 #include "platform/ui/save_dialog.h"
 #include "platform/ui/sql_grid_model.h"
 #include "platform/ui/widgets.h"
 #include "platform/ui/window_fit.h"
 #include "platform/ui/window_parts.h"
 
-#include <QApplication>
 #include <QBarCategoryAxis>
 #include <QChart>
 #include <QCheckBox>
@@ -422,11 +423,11 @@ void TFormLCCJBJ::BitBtn5Click() {
     m_reportSubjects.clear();
     for (const QString &name : checkedTexts(CHListKM)) {
         if (name == TotalEntry) {
-            m_reportSubjects.append({u"zcj"_s, TotalEntry});
+            m_reportSubjects.append({tables::Total, TotalEntry});
         } else {
             const QString code = subjectCode(name);
             if (sql::isCode(code))
-                m_reportSubjects.append({u"cj"_s + code, name});
+                m_reportSubjects.append({tables::score(code), name});
         }
     }
     if (m_reportSubjects.isEmpty()) {
@@ -441,7 +442,7 @@ void TFormLCCJBJ::BitBtn5Click() {
         reportScope.classCode = scopeCode();
     else if (scope() == ChartScope::ExamNumber)
         reportScope.examNumber = scopeCode();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const BusyCursor busy;
     runGuarded([&] {
         fillReportTable(sys, m_exams, m_reportSubjects, reportScope, ComboBoxNJ->currentText(),
                         [&prompt](const QString &message) { return prompt.question(message) == Prompt::Ok; });
@@ -451,7 +452,6 @@ void TFormLCCJBJ::BitBtn5Click() {
     m_sortSection = -1;
     m_sorted->sort(-1);
     dbgridXS();
-    QApplication::restoreOverrideCursor();
 }
 
 void TFormLCCJBJ::dbgridXS() {

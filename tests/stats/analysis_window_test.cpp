@@ -1,6 +1,7 @@
 // The exam result analysis window, its column-choice dialog and the answer-sheet analysis window.
 #include "data/data_functions.h"
 #include "data/sql.h"
+#include "data/tables.h"
 #include "data/tdm.h"
 #include "reading/answer_key.h"
 #include "reading/score_tables.h"
@@ -46,7 +47,7 @@ protected:
         const QSqlDatabase g = dm->gradedb();
         ASSERT_TRUE(CreatCjkTablb(g, u"0"_s));
         for (QChar paper : {u'A', u'B'})
-            ASSERT_TRUE(creatTable(g, keyTableName(u"0"_s, paper)));
+            ASSERT_TRUE(creatTable(g, tables::key(u"0"_s, paper)));
         sql::exec(g, u"insert into \"0A\"(th, DA) values (1, 'AB'), (2, 'C')"_s);
         sql::exec(g, u"insert into \"0B\"(th, DA) values (1, 'D'), (2, 'A'), (3, 'B')"_s);
         const char *rows[] = {"1001|甲|01|A卷|HC|90", "1002|乙|01|A卷|AC|80", "1003|丙|02|A卷|hD|70",
