@@ -3,6 +3,7 @@
 #include "data/data_functions.h"
 #include "data/data_ui.h"
 #include "data/dataset.h"
+#include "data/paged_rows_model.h"
 #include "data/sql.h"
 #include "data/tables.h"
 #include "data/tdm.h"
@@ -15,7 +16,6 @@
 #include "platform/ui/window_fit.h"
 #include "stats/scores/score_export.h"
 #include "stats/scores/single_subject.h"
-#include "stats/scores/subject_rows_model.h"
 #include "stats/scores/subject_statistics_window.h"
 #include "transfer/export_wizard_dialog.h"
 
@@ -57,15 +57,6 @@ QLineEdit *edit(const QString &name, QWidget *parent) {
     return e;
 }
 
-int columnOf(const QString &field) {
-    const QList<SubjectColumn> &columns = subjectColumns();
-    for (int c = 0; c < columns.size(); ++c) {
-        if (columns[c].field == field)
-            return c;
-    }
-    return -1;
-}
-
 bool isEnter(int key) {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
@@ -75,7 +66,8 @@ bool isEnter(int key) {
 TFormCJCLS::TFormCJCLS(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FormCJCLS"));
     setWindowTitle(QStringLiteral("单科成绩数据查询"));
-    m_model = new SubjectRowsModel(this);
+    m_model = new PagedRowsModel(this);
+    m_model->showNoRows(subjectColumnTitles());
 
     auto *layout = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
@@ -186,8 +178,8 @@ void TFormCJCLS::buildGrid() {
     DBGridEh1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGridEh1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     DBGridEh1->horizontalHeader()->setSectionsMovable(true);
-    DBGridEh1->setColumnHidden(columnOf(QStringLiteral("kgf")), true);
-    DBGridEh1->setColumnHidden(columnOf(QStringLiteral("zgf")), true);
+    DBGridEh1->setColumnHidden(subjectColumnOf(QStringLiteral("kgf")), true);
+    DBGridEh1->setColumnHidden(subjectColumnOf(QStringLiteral("zgf")), true);
 }
 
 QWidget *TFormCJCLS::buildButtons() {
@@ -262,7 +254,7 @@ void TFormCJCLS::FormShow() {
 }
 
 void TFormCJCLS::closeSubject() {
-    m_model->close();
+    m_model->showNoRows(subjectColumnTitles());
     m_query = SubjectQuery();
     m_query.grade = ComboBoxNJ->currentText();
     m_query.classListEnabled = classListEnabled();
@@ -352,7 +344,7 @@ void TFormCJCLS::runQuery(const SubjectQuery &query) {
     next.classListEnabled = classListEnabled();
     next.visibleColumns = visibleColumns();
     try {
-        m_model->open(Tdm::instance().gradedb(), next);
+        m_model->open(Tdm::instance().gradedb(), next.paged(), subjectColumnTitles());
     } catch (const DbError &) {
         m_query = SubjectQuery();
         throw;
@@ -470,7 +462,7 @@ void TFormCJCLS::BitBtn1Click() {
             if (!runFind(patternRows(m_query, text, getSQLstr(), order)))
                 return;
         } else {
-            const int row = m_model->rowOfExamNumber(text);
+            const int row = m_model->firstRowWith(QStringLiteral("kh"), text);
             if (row < 0) {
                 prompt.information(ExamNumberNotFoundMessage);
                 Edit2->setFocus();
@@ -485,7 +477,7 @@ void TFormCJCLS::BitBtn1Click() {
             Edit3->setFocus();
             return;
         }
-        const int row = m_model->firstRowOfName(name);
+        const int row = m_model->firstRowWith(QStringLiteral("xm"), name);
         if (row < 0) {
             prompt.information(NameNotFoundMessage);
             Edit3->setFocus();
@@ -518,8 +510,8 @@ QStringList TFormCJCLS::visibleColumns() const {
 }
 
 void TFormCJCLS::columnBoxClicked() {
-    DBGridEh1->setColumnHidden(columnOf(QStringLiteral("kgf")), !CBkgf->isChecked());
-    DBGridEh1->setColumnHidden(columnOf(QStringLiteral("zgf")), !CBzgf->isChecked());
+    DBGridEh1->setColumnHidden(subjectColumnOf(QStringLiteral("kgf")), !CBkgf->isChecked());
+    DBGridEh1->setColumnHidden(subjectColumnOf(QStringLiteral("zgf")), !CBzgf->isChecked());
     // With a score column shown the columns keep their own widths; without, they fill the grid.
     const bool fit = !CBkgf->isChecked() && !CBzgf->isChecked();
     DBGridEh1->horizontalHeader()->setSectionResizeMode(fit ? QHeaderView::Stretch
@@ -535,7 +527,7 @@ void TFormCJCLS::BitBtn2Click() {
     if (!choiceMade())
         return;
     const int row = DBGridEh1->currentIndex().row();
-    if (row < 0 || m_model->value(row, QStringLiteral("zcj")).isNull()) {
+    if (row < 0 || m_model->value(row, subjectColumnOf(QStringLiteral("zcj"))).isNull()) {
         Prompt::instance().information(UnscoredMessage);
         return;
     }
@@ -626,7 +618,7 @@ bool TFormCJCLS::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void TFormCJCLS::done(int result) {
-    m_model->close();
+    m_model->showNoRows(subjectColumnTitles());
     if (Tdm::exists() && Tdm::instance().FSX->isOpen())
         Tdm::instance().FSX->close();
     QDialog::done(result);
