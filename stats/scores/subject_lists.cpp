@@ -5,6 +5,7 @@
 #include "platform/report/report_painter.h"
 #include "stats/scores/subject_query.h"
 
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -44,6 +45,23 @@ struct GroupField {
     QString (*value)(const SubjectListRow &, int order);
 };
 
+// The width of a field's heading (in head) or of its widest value in rows (in value), whichever is
+// wider. A text that comes again (scores, ranks, class codes) is measured once: measuring shapes
+// the text, which is most of the time a long list takes to lay out.
+double widestOf(const GroupField &field, const QList<SubjectListRow> &rows, int order,
+                const report::TextMeasure &head, const report::TextMeasure &value) {
+    double widest = head.width(field.heading);
+    QSet<QString> measured;
+    for (const SubjectListRow &row : rows) {
+        QString text = field.value(row, order);
+        if (measured.contains(text))
+            continue;
+        widest = std::max(widest, value.width(text));
+        measured.insert(std::move(text));
+    }
+    return widest;
+}
+
 // The width the fields need to show their headings and every value of rows whole, text set at
 // `scale` times its size.
 double neededWidth(const QList<GroupField> &fields, const QList<SubjectListRow> &rows, int order,
@@ -52,9 +70,7 @@ double neededWidth(const QList<GroupField> &fields, const QList<SubjectListRow> 
     const report::TextMeasure value(valueStyle);
     double total = 0;
     for (const GroupField &field : fields) {
-        double widest = head.width(field.heading);
-        for (const SubjectListRow &row : rows)
-            widest = std::max(widest, value.width(field.value(row, order)));
+        const double widest = widestOf(field, rows, order, head, value);
         total += widest * report::MeasureSlack * scale + report::CellRoom;
     }
     return total;
@@ -80,10 +96,7 @@ QList<GroupField> fitted(QList<GroupField> fields, const QList<SubjectListRow> &
     QList<double> needed;
     QList<double> preferred;
     for (const GroupField &field : fields) {
-        double widest = head.width(field.heading);
-        for (const SubjectListRow &row : rows)
-            widest = std::max(widest, value.width(field.value(row, order)));
-        needed.append(widest * report::MeasureSlack + report::CellRoom);
+        needed.append(widestOf(field, rows, order, head, value) * report::MeasureSlack + report::CellRoom);
         preferred.append(field.width);
     }
     const QList<double> widths = report::fitWidths(needed, preferred, width);
