@@ -44,9 +44,8 @@ using widgets::button;
 using widgets::combo;
 using windowparts::setUsable;
 
-QLineEdit *numberEdit(const QString &name, const QString &text, QWidget *parent) {
-    auto *edit = new QLineEdit(text, parent);
-    edit->setObjectName(name);
+QLineEdit *numberEdit(QAnyStringView name, const QString &text, QWidget *parent) {
+    QLineEdit *edit = widgets::edit(name, parent, text);
     edit->setValidator(input::digits(edit));
     return edit;
 }

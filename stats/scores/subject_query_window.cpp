@@ -13,6 +13,7 @@
 #include "platform/ui/busy_cursor.h"
 #include "platform/ui/grid_editing.h"
 #include "platform/ui/input_rules.h"
+#include "platform/ui/widgets.h"
 #include "platform/ui/window_fit.h"
 #include "stats/scores/score_export.h"
 #include "stats/scores/single_subject.h"
@@ -39,23 +40,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-template <typename T> T *named(T *widget, const QString &name) {
-    widget->setObjectName(name);
-    return widget;
-}
-
-QPushButton *button(const QString &name, const QString &caption, QWidget *parent) {
-    auto *b = named(new QPushButton(caption, parent), name);
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLineEdit *edit(const QString &name, QWidget *parent) {
-    auto *e = named(new QLineEdit(parent), name);
-    e->setMaxLength(18);
-    return e;
-}
 
 bool isEnter(int key) {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
@@ -89,21 +73,21 @@ TFormCJCLS::~TFormCJCLS() = default;
 QWidget *TFormCJCLS::buildChoicePage() {
     auto *box = new QGroupBox(QStringLiteral(" 查询条件 "), this);
     auto *form = new QGridLayout(box);
-    ComboBoxNJ = named(new QComboBox(box), QStringLiteral("ComboBoxNJ"));
-    ComboBoxKM = named(new QComboBox(box), QStringLiteral("ComboBoxKM"));
-    ComboBox2 = named(new QComboBox(box), QStringLiteral("ComboBox2"));
+    ComboBoxNJ = widgets::named<QComboBox>("ComboBoxNJ", box);
+    ComboBoxKM = widgets::named<QComboBox>("ComboBoxKM", box);
+    ComboBox2 = widgets::named<QComboBox>("ComboBox2", box);
     ComboBox2->addItems({QStringLiteral("年级全部"), QStringLiteral("指定班级")});
-    ComboBox1 = named(new QComboBox(box), QStringLiteral("ComboBox1"));
+    ComboBox1 = widgets::named<QComboBox>("ComboBox1", box);
     ComboBox1->addItems(
         {QStringLiteral("按学生考号"), QStringLiteral("按年级名次"), QStringLiteral("按班级名次")});
-    Label5 = named(new QLabel(QStringLiteral("班级代码："), box), QStringLiteral("Label5"));
-    CListBoxBJ = named(new QListWidget(box), QStringLiteral("CListBoxBJ"));
+    Label5 = widgets::named<QLabel>("Label5", box, QStringLiteral("班级代码："));
+    CListBoxBJ = widgets::named<QListWidget>("CListBoxBJ", box);
     CListBoxBJ->setMaximumHeight(90);
-    SpeedButton1 = named(new QToolButton(box), QStringLiteral("SpeedButton1"));
+    SpeedButton1 = widgets::named<QToolButton>("SpeedButton1", box);
     SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
     SpeedButton1->setToolTip(QStringLiteral("显示选中的班级"));
-    CBkgf = named(new QCheckBox(QStringLiteral("显示客观分"), box), QStringLiteral("CBkgf"));
-    CBzgf = named(new QCheckBox(QStringLiteral("显示主观分"), box), QStringLiteral("CBzgf"));
+    CBkgf = widgets::named<QCheckBox>("CBkgf", box, QStringLiteral("显示客观分"));
+    CBzgf = widgets::named<QCheckBox>("CBzgf", box, QStringLiteral("显示主观分"));
 
     form->addWidget(new QLabel(QStringLiteral("选择年级："), box), 0, 0);
     form->addWidget(ComboBoxNJ, 0, 1);
@@ -128,18 +112,20 @@ QWidget *TFormCJCLS::buildChoicePage() {
 QWidget *TFormCJCLS::buildFindPage() {
     auto *box = new QGroupBox(QStringLiteral(" 查询方式 "), this);
     auto *grid = new QGridLayout(box);
-    RadioButton1 = named(new QRadioButton(QStringLiteral("按考号查询"), box), QStringLiteral("RadioButton1"));
-    RadioButton2 = named(new QRadioButton(QStringLiteral("按姓名查询"), box), QStringLiteral("RadioButton2"));
-    RadioButton3 = named(new QRadioButton(QStringLiteral("按考号范围"), box), QStringLiteral("RadioButton3"));
+    RadioButton1 = widgets::named<QRadioButton>("RadioButton1", box, QStringLiteral("按考号查询"));
+    RadioButton2 = widgets::named<QRadioButton>("RadioButton2", box, QStringLiteral("按姓名查询"));
+    RadioButton3 = widgets::named<QRadioButton>("RadioButton3", box, QStringLiteral("按考号范围"));
     RadioButton1->setChecked(true);
-    Edit2 = edit(QStringLiteral("Edit2"), box);
+    Edit2 = widgets::edit("Edit2", box);
     Edit2->setValidator(input::matching(QStringLiteral("[0-9*]*"), Edit2));
-    Edit3 = named(new QLineEdit(box), QStringLiteral("Edit3"));
-    Edit4 = edit(QStringLiteral("Edit4"), box);
-    Edit5 = edit(QStringLiteral("Edit5"), box);
+    Edit3 = widgets::named<QLineEdit>("Edit3", box);
+    Edit4 = widgets::edit("Edit4", box);
+    Edit5 = widgets::edit("Edit5", box);
+    for (QLineEdit *e : {Edit2, Edit4, Edit5})
+        e->setMaxLength(18);
     for (QLineEdit *e : {Edit4, Edit5})
         e->setValidator(input::digits(e));
-    BitBtn1 = button(QStringLiteral("BitBtn1"), QStringLiteral("查询(&F)"), box);
+    BitBtn1 = widgets::button("BitBtn1", QStringLiteral("查询(&F)"), box);
 
     grid->addWidget(RadioButton1, 0, 0);
     grid->addWidget(Edit2, 0, 1, 1, 3);
@@ -159,10 +145,10 @@ QWidget *TFormCJCLS::buildFindPage() {
 QWidget *TFormCJCLS::buildPrintPage() {
     auto *box = new QGroupBox(QStringLiteral(" 排序打印 "), this);
     auto *column = new QVBoxLayout(box);
-    RadioButton4 = named(new QRadioButton(QStringLiteral("考号排序表"), box), QStringLiteral("RadioButton4"));
-    RadioButton5 = named(new QRadioButton(QStringLiteral("成绩排序表"), box), QStringLiteral("RadioButton5"));
+    RadioButton4 = widgets::named<QRadioButton>("RadioButton4", box, QStringLiteral("考号排序表"));
+    RadioButton5 = widgets::named<QRadioButton>("RadioButton5", box, QStringLiteral("成绩排序表"));
     RadioButton4->setChecked(true);
-    Button1 = button(QStringLiteral("Button1"), QStringLiteral("排序打印(I)"), box);
+    Button1 = widgets::button("Button1", QStringLiteral("排序打印(I)"), box);
     column->addWidget(RadioButton4);
     column->addWidget(RadioButton5);
     column->addStretch();
@@ -171,7 +157,7 @@ QWidget *TFormCJCLS::buildPrintPage() {
 }
 
 void TFormCJCLS::buildGrid() {
-    DBGridEh1 = named(new QTableView(this), QStringLiteral("DBGridEh1"));
+    DBGridEh1 = widgets::named<QTableView>("DBGridEh1", this);
     DBGridEh1->setModel(m_model);
     DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGridEh1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -186,16 +172,16 @@ QWidget *TFormCJCLS::buildButtons() {
     auto *bar = new QWidget(this);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
-    BitBtn3 = button(QStringLiteral("BitBtn3"), QStringLiteral("数据导出(&O)"), bar);
-    BitBtn2 = button(QStringLiteral("BitBtn2"), QStringLiteral("数据统计(&D)"), bar);
-    BitBtn4 = button(QStringLiteral("BitBtn4"), QStringLiteral("打印预览(&P)"), bar);
+    BitBtn3 = widgets::button("BitBtn3", QStringLiteral("数据导出(&O)"), bar);
+    BitBtn2 = widgets::button("BitBtn2", QStringLiteral("数据统计(&D)"), bar);
+    BitBtn4 = widgets::button("BitBtn4", QStringLiteral("打印预览(&P)"), bar);
     BitBtn4->setToolTip(QStringLiteral("您可以随意调整列宽，得到您所需的报表样式！"));
-    BitBtn5 = button(QStringLiteral("BitBtn5"), QStringLiteral("关闭(&X)"), bar);
+    BitBtn5 = widgets::button("BitBtn5", QStringLiteral("关闭(&X)"), bar);
     row->addStretch();
     for (QPushButton *b : {BitBtn3, BitBtn2, BitBtn4, BitBtn5})
         row->addWidget(b);
 
-    PopupMenu1 = named(new QMenu(this), QStringLiteral("PopupMenu1"));
+    PopupMenu1 = widgets::named<QMenu>("PopupMenu1", this);
     const std::pair<const char *, SubjectList> entries[] = {
         {"N1", SubjectList::Table}, {"M1", SubjectList::TwoColumns}, {"N2", SubjectList::ThreeColumns}};
     const QString captions[] = {QStringLiteral("单列打印"), QStringLiteral("双列打印"),

@@ -57,22 +57,14 @@ const savedialog::Kind ChartFiles{u"chart"_s, u"位图文件(*.bmp);;所有文�
 
 using widgets::button;
 
-QRadioButton *radio(const QString &name, const QString &caption, QWidget *parent) {
-    auto *r = new QRadioButton(caption, parent);
-    r->setObjectName(name);
-    return r;
-}
-
-QCheckBox *check(const QString &name, const QString &caption, bool on, QWidget *parent) {
-    auto *c = new QCheckBox(caption, parent);
-    c->setObjectName(name);
+QCheckBox *check(QAnyStringView name, const QString &caption, bool on, QWidget *parent) {
+    QCheckBox *c = widgets::checkBox(name, caption, parent);
     c->setChecked(on);
     return c;
 }
 
-QLineEdit *digitsEdit(const QString &name, int maxLength, QWidget *parent) {
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(name);
+QLineEdit *digitsEdit(QAnyStringView name, int maxLength, QWidget *parent) {
+    QLineEdit *e = widgets::edit(name, parent);
     e->setMaxLength(maxLength);
     e->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]*"_s), e));
     e->setEnabled(false);
@@ -203,9 +195,9 @@ QWidget *TFormLCCJBJ::buildLeftPanel() {
 
     auto *scopeBox = new QGroupBox(u"比较范围"_s, left);
     auto *scopeLayout = new QGridLayout(scopeBox);
-    RadioButton1 = radio(u"RadioButton1"_s, u"年级"_s, scopeBox);
-    RadioButton2 = radio(u"RadioButton2"_s, u"班级"_s, scopeBox);
-    RadioButton3 = radio(u"RadioButton3"_s, u"考号"_s, scopeBox);
+    RadioButton1 = widgets::named<QRadioButton>(u"RadioButton1"_s, scopeBox, u"年级"_s);
+    RadioButton2 = widgets::named<QRadioButton>(u"RadioButton2"_s, scopeBox, u"班级"_s);
+    RadioButton3 = widgets::named<QRadioButton>(u"RadioButton3"_s, scopeBox, u"考号"_s);
     RadioButton1->setChecked(true);
     Edit1 = digitsEdit(u"Edit1"_s, 10, scopeBox);
     Edit2 = digitsEdit(u"Edit2"_s, 18, scopeBox);
@@ -218,11 +210,11 @@ QWidget *TFormLCCJBJ::buildLeftPanel() {
 
     auto *contentBox = new QGroupBox(u"比较内容"_s, left);
     auto *contentLayout = new QVBoxLayout(contentBox);
-    RadioButton4 = radio(u"RadioButton4"_s, u"图形比较科目"_s, contentBox);
+    RadioButton4 = widgets::named<QRadioButton>(u"RadioButton4"_s, contentBox, u"图形比较科目"_s);
     RadioButton4->setChecked(true);
     ComboBox2 = new QComboBox(contentBox);
     ComboBox2->setObjectName(u"ComboBox2"_s);
-    RadioButton5 = radio(u"RadioButton5"_s, u"报表统计科目"_s, contentBox);
+    RadioButton5 = widgets::named<QRadioButton>(u"RadioButton5"_s, contentBox, u"报表统计科目"_s);
     CHListKM = new QListWidget(contentBox);
     CHListKM->setObjectName(u"CHListKM"_s);
     auto *BitBtn5 = button(u"BitBtn5"_s, u"开始统计(&S)"_s, contentBox);
