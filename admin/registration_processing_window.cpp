@@ -14,6 +14,7 @@
 #include "platform/report/report_preview.h"
 #include "platform/ui/grid_editing.h"
 #include "platform/ui/input_rules.h"
+#include "platform/ui/window_parts.h"
 #include "transfer/export_wizard_dialog.h"
 #include "transfer/import_wizard_dialog.h"
 
@@ -358,10 +359,10 @@ void Tbmcl::Button1Click() {
     if (!requireGrade() || !m_tools->settleTypedRow())
         return;
     // The grid as it stands: its visible columns and their widths, the rows of the current query.
-    const report::Document document =
-        report::gridPrint(*m_model, report::visibleColumns(*DBGridEh1),
-                          registrationPrintOptions(gradeName(), QDate::currentDate()));
-    report::preview(document, this);
+    if (const auto document = windowparts::gridPrintShowingProgress(
+            *m_model, report::visibleColumns(*DBGridEh1),
+            registrationPrintOptions(gradeName(), QDate::currentDate()), this))
+        report::preview(*document, this);
 }
 
 void Tbmcl::ToolButton1_6Click() {

@@ -18,6 +18,7 @@
 #include "platform/ui/input_rules.h"
 #include "platform/ui/widgets.h"
 #include "platform/ui/window_fit.h"
+#include "platform/ui/window_parts.h"
 #include "platform/ui/window_run.h"
 #include "stats/scores/multi_statistics_window.h"
 #include "stats/scores/score_export.h"
@@ -386,5 +387,7 @@ void TFormDKCLM::BitBtn4Click() {
                         ? m_state.grade + QLatin1Char(' ') + date
                         : m_state.grade + QStringLiteral(" 班级:") + label + QLatin1Char(' ') + date;
     options.landscape = true;
-    report::preview(report::gridPrint(*m_model, report::visibleColumns(*DBGridEh1), options), this);
+    if (const auto document = windowparts::gridPrintShowingProgress(
+            *m_model, report::visibleColumns(*DBGridEh1), options, this))
+        report::preview(*document, this);
 }

@@ -15,6 +15,7 @@
 #include "platform/ui/save_dialog.h"
 #include "platform/ui/widgets.h"
 #include "platform/ui/window_fit.h"
+#include "platform/ui/window_parts.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -234,5 +235,5 @@ void StatisticsWindow::printGrid(QTableView &grid, const QString &pageTitle, boo
     const QString date = report::dateText(QDate::currentDate());
     options.title = label.isEmpty() ? date : u"班级:"_s + label + u"   "_s + date;
     options.landscape = landscape;
-    report::preview(report::gridPrint(*grid.model(), report::visibleColumns(grid), options), this);
+    windowparts::previewGrid(grid, options, this);
 }

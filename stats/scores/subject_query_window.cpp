@@ -10,11 +10,11 @@
 #include "platform/app_error.h"
 #include "platform/prompt.h"
 #include "platform/report/report_preview.h"
-#include "platform/ui/busy_cursor.h"
 #include "platform/ui/grid_editing.h"
 #include "platform/ui/input_rules.h"
 #include "platform/ui/widgets.h"
 #include "platform/ui/window_fit.h"
+#include "platform/ui/window_run.h"
 #include "stats/scores/score_export.h"
 #include "stats/scores/single_subject.h"
 #include "stats/scores/subject_statistics_window.h"
@@ -559,22 +559,29 @@ void TFormCJCLS::Button1Click() {
 
 void TFormCJCLS::print(SubjectList kind) {
     m_query.visibleColumns = visibleColumns();
-    report::Document document;
+    std::optional<report::Document> document;
     {
-        const BusyCursor busy;
+        // Tens of thousands of rows take seconds to read and lay out: shown as they go, and Cancel
+        // stops.
+        ProgressDialogRun run(this, QStringLiteral("打印"), QStringLiteral("正在准备打印，请稍候..."));
         // The rows are read again for the printout: the grid's current row stays where it is.
-        const QList<SubjectListRow> rows = subjectListRows(Tdm::instance().gradedb(), m_query);
+        const std::optional<QList<SubjectListRow>> rows =
+            subjectListRows(Tdm::instance().gradedb(), m_query, run);
+        if (!rows)
+            return;
         const SubjectListTitles titles = subjectListTitles(m_query, GetActiveKSName());
         if (kind == SubjectList::Table && (CBkgf->isChecked() || CBzgf->isChecked()))
             document = report::gridPrint(*m_model, report::visibleColumns(*DBGridEh1),
-                                         subjectGridPrintOptions(titles, summaryLine(rows)));
+                                         subjectGridPrintOptions(titles, summaryLine(*rows)), run);
         else
-            document = subjectListReport(kind, rows, titles);
+            document = subjectListReport(kind, *rows, titles, run);
     }
+    if (!document)
+        return;
     if (m_viewer)
-        m_viewer(document);
+        m_viewer(*document);
     else
-        report::preview(document, this);
+        report::preview(*document, this);
 }
 
 bool TFormCJCLS::eventFilter(QObject *watched, QEvent *event) {

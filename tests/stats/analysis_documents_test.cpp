@@ -173,6 +173,38 @@ QString pdfText(const QByteArray &pdf) {
     return pdfText(path);
 }
 
+// The sheet of an examinee who marked the most letters a code holds, against keys as long, prints
+// every question's "answer( key )" whole, where partial credit is read: no "…", every label read
+// back from the PDF.
+TEST(AnalysisPdf, TheSheetPrintsLongAnswersAndKeysWhole) {
+    QChar widest = u'A';
+    for (char16_t c = 33; c < 127; ++c) {
+        if (answerLetters(QString(QChar(c)), 1).size() > answerLetters(QString(widest), 1).size())
+            widest = QChar(c);
+    }
+    const QString letters = answerLetters(QString(widest), 1);
+    ASSERT_GE(letters.size(), 4) << letters.toStdString();
+    QVector<KeyEntry> key;
+    for (int th = 1; th <= 120; ++th)
+        key.append({th, th % 2 ? letters : letters.left(letters.size() - 1)});
+    const report::Document doc = sheetReport({u"高一"_s, u"数学"_s, u"03"_s, u"202612170000000001"_s,
+                                              u"王小明"_s, u"66.25"_s, u"20"_s, u"86.25"_s, u"3"_s, u"12"_s},
+                                             QString(120, widest), &key, Today);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"sheet.pdf"_s);
+    QString error;
+    ASSERT_TRUE(report::writePdf(doc, path, &error)) << error.toStdString();
+    static const QRegularExpression blanks(u"\\s+"_s);
+    const QString raw = pdfText(path, {u"-raw"_s});
+    EXPECT_FALSE(raw.contains(QChar(0x2026)));
+    const QString read = QString(raw).remove(blanks);
+    for (const KeyEntry &entry : key) {
+        const QString label = sheetLabel(entry.th, letters, entry.da).remove(blanks);
+        EXPECT_TRUE(read.contains(label)) << label.toStdString();
+    }
+    EXPECT_TRUE(read.contains(u"考号：202612170000000001"_s));
+}
+
 TEST(AnalysisPdf, EachReportWritesItsTitle) {
     QVector<KeyEntry> key{{1, u"AB"_s}};
     const std::pair<report::Document, QString> docs[] = {

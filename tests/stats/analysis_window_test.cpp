@@ -3,6 +3,7 @@
 #include "data/sql.h"
 #include "data/tables.h"
 #include "data/tdm.h"
+#include "platform/report/report_painter.h"
 #include "reading/answer_key.h"
 #include "reading/score_tables.h"
 #include "stats/analysis/answer_sheet_window.h"
@@ -10,6 +11,7 @@
 #include "stats/analysis/result_analysis_window.h"
 #include "tests/support/choose_item.h"
 #include "tests/support/named_child.h"
+#include "tests/support/preview_pdf.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/test_world.h"
 
@@ -23,6 +25,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -240,6 +243,40 @@ TEST_F(ResultAnalysis, ColumnChoiceHidesCountsAndPrintsTheRest) {
     EXPECT_TRUE(t.contains(u"正答率%"_s));
     EXPECT_FALSE(t.contains(u"答A人数"_s));
     EXPECT_TRUE(child<QTableView>(*window, "DBGridEh2")->isColumnHidden(rateColumn(u"答A人数"_s)));
+}
+
+// The band table and the rate table (every count column ticked with "全选") print every title and
+// every value whole: read back from the PDF of the document shown.
+TEST_F(ResultAnalysis, BandAndRateTablesPrintEveryTitleAndValueWhole) {
+    QTemporaryDir dir;
+    auto pdfOf = [&](const report::Document &doc, const QString &name) {
+        const QString path = dir.filePath(name);
+        QString error;
+        EXPECT_TRUE(report::writePdf(doc, path, &error)) << error.toStdString();
+        return path;
+    };
+    chooseSubject(0);
+    child<QLineEdit>(*window, "Edit3")->setText(u"10"_s);
+    tabs->setCurrentIndex(1);
+    ASSERT_EQ(tabs->currentIndex(), 1);
+    child<QPushButton>(*window, "BitBtn3")->click();
+    ASSERT_EQ(shown.size(), 1);
+    auto *bands = child<QTableView>(*window, "DBGridEh1");
+    ASSERT_GT(bands->model()->columnCount(), 5);
+    EXPECT_EQ(textsNotWholeInPdf(*bands, pdfOf(shown[0], u"bands.pdf"_s)), QStringList{});
+
+    tabs->setCurrentIndex(2);
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<TFormPrint *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        child<QCheckBox>(*dialog, "CheckBox1")->click(); // every box ticked
+        child<QPushButton>(*dialog, "BitBtn1")->click();
+    });
+    child<QPushButton>(*window, "BitBtn4")->click();
+    ASSERT_EQ(shown.size(), 2);
+    auto *rates = child<QTableView>(*window, "DBGridEh2");
+    EXPECT_FALSE(rates->isColumnHidden(rateColumn(u"答A人数"_s)));
+    EXPECT_EQ(textsNotWholeInPdf(*rates, pdfOf(shown[1], u"rates.pdf"_s)), QStringList{});
 }
 
 class SheetWindow : public World {

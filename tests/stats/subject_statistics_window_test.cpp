@@ -231,6 +231,7 @@ TEST_F(StatisticsWindow, PartAndStandardGridsPrintedAndExported) {
                                     QStringLiteral("第1部分1至1题"), QStringLiteral("第2部分2至2题"),
                                     QStringLiteral("平均分"), QStringLiteral("K4"), QStringLiteral("第1页")})
         EXPECT_TRUE(parts.contains(expected)) << expected.toStdString() << "\n" << parts.toStdString();
+    EXPECT_EQ(textsNotWholeInPdf(*child<QTableView>("DBGridEh1"), partPdf), QStringList{});
 
     const QString partCsv = dir.filePath(QStringLiteral("parts.csv"));
     prompt.answer(QStringList{partCsv, QStringLiteral("所有文件(*.*)")}).answer(Prompt::Ok);
@@ -257,6 +258,7 @@ TEST_F(StatisticsWindow, PartAndStandardGridsPrintedAndExported) {
          {QStringLiteral("期中初一 数学标准分成绩数据"), QStringLiteral("年级标准分"),
           QStringLiteral("班级名次"), QStringLiteral("1.1832"), QStringLiteral("第1页")})
         EXPECT_TRUE(standard.contains(expected)) << expected.toStdString() << "\n" << standard.toStdString();
+    EXPECT_EQ(textsNotWholeInPdf(*child<QTableView>("DBGridEh2"), standardPdf), QStringList{});
 
     const QString book = dir.filePath(QStringLiteral("standard.xlsx"));
     prompt.answer(QStringList{book, QStringLiteral("EXECL文件(*.xlsx)")}).answer(Prompt::Ok);
