@@ -59,6 +59,7 @@ public:
         texts << question;
         return false;
     }
+    bool confirmOverwrite(const QString &question) override { return confirm(question); }
     void cardStored(int session, int rows) override {
         stored = session;
         tableRows = rows;
