@@ -59,6 +59,12 @@ public:
     QList<bool> answers;
     int starts = 0;
     std::function<void(const QString &)> onRecord;
+    std::function<void()> onCardRequested;
+
+    void cardRequested() override {
+        if (onCardRequested)
+            onCardRequested();
+    }
 };
 
 // Events that keep every box; can ask to stop after a number of cards.
