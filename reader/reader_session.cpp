@@ -231,7 +231,13 @@ ReadingOutcome ReaderSession::run(const ReadingRun &run, RecordHandler &handler)
             return outcome;
         };
         QByteArray reply;
-        {
+        if (!handler.worksWhileFeeding()) {
+            try {
+                m_transport.send("/ ");
+            } catch (...) {
+                return requestFailed();
+            }
+        } else {
             // The driver's request waits until the reader has fed the card, which takes the reader
             // most of a card cycle; meanwhile the handler shows the cards before. The request runs
             // on a thread of its own, the only one using the driver until it ends (the future's

@@ -71,6 +71,7 @@ private:
     void examNumberRead(const QString &kh) override;
     void rowStored(qint64 rowid, qint64 replacedRowid) override;
     void cardStored(int sessionCards, int tableRows) override;
+    bool showsWhileFeeding() const override { return true; }
     void cardRequested() override;
 
     QTabWidget *PageControl1;

@@ -61,6 +61,7 @@ public:
     std::function<void(const QString &)> onRecord;
     std::function<void()> onCardRequested;
 
+    bool worksWhileFeeding() const override { return bool(onCardRequested); }
     void cardRequested() override {
         if (onCardRequested)
             onCardRequested();
