@@ -4,6 +4,7 @@
 #include "platform/files/codepage.h"
 #include "platform/files/save_file.h"
 #include "platform/paths.h"
+#include "platform/system_errors.h"
 
 #include <QFile>
 
@@ -59,10 +60,10 @@ void appendLog(const QString &file, const QString &text, const QString &codes) {
     QFile existing(file);
     if (existing.exists()) {
         if (!existing.open(QIODevice::ReadOnly))
-            throw AppError(file + QStringLiteral(": ") + existing.errorString());
+            throw AppError(file + QStringLiteral(": ") + systemerrors::fileText(existing));
         content = existing.readAll();
         if (existing.error() != QFileDevice::NoError)
-            throw AppError(file + QStringLiteral(": ") + existing.errorString());
+            throw AppError(file + QStringLiteral(": ") + systemerrors::fileText(existing));
     }
     content += *line;
     content += QByteArray(42, '=') + "\r\n";

@@ -91,10 +91,6 @@ struct Skip {};
 
 } // namespace
 
-QString nameTable(const QString &gradeNumber) {
-    return tables::names(gradeNumber);
-}
-
 std::optional<QString> strtoname(const QString &groups) {
     QByteArray bytes;
     for (int g = 0; g < 4; ++g) {
@@ -120,8 +116,8 @@ std::optional<QString> strtoname(const QString &groups) {
 RegistrationCardHandler::RegistrationCardHandler(const QSqlDatabase &sysdb, const QString &gradeNumber,
                                                  const RegistrationItems &items, int khTotal, bool filledLeft,
                                                  RegistrationEvents &events)
-    : m_db(sysdb), m_table(nameTable(gradeNumber)), m_items(items), m_khTotal(khTotal), m_left(filledLeft),
-      m_events(events) {}
+    : m_db(sysdb), m_table(tables::names(gradeNumber)), m_items(items), m_khTotal(khTotal),
+      m_left(filledLeft), m_events(events) {}
 
 void RegistrationCardHandler::prepare() {
     const QString t = sql::quoteIdent(m_table);
@@ -299,7 +295,7 @@ void checkHandRow(const Dataset &row, const QSqlDatabase &sysdb, const QString &
 }
 
 bool clearNameTable(Dataset &command, const QString &gradeNumber) {
-    command.setSql(QStringLiteral("delete from ") + sql::quoteIdent(nameTable(gradeNumber)));
+    command.setSql(QStringLiteral("delete from ") + sql::quoteIdent(tables::names(gradeNumber)));
     try {
         command.execSql();
     } catch (const DbError &) {

@@ -42,9 +42,6 @@ public:
     }
 };
 
-// The name table of grade number n ("1" for grade code 01): "xmk" + n. Raises unless n is a code.
-QString nameTable(const QString &gradeNumber);
-
 // Decodes a name written on the card as four groups of four digits, each two digits of GB2312 area
 // and two of position; a group "...." is a blank. nullopt when a group is invalid: it holds "."
 // or ">" without being "....", holds no digits, has an area outside 16 to 89 or a position

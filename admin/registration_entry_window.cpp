@@ -1,7 +1,9 @@
 #include "admin/registration_entry_window.h"
 
 #include "admin/record_grid_model.h"
+#include "admin/registration_windows.h"
 #include "data/data_functions.h"
+#include "data/tables.h"
 #include "data/tdm.h"
 #include "platform/app_error.h"
 #include "platform/prompt.h"
@@ -28,15 +30,9 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
-
-// A row the check before posting refused without a word of its own.
-QString rowNotSavedMessage() {
-    return QStringLiteral("此行未能保存");
-}
 
 const QString clearAllCaption = QStringLiteral("清除(&C)...");
 const QString tickAllCaption = QStringLiteral("全选(&A)...");
@@ -113,7 +109,7 @@ TBMLR::TBMLR(QWidget *parent) : QDialog(parent) {
 
     // Hand-typed rows are checked before the database sees them, so a refusal can say why.
     Tdm::instance().xmk->setBeforePost([this](Dataset &row) {
-        checkHandRow(row, Tdm::instance().sysdb(), nameTable(m_gradeNumber));
+        checkHandRow(row, Tdm::instance().sysdb(), tables::names(m_gradeNumber));
         return true;
     });
 
@@ -190,32 +186,8 @@ void TBMLR::buildReadingPage(QWidget *page) {
 
 void TBMLR::buildMaintenancePage(QWidget *page) {
     auto *layout = new QVBoxLayout(page);
-    auto *ToolBar1 = new QToolBar(page);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    const QStringList hints = {QStringLiteral("保存"), QStringLiteral("刷新"), QStringLiteral("增加"),
-                               QStringLiteral("删除"), QStringLiteral("取消"), QStringLiteral("编辑")};
-    const QList<void (TBMLR::*)()> actions = {&TBMLR::ToolButton1_1Click, &TBMLR::ToolButton1_2Click,
-                                              &TBMLR::ToolButton1_3Click, &TBMLR::ToolButton1_4Click,
-                                              &TBMLR::ToolButton1_5Click, &TBMLR::ToolButton1_6Click};
-    for (int i = 0; i < hints.size(); ++i) {
-        auto *button = new QToolButton(ToolBar1);
-        button->setObjectName(QStringLiteral("ToolButton1_%1").arg(i + 1));
-        button->setText(hints[i]);
-        button->setToolTip(hints[i]);
-        button->setEnabled(i == 5);
-        ToolBar1->addWidget(button);
-        const auto action = actions[i];
-        connect(button, &QToolButton::clicked, this, guarded([this, action] { (this->*action)(); }));
-        m_tools << button;
-    }
-    BitBtn1 = new QPushButton(QStringLiteral("清空"), ToolBar1);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setToolTip(QStringLiteral("清空"));
-    ToolBar1->addWidget(BitBtn1);
-    connect(BitBtn1, &QPushButton::clicked, this, guarded([this] { BitBtn1Click(); }));
-    layout->addWidget(ToolBar1);
-
-    DBGrid1 = new QTableView(page);
+    // Parented when laid out, after the toolbar: the focus moves from the toolbar into the grid.
+    DBGrid1 = new QTableView;
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     m_model = new RecordGridModel(Tdm::instance().xmk, this);
     DBGrid1->setModel(m_model);
@@ -223,6 +195,15 @@ void TBMLR::buildMaintenancePage(QWidget *page) {
     QPalette titles = DBGrid1->horizontalHeader()->palette();
     titles.setColor(QPalette::ButtonText, Qt::blue);
     DBGrid1->horizontalHeader()->setPalette(titles);
+    m_tools = new NameGridTools(DBGrid1, m_model,
+                                {[this] { Tab2init(); },
+                                 [this] {
+                                     gridedit::dropEditor(DBGrid1);
+                                     Tab2init();
+                                 },
+                                 [this] { ToolButton1_6Click(); }, [this] { BitBtn1Click(); }},
+                                this);
+    layout->addWidget(m_tools->buildToolBar(page, QStringLiteral("BitBtn1")));
     layout->addWidget(DBGrid1);
     connect(m_model, &RecordGridModel::postFailed, this,
             [](const QString &text) { Prompt::instance().information(text); });
@@ -286,7 +267,7 @@ void TBMLR::Button2Click() {
         return;
     }
     Tdm &dm = Tdm::instance();
-    dm.xmk->setSql(QStringLiteral("select * from ") + nameTable(m_gradeNumber) +
+    dm.xmk->setSql(QStringLiteral("select * from ") + tables::names(m_gradeNumber) +
                    QStringLiteral(" order by kh"));
     dm.xmk->open();
     const int khTotal = examNumberLength(CreateElementArray(dm.sysdb()));
@@ -324,7 +305,8 @@ void TBMLR::Tab2init() {
         columns.append({field, title});
     m_model->setColumns(columns);
     Dataset &xmk = *Tdm::instance().xmk;
-    xmk.setSql(QStringLiteral("select * from ") + nameTable(m_gradeNumber) + QStringLiteral(" order by kh"));
+    xmk.setSql(QStringLiteral("select * from ") + tables::names(m_gradeNumber) +
+               QStringLiteral(" order by kh"));
     xmk.open();
 }
 
@@ -339,7 +321,7 @@ void TBMLR::pageChanged(int index) {
         return;
     }
     // Leaving the grid while editing saves what was typed; a refused row keeps the page open.
-    if (m_lastPage == 1 && index != 1 && m_tools[0]->isEnabled() && !save()) {
+    if (m_lastPage == 1 && index != 1 && m_tools->editing() && !m_tools->save()) {
         stay();
         return;
     }
@@ -351,73 +333,11 @@ void TBMLR::pageChanged(int index) {
     }
 }
 
-void TBMLR::setEditing(bool editing) {
-    for (int i = 0; i < 5; ++i)
-        m_tools[i]->setEnabled(editing);
-    m_model->setEditable(editing);
-    DBGrid1->setEditTriggers(editing ? QAbstractItemView::AllEditTriggers
-                                     : QAbstractItemView::NoEditTriggers);
-}
-
 void TBMLR::ToolButton1_6Click() {
-    setEditing(true);
+    m_tools->setEditing(true);
     Dataset &xmk = *Tdm::instance().xmk;
     xmk.close();
     xmk.open();
-}
-
-void TBMLR::ToolButton1_1Click() {
-    save();
-}
-
-bool TBMLR::save() {
-    // A cell still being typed into belongs to the row that is saved; the cursor stays where it was.
-    gridedit::commitEditor(DBGrid1);
-    const gridedit::KeepCurrentCell keep(DBGrid1);
-    try {
-        if (!m_model->postPending())
-            throw AppError(rowNotSavedMessage());
-    } catch (const AppError &e) {
-        // The typed row stays, so the user can put it right and save again.
-        Prompt::instance().information(e.message());
-        return false;
-    }
-    setEditing(false);
-    Tab2init();
-    return true;
-}
-
-void TBMLR::ToolButton1_2Click() {
-    gridedit::dropEditor(DBGrid1);
-    Tab2init();
-}
-
-void TBMLR::ToolButton1_3Click() {
-    gridedit::commitEditor(DBGrid1);
-    try {
-        if (!m_model->appendRow({}))
-            throw AppError(rowNotSavedMessage());
-    } catch (const AppError &e) {
-        Prompt::instance().information(e.message());
-        return;
-    }
-    if (!gridedit::startTyping(DBGrid1, m_model->pendingRow()))
-        DBGrid1->setCurrentIndex(m_model->index(m_model->pendingRow(), 0));
-}
-
-void TBMLR::ToolButton1_4Click() {
-    if (m_model->rowCount() == 0)
-        return;
-    if (!Prompt::instance().confirmDestructive(QStringLiteral("删除当前记录？"), Prompt::Ok | Prompt::Cancel,
-                                               QStringLiteral("提示")))
-        return;
-    const int row = DBGrid1->currentIndex().isValid() ? DBGrid1->currentIndex().row() : 0;
-    m_model->removeRow(row);
-}
-
-void TBMLR::ToolButton1_5Click() {
-    gridedit::dropEditor(DBGrid1);
-    m_model->cancelPending();
 }
 
 void TBMLR::BitBtn1Click() {
@@ -434,20 +354,15 @@ void TBMLR::BitBtn1Click() {
 
 void TBMLR::gridFocusChanged(QWidget *old, QWidget *now) {
     // Leaving the grid while editing saves what was typed, as the save button does.
-    if (!old || !now || !m_tools[0]->isEnabled())
+    if (!old || !now || !m_tools->editing())
         return;
     if (within(old, DBGrid1) && !within(now, DBGrid1) && within(now, this))
-        save();
+        m_tools->save();
 }
 
 void TBMLR::done(int result) {
-    // A typed row that cannot be saved keeps the window open; "取消" gives it up.
-    if (m_model->pendingRow() >= 0 && m_tools[0]->isEnabled()) {
-        bool saved = false;
-        runGuarded([&] { saved = save(); });
-        if (!saved)
-            return;
-    }
+    if (!m_tools->mayClose())
+        return;
     if (Tdm::exists() && Tdm::instance().xmk->isOpen())
         Tdm::instance().xmk->close();
     QDialog::done(result);

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QList>
 
+class NameGridTools;
 class QCheckBox;
 class QComboBox;
 class QKeyEvent;
@@ -12,7 +13,6 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QTableView;
-class QToolButton;
 class RecordGridModel;
 
 // "录入报名信息卡": registers the examinees of one grade into its name table, from registration
@@ -45,13 +45,6 @@ private:
     RegistrationItems items() const;
     void Tab2init();
     void pageChanged(int index);
-    void setEditing(bool editing);
-    void ToolButton1_1Click(); // save
-    bool save();               // false when the typed row was refused and stays
-    void ToolButton1_2Click(); // refresh
-    void ToolButton1_3Click(); // add
-    void ToolButton1_4Click(); // delete
-    void ToolButton1_5Click(); // cancel
     void ToolButton1_6Click(); // edit
     void BitBtn1Click();       // empty the table
     void gridFocusChanged(QWidget *old, QWidget *now);
@@ -71,7 +64,7 @@ private:
     QLineEdit *Edit1;
     QLineEdit *Edit2;
     QLineEdit *Edit3;
-    QList<QToolButton *> m_tools; // ToolButton1_1 .. ToolButton1_6
+    NameGridTools *m_tools; // the toolbar ToolBar1 over the grid
     QPushButton *BitBtn1;
     QTableView *DBGrid1;
     RecordGridModel *m_model;

@@ -5,13 +5,16 @@
 #include "admin/record_grid_model.h"
 #include "admin/registration.h"
 #include "admin/registration_processing.h"
+#include "admin/registration_windows.h"
 #include "data/data_functions.h"
+#include "data/tables.h"
 #include "data/tdm.h"
 #include "platform/app_error.h"
 #include "platform/prompt.h"
 #include "platform/report/report_preview.h"
 #include "platform/ui/grid_editing.h"
 #include "platform/ui/input_rules.h"
+#include "platform/ui/window_parts.h"
 #include "transfer/export_wizard_dialog.h"
 #include "transfer/import_wizard_dialog.h"
 
@@ -30,7 +33,6 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -93,8 +95,8 @@ Tbmcl::Tbmcl(QWidget *parent) : QDialog(parent) {
 
     auto *gridBox = new QGroupBox(u" 报名信息显示 "_s, this);
     auto *gridLayout = new QVBoxLayout(gridBox);
-    buildToolBar(gridBox, gridLayout);
-    DBGridEh1 = new QTableView(gridBox);
+    // Parented when laid out, after the toolbar: the focus moves from the toolbar into the grid.
+    DBGridEh1 = new QTableView;
     DBGridEh1->setObjectName(u"DBGridEh1"_s);
     DBGridEh1->setToolTip(u"您可以随意调整列宽，得到您所需的报表样式！"_s);
     m_model = new RecordGridModel(Tdm::instance().xmk, this);
@@ -111,6 +113,11 @@ Tbmcl::Tbmcl(QWidget *parent) : QDialog(parent) {
     QPalette titles = header->palette();
     titles.setColor(QPalette::ButtonText, Qt::blue);
     header->setPalette(titles);
+    m_tools = new NameGridTools(DBGridEh1, m_model,
+                                {[this] { reopenXmk(); }, [this] { ToolButton1_2Click(); },
+                                 [this] { ToolButton1_6Click(); }, [this] { BitBtn4Click(); }},
+                                this);
+    gridLayout->addWidget(m_tools->buildToolBar(gridBox, u"BitBtn4"_s));
     gridLayout->addWidget(DBGridEh1);
     layout->addWidget(gridBox, 1);
 
@@ -132,7 +139,7 @@ Tbmcl::Tbmcl(QWidget *parent) : QDialog(parent) {
             [this](const QModelIndex &now) { m_model->setCurrent(now.row()); });
     // Hand-typed rows are checked before the database sees them, so a refusal can say why.
     xmk->setBeforePost([this](Dataset &row) {
-        checkHandRow(row, Tdm::instance().sysdb(), nameTable(m_gradeNumber));
+        checkHandRow(row, Tdm::instance().sysdb(), tables::names(m_gradeNumber));
         for (const NameColumn &c : nameColumns()) {
             if (row.fieldIndex(c.column) < 0)
                 continue;
@@ -193,32 +200,6 @@ void Tbmcl::buildSearchBox(QWidget *box) {
 
     m_modes[0]->setChecked(true);
     chooseMode(0);
-}
-
-void Tbmcl::buildToolBar(QWidget *parent, QBoxLayout *layout) {
-    auto *ToolBar1 = new QToolBar(parent);
-    ToolBar1->setObjectName(u"ToolBar1"_s);
-    const QStringList hints = {u"保存"_s, u"刷新"_s, u"增加"_s, u"删除"_s, u"取消"_s, u"编辑"_s};
-    const QList<void (Tbmcl::*)()> actions = {&Tbmcl::ToolButton1_1Click, &Tbmcl::ToolButton1_2Click,
-                                              &Tbmcl::ToolButton1_3Click, &Tbmcl::ToolButton1_4Click,
-                                              &Tbmcl::ToolButton1_5Click, &Tbmcl::ToolButton1_6Click};
-    for (int i = 0; i < hints.size(); ++i) {
-        auto *button = new QToolButton(ToolBar1);
-        button->setObjectName(u"ToolButton1_%1"_s.arg(i + 1));
-        button->setText(hints[i]);
-        button->setToolTip(hints[i]);
-        button->setEnabled(i == 5);
-        ToolBar1->addWidget(button);
-        const auto action = actions[i];
-        connect(button, &QToolButton::clicked, this, guarded([this, action] { (this->*action)(); }));
-        m_tools << button;
-    }
-    auto *BitBtn4 = new QPushButton(u"清空"_s, ToolBar1);
-    BitBtn4->setObjectName(u"BitBtn4"_s);
-    BitBtn4->setToolTip(u"清空"_s);
-    ToolBar1->addWidget(BitBtn4);
-    connect(BitBtn4, &QPushButton::clicked, this, guarded([this] { BitBtn4Click(); }));
-    layout->addWidget(ToolBar1);
 }
 
 void Tbmcl::buildButtons(QBoxLayout *layout) {
@@ -297,7 +278,7 @@ bool Tbmcl::requireGrade() {
 void Tbmcl::BitBtn1Click() {
     if (!requireGrade())
         return;
-    if (!settleTypedRow())
+    if (!m_tools->settleTypedRow())
         return;
     if (m_modes[1]->isChecked())
         searchByName();
@@ -375,81 +356,26 @@ void Tbmcl::openResult(const QString &sql, const QVariantList &values) {
 }
 
 void Tbmcl::Button1Click() {
-    if (!requireGrade() || !settleTypedRow())
+    if (!requireGrade() || !m_tools->settleTypedRow())
         return;
     // The grid as it stands: its visible columns and their widths, the rows of the current query.
-    const report::Document document =
-        report::gridPrint(*m_model, report::visibleColumns(*DBGridEh1),
-                          registrationPrintOptions(gradeName(), QDate::currentDate()));
-    report::preview(document, this);
-}
-
-void Tbmcl::setEditing(bool editing) {
-    for (int i = 0; i < 5; ++i)
-        m_tools[i]->setEnabled(editing);
-    m_model->setEditable(editing);
-    DBGridEh1->setEditTriggers(editing ? QAbstractItemView::AllEditTriggers
-                                       : QAbstractItemView::NoEditTriggers);
+    if (const auto document = windowparts::gridPrintShowingProgress(
+            *m_model, report::visibleColumns(*DBGridEh1),
+            registrationPrintOptions(gradeName(), QDate::currentDate()), this))
+        report::preview(*document, this);
 }
 
 void Tbmcl::ToolButton1_6Click() {
     if (gradeName().isEmpty() || m_gradeNumber.isEmpty())
         return;
-    setEditing(true);
+    m_tools->setEditing(true);
     reopenXmk();
-}
-
-void Tbmcl::ToolButton1_1Click() {
-    save();
-}
-
-bool Tbmcl::save() {
-    gridedit::commitEditor(DBGridEh1);
-    const gridedit::KeepCurrentCell keep(DBGridEh1);
-    try {
-        if (!m_model->postPending())
-            throw AppError(u"此行未能保存"_s);
-    } catch (const AppError &e) {
-        // The typed row stays, so the user can put it right and save again.
-        Prompt::instance().information(e.message());
-        return false;
-    }
-    setEditing(false);
-    reopenXmk();
-    return true;
 }
 
 void Tbmcl::ToolButton1_2Click() {
     gridedit::dropEditor(DBGridEh1);
     const gridedit::KeepCurrentCell keep(DBGridEh1);
     reopenXmk();
-}
-
-void Tbmcl::ToolButton1_3Click() {
-    gridedit::commitEditor(DBGridEh1);
-    try {
-        if (!m_model->appendRow({}))
-            throw AppError(u"此行未能保存"_s);
-    } catch (const AppError &e) {
-        Prompt::instance().information(e.message());
-        return;
-    }
-    if (!gridedit::startTyping(DBGridEh1, m_model->pendingRow()))
-        DBGridEh1->setCurrentIndex(m_model->index(m_model->pendingRow(), 0));
-}
-
-void Tbmcl::ToolButton1_4Click() {
-    if (m_model->rowCount() == 0)
-        return;
-    if (!Prompt::instance().confirmDestructive(u"删除当前记录？"_s, Prompt::Ok | Prompt::Cancel, u"提示"_s))
-        return;
-    const int row = DBGridEh1->currentIndex().isValid() ? DBGridEh1->currentIndex().row() : 0;
-    m_model->removeRow(row);
-}
-
-void Tbmcl::ToolButton1_5Click() {
-    gridedit::dropEditor(DBGridEh1);
-    m_model->cancelPending();
 }
 
 void Tbmcl::BitBtn4Click() {
@@ -468,7 +394,7 @@ void Tbmcl::BitBtn4Click() {
 }
 
 void Tbmcl::Button3Click() {
-    if (!requireGrade() || !settleTypedRow())
+    if (!requireGrade() || !m_tools->settleTypedRow())
         return;
     auto *dialog = new TFormzfxg(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -479,7 +405,7 @@ void Tbmcl::Button3Click() {
 void Tbmcl::BitBtn2Click() {
     if (!requireGrade())
         return;
-    if (!settleTypedRow())
+    if (!m_tools->settleTypedRow())
         return;
     auto *wizard = new TFormdatainput(nameImportSetup(m_gradeNumber), this);
     wizard->setAttribute(Qt::WA_DeleteOnClose);
@@ -487,7 +413,7 @@ void Tbmcl::BitBtn2Click() {
 }
 
 void Tbmcl::BitBtn3Click() {
-    if (!requireGrade() || !settleTypedRow())
+    if (!requireGrade() || !m_tools->settleTypedRow())
         return;
     const Dataset &xmk = *Tdm::instance().xmk;
     ExportWizardSetup setup;
@@ -502,12 +428,6 @@ void Tbmcl::BitBtn3Click() {
     wizard->exec();
 }
 
-bool Tbmcl::settleTypedRow() {
-    // A row still being typed is saved (or refused, and then stays) before a tool works on the rows.
-    gridedit::commitEditor(DBGridEh1);
-    return m_model->pendingRow() < 0 || save();
-}
-
 void Tbmcl::showRowCount() {
     m_rowCount->setText(u" 表格显示记录数："_s + QString::number(Tdm::instance().xmk->rowCount()));
 }
@@ -520,13 +440,8 @@ void Tbmcl::reopenXmk() {
 }
 
 void Tbmcl::done(int result) {
-    // A typed row that cannot be saved keeps the window open; "取消" gives it up.
-    if (m_model->pendingRow() >= 0 && m_tools[0]->isEnabled()) {
-        bool saved = false;
-        runGuarded([&] { saved = save(); });
-        if (!saved)
-            return;
-    }
+    if (!m_tools->mayClose())
+        return;
     if (Tdm::exists() && Tdm::instance().xmk->isOpen())
         Tdm::instance().xmk->close();
     QDialog::done(result);

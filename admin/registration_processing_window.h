@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QList>
 
+class NameGridTools;
 class QComboBox;
 class QKeyEvent;
 class QLabel;
@@ -10,7 +11,6 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTableView;
-class QToolButton;
 class RecordGridModel;
 
 // "报名信息处理": looks after the name table of one grade once it is filled: finds examinees by exam
@@ -35,7 +35,6 @@ protected:
 
 private:
     void buildSearchBox(QWidget *box);
-    void buildToolBar(QWidget *parent, class QBoxLayout *layout);
     void buildButtons(class QBoxLayout *layout);
 
     void comboxinit();
@@ -47,18 +46,11 @@ private:
     void searchByRange();
     // Opens a search result; an empty one puts the previous query back and says so.
     void openResult(const QString &sql, const QVariantList &values);
-    void Button1Click(); // print
-    void setEditing(bool editing);
-    void ToolButton1_1Click(); // save
-    bool save();               // false when the typed row was refused and stays
+    void Button1Click();       // print
     void ToolButton1_2Click(); // refresh
-    void ToolButton1_3Click(); // add
-    void ToolButton1_4Click(); // delete
-    void ToolButton1_5Click(); // cancel
     void ToolButton1_6Click(); // edit
     void BitBtn4Click();       // empty the table
     bool requireGrade();
-    bool settleTypedRow();
     void Button3Click(); // bulk edit
     void BitBtn2Click(); // import
     void BitBtn3Click(); // export
@@ -76,6 +68,6 @@ private:
     QPushButton *BitBtn1;
     QTableView *DBGridEh1;
     RecordGridModel *m_model;
-    QList<QToolButton *> m_tools; // ToolButton1_1 .. ToolButton1_6
-    QLabel *m_rowCount;           // panel 0 of StatusBar1
+    NameGridTools *m_tools; // the toolbar ToolBar1 over the grid
+    QLabel *m_rowCount;     // panel 0 of StatusBar1
 };

@@ -7,6 +7,7 @@
 #include "platform/app_error.h"
 #include "platform/paths.h"
 #include "platform/prompt.h"
+#include "platform/system_errors.h"
 #include "platform/ui/save_dialog.h"
 #include "reader/driver_holder.h"
 
@@ -299,7 +300,7 @@ bool Tmain::loadBackground(const QString &file) {
         QImageReader reader(file);
         reader.setAutoTransform(true);
         image = reader.read();
-        reason = reader.errorString();
+        reason = systemerrors::imageText(reader.error());
     }
     if (image.isNull()) {
         Prompt::instance().error(QStringLiteral("不能载入背景图片“%1”：%2").arg(file, reason));

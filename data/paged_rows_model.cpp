@@ -4,6 +4,7 @@
 #include "platform/numbers.h"
 
 #include <QScopeGuard>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -19,6 +20,7 @@ void PagedRowsModel::open(const QSqlDatabase &db, const PagedQuery &query, const
     m_pageOrder.clear();
     m_titles = titles;
     m_db = db;
+    m_table = query.table;
     m_rowsSql = QStringLiteral("select rowid, ") + query.columns.join(QStringLiteral(", ")) +
                 QStringLiteral(" from ") + query.table + QStringLiteral(" where rowid in (");
     QString ids = QStringLiteral("select rowid from ") + query.table;
@@ -41,11 +43,16 @@ void PagedRowsModel::open(const QSqlDatabase &db, const PagedQuery &query, const
 }
 
 void PagedRowsModel::clear() {
+    showNoRows({});
+}
+
+void PagedRowsModel::showNoRows(const QStringList &titles) {
     beginResetModel();
     m_ids.clear();
     m_pages.clear();
     m_pageOrder.clear();
-    m_titles.clear();
+    m_titles = titles;
+    m_table.clear();
     endResetModel();
 }
 
@@ -93,6 +100,31 @@ int PagedRowsModel::heldRows() const {
     return n;
 }
 
+QVariant PagedRowsModel::value(int row, int column) const {
+    if (row < 0 || row >= m_ids.size() || column < 0 || column >= m_titles.size())
+        return {};
+    return page(row / PageRows).value(row % PageRows).value(column);
+}
+
+int PagedRowsModel::firstRowWith(const QString &field, const QVariant &value) const {
+    if (m_ids.isEmpty())
+        return -1;
+    QSqlQuery q = sql::exec(m_db,
+                            QStringLiteral("select rowid from ") + m_table + QStringLiteral(" where ") +
+                                sql::quoteIdent(field) + QStringLiteral(" = ?"),
+                            {value});
+    QSet<qint64> matches;
+    while (q.next())
+        matches.insert(q.value(0).toLongLong());
+    if (matches.isEmpty())
+        return -1;
+    for (int row = 0; row < m_ids.size(); ++row) {
+        if (matches.contains(m_ids[row]))
+            return row;
+    }
+    return -1;
+}
+
 int PagedRowsModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : int(m_ids.size());
 }
@@ -106,8 +138,8 @@ QVariant PagedRowsModel::data(const QModelIndex &index, int role) const {
         (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::TextAlignmentRole) ||
         index.row() >= m_ids.size() || index.column() >= m_titles.size())
         return {};
-    const QVariant value = page(index.row() / PageRows).value(index.row() % PageRows).value(index.column());
-    return role == Qt::TextAlignmentRole ? numbers::cellAlignment(value) : value;
+    const QVariant v = value(index.row(), index.column());
+    return role == Qt::TextAlignmentRole ? numbers::cellAlignment(v) : v;
 }
 
 QVariant PagedRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -35,9 +35,18 @@ public:
     // rows).
     void open(const QSqlDatabase &db, const PagedQuery &query, const QStringList &titles);
     void clear();
+    // No rows under these column titles: a grid keeps its column settings (hidden columns, widths)
+    // while nothing is open.
+    void showNoRows(const QStringList &titles);
 
     // Rows held in memory now (a few pages at most).
     int heldRows() const;
+
+    // The value in a column of a row, or an invalid QVariant outside the rows.
+    QVariant value(int row, int column) const;
+    // The first row, in the query's order, whose field (a column of the table, named bare) equals
+    // value, or -1 when none of the rows has it. Raises DbError.
+    int firstRowWith(const QString &field, const QVariant &value) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -50,6 +59,7 @@ private:
     const QList<QVariantList> &page(int number) const;
 
     QSqlDatabase m_db;
+    QString m_table;   // quoted
     QString m_rowsSql; // the select of a page's rows by rowid, without the rowid list
     QStringList m_titles;
     QList<qint64> m_ids; // rowids in the query's order

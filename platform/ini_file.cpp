@@ -1,6 +1,7 @@
 #include "platform/ini_file.h"
 
 #include "platform/files/save_file.h"
+#include "platform/system_errors.h"
 
 #include <QFile>
 #include <QTextStream>
@@ -13,7 +14,7 @@ bool IniFile::load() {
     if (!file.exists())
         return true;
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        m_error = file.errorString();
+        m_error = systemerrors::fileText(file);
         return false;
     }
     QTextStream in(&file);

@@ -3,6 +3,7 @@
 #include "platform/app_error.h"
 #include "platform/files/codepage.h"
 #include "platform/files/save_file.h"
+#include "platform/system_errors.h"
 
 #include <QFile>
 
@@ -52,10 +53,10 @@ std::optional<Layout> layoutOf(const QString &path, const QByteArray &data) {
 QByteArray readAll(const QString &path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("不能打开文件“%1”：%2").arg(path, f.errorString()));
+        throw AppError(QStringLiteral("不能打开文件“%1”：%2").arg(path, systemerrors::fileText(f)));
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
-        throw AppError(QStringLiteral("不能读取文件“%1”：%2").arg(path, f.errorString()));
+        throw AppError(QStringLiteral("不能读取文件“%1”：%2").arg(path, systemerrors::fileText(f)));
     return bytes;
 }
 

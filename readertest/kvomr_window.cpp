@@ -4,6 +4,7 @@
 #include "platform/files/save_file.h"
 #include "platform/paths.h"
 #include "platform/prompt.h"
+#include "platform/system_errors.h"
 #include "platform/ui/input_rules.h"
 #include "platform/ui/widgets.h"
 #include "platform/ui/window_fit.h"
@@ -558,7 +559,8 @@ QString TForm1::uploadFile() {
     if (!m_uploadDir)
         m_uploadDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kvomr-XXXXXX"));
     const QString copy = m_uploadDir->filePath(QStringLiteral("format.txt"));
-    QString error = m_uploadDir->errorString();
+    QString error =
+        systemerrors::fromSystemText(m_uploadDir->errorString(), QStringLiteral("无法创建临时文件夹"));
     if (!m_uploadDir->isValid() || !savefile::writeWhole(copy, table->formatText(), &error)) {
         Prompt::instance().information(
             QStringLiteral("不能写入上传用的格式文件“%1”：%2。格式没有传给阅读机！").arg(copy, error));

@@ -3,6 +3,7 @@
 #include "platform/app_error.h"
 #include "platform/files/codepage.h"
 #include "platform/ini_file.h"
+#include "platform/system_errors.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -50,7 +51,7 @@ void TestLog::writelog(const QString &cards, const QString &errorName, const QSt
     QFile f(m_path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append) ||
         f.write(line(cards, errorName, time, count) + "\r\n") < 0 || !f.flush())
-        throw AppError(QStringLiteral("不能写入“%1”：%2").arg(m_path, f.errorString()));
+        throw AppError(QStringLiteral("不能写入“%1”：%2").arg(m_path, systemerrors::fileText(f)));
 }
 
 bool TestSettings::exists(const QString &iniPath) {

@@ -49,7 +49,7 @@ double number(const QString &text) {
 }
 
 QString quotedKey(const QString &kmid, QChar paper) {
-    return sql::quoteIdent(keyTableName(kmid, paper));
+    return sql::quoteIdent(tables::key(kmid, paper));
 }
 
 QString decimalText(double value) {
@@ -69,10 +69,6 @@ std::optional<SubjectSettings> findSubjectSettingsByCode(const QSqlDatabase &db,
 bool hasSubjectivePart(const QString &zgfs) {
     const QString t = zgfs.trimmed();
     return !t.isEmpty() && t != QLatin1String("0") && t != QLatin1String("0.0");
-}
-
-QString keyTableName(const QString &kmid, QChar paper) {
-    return tables::key(kmid, paper);
 }
 
 bool creatTable(const QSqlDatabase &db, const QString &table) {
@@ -103,7 +99,7 @@ void chooseSubject(const QSqlDatabase &db, const QString &kmmc, const QString &k
     else
         sql::exec(db, QStringLiteral("insert into csk (kmmc, kmid) values (?, ?)"), {kmmc, kmid});
     for (QChar paper : {QLatin1Char('A'), QLatin1Char('B')}) {
-        const QString table = keyTableName(kmid, paper);
+        const QString table = tables::key(kmid, paper);
         if (!hasTable(db, table) && !creatTable(db, table))
             throw AppError(KeyTablesFailed);
     }

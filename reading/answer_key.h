@@ -30,10 +30,6 @@ std::optional<SubjectSettings> findSubjectSettingsByCode(const QSqlDatabase &db,
 // trimming and neither "0" nor "0.0".
 bool hasSubjectivePart(const QString &zgfs);
 
-// Name of the key table of subject kmid for paper 'A' or 'B' ("0A"); raises DbError when kmid is
-// no code or paper is neither letter. Table names start with a digit: quote them in SQL.
-QString keyTableName(const QString &kmid, QChar paper);
-
 // Creates a key table and its unique index on th. False when the database refused.
 bool creatTable(const QSqlDatabase &db, const QString &table);
 

@@ -1,21 +1,20 @@
 #include "reading/answer_key_window.h"
 
-#include "reading/marking_intake.h"
-
-#include "platform/ui/input_rules.h"
-
-#include "reader/reader_dispatch.h"
-#include "reader/reader_session.h"
-
 #include "data/data_functions.h"
 #include "data/sql.h"
+#include "data/tables.h"
 #include "data/tdm.h"
 #include "platform/app_error.h"
 #include "platform/prompt.h"
+#include "platform/ui/busy_cursor.h"
+#include "platform/ui/input_rules.h"
+#include "platform/ui/widgets.h"
 #include "platform/ui/window_fit.h"
 #include "reader/card_fields.h"
+#include "reader/reader_dispatch.h"
+#include "reader/reader_session.h"
+#include "reading/marking_intake.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -66,13 +65,8 @@ void info(const QString &text) {
     Prompt::instance().information(text);
 }
 
-template <typename T> T *named(T *widget, const char *name) {
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
 QLineEdit *numberBox(const char *name, bool point) {
-    auto *edit = named(new QLineEdit, name);
+    auto *edit = widgets::named<QLineEdit>(name, nullptr);
     edit->setValidator(point ? input::score(edit) : input::digits(edit));
     return edit;
 }
@@ -91,10 +85,10 @@ void Tbzda::setKeyCardReader(KeyCardReader reader) {
 Tbzda::Tbzda(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("bzda"));
     setWindowTitle(QStringLiteral("标准答案录入"));
-    PageControl1 = named(new QTabWidget, "PageControl1");
-    auto *page1 = named(new QWidget, "TabSheet1");
-    auto *page2 = named(new QWidget, "TabSheet2");
-    auto *page3 = named(new QWidget, "TabSheet3");
+    PageControl1 = widgets::named<QTabWidget>("PageControl1", nullptr);
+    auto *page1 = widgets::named<QWidget>("TabSheet1", nullptr);
+    auto *page2 = widgets::named<QWidget>("TabSheet2", nullptr);
+    auto *page3 = widgets::named<QWidget>("TabSheet3", nullptr);
     buildPage1(page1);
     buildPage2(page2);
     buildPage3(page3);
@@ -102,7 +96,7 @@ Tbzda::Tbzda(QWidget *parent) : QDialog(parent) {
     PageControl1->addTab(scrollable(page1), QStringLiteral(" 常规设置 "));
     PageControl1->addTab(scrollable(page2), QStringLiteral(" 分数设置 "));
     PageControl1->addTab(scrollable(page3), QStringLiteral(" 录入答案 "));
-    BitBtn1 = named(new QPushButton(QStringLiteral("关闭(&X)")), "BitBtn1");
+    BitBtn1 = widgets::named<QPushButton>("BitBtn1", nullptr, QStringLiteral("关闭(&X)"));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(BitBtn1);
@@ -126,9 +120,9 @@ Tbzda::~Tbzda() {
 }
 
 void Tbzda::buildPage1(QWidget *page) {
-    ComboBox1 = named(new QComboBox, "ComboBox1");
-    ComboBoxkm = named(new QComboBox, "ComboBoxkm");
-    ComboBoxkp = named(new QComboBox, "ComboBoxkp");
+    ComboBox1 = widgets::named<QComboBox>("ComboBox1", nullptr);
+    ComboBoxkm = widgets::named<QComboBox>("ComboBoxkm", nullptr);
+    ComboBoxkp = widgets::named<QComboBox>("ComboBoxkp", nullptr);
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(new QLabel(QStringLiteral("在此选择您要录入的年级、科目及录入答题卡的类型！")));
     const std::pair<const char *, QComboBox *> groups[] = {
@@ -148,7 +142,7 @@ void Tbzda::buildPage2(QWidget *page) {
     Editdx = numberBox("Editdx", false);
     Editkgzf = numberBox("Editkgzf", true);
     Editzgzf = numberBox("Editzgzf", true);
-    BitBtn3 = named(new QPushButton(QStringLiteral("保存分题(&I)")), "BitBtn3");
+    BitBtn3 = widgets::named<QPushButton>("BitBtn3", nullptr, QStringLiteral("保存分题(&I)"));
     auto *split = new QGroupBox(QStringLiteral(" 分题设置 "));
     auto *splitLayout = new QGridLayout(split);
     splitLayout->addWidget(new QLabel(QStringLiteral("试题总数")), 0, 0);
@@ -159,10 +153,10 @@ void Tbzda::buildPage2(QWidget *page) {
     splitLayout->addWidget(Editzgzf, 2, 1);
     splitLayout->addWidget(BitBtn3, 3, 1);
 
-    duokelable = named(new QLabel(QStringLiteral("科目选择")), "duokelable");
-    ComboBoxduoke = named(new QComboBox, "ComboBoxduoke");
-    CheckBox2 = named(new QCheckBox(QStringLiteral("部份")), "CheckBox2");
-    ComboBox2 = named(new QComboBox, "ComboBox2");
+    duokelable = widgets::named<QLabel>("duokelable", nullptr, QStringLiteral("科目选择"));
+    ComboBoxduoke = widgets::named<QComboBox>("ComboBoxduoke", nullptr);
+    CheckBox2 = widgets::named<QCheckBox>("CheckBox2", nullptr, QStringLiteral("部份"));
+    ComboBox2 = widgets::named<QComboBox>("ComboBox2", nullptr);
     for (int i = 1; i <= 9; ++i)
         ComboBox2->addItem(QString::number(i));
     ComboBox2->setEnabled(false);
@@ -170,9 +164,9 @@ void Tbzda::buildPage2(QWidget *page) {
     Edit6 = numberBox("Edit6", false);
     Edit7 = numberBox("Edit7", true);
     Edit8 = numberBox("Edit8", true);
-    Labelzgf = named(new QLabel(QStringLiteral("主观总分")), "Labelzgf");
+    Labelzgf = widgets::named<QLabel>("Labelzgf", nullptr, QStringLiteral("主观总分"));
     Editzgf = numberBox("Editzgf", true);
-    BitBtn4 = named(new QPushButton(QStringLiteral("保存分数(&S)")), "BitBtn4");
+    BitBtn4 = widgets::named<QPushButton>("BitBtn4", nullptr, QStringLiteral("保存分数(&S)"));
     auto *range = new QGroupBox(QStringLiteral(" 分数设置 "));
     auto *rangeLayout = new QGridLayout(range);
     rangeLayout->addWidget(duokelable, 0, 0);
@@ -195,7 +189,7 @@ void Tbzda::buildPage2(QWidget *page) {
     Labelzgf->hide();
     Editzgf->hide();
 
-    BitBtn2 = named(new QPushButton(QStringLiteral("计算器(&C)..")), "BitBtn2");
+    BitBtn2 = widgets::named<QPushButton>("BitBtn2", nullptr, QStringLiteral("计算器(&C).."));
     auto *calculator = new QGroupBox(QStringLiteral(" 计算器 "));
     (new QVBoxLayout(calculator))->addWidget(BitBtn2);
 
@@ -227,19 +221,19 @@ void Tbzda::buildPage2(QWidget *page) {
 }
 
 void Tbzda::buildPage3(QWidget *page) {
-    DBGridEh1 = named(new QTableView, "DBGridEh1");
-    CheckBox1 = named(new QCheckBox(QStringLiteral("详细分数设置")), "CheckBox1");
-    CBdaxt = named(new QCheckBox(QStringLiteral("A、B卷答案相同")), "CBdaxt");
+    DBGridEh1 = widgets::named<QTableView>("DBGridEh1", nullptr);
+    CheckBox1 = widgets::named<QCheckBox>("CheckBox1", nullptr, QStringLiteral("详细分数设置"));
+    CBdaxt = widgets::named<QCheckBox>("CBdaxt", nullptr, QStringLiteral("A、B卷答案相同"));
     CBdaxt->setChecked(true);
-    A = named(new QRadioButton(QStringLiteral("A卷")), "A");
-    B = named(new QRadioButton(QStringLiteral("B卷")), "B");
-    C = named(new QRadioButton(QStringLiteral("C卷")), "C");
-    D = named(new QRadioButton(QStringLiteral("D卷")), "D");
+    A = widgets::named<QRadioButton>("A", nullptr, QStringLiteral("A卷"));
+    B = widgets::named<QRadioButton>("B", nullptr, QStringLiteral("B卷"));
+    C = widgets::named<QRadioButton>("C", nullptr, QStringLiteral("C卷"));
+    D = widgets::named<QRadioButton>("D", nullptr, QStringLiteral("D卷"));
     A->setChecked(true);
     B->setEnabled(false);
     C->setEnabled(false);
     D->setEnabled(false);
-    BitBtn5 = named(new QPushButton(QStringLiteral("读卡(R)..")), "BitBtn5");
+    BitBtn5 = widgets::named<QPushButton>("BitBtn5", nullptr, QStringLiteral("读卡(R).."));
     auto *detail = new QGroupBox(QStringLiteral("详细分数设置"));
     auto *detailLayout = new QHBoxLayout(detail);
     for (QWidget *w : std::initializer_list<QWidget *>{CheckBox1, CBdaxt, A, B, C, D})
@@ -398,20 +392,20 @@ void Tbzda::saveSplit() {
         return;
     }
     m_total.reset();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    BusyCursor busy;
     try {
         ::saveSplit(gradedb(), subjectName(), m_curKmid, split);
     } catch (const AppError &e) {
-        QApplication::restoreOverrideCursor();
+        busy.release();
         info(e.message());
         return;
     }
-    QApplication::restoreOverrideCursor();
+    busy.release();
     Edit5->setFocus();
 }
 
 void Tbzda::saveRange() {
-    const QString keyA = sql::quoteIdent(keyTableName(m_curKmid, QLatin1Char('A')));
+    const QString keyA = sql::quoteIdent(tables::key(m_curKmid, QLatin1Char('A')));
     if (sql::scalar(gradedb(), QStringLiteral("select count(*) from ") + keyA).toInt() == 0) {
         info(QStringLiteral("请先保存分题设置"));
         return;
@@ -445,15 +439,15 @@ void Tbzda::saveRange() {
         range.bf = ComboBox2->currentText();
     if (!Editzgf->isHidden())
         range.zgf6 = Editzgf->text().toDouble();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    BusyCursor busy;
     try {
         ::saveRange(gradedb(), m_curKmid, range);
     } catch (const AppError &e) {
-        QApplication::restoreOverrideCursor();
+        busy.release();
         info(e.message());
         return;
     }
-    QApplication::restoreOverrideCursor();
+    busy.release();
     if (total < maximum) {
         if (CheckBox2->isChecked() && ComboBox2->currentIndex() < ComboBox2->count() - 1)
             ComboBox2->setCurrentIndex(ComboBox2->currentIndex() + 1);
@@ -491,7 +485,7 @@ void Tbzda::showKey() {
         m_grid->setEditStrategy(QSqlTableModel::OnFieldChange);
         DBGridEh1->setModel(m_grid);
     }
-    m_grid->setTable(keyTableName(m_curKmid, paper));
+    m_grid->setTable(tables::key(m_curKmid, paper));
     m_grid->setSort(m_grid->fieldIndex(QStringLiteral("th")), Qt::AscendingOrder);
     if (!m_grid->select())
         throw DbError(m_grid->lastError().text());

@@ -4,10 +4,10 @@
 #include "data/tdm.h"
 #include "platform/app_error.h"
 #include "platform/prompt.h"
+#include "platform/ui/busy_cursor.h"
 #include "platform/ui/window_fit.h"
 #include "platform/ui/window_run.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDate>
 #include <QGroupBox>
@@ -134,19 +134,16 @@ void TFormCJHC::BitBtn2Click() {
     request.connectionString = dm.gradeConnectionString();
     request.date = QDate::currentDate();
 
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    BusyCursor busy;
     try {
         ProgressBarRun progress(GradProgress1);
         mergeGrade(dm.gradedb(), request, progress);
     } catch (const MergeRefused &e) {
-        QApplication::restoreOverrideCursor();
+        busy.release();
         prompt.information(e.message());
         return;
-    } catch (...) {
-        QApplication::restoreOverrideCursor();
-        throw;
     }
-    QApplication::restoreOverrideCursor();
+    busy.release();
     // The register changed under the shared dataset.
     if (dm.BAK->isOpen())
         dm.BAK->close();

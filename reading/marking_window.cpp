@@ -1,5 +1,6 @@
 #include "reading/marking_window.h"
 
+#include "platform/ui/busy_cursor.h"
 #include "platform/ui/input_rules.h"
 
 #include "data/data_functions.h"
@@ -584,8 +585,7 @@ void TFormyj::showHeldBack(bool paint) {
 void TFormyj::BitBtn3Click() {
     if (m_run)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    const BusyCursor busy;
     Dataset &ds = *Tdm::instance().InsertCJB;
     if (ds.state() == Dataset::State::Edit || ds.state() == Dataset::State::Insert) {
         try {

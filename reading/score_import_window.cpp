@@ -7,13 +7,13 @@
 #include "data/tdm.h"
 #include "platform/app_error.h"
 #include "platform/prompt.h"
+#include "platform/ui/busy_cursor.h"
 #include "platform/ui/widgets.h"
 #include "reading/ranks.h"
 #include "reading/score_import.h"
 #include "reading/score_tables.h"
 #include "transfer/import_wizard_dialog.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -22,7 +22,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -31,12 +30,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString ChooseBoth = u"请选择您要导入的年级及科目！"_s;
-
-// The hourglass for the life of a scope, restored also when an error escapes.
-auto busyCursor() {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    return qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-}
 
 } // namespace
 
@@ -215,7 +208,7 @@ void TFormDR::BitBtn3Click() {
         return;
     }
     {
-        const auto busy = busyCursor();
+        const BusyCursor busy;
         rankScoreTable(db, m_kmid);
     }
     Prompt::instance().information(u"排名处理完成！"_s);

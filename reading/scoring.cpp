@@ -99,7 +99,7 @@ ScoreKey CreateBZDAArray(const QSqlDatabase &db, const QString &kmid, QChar pape
     QSqlQuery q(db);
     try {
         q = sql::exec(db, QStringLiteral("select th, da") + columns + QStringLiteral(" from ") +
-                              sql::quoteIdent(keyTableName(kmid, paper)) + QStringLiteral(" order by th"));
+                              sql::quoteIdent(tables::key(kmid, paper)) + QStringLiteral(" order by th"));
     } catch (const DbError &) {
         throw AppError(KeyOpenFailed);
     }
@@ -130,7 +130,7 @@ double roundScore(double value) {
 
 QVector<Tbzdadk> subSubjectList(const QSqlDatabase &db, const QString &kmid) {
     QSqlQuery q = sql::exec(db, QStringLiteral("select th, trim(coalesce(dxkmid, '')) from ") +
-                                    sql::quoteIdent(keyTableName(kmid, QLatin1Char('A'))) +
+                                    sql::quoteIdent(tables::key(kmid, QLatin1Char('A'))) +
                                     QStringLiteral(" order by th"));
     QVector<Tbzdadk> list;
     QHash<QString, qsizetype> at; // sub-subject code -> place in list
@@ -154,7 +154,7 @@ QVector<Tbzdadk> subSubjectList(const QSqlDatabase &db, const QString &kmid) {
 
 QVector<double> subjectiveMaxima(const QSqlDatabase &db, const QString &kmid) {
     QSqlQuery q = sql::exec(db, QStringLiteral("select trim(coalesce(dxkmid, '')), coalesce(zgf6, 0) from ") +
-                                    sql::quoteIdent(keyTableName(kmid, QLatin1Char('A'))) +
+                                    sql::quoteIdent(tables::key(kmid, QLatin1Char('A'))) +
                                     QStringLiteral(" order by th"));
     QVector<double> maxima;
     QHash<QString, qsizetype> at; // group -> place in maxima

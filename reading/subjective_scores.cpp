@@ -34,7 +34,7 @@ QString scoreTable(const QString &kmid) {
 }
 
 QString zgfTable(const QString &kmid) {
-    return sql::quoteIdent(subjectiveTable(kmid));
+    return sql::quoteIdent(tables::subjective(kmid));
 }
 
 // Exam numbers a subjective row can be merged under: blank or missing ones are never a row.
@@ -133,13 +133,9 @@ double rowTotal(const QVariant &kgf, const QVariant &zgf) {
     return (kgf.isNull() ? 0.0 : kgf.toDouble()) + (zgf.isNull() ? 0.0 : zgf.toDouble());
 }
 
-QString subjectiveTable(const QString &kmid) {
-    return tables::subjective(kmid);
-}
-
 bool Createzgfcj(const QSqlDatabase &db, const QString &kmid, QString *error) {
     try {
-        const QString table = subjectiveTable(kmid);
+        const QString table = tables::subjective(kmid);
         if (hasTable(db, table))
             return true;
         sql::exec(db, QStringLiteral("Create Table ") + table +

@@ -60,9 +60,6 @@ std::optional<QVariant> parseTypedScore(const QString &text);
 // The total of a row: objective plus subjective score, a missing one counting as 0.
 double rowTotal(const QVariant &kgf, const QVariant &zgf);
 
-// "cjzgf" + kmid after checking that kmid is a code (raises DbError otherwise).
-QString subjectiveTable(const QString &kmid);
-
 inline const QString CreateSubjectiveTableFailed = QStringLiteral("创建主观分成绩表失败！");
 
 // Creates "cjzgf" + kmid when missing. True when it exists afterwards; false when the database

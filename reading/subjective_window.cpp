@@ -1,5 +1,6 @@
 #include "reading/subjective_window.h"
 
+#include "platform/ui/busy_cursor.h"
 #include "platform/ui/input_rules.h"
 
 #include "data/data_ui.h"
@@ -129,14 +130,6 @@ bool confirmDelete() {
 bool ask(const QString &text) {
     return Prompt::instance().question(text) == Prompt::Ok;
 }
-
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor &) = delete;
-    BusyCursor &operator=(const BusyCursor &) = delete;
-};
 
 // Score cards as this window asks and tells about them.
 class WindowCardPrompts final : public SubjectiveCardPrompts {

@@ -4,6 +4,7 @@
 #include "platform/files/grid_export.h"
 #include "platform/files/outfile.h"
 #include "platform/prompt.h"
+#include "platform/ui/grid_editing.h"
 #include "platform/ui/save_dialog.h"
 #include "platform/ui/widgets.h"
 
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -143,17 +143,6 @@ void Tdataout::restoreColumns() {
     }
 }
 
-QList<int> Tdataout::shownColumns() const {
-    QList<int> columns;
-    const QHeaderView *header = m_setup.grid->horizontalHeader();
-    for (int visual = 0; visual < header->count(); ++visual) {
-        const int section = header->logicalIndex(visual);
-        if (!m_setup.grid->isColumnHidden(section))
-            columns << section;
-    }
-    return columns;
-}
-
 QString Tdataout::selection() {
     if (m_setup.gridColumnNames.isEmpty()) {
         QList<bool> tickedFields;
@@ -163,7 +152,7 @@ QString Tdataout::selection() {
     }
     applyBoxes();
     QStringList names;
-    for (int section : shownColumns())
+    for (int section : gridedit::visibleColumns(*m_setup.grid))
         names << m_setup.gridColumnNames.value(section);
     restoreColumns();
     return dbfColumnSelection(names, m_setup.sql);
@@ -203,7 +192,7 @@ bool Tdataout::outfile(const QString &path) {
     // as the grid shows them.
     applyBoxes();
     const auto restore = qScopeGuard([this] { restoreColumns(); });
-    const QList<int> columns = shownColumns();
+    const QList<int> columns = gridedit::visibleColumns(*m_setup.grid);
     bool written = true;
     try {
         gridexport::write(*m_setup.grid->model(), columns, gridFormat(format()), path);

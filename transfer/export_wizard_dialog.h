@@ -50,8 +50,6 @@ private:
     // The grid back as its window showed it: the columns of enabled boxes shown, of disabled ones
     // hidden (their window hides them).
     void restoreColumns();
-    // Model columns the grid shows, in the grid's order.
-    QList<int> shownColumns() const;
     QString selection();
     bool outdbf(const QString &path);
     bool outfile(const QString &path);

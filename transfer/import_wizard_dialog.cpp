@@ -2,10 +2,10 @@
 
 #include "platform/app_error.h"
 #include "platform/prompt.h"
+#include "platform/ui/busy_cursor.h"
 #include "platform/ui/save_dialog.h"
 #include "platform/ui/widgets.h"
 
-#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -218,19 +217,16 @@ void TFormdatainput::run() {
     QStringList mapped;
     for (const TargetBox *box : std::as_const(m_boxes))
         mapped << box->text().trimmed();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    BusyCursor busy;
     ImportCounts counts;
     try {
         counts = m_setup.import(*m_source, mapped);
     } catch (const AppError &e) {
-        restore.dismiss();
-        QApplication::restoreOverrideCursor();
+        busy.release();
         Prompt::instance().information(m_setup.failureMessage + u'\n' + e.message());
         return;
     }
-    restore.dismiss();
-    QApplication::restoreOverrideCursor();
+    busy.release();
     Prompt::instance().information(importDoneMessage(counts));
     close();
 }

@@ -10,6 +10,7 @@
 // bench_analysis [rows] [runs]; exits 1 when a table differs or a goal is missed.
 #include "bench/support/bench.h"
 #include "data/sql.h"
+#include "data/tables.h"
 #include "reading/answer_codes.h"
 #include "reading/answer_key.h"
 #include "reading/score_tables.h"
@@ -47,7 +48,7 @@ void build(const QSqlDatabase &db, int rows) {
         throw AppError(error);
     sql::Transaction transaction(db);
     for (QChar paper : {u'A', u'B'}) {
-        const QString table = keyTableName(u"0"_s, paper);
+        const QString table = tables::key(u"0"_s, paper);
         if (!creatTable(db, table))
             throw AppError(u"cannot create "_s + table);
         QSqlQuery key = sql::prepare(db, u"insert into \"%1\"(th, DA) values (?, ?)"_s.arg(table));

@@ -6,6 +6,7 @@
 // bench_past_exams [examinees]   (default 2000)
 #include "bench/support/bench.h"
 #include "data/sql.h"
+#include "data/tables.h"
 #include "stats/summaries/past_exams.h"
 
 #include <QCoreApplication>
@@ -78,7 +79,7 @@ int main(int argc, char **argv) {
             buildExam(path, examinees, e);
             exams.append({name, path});
         }
-        QVector<ReportSubject> subjects = {{QStringLiteral("zcj"), TotalEntry}};
+        QVector<ReportSubject> subjects = {{tables::Total, TotalEntry}};
         for (int k = 1; k <= Subjects; ++k)
             subjects.append({QStringLiteral("cj%1").arg(k), QStringLiteral("科目%1").arg(k)});
 

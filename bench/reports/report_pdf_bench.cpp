@@ -116,7 +116,6 @@ int main(int argc, char **argv) {
         runs, [] {},
         [&] {
             const report::Document doc = subjectListReport(SubjectList::ExamNumbers, list, titles);
-            pages = report::paginate(doc).size();
             written &= report::writePdf(doc, path, &error);
         },
         [&] { plainPdf(list, plainPath); });
@@ -124,11 +123,17 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "writing the PDF failed: %s\n", qPrintable(error));
         return 1;
     }
+    // The pages are counted apart from the timed runs: writing lays them out once, as the reference
+    // does, and a second layout only to count them would be work the reference is spared.
+    const double layoutMs = bench::millis(
+        [&] { pages = report::paginate(subjectListReport(SubjectList::ExamNumbers, list, titles)).size(); });
     const qsizetype expected = (rows + 4 * SortedListLinesPerPage - 1) / (4 * SortedListLinesPerPage);
     std::printf("rows %d, pages %lld (expected %lld), PDF %.1f MiB, reference %.1f MiB\n", rows,
                 static_cast<long long>(pages), static_cast<long long>(expected),
                 double(QFileInfo(path).size()) / (1024.0 * 1024.0),
                 double(QFileInfo(plainPath).size()) / (1024.0 * 1024.0));
+    std::printf("of ours: building and laying out the pages alone %.1f ms, the rest is painting the PDF\n",
+                layoutMs);
     bool ok = pages == expected;
     ok &= bench::same("reference: entries read back whole", cut(list, words(plainPath)));
     ok &= bench::same("list: entries read back whole", cut(list, words(path)));

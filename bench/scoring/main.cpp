@@ -18,6 +18,7 @@
 // bench_scoring [--runs N] [--plain] [rows ...]   (--plain: without the combined paper)
 #include "bench/support/bench.h"
 #include "data/sql.h"
+#include "data/tables.h"
 #include "reading/answer_codes.h"
 #include "reading/answer_key.h"
 #include "reading/ranks.h"
@@ -57,7 +58,7 @@ QString examNumber(int i) {
 }
 
 void makeKey(const QSqlDatabase &db, QChar paper, QRandomGenerator &random) {
-    const QString table = keyTableName(QStringLiteral("0"), paper);
+    const QString table = tables::key(QStringLiteral("0"), paper);
     if (!hasTable(db, table) && !creatTable(db, table))
         throw AppError(QStringLiteral("cannot create ") + table);
     QString cols = QStringLiteral("th, da, df, bff");

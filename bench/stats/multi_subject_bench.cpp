@@ -10,9 +10,9 @@
 //
 // bench_multi_subject [examinees] [runs]   (defaults 500000, 3)
 #include "bench/support/bench.h"
+#include "bench/support/district_grade.h"
 #include "data/sql.h"
 #include "platform/long_run.h"
-#include "reading/score_tables.h"
 #include "stats/scores/multi_subject.h"
 
 #include <QCoreApplication>
@@ -33,35 +33,6 @@ QList<multisubject::Subject> subjects() {
     for (int k = 1; k <= Subjects; ++k)
         out.append({QString::number(k), QStringLiteral("科目%1").arg(k), k == Subjects});
     return out;
-}
-
-// Score tables with missing rows, empty scores, empty ranks and a few rows without a class code;
-// the name table of grade 1 for most examinees.
-void fill(const QSqlDatabase &db, const QSqlDatabase &sys, int n) {
-    sql::Transaction t(db);
-    for (int k = 1; k <= Subjects; ++k) {
-        CreatCjkTablb(db, QString::number(k));
-        // Whole numbers only are written into the statement.
-        QString text = QStringLiteral(
-            "with recursive s(i) as (select 0 union all select i + 1 from s where i < LAST) insert into cjK "
-            "(kh, xm, bjdm, zcj, njmc, bjmc) select printf('2026%08d', i), '考生' || i, case when i % 997 = "
-            "5 "
-            "then '' else printf('%02d', i % 60 + 1) end, case when (i * K) % 211 = 0 then null else "
-            "((i * 7919 + K * 104729) % 301) * 0.5 end, case when i % 503 = 0 then null else (i * 13) % N + "
-            "1 "
-            "end, case when i % 509 = 0 then null else i % 60 + 1 end from s where (i + K) % 97 <> 0");
-        text.replace(QStringLiteral("LAST"), QString::number(n - 1))
-            .replace(QStringLiteral("N"), QString::number(n))
-            .replace(QStringLiteral("K"), QString::number(k));
-        sql::exec(db, text);
-    }
-    t.commit();
-    sql::exec(sys, QStringLiteral("create table xmk1 (kh varchar(20), ksname varchar(10), BZ varchar(50))"));
-    sql::exec(sys,
-              QStringLiteral("with recursive s(i) as (select 0 union all select i + 1 from s where i < ?) "
-                             "insert into xmk1 select printf('2026%08d', i), '姓名' || i, "
-                             "case when i % 7 = 0 then '借读' end from s where i % 10 <> 3"),
-              {n - 1});
 }
 
 // The reference of zcjbzf: one statement with window functions over the merged table.
@@ -169,7 +140,7 @@ Size runSize(int n, int runs, bool &ok) {
         std::exit(2);
     Size out;
     {
-        fill(db, sys, n);
+        bench::fillDistrictGrade(db, sys, n, Subjects);
         const QList<multisubject::Subject> all = subjects();
         QList<multisubject::Subject> ticked = all;
         ticked.removeAt(Unticked - 1);

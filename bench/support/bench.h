@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -119,6 +120,24 @@ inline bool same(const char *what, qint64 differences) {
     std::printf("%-40s %s (%lld differences)\n", what, differences == 0 ? "equal" : "DIFFER",
                 static_cast<long long>(differences));
     return differences == 0;
+}
+
+// A field of this process's /proc/self/status in KiB ("VmHWM:" its peak resident memory), or -1.
+inline long statusKb(const char *key) {
+    std::FILE *f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return -1;
+    long kb = -1;
+    char line[256];
+    const std::size_t length = std::strlen(key);
+    while (std::fgets(line, sizeof line, f)) {
+        if (std::strncmp(line, key, length) == 0) {
+            kb = std::atol(line + length);
+            break;
+        }
+    }
+    std::fclose(f);
+    return kb;
 }
 
 // The load of the machine while a benchmark runs, for its report.

@@ -2,6 +2,7 @@
 
 #include "platform/app_error.h"
 #include "platform/files/codepage.h"
+#include "platform/system_errors.h"
 
 #include <QDate>
 #include <QDir>
@@ -53,15 +54,23 @@ constexpr std::size_t streamBuffer = 1 << 16;
 HookFile *hookFile(SAFile f) {
     return reinterpret_cast<HookFile *>(f);
 }
+// The first failure of a file names its reason (the system's, in Chinese).
+void noteReason(int errorNumber) {
+    if (t_lastError.isEmpty())
+        t_lastError = systemerrors::errnoText(errorNumber);
+}
 void markFailed(HookFile *h) {
+    noteReason(errno);
     if (h->failed)
         *h->failed = true;
 }
 
 SAFile hookOpen(const char *name, const char *access) {
     FILE *fp = std::fopen(name, access);
-    if (!fp)
+    if (!fp) {
+        noteReason(errno);
         return nullptr;
+    }
     std::setvbuf(fp, nullptr, _IOFBF, streamBuffer);
     const bool writing = std::strpbrk(access, "wa+") != nullptr;
     return reinterpret_cast<SAFile>(new HookFile{fp, t_failedFlag, writing});
@@ -139,8 +148,11 @@ int hookClose(SAFile f) {
 int hookRemove(const char *name) {
     return std::remove(name);
 }
-void hookError(const char *message) {
-    t_lastError = QString::fromLocal8Bit(message);
+// The library's own messages are English and name its functions: a failure without a reason of the
+// system's gets a general one.
+void hookError(const char * /*message*/) {
+    if (t_lastError.isEmpty())
+        t_lastError = u"文件操作失败"_s;
 }
 double hookAtof(const char *text) {
     // Numbers in a table always use ".", whatever the user's locale says.
@@ -744,7 +756,8 @@ int write(const QString &path, const QList<Field> &fieldList, const QList<QVaria
     const QString folder = target.absolutePath();
     QTemporaryFile temporary(folder + u"/.tess-XXXXXX.dbf"_s);
     if (!temporary.open())
-        throw AppError(u"不能在文件夹“%1”中写入：%2"_s.arg(fileLabel(folder), temporary.errorString()));
+        throw AppError(
+            u"不能在文件夹“%1”中写入：%2"_s.arg(fileLabel(folder), systemerrors::fileText(temporary)));
     temporary.close();
     const QByteArray temporaryName = QFile::encodeName(temporary.fileName());
 
@@ -775,8 +788,7 @@ int write(const QString &path, const QList<Field> &fieldList, const QList<QVaria
     QFile::setPermissions(temporary.fileName(),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     if (std::rename(temporaryName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-        throw AppError(
-            u"不能保存DBF文件“%1”：%2"_s.arg(fileLabel(path), QString::fromLocal8Bit(std::strerror(errno))));
+        throw AppError(u"不能保存DBF文件“%1”：%2"_s.arg(fileLabel(path), systemerrors::errnoText(errno)));
     temporary.setAutoRemove(false);
     return replacedRows;
 }

@@ -4,6 +4,7 @@
 #include "platform/files/save_file.h"
 #include "platform/paths.h"
 #include "platform/report/column_groups.h"
+#include "platform/system_errors.h"
 #include "platform/ui/sql_grid_model.h"
 
 #include <QAbstractItemModel>
@@ -377,6 +378,24 @@ QByteArray rtf(const Rows &rows) {
 
 // ---- workbook ----
 
+// Why the workbook library failed, in words the user understands (its own texts are English).
+QString workbookErrorText(lxw_error error) {
+    switch (error) {
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+        return u"内存不足"_s;
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+        return u"不能创建文件，可能没有写入权限"_s;
+    case LXW_ERROR_READING_TMPFILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+        return u"写入文件时出错，磁盘可能已满"_s;
+    default:
+        return u"写入Excel工作簿时出错（错误代码 %1）"_s.arg(int(error));
+    }
+}
+
 // libxlsxwriter writes the workbook under a name of its own: a temporary one beside the target,
 // renamed into place once written and synced.
 void xlsx(const Rows &rows, const QString &path) {
@@ -384,7 +403,7 @@ void xlsx(const Rows &rows, const QString &path) {
     QTemporaryFile temporary(target.absolutePath() + u"/.tess-XXXXXX.xlsx"_s);
     if (!temporary.open())
         throw AppError(u"不能在文件夹“%1”中写入：%2"_s.arg(QDir::toNativeSeparators(target.absolutePath()),
-                                                           temporary.errorString()));
+                                                           systemerrors::fileText(temporary)));
     temporary.close();
     const QByteArray name = QFile::encodeName(temporary.fileName());
     auto fail = [&](const QString &why) {
@@ -456,14 +475,14 @@ void xlsx(const Rows &rows, const QString &path) {
     }
     const lxw_error closed = workbook_close(book);
     if (error != LXW_NO_ERROR)
-        fail(QString::fromUtf8(lxw_strerror(error)));
+        fail(workbookErrorText(error));
     if (closed != LXW_NO_ERROR)
-        fail(QString::fromUtf8(lxw_strerror(closed)));
+        fail(workbookErrorText(closed));
 
     // A device that defers allocation reports a full disk only when the data reach it.
     const int fd = ::open(name.constData(), O_RDONLY);
     if (fd < 0 || (::fsync(fd) != 0 && errno != EINVAL)) {
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        const QString why = systemerrors::errnoText(errno);
         if (fd >= 0)
             ::close(fd);
         fail(why);
@@ -472,7 +491,7 @@ void xlsx(const Rows &rows, const QString &path) {
     QFile::setPermissions(temporary.fileName(),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     if (std::rename(name.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-        fail(QString::fromLocal8Bit(std::strerror(errno)));
+        fail(systemerrors::errnoText(errno));
     temporary.setAutoRemove(false);
 }
 

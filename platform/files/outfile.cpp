@@ -3,23 +3,12 @@
 #include "platform/files/grid_export.h"
 #include "platform/prompt.h"
 #include "platform/report/group_header_view.h"
+#include "platform/ui/grid_editing.h"
 #include "platform/ui/save_dialog.h"
 
-#include <QHeaderView>
 #include <QTableView>
 
 using namespace Qt::StringLiterals;
-
-QList<int> visibleColumns(const QTableView &grid) {
-    const QHeaderView *header = grid.horizontalHeader();
-    QList<int> columns;
-    for (int visual = 0; visual < header->count(); ++visual) {
-        const int logical = header->logicalIndex(visual);
-        if (logical >= 0 && !header->isSectionHidden(logical))
-            columns.append(logical);
-    }
-    return columns;
-}
 
 const savedialog::Kind &exportKind() {
     static const savedialog::Kind kind{u"export"_s,
@@ -46,7 +35,7 @@ QString outfile(QTableView &grid, const QString &proposedName) {
     const QString &path = chosen->file;
     // A two-level header is exported in two rows.
     const bool grouped = qobject_cast<const GroupHeaderView *>(grid.horizontalHeader()) != nullptr;
-    gridexport::write(*model, visibleColumns(grid), *format, path, grouped);
+    gridexport::write(*model, gridedit::visibleColumns(grid), *format, path, grouped);
     Prompt::instance().information(savedialog::writtenMessage(u"数据导出成功！"_s, path));
     return path;
 }

@@ -11,10 +11,6 @@ struct Kind;
 // The kind of file grid exports write, remembered under "export".
 const savedialog::Kind &exportKind();
 
-// The columns a view shows, in the order the user sees them (moved columns in their new place,
-// hidden ones left out): what an export or a print of the grid writes.
-QList<int> visibleColumns(const QTableView &grid);
-
 // The grid export of the statistics windows. Asks through savedialog::askSave for a file name and
 // a kind (exportKind: the dialog starts in the folder last used for exports, the first time in
 // "Export" beside the program), proposing proposedName made safe with gridexport::safeFileName.

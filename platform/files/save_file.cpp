@@ -1,9 +1,9 @@
 #include "platform/files/save_file.h"
 
+#include "platform/system_errors.h"
 #include <QSaveFile>
 
 #include <cerrno>
-#include <cstring>
 #include <unistd.h>
 
 namespace savefile {
@@ -16,17 +16,17 @@ bool writeWhole(const QString &path, const QByteArray &content, QString *error) 
         return false; // the unsaved temporary file is removed with `file`
     };
     if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
+        return fail(systemerrors::fileText(file));
     // QSaveFile buffers writes, and an error met by the last flush inside commit() does not make
     // commit() fail: a full device would leave a cut file under the old name. So every step is
     // checked here before the rename.
     if (file.write(content) != content.size() || !file.flush())
-        return fail(file.errorString());
+        return fail(systemerrors::fileText(file));
     // A device that defers allocation reports a full disk only when the data reach it.
     if (::fsync(file.handle()) != 0 && errno != EINVAL)
-        return fail(QString::fromLocal8Bit(::strerror(errno)));
+        return fail(systemerrors::errnoText(errno));
     if (!file.commit())
-        return fail(file.errorString());
+        return fail(systemerrors::fileText(file));
     return true;
 }
 

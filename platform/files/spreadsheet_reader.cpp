@@ -4,6 +4,7 @@
 #include "platform/files/cell_stream.h"
 #include "platform/limited_run.h"
 #include "platform/paths.h"
+#include "platform/system_errors.h"
 
 #include <QDate>
 #include <QFile>
@@ -130,7 +131,8 @@ ZipPtr openZip(const QString &path) {
         zip_error_init_with_code(&error, code);
         const QString why = code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS
                                 ? u"不是 Excel 工作簿（.xlsx）文件"_s
-                                : QString::fromLocal8Bit(zip_error_strerror(&error));
+                                : systemerrors::fromSystemText(
+                                      QString::fromLocal8Bit(zip_error_strerror(&error)), u"无法读取文件"_s);
         zip_error_fini(&error);
         fail(path, why);
     }
@@ -163,10 +165,10 @@ bool parsePart(zip_t *zip, const QString &path, const QString &part,
             continue;
         }
         if (xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
-            fail(path, u"%1 已损坏（%2）"_s.arg(part, xml.errorString()));
+            fail(path, u"%1 已损坏（内容不是正确的XML格式）"_s.arg(part));
         const zip_int64_t n = zip_fread(f, chunk.data(), zip_uint64_t(chunk.size()));
         if (n < 0)
-            fail(path, u"%1 已损坏（%2）"_s.arg(part, QString::fromLocal8Bit(zip_file_strerror(f))));
+            fail(path, u"%1 已损坏（压缩数据不能读出）"_s.arg(part));
         if (n == 0) {
             // The whole part was read: a document that stops inside its root element is damaged.
             if (!rootClosed)

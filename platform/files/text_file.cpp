@@ -3,6 +3,7 @@
 #include "platform/app_error.h"
 #include "platform/files/codepage.h"
 #include "platform/files/save_file.h"
+#include "platform/system_errors.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -69,10 +70,10 @@ TextFile TextFile::withText(const QString &newText) const {
 TextFile TextFile::load(const QString &file) {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
-        throw AppError(file + QStringLiteral(": ") + f.errorString());
+        throw AppError(file + QStringLiteral(": ") + systemerrors::fileText(f));
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
-        throw AppError(file + QStringLiteral(": ") + f.errorString());
+        throw AppError(file + QStringLiteral(": ") + systemerrors::fileText(f));
     return decode(bytes);
 }
 

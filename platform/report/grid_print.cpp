@@ -1,5 +1,6 @@
 #include "platform/report/grid_print.h"
 
+#include "platform/long_run.h"
 #include "platform/report/column_groups.h"
 #include "platform/report/report_painter.h"
 
@@ -129,10 +130,22 @@ qsizetype keyColumn(const QList<GridColumn> &columns) {
 
 Document gridPrint(QAbstractItemModel &model, const QList<GridColumn> &columns,
                    const GridPrintOptions &options) {
-    while (model.canFetchMore({}))
+    LongRun quiet;
+    return *gridPrint(model, columns, options, quiet);
+}
+
+std::optional<Document> gridPrint(QAbstractItemModel &model, const QList<GridColumn> &columns,
+                                  const GridPrintOptions &options, LongRun &run) {
+    while (model.canFetchMore({})) {
         model.fetchMore({});
+        if (run.cancelRequested())
+            return std::nullopt;
+    }
 
     const int rows = model.rowCount();
+    // Every row is read once, then laid out once in each part: the steps are rows, counted twice.
+    constexpr int Step = 1000;
+    run.setRange(0, 2 * (rows / Step));
     const qsizetype n = columns.size();
     QList<QStringList> cells(rows);
     QList<QList<Qt::Alignment>> aligns(rows);
@@ -148,6 +161,8 @@ Document gridPrint(QAbstractItemModel &model, const QList<GridColumn> &columns,
                 std::min(needs[i].title, needs[i].title / 3 + head.width(QStringLiteral("宽")));
         }
         for (int row = 0; row < rows; ++row) {
+            if (row % Step == 0 && row > 0 && !run.advance(row / Step))
+                return std::nullopt;
             cells[row].reserve(n);
             aligns[row].reserve(n);
             for (qsizetype i = 0; i < n; ++i) {
@@ -198,7 +213,9 @@ Document gridPrint(QAbstractItemModel &model, const QList<GridColumn> &columns,
             placed.widths.value(i) + 1e-9;
     const double cellLine = text.lineHeight();
 
-    for (const QList<qsizetype> &partColumns : placed.parts) {
+    const qsizetype partCount = placed.parts.size();
+    for (qsizetype partIndex = 0; partIndex < partCount; ++partIndex) {
+        const QList<qsizetype> &partColumns = placed.parts[partIndex];
         Part part;
         QList<double> lefts;
         double x = 0;
@@ -232,6 +249,9 @@ Document gridPrint(QAbstractItemModel &model, const QList<GridColumn> &columns,
 
         part.lines.reserve(rows);
         for (int row = 0; row < rows; ++row) {
+            if (row % Step == 0 && row > 0 &&
+                !run.advance(int((rows + (partIndex * rows + row) / partCount) / Step)))
+                return std::nullopt;
             Band line;
             line.height = RowHeight;
             for (const qsizetype i : partColumns) {

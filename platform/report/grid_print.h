@@ -5,6 +5,9 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
+class LongRun;
 class QAbstractItemModel;
 
 // The grid print: the columns of a grid as a boxed table on pages, the header repeated on every
@@ -40,5 +43,9 @@ struct GridPrintOptions {
 // Lays out every row of model (rows still to be fetched are fetched first) under the given columns.
 Document gridPrint(QAbstractItemModel &model, const QList<GridColumn> &columns,
                    const GridPrintOptions &options);
+// The same, showing its progress on run (the rows read, then laid out), which may stop it: nothing
+// then.
+std::optional<Document> gridPrint(QAbstractItemModel &model, const QList<GridColumn> &columns,
+                                  const GridPrintOptions &options, LongRun &run);
 
 } // namespace report

@@ -51,6 +51,10 @@ int Document::addStyle(const TextStyle &style) {
     return int(styles.size() - 1);
 }
 
+qsizetype Document::lineCount() const {
+    return lines.size() + madeLines.count;
+}
+
 double Document::columnWidth() const {
     const int n = std::max(columns, 1);
     return (page.printableSize().width() - columnGap * (n - 1)) / n;
@@ -76,16 +80,19 @@ double heightOf(const QList<Band> &bands) {
 
 // Places bands one below the other from (x, y) on a page (none: only measures); returns the y
 // below the last one.
-double place(Page *page, const QList<Band> &bands, double x, double y) {
-    for (const Band &band : bands) {
-        if (page) {
-            for (Item item : band.items) {
-                item.rect.translate(x, y);
-                page->items.append(std::move(item));
-            }
+double place(Page *page, const Band &band, double x, double y) {
+    if (page) {
+        for (Item item : band.items) {
+            item.rect.translate(x, y);
+            page->items.append(std::move(item));
         }
-        y += band.height;
     }
+    return y + band.height;
+}
+
+double place(Page *page, const QList<Band> &bands, double x, double y) {
+    for (const Band &band : bands)
+        y = place(page, band, x, y);
     return y;
 }
 
@@ -118,7 +125,7 @@ public:
     // The pages first to last with their items, page tokens not yet replaced.
     QList<Page> run() {
         if (m_doc.parts.isEmpty()) {
-            runPart(m_doc.columnHeader, m_doc.lines);
+            runPart(m_doc.columnHeader, m_doc.lines, &m_doc.madeLines);
         } else {
             for (const Part &part : m_doc.parts) {
                 if (m_done)
@@ -136,7 +143,7 @@ public:
                     break;
                 y = m_bodyTop;
             }
-            y = place(current(), {band}, 0, y);
+            y = place(current(), band, 0, y);
         }
         flush();
         return m_pages;
@@ -147,26 +154,44 @@ public:
 private:
     static constexpr double Tolerance = 0.001;
 
-    void runPart(const QList<Band> &columnHeader, const QList<Band> &lines) {
+    void runPart(const QList<Band> &columnHeader, const QList<Band> &lines, const MadeLines *made = nullptr) {
         m_columnHeader = &columnHeader;
         startPage(true);
         for (const Band &line : lines) {
-            if (m_done)
+            if (!nextLine(line.height))
                 return;
-            const bool full = (m_doc.linesPerColumn > 0 && m_linesInColumn >= m_doc.linesPerColumn) ||
-                              m_y + line.height > m_bodyBottom + Tolerance;
-            if (m_linesInColumn > 0 && full) {
-                if (m_column + 1 < m_columns)
-                    startColumn(m_column + 1);
-                else
-                    startPage(true);
-                if (m_done)
-                    return;
-            }
-            m_y = place(current(), {line}, columnX(), m_y);
-            m_lowest = std::max(m_lowest, m_y);
-            ++m_linesInColumn;
+            placeLine(line);
         }
+        if (!made || !made->make)
+            return;
+        for (qsizetype i = 0; i < made->count; ++i) {
+            if (!nextLine(made->height))
+                return;
+            // A line is only made for a page that is laid out; the others are only measured.
+            placeLine(current() ? made->make(i) : Band{made->height, {}});
+        }
+    }
+
+    // Starts a new column or page when a line of this height does not fit in the current one;
+    // false when the run has ended.
+    bool nextLine(double height) {
+        if (m_done)
+            return false;
+        const bool full = (m_doc.linesPerColumn > 0 && m_linesInColumn >= m_doc.linesPerColumn) ||
+                          m_y + height > m_bodyBottom + Tolerance;
+        if (m_linesInColumn > 0 && full) {
+            if (m_column + 1 < m_columns)
+                startColumn(m_column + 1);
+            else
+                startPage(true);
+        }
+        return !m_done;
+    }
+
+    void placeLine(const Band &line) {
+        m_y = place(current(), line, columnX(), m_y);
+        m_lowest = std::max(m_lowest, m_y);
+        ++m_linesInColumn;
     }
 
     double columnX() const { return m_column * (m_columnWidth + m_doc.columnGap); }

@@ -73,6 +73,16 @@ struct PageSetup {
     QSizeF printableSize() const; // millimetres, inside the margins
 };
 
+// Detail lines made one at a time when a page that shows them is laid out, for documents too long
+// to hold all their lines at once (millions of lines): count lines of the same height, line i
+// (from 0) given by make(i). Whatever make() reads must live as long as the document; a copy of the
+// document shares it.
+struct MadeLines {
+    qsizetype count = 0;
+    double height = 0; // millimetres, of every line
+    std::function<Band(qsizetype)> make;
+};
+
 // Lines under their own column header. A wide grid prints its columns in parts, one after the other.
 struct Part {
     QList<Band> columnHeader;
@@ -86,6 +96,7 @@ struct Document {
     QList<Band> pageHeader;   // top of every page
     QList<Band> columnHeader; // top of every column, below the page header
     QList<Band> lines;        // detail lines, in order
+    MadeLines madeLines;      // more detail lines, after `lines`
     QList<Part> parts;        // instead of columnHeader and lines: each part from a new page on
     QList<Band> summary;      // after the last line, across the page
     QList<Band> pageFooter;   // bottom of every page
@@ -95,6 +106,7 @@ struct Document {
 
     int addStyle(const TextStyle &style); // index of the new style
     double columnWidth() const;           // millimetres
+    qsizetype lineCount() const;          // the detail lines, held and made
 };
 
 struct Page {

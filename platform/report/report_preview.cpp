@@ -1,12 +1,13 @@
 #include "platform/report/report_preview.h"
 
 #include "platform/files/grid_export.h"
-#include "platform/files/outfile.h"
 #include "platform/prompt.h"
 #include "platform/report/column_groups.h"
 #include "platform/report/group_header_view.h"
 #include "platform/report/report_painter.h"
+#include "platform/ui/grid_editing.h"
 #include "platform/ui/save_dialog.h"
+#include "platform/ui/window_fit.h"
 #include "platform/ui/window_run.h"
 
 #include <QAction>
@@ -30,6 +31,9 @@ namespace report {
 
 namespace {
 
+// A preview opens this large where the screen has room, and at what fits on a smaller one.
+const QSize kPreviewSize(900, 800);
+
 // The modal preview named "reportPreview" of whatever paint draws on the printer, with a tool bar
 // action "savePdf" that runs savePdf.
 void runPreview(const QString &name, const QPageLayout &layout, const std::function<void(QPrinter &)> &paint,
@@ -47,6 +51,7 @@ void runPreview(const QString &name, const QPageLayout &layout, const std::funct
         pdf->setObjectName(QStringLiteral("savePdf"));
         QObject::connect(pdf, &QAction::triggered, &dialog, savePdf);
     }
+    resizeToFit(&dialog, kPreviewSize);
     dialog.exec();
 }
 
@@ -163,7 +168,7 @@ public:
         layout->addWidget(scroll, 1);
         connect(m_number, &QSpinBox::valueChanged, this, [this](int n) { m_view->show(m_index.page(n)); });
         m_view->show(m_index.page(1));
-        resize(900, 800);
+        resizeToFit(this, kPreviewSize);
     }
 
 private:
@@ -229,7 +234,7 @@ QList<GridColumn> visibleColumns(const QTableView &view) {
         return columns;
     // A two-level header prints in two rows.
     const bool grouped = qobject_cast<const GroupHeaderView *>(view.horizontalHeader()) != nullptr;
-    for (const int section : ::visibleColumns(view)) {
+    for (const int section : gridedit::visibleColumns(view)) {
         const QString text = model->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString();
         const columngroups::Title title =
             grouped ? columngroups::split(text) : columngroups::Title{QString(), text};

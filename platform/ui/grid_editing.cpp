@@ -35,15 +35,22 @@ void dropEditor(QAbstractItemView *view) {
                                                               QAbstractItemDelegate::RevertModelCache);
 }
 
+QList<int> visibleColumns(const QTableView &grid) {
+    const QHeaderView *header = grid.horizontalHeader();
+    QList<int> columns;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (logical >= 0 && !header->isSectionHidden(logical))
+            columns.append(logical);
+    }
+    return columns;
+}
+
 bool startTyping(QTableView *view, int row) {
     const QAbstractItemModel *model = view ? view->model() : nullptr;
     if (!model || row < 0 || row >= model->rowCount(view->rootIndex()))
         return false;
-    const QHeaderView *header = view->horizontalHeader();
-    for (int visual = 0; visual < header->count(); ++visual) {
-        const int column = header->logicalIndex(visual);
-        if (column < 0 || view->isColumnHidden(column))
-            continue;
+    for (const int column : visibleColumns(*view)) {
         const QModelIndex index = model->index(row, column, view->rootIndex());
         if (!(model->flags(index) & Qt::ItemIsEditable))
             continue;

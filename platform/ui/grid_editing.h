@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 
 class QAbstractItemView;
@@ -15,6 +16,10 @@ namespace gridedit {
 bool commitEditor(QAbstractItemView *view);
 // Closes the open cell editor without handing its text to the model (for cancel and refresh).
 void dropEditor(QAbstractItemView *view);
+
+// The columns a view shows, in the order the user sees them (moved columns in their new place,
+// hidden ones left out): what an export or a print of the grid writes.
+QList<int> visibleColumns(const QTableView &grid);
 
 // Puts the cursor into the first cell of row, in on-screen order, that is shown and editable, gives
 // the grid the focus and opens the cell's editor: what is typed next goes into that cell (after

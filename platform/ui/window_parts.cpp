@@ -3,6 +3,7 @@
 #include "platform/app_error.h"
 #include "platform/report/report_preview.h"
 #include "platform/ui/widgets.h"
+#include "platform/ui/window_run.h"
 
 #include <QHash>
 #include <QHeaderView>
@@ -75,8 +76,18 @@ void enterMovesFocus(QObject *owner, const QList<std::pair<QWidget *, QWidget *>
     }
 }
 
+std::optional<report::Document> gridPrintShowingProgress(QAbstractItemModel &model,
+                                                         const QList<report::GridColumn> &columns,
+                                                         const report::GridPrintOptions &options,
+                                                         QWidget *parent) {
+    ProgressDialogRun run(parent, QStringLiteral("打印"), QStringLiteral("正在准备打印，请稍候..."));
+    return report::gridPrint(model, columns, options, run);
+}
+
 void previewGrid(QTableView &grid, const report::GridPrintOptions &options, QWidget *parent) {
-    report::preview(report::gridPrint(*grid.model(), report::visibleColumns(grid), options), parent);
+    if (const auto document =
+            gridPrintShowingProgress(*grid.model(), report::visibleColumns(grid), options, parent))
+        report::preview(*document, parent);
 }
 
 } // namespace windowparts

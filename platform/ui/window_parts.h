@@ -8,6 +8,7 @@
 #include <QList>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 class QObject;
@@ -35,7 +36,15 @@ void guardPages(QTabWidget *tabs, std::function<bool()> leaving, std::function<v
 // The filter lives as long as owner.
 void enterMovesFocus(QObject *owner, const QList<std::pair<QWidget *, QWidget *>> &boxThenNext);
 
-// The rows of grid's model under its visible columns, in the print preview.
+// The grid print of model's rows under columns, laid out under a progress dialog over parent whose
+// Cancel stops it: nothing then.
+std::optional<report::Document> gridPrintShowingProgress(QAbstractItemModel &model,
+                                                         const QList<report::GridColumn> &columns,
+                                                         const report::GridPrintOptions &options,
+                                                         QWidget *parent);
+
+// The rows of grid's model under its visible columns, in the print preview (laid out under a
+// progress dialog that can stop it).
 void previewGrid(QTableView &grid, const report::GridPrintOptions &options, QWidget *parent);
 
 } // namespace windowparts

@@ -1,5 +1,7 @@
 #include "stats/analysis/analysis_documents.h"
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -162,14 +164,11 @@ report::Document sheetReport(const SheetHeader &header, const QString &answers, 
     return doc;
 }
 
-report::Document comparisonReport(const QString &heading, const QVector<ComparisonLine> &lines,
-                                  const QDate &date) {
-    LongRun quiet;
-    return *comparisonReport(heading, lines, date, quiet);
-}
+namespace {
 
-std::optional<report::Document> comparisonReport(const QString &heading, const QVector<ComparisonLine> &lines,
-                                                 const QDate &date, LongRun &run) {
+// The comparison's document with count lines, line n given by lineAt(n).
+report::Document comparisonDocument(const QString &heading, qsizetype count,
+                                    std::function<ComparisonLine(qsizetype)> lineAt, const QDate &date) {
     report::Document doc;
     doc.name = u"考生答卷对照表"_s;
     const double width = doc.page.printableSize().width();
@@ -192,13 +191,10 @@ std::optional<report::Document> comparisonReport(const QString &heading, const Q
         columns.text(QRectF(i * third, 0, third, 7), titles[i], bold, Qt::AlignCenter, true);
     doc.columnHeader.append(columns);
 
-    constexpr qsizetype Step = 2000;
-    run.setRange(0, int(lines.size() / Step));
-    doc.lines.reserve(lines.size());
-    for (qsizetype n = 0; n < lines.size(); ++n) {
-        if (n % Step == 0 && n > 0 && !run.advance(int(n / Step)))
-            return std::nullopt;
-        const ComparisonLine &l = lines[n];
+    doc.madeLines.count = count;
+    doc.madeLines.height = LineHeight;
+    doc.madeLines.make = [lineAt = std::move(lineAt), third, bold](qsizetype n) {
+        const ComparisonLine l = lineAt(n);
         // A block's first line (exam number and total) has no key letters: set it apart in bold.
         const int style = l.bd.isEmpty() && !l.th.isEmpty() && !l.xd.isEmpty() ? bold : 0;
         report::Band band;
@@ -206,8 +202,8 @@ std::optional<report::Document> comparisonReport(const QString &heading, const Q
         const QStringList cells{l.th, l.bd, l.xd};
         for (int i = 0; i < 3; ++i)
             band.text(QRectF(i * third, 0, third, LineHeight), cells[i], style, Qt::AlignCenter, true);
-        doc.lines.append(band);
-    }
+        return band;
+    };
 
     report::Band footer;
     footer.height = 6;
@@ -215,4 +211,19 @@ std::optional<report::Document> comparisonReport(const QString &heading, const Q
                 Qt::AlignRight | Qt::AlignVCenter);
     doc.pageFooter.append(footer);
     return doc;
+}
+
+} // namespace
+
+report::Document comparisonReport(const QString &heading, std::shared_ptr<const ComparisonBlocks> blocks,
+                                  const QDate &date) {
+    const qsizetype count = blocks->count();
+    return comparisonDocument(
+        heading, count, [blocks = std::move(blocks)](qsizetype n) { return blocks->line(n); }, date);
+}
+
+report::Document comparisonReport(const QString &heading, const QVector<ComparisonLine> &lines,
+                                  const QDate &date) {
+    return comparisonDocument(
+        heading, lines.size(), [lines](qsizetype n) { return lines.value(n); }, date);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/long_run.h"
 #include "platform/report/report_layout.h"
 #include "stats/analysis/analysis_reports.h"
 #include "stats/analysis/answer_sheet.h"
@@ -9,7 +8,7 @@
 #include <QString>
 #include <QVector>
 
-#include <optional>
+#include <memory>
 
 // The printed reports of the analyses, laid out for the page engine: B5 portrait, a centred title
 // and the date at the top of every page, and a fixed number of detail lines a page.
@@ -39,9 +38,10 @@ report::Document sheetReport(const SheetHeader &header, const QString &answers, 
                              const QDate &date);
 
 // The comparison "考生答卷对照表": question, key and answer in three equal columns, each examinee's
-// header line in bold, page numbers at the foot.
+// header line in bold, page numbers at the foot. Its lines are made as their pages are laid out, so
+// a comparison of millions of lines opens at once and holds no more than the examinees' answers.
+report::Document comparisonReport(const QString &heading, std::shared_ptr<const ComparisonBlocks> blocks,
+                                  const QDate &date);
+// The same for lines at hand.
 report::Document comparisonReport(const QString &heading, const QVector<ComparisonLine> &lines,
                                   const QDate &date);
-// The same, showing its progress on run, which may stop it (nothing then).
-std::optional<report::Document> comparisonReport(const QString &heading, const QVector<ComparisonLine> &lines,
-                                                 const QDate &date, LongRun &run);

@@ -6,6 +6,8 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 SheetKeyLoad loadSheetKeys(const QSqlDatabase &db, const QString &kmid) {
@@ -79,21 +81,43 @@ std::optional<QString> comparisonRefusal(const QVector<ComparisonSource> &examin
     return std::nullopt;
 }
 
-QVector<ComparisonLine> comparisonLines(const QVector<ComparisonSource> &examinees, const SheetKeys &keys) {
-    QVector<ComparisonLine> lines;
-    for (const ComparisonSource &e : examinees) {
-        const QString total =
-            e.zcj.isNull() || !e.zcj.isValid() ? QString() : numbers::shortest(e.zcj.toDouble());
-        lines.append({e.kh, QString(), total});
-        const QVector<KeyEntry> *key = e.gsbz.startsWith(u'A')   ? &keys.a
-                                       : e.gsbz.startsWith(u'B') ? &keys.b
-                                                                 : nullptr;
-        if (!key)
-            continue;
-        for (const KeyEntry &entry : *key)
-            lines.append(
-                {QString::number(entry.th), sheetKeyLetters(entry.da), answerLetters(e.da, entry.th)});
+ComparisonBlocks::ComparisonBlocks(QVector<ComparisonSource> examinees, SheetKeys keys)
+    : m_examinees(std::move(examinees)), m_keys(std::move(keys)) {
+    m_starts.reserve(m_examinees.size());
+    for (const ComparisonSource &e : std::as_const(m_examinees)) {
+        m_starts.append(m_count);
+        const QVector<KeyEntry> *key = keyOf(e);
+        m_count += 1 + (key ? key->size() : 0);
     }
+}
+
+const QVector<KeyEntry> *ComparisonBlocks::keyOf(const ComparisonSource &examinee) const {
+    return examinee.gsbz.startsWith(u'A') ? &m_keys.a : examinee.gsbz.startsWith(u'B') ? &m_keys.b : nullptr;
+}
+
+ComparisonLine ComparisonBlocks::line(qsizetype n) const {
+    if (n < 0 || n >= m_count)
+        return {};
+    // The examinee whose block holds line n: the last one starting at or before it.
+    const qsizetype e = std::upper_bound(m_starts.begin(), m_starts.end(), n) - m_starts.begin() - 1;
+    const ComparisonSource &examinee = m_examinees[e];
+    const qsizetype k = n - m_starts[e];
+    if (k == 0) {
+        const QString total = examinee.zcj.isNull() || !examinee.zcj.isValid()
+                                  ? QString()
+                                  : numbers::shortest(examinee.zcj.toDouble());
+        return {examinee.kh, QString(), total};
+    }
+    const KeyEntry &entry = keyOf(examinee)->at(k - 1);
+    return {QString::number(entry.th), sheetKeyLetters(entry.da), answerLetters(examinee.da, entry.th)};
+}
+
+QVector<ComparisonLine> comparisonLines(const QVector<ComparisonSource> &examinees, const SheetKeys &keys) {
+    const ComparisonBlocks blocks(examinees, keys);
+    QVector<ComparisonLine> lines;
+    lines.reserve(blocks.count());
+    for (qsizetype n = 0; n < blocks.count(); ++n)
+        lines.append(blocks.line(n));
     return lines;
 }
 

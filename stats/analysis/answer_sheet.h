@@ -87,6 +87,27 @@ std::optional<QString> comparisonRefusal(const QVector<ComparisonSource> &examin
 // its shortest decimal form under XD, empty when there is none) and then one line per entry of the
 // key of the examinee's own paper (question, key letters, examinee's letters). An examinee of
 // neither paper has the header line only.
+//
+// The lines are made one at a time when asked for, so tens of thousands of examinees with a hundred
+// questions each (millions of lines) take no more memory than their answers.
+class ComparisonBlocks {
+public:
+    ComparisonBlocks(QVector<ComparisonSource> examinees, SheetKeys keys);
+
+    qsizetype count() const { return m_count; }
+    // Line n, from 0; an empty line out of range.
+    ComparisonLine line(qsizetype n) const;
+
+private:
+    const QVector<KeyEntry> *keyOf(const ComparisonSource &examinee) const;
+
+    QVector<ComparisonSource> m_examinees;
+    SheetKeys m_keys;
+    QVector<qsizetype> m_starts; // the first line of each examinee's block
+    qsizetype m_count = 0;
+};
+
+// Every line of the comparison at once (a short list).
 QVector<ComparisonLine> comparisonLines(const QVector<ComparisonSource> &examinees, const SheetKeys &keys);
 
 // The line under the title: the grade, "  班级: " + class or two blanks, two blanks + subject.

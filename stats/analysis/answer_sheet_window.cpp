@@ -12,7 +12,6 @@
 #include "platform/ui/widgets.h"
 #include "platform/ui/window_fit.h"
 #include "platform/ui/window_parts.h"
-#include "platform/ui/window_run.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -319,17 +318,10 @@ void TFormDJFX::Button2Click() {
         prompt.plain(*refusal);
         return;
     }
-    std::optional<report::Document> document;
-    {
-        // Tens of thousands of examinees give millions of lines: shown as they are laid out, and
-        // Cancel stops.
-        ProgressDialogRun run(this, u"答题对照"_s, u"正在生成答题对照表，请稍候..."_s);
-        document = comparisonReport(comparisonHeading(ComboBoxNJ->currentText(), ComboBoxbj->currentText(),
-                                                      ComboBoxkm->currentText()),
-                                    comparisonLines(examinees, m_keys), QDate::currentDate(), run);
-    }
-    if (document)
-        m_viewer(*document);
+    // Tens of thousands of examinees give millions of lines: they are made as their pages are shown.
+    m_viewer(comparisonReport(
+        comparisonHeading(ComboBoxNJ->currentText(), ComboBoxbj->currentText(), ComboBoxkm->currentText()),
+        std::make_shared<const ComparisonBlocks>(std::move(examinees), m_keys), QDate::currentDate()));
 }
 
 void TFormDJFX::BitBtn2Click() {

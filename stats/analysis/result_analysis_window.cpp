@@ -10,6 +10,7 @@
 #include "platform/prompt.h"
 #include "platform/report/grid_print.h"
 #include "platform/report/report_preview.h"
+#include "platform/ui/busy_cursor.h"
 #include "platform/ui/input_rules.h"
 #include "platform/ui/widgets.h"
 #include "platform/ui/window_fit.h"
@@ -18,7 +19,6 @@
 #include "stats/analysis/analysis_documents.h"
 #include "stats/analysis/print_choice_dialog.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
@@ -44,9 +44,8 @@ using widgets::button;
 using widgets::combo;
 using windowparts::setUsable;
 
-QLineEdit *numberEdit(const QString &name, const QString &text, QWidget *parent) {
-    auto *edit = new QLineEdit(text, parent);
-    edit->setObjectName(name);
+QLineEdit *numberEdit(QAnyStringView name, const QString &text, QWidget *parent) {
+    QLineEdit *edit = widgets::edit(name, parent, text);
     edit->setValidator(input::digits(edit));
     return edit;
 }
@@ -60,18 +59,14 @@ QTableView *grid(const QString &name, QWidget *parent) {
 // Waits with the wait cursor and the view's updates suspended for as long as it lives.
 class BusyView {
 public:
-    explicit BusyView(QWidget *view) : m_view(view) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        m_view->setUpdatesEnabled(false);
-    }
-    ~BusyView() {
-        m_view->setUpdatesEnabled(true);
-        QApplication::restoreOverrideCursor();
-    }
+    explicit BusyView(QWidget *view) : m_view(view) { m_view->setUpdatesEnabled(false); }
+    ~BusyView() { m_view->setUpdatesEnabled(true); }
     BusyView(const BusyView &) = delete;
     BusyView &operator=(const BusyView &) = delete;
 
 private:
+    // Declared first: the cursor is set before the updates stop and restored after they resume.
+    BusyCursor m_cursor;
     QWidget *m_view;
 };
 

@@ -1,6 +1,8 @@
 #include "stats/scores/multi_statistics_window.h"
 
 #include "platform/prompt.h"
+#include "platform/ui/busy_cursor.h"
+#include "platform/ui/window_fit.h"
 #include "platform/ui/window_run.h"
 
 #include <QComboBox>
@@ -17,7 +19,7 @@ TFormdataTJM::TFormdataTJM(QSqlDatabase gradedb, multisubject::State state, int 
     PageControl1->addTab(buildStandardPage(m_exam + m_state.grade + u"多科标准分统计"_s,
                                            m_exam + m_state.grade + u"标准分成绩数据"_s, true, u"华文中宋"_s),
                          u"  标准分统计  "_s);
-    resize(760, 560);
+    resizeToFit(this, QSize(760, 560));
 }
 
 TFormdataTJM::~TFormdataTJM() = default;
@@ -36,7 +38,7 @@ QString TFormdataTJM::listTitle() const {
 
 void TFormdataTJM::runReport() {
     using namespace scorestats;
-    const auto restore = waitCursor();
+    const BusyCursor busy;
     if (m_rows <= 0) {
         Prompt::instance().information(NoRowsMessage);
         return;

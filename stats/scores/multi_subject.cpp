@@ -223,6 +223,11 @@ QString subsetInsert(const QList<Subject> &ticked, const QString &names, bool re
            outputs.join(QStringLiteral(", ")) + QStringLiteral(" from (") + rows + QLatin1Char(')');
 }
 
+// The page caches (main and temporary store, each) of the multi-subject builds. They run while the
+// windows are open, so they stay small beside what a window holds: larger caches save little time,
+// as the sorts spill to the temporary store in order and the tables are written in order.
+constexpr int WindowCacheKiB = 16 * 1024;
+
 // SQLite's virtual-machine steps per examinee and subject of the subset build, for its progress.
 constexpr qint64 SubsetStepsPerCell = 120;
 
@@ -235,7 +240,7 @@ bool buildSubset(const QSqlDatabase &db, const QSqlDatabase &sysdb, const QStrin
     run.setRange(0, maximum);
     run.setValue(0);
     sqlite3 *handle = sqlitedb::handleOf(db);
-    const sqlitedb::BulkCache cache(handle);
+    const sqlitedb::BulkCache cache(handle, WindowCacheKiB);
 
     // Names and remarks come from the system database's name table, attached for the statement.
     const QString nameTable = tables::names(gradeNumber);
@@ -322,156 +327,15 @@ double fullMark(const QSqlDatabase &gradedb, const QList<Subject> &ticked, const
 
 namespace {
 
-// Sums of one column over a set of rows, in row order, as the standard scores need them: the
-// count, the sum, whether two values differ, then the squared deviations from the mean.
-struct Moments {
-    qint64 count = 0;
-    double sum = 0;
-    double first = 0;
-    bool spread = false;
-    double squares = 0;
-
-    void add(double v) {
-        if (count == 0)
-            first = v;
-        else if (v != first)
-            spread = true;
-        ++count;
-        sum += v;
-    }
-    double mean() const { return sum / double(count); }
-    void addSquare(double v) {
-        const double d = v - mean();
-        squares += d * d;
-    }
-    double sd() const { return std::sqrt(squares / double(count)); }
-};
-
-// The columns' sums within the grade and within each class (trimmed class code, in the order the
-// classes first come; rows without one count in the grade only), read from source in row order in
-// two passes: sums first, then squared deviations from the means.
-struct Sums {
-    QList<Moments> grade;          // per column
-    QStringList classes;           // in the order they first come
-    QList<QList<Moments>> inClass; // per class, per column
-};
-
 // Progress of a standard-score run: the two passes, then the statement that writes the table.
 constexpr int ZSteps = 100, ZFirstPass = 15, ZRead = 30;
 // SQLite's virtual-machine steps per row and column of the statement, for its progress.
 constexpr qint64 ZStepsPerCell = 60;
 
-// The sums, or nothing when the run asked to stop.
-std::optional<Sums> readSums(const QSqlDatabase &db, const QString &source, const QStringList &fields,
-                             LongRun &run) {
-    const qint64 expected = std::max<qint64>(
-        1, sql::scalar(db, QStringLiteral("select max(rowid) from ") + sql::quoteIdent(source)).toLongLong());
-    Sums sums;
-    sums.grade.resize(fields.size());
-    QStringList selected;
-    for (const QString &f : fields)
-        selected << sql::quoteIdent(f);
-    sqlitedb::Statement read(sqlitedb::handleOf(db), QStringLiteral("select trim(bjdm), ") +
-                                                         selected.join(QStringLiteral(", ")) +
-                                                         QStringLiteral(" from ") + sql::quoteIdent(source) +
-                                                         QStringLiteral(" order by rowid"));
-    std::unordered_map<std::string, int> classIndex;
-    const int columns = int(fields.size());
-    for (int pass = 0; pass < 2; ++pass) {
-        std::string last;
-        int lastClass = -1;
-        qint64 row = 0;
-        while (read.next()) {
-            if (++row % 65536 == 0) {
-                run.setValue(pass * ZFirstPass +
-                             int(std::min<qint64>(row, expected) * ZFirstPass / expected));
-                if (run.cancelRequested()) {
-                    read.reset();
-                    return std::nullopt;
-                }
-            }
-            int at = -1;
-            const std::string_view code = read.text(0);
-            if (code.data() && !code.empty()) {
-                if (lastClass >= 0 && code == last) {
-                    at = lastClass;
-                } else {
-                    last.assign(code);
-                    const auto found = classIndex.find(last);
-                    if (found != classIndex.end()) {
-                        at = found->second;
-                    } else {
-                        at = int(sums.classes.size());
-                        classIndex.emplace(last, at);
-                        sums.classes << QString::fromUtf8(code.data(), qsizetype(code.size()));
-                        sums.inClass.append(QList<Moments>(columns));
-                    }
-                    lastClass = at;
-                }
-            }
-            for (int c = 0; c < columns; ++c) {
-                const int col = c + 1;
-                if (read.isNull(col))
-                    continue;
-                if (sqlite3_column_type(read.get(), col) == SQLITE_TEXT &&
-                    QString::fromUtf8(read.text(col).data(), qsizetype(read.text(col).size()))
-                        .trimmed()
-                        .isEmpty())
-                    continue;
-                const double v = read.real(col);
-                if (pass == 0) {
-                    sums.grade[c].add(v);
-                    if (at >= 0)
-                        sums.inClass[at][c].add(v);
-                } else {
-                    sums.grade[c].addSquare(v);
-                    if (at >= 0)
-                        sums.inClass[at][c].addSquare(v);
-                }
-            }
-        }
-    }
-    return sums;
-}
-
-// What is written for one column: the grade's mean and σ (none: no grade scores) and, per class,
-// its mean and σ (none: no class scores).
-struct ColumnPlan {
-    std::optional<std::pair<double, double>> grade;
-    QList<std::optional<std::pair<double, double>>> classes;
-};
-
-// The plan of one column, asking for each class without spread whether to go on; the outcome as
-// writeStandardScores() gives it.
-zscores::Outcome planColumn(const Sums &sums, int c, const zscores::ZeroClassQuestion &askZeroClass,
-                            ColumnPlan &plan) {
-    plan.classes = QList<std::optional<std::pair<double, double>>>(sums.classes.size());
-    const Moments &g = sums.grade[c];
-    if (g.count == 0 || !g.spread)
-        return zscores::Outcome::GradeZeroSigma;
-    plan.grade = std::make_pair(g.mean(), g.sd());
-    for (qsizetype k = 0; k < sums.classes.size(); ++k) {
-        const Moments &m = sums.inClass[k][c];
-        if (m.count == 0 || !m.spread) {
-            if (!askZeroClass(sums.classes[k]))
-                return zscores::Outcome::Stopped;
-            continue;
-        }
-        plan.classes[k] = std::make_pair(m.mean(), m.sd());
-    }
-    return zscores::Outcome::Done;
-}
-
 StandardScoresRun stoppedRun() {
     StandardScoresRun run;
     run.stopped = true;
     return run;
-}
-
-QVariant planned(const std::optional<std::pair<double, double>> &v, bool sd) {
-    if (!v)
-        return QVariant(QMetaType(QMetaType::Double));
-    return sd ? v->second : v->first;
 }
 
 } // namespace
@@ -491,25 +355,25 @@ StandardScoresRun multiStandardScores(const QSqlDatabase &db, const State &state
         fields << QStringLiteral("km") + s.kmid + QStringLiteral("_zcj");
     progress.setRange(0, ZSteps);
     progress.setValue(0);
-    std::optional<Sums> read;
+    std::optional<zscores::Sums> read;
     try {
-        read = readSums(db, state.source, fields, progress);
+        read = zscores::readSums(db, state.source, fields, QStringLiteral("rowid"), progress, ZFirstPass);
     } catch (const DbError &e) {
         throw AppError(zscores::TotalTableFailedMessage + QLatin1Char('\n') + e.message());
     }
     if (!read)
         return stoppedRun();
-    const Sums &sums = *read;
+    const zscores::Sums &sums = *read;
     progress.setValue(ZRead);
 
     // The questions come first, in the order the columns and classes are scored; then the table is
     // written in one statement with what was decided.
     StandardScoresRun run;
-    QList<ColumnPlan> plans(fields.size());
-    run.total = planColumn(sums, 0, askZeroClass, plans[0]);
+    QList<zscores::ColumnPlan> plans(fields.size());
+    run.total = zscores::planColumn(sums, 0, askZeroClass, plans[0]);
     if (run.total == zscores::Outcome::Done) {
         for (qsizetype k = 0; k < state.ticked.size(); ++k) {
-            run.subjects = planColumn(sums, int(k) + 1, askZeroClass, plans[k + 1]);
+            run.subjects = zscores::planColumn(sums, int(k) + 1, askZeroClass, plans[k + 1]);
             if (run.subjects != zscores::Outcome::Done) {
                 run.subjectStopped = state.ticked[k].name;
                 break;
@@ -517,36 +381,17 @@ StandardScoresRun multiStandardScores(const QSqlDatabase &db, const State &state
         }
     }
     // Columns after the end of the loop get no scores.
-    for (ColumnPlan &p : plans)
+    for (zscores::ColumnPlan &p : plans)
         p.classes.resize(sums.classes.size());
 
     zscores::installScoreFunction(db);
-    const sqlitedb::BulkCache cache(sqlitedb::handleOf(db));
-    sql::exec(db, QStringLiteral("drop table if exists temp.zcjbzf_classes"));
-    QStringList classColumns;
-    for (qsizetype c = 0; c < fields.size(); ++c)
-        classColumns << QStringLiteral("m%1 float, s%1 float").arg(c);
-    sql::exec(db, QStringLiteral("create temp table zcjbzf_classes (bjdm text primary key, ") +
-                      classColumns.join(QStringLiteral(", ")) + QLatin1Char(')'));
+    const sqlitedb::BulkCache cache(sqlitedb::handleOf(db), WindowCacheKiB);
     const auto dropClasses = qScopeGuard([&db] {
         QSqlQuery q(db);
         q.exec(QStringLiteral("drop table if exists temp.zcjbzf_classes"));
     });
-
     sql::Transaction transaction(db);
-    {
-        QSqlQuery insert = sql::prepare(
-            db, QStringLiteral("insert into temp.zcjbzf_classes values (") +
-                    QStringList(1 + 2 * fields.size(), QStringLiteral("?")).join(u',') + QLatin1Char(')'));
-        for (qsizetype k = 0; k < sums.classes.size(); ++k) {
-            insert.bindValue(0, sums.classes[k]);
-            for (qsizetype c = 0; c < fields.size(); ++c) {
-                insert.bindValue(int(1 + 2 * c), planned(plans[c].classes[k], false));
-                insert.bindValue(int(2 + 2 * c), planned(plans[c].classes[k], true));
-            }
-            sql::exec(insert);
-        }
-    }
+    zscores::writeClassTable(db, QStringLiteral("zcjbzf_classes"), sums, plans);
     QString columns, targets;
     QStringList selected{QStringLiteral("a.kh"),  QStringLiteral("a.xm"),   QStringLiteral("a.bjdm"),
                          QStringLiteral("a.zcj"), QStringLiteral("a.bjmc"), QStringLiteral("a.njmc")};
@@ -565,7 +410,7 @@ StandardScoresRun multiStandardScores(const QSqlDatabase &db, const State &state
         }
         selected << QStringLiteral("zscore4(%1, ?, ?)").arg(x)
                  << QStringLiteral("zscore4(%1, c.m%2, c.s%2)").arg(x).arg(c);
-        values << planned(plans[c].grade, false) << planned(plans[c].grade, true);
+        values << zscores::planned(plans[c].grade, false) << zscores::planned(plans[c].grade, true);
     }
     const qint64 cells = qint64(sums.grade.isEmpty() ? 0 : sums.grade[0].count + 1) * fields.size();
     const sqlitedb::RunWatch watch(sqlitedb::handleOf(db), progress, ZRead, ZSteps - 1,

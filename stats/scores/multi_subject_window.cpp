@@ -14,9 +14,11 @@
 #include "platform/report/grid_print.h"
 #include "platform/report/report_layout.h"
 #include "platform/report/report_preview.h"
+#include "platform/ui/busy_cursor.h"
 #include "platform/ui/input_rules.h"
 #include "platform/ui/widgets.h"
 #include "platform/ui/window_fit.h"
+#include "platform/ui/window_parts.h"
 #include "platform/ui/window_run.h"
 #include "stats/scores/multi_statistics_window.h"
 #include "stats/scores/score_export.h"
@@ -28,7 +30,6 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -293,8 +294,7 @@ void TFormDKCLM::PageControl1Change(int index) {
 }
 
 void TFormDKCLM::showTable() {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+    const BusyCursor busy;
     Tdm &dm = Tdm::instance();
     const QList<Subject> ticked = tickedSubjects();
     bool built = false;
@@ -387,5 +387,7 @@ void TFormDKCLM::BitBtn4Click() {
                         ? m_state.grade + QLatin1Char(' ') + date
                         : m_state.grade + QStringLiteral(" 班级:") + label + QLatin1Char(' ') + date;
     options.landscape = true;
-    report::preview(report::gridPrint(*m_model, report::visibleColumns(*DBGridEh1), options), this);
+    if (const auto document = windowparts::gridPrintShowingProgress(
+            *m_model, report::visibleColumns(*DBGridEh1), options, this))
+        report::preview(*document, this);
 }

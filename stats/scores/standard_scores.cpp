@@ -3,14 +3,18 @@
 #include "data/sql.h"
 #include "data/sqlite_statement.h"
 #include "data/tables.h"
+#include "platform/long_run.h"
 #include "platform/numbers.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QVariant>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <unordered_map>
 
 namespace zscores {
 
@@ -184,46 +188,157 @@ Outcome writeStandardScores(const QSqlDatabase &db, const QString &table, const 
 
 Outcome subjectStandardScores(const QSqlDatabase &db, const QString &kmid,
                               const ZeroClassQuestion &askZeroClass) {
-    // The rows are read once and bzfdk is written whole with its scores, in one transaction.
-    QList<Row> rows;
-    QList<QVariantList> copied;
+    // Two passes over the subject give the means and σ; bzfdk is then written in one statement,
+    // so no row is held in memory, in one transaction.
+    const QString source = tables::score(kmid);
+    std::optional<Sums> sums;
     try {
-        QSqlQuery q =
-            sql::exec(db, QStringLiteral("select kh, xm, bjdm, zcj, njmc, bjmc from ") +
-                              sql::quoteIdent(tables::score(kmid)) + QStringLiteral(" order by kh"));
-        while (q.next()) {
-            rows.append({0, q.value(2).toString().trimmed(), optionalNumber(q.value(3)), {}, {}});
-            copied.append({q.value(0), q.value(1), q.value(2), q.value(3), q.value(4), q.value(5)});
-        }
+        LongRun quiet;
+        sums = readSums(db, source, {QStringLiteral("zcj")}, QStringLiteral("kh"), quiet, 1);
     } catch (const DbError &e) {
         throw AppError(SubjectFillFailedMessage + QLatin1Char('\n') + e.message());
     }
-    const std::optional<Outcome> computed = computeScores(rows, askZeroClass);
-    const Outcome outcome = computed.value_or(Outcome::GradeZeroSigma);
+    QList<ColumnPlan> plans(1);
+    const Outcome outcome = planColumn(*sums, 0, askZeroClass, plans[0]);
+    installScoreFunction(db);
+    const auto dropClasses = qScopeGuard([&db] {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("drop table if exists temp.bzfdk_classes"));
+    });
     sql::Transaction transaction(db);
+    writeClassTable(db, QStringLiteral("bzfdk_classes"), *sums, plans);
     sql::exec(db, QStringLiteral("drop table if exists bzfdk"));
     sql::exec(db, QStringLiteral("create table bzfdk (kh varchar(20), xm varchar(20), bjdm varchar(10), "
                                  "zcj float, njbzf float, bjbzf float, njmc integer, bjmc integer)"));
-    QSqlQuery insert =
-        sql::prepare(db, QStringLiteral("insert into bzfdk (kh, xm, bjdm, zcj, njbzf, bjbzf, njmc, "
-                                        "bjmc) values (?, ?, ?, ?, ?, ?, ?, ?)"));
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const QVariantList &c = copied[i];
-        const bool scored = outcome != Outcome::GradeZeroSigma;
-        const QVariantList values{c[0],
-                                  c[1],
-                                  c[2],
-                                  c[3],
-                                  scored ? stored(rows[i].gradeScore) : stored({}),
-                                  scored ? stored(rows[i].classScore) : stored({}),
-                                  c[4],
-                                  c[5]};
-        for (int k = 0; k < values.size(); ++k)
-            insert.bindValue(k, values[k]);
-        sql::exec(insert);
-    }
+    sql::exec(
+        db,
+        QStringLiteral("insert into bzfdk (kh, xm, bjdm, zcj, njbzf, bjbzf, njmc, bjmc) select a.kh, "
+                       "a.xm, a.bjdm, a.zcj, zscore4(a.zcj, ?, ?), zscore4(a.zcj, c.m0, c.s0), a.njmc, "
+                       "a.bjmc from ") +
+            sql::quoteIdent(source) +
+            QStringLiteral(" as a left join temp.bzfdk_classes as c on c.bjdm = trim(a.bjdm) order by a.kh"),
+        {planned(plans[0].grade, false), planned(plans[0].grade, true)});
     transaction.commit();
     return outcome;
+}
+
+std::optional<Sums> readSums(const QSqlDatabase &db, const QString &source, const QStringList &fields,
+                             const QString &order, LongRun &run, int passSteps) {
+    const qint64 expected = std::max<qint64>(
+        1, sql::scalar(db, QStringLiteral("select max(rowid) from ") + sql::quoteIdent(source)).toLongLong());
+    Sums sums;
+    sums.grade.resize(fields.size());
+    QStringList selected;
+    for (const QString &f : fields)
+        selected << sql::quoteIdent(f);
+    sqlitedb::Statement read(sqlitedb::handleOf(db), QStringLiteral("select trim(bjdm), ") +
+                                                         selected.join(QStringLiteral(", ")) +
+                                                         QStringLiteral(" from ") + sql::quoteIdent(source) +
+                                                         QStringLiteral(" order by ") + order);
+    std::unordered_map<std::string, int> classIndex;
+    const int columns = int(fields.size());
+    for (int pass = 0; pass < 2; ++pass) {
+        std::string last;
+        int lastClass = -1;
+        qint64 row = 0;
+        while (read.next()) {
+            if (++row % 65536 == 0) {
+                run.setValue(pass * passSteps + int(std::min<qint64>(row, expected) * passSteps / expected));
+                if (run.cancelRequested()) {
+                    read.reset();
+                    return std::nullopt;
+                }
+            }
+            int at = -1;
+            const std::string_view code = read.text(0);
+            if (code.data() && !code.empty()) {
+                if (lastClass >= 0 && code == last) {
+                    at = lastClass;
+                } else {
+                    last.assign(code);
+                    const auto found = classIndex.find(last);
+                    if (found != classIndex.end()) {
+                        at = found->second;
+                    } else {
+                        at = int(sums.classes.size());
+                        classIndex.emplace(last, at);
+                        sums.classes << QString::fromUtf8(code.data(), qsizetype(code.size()));
+                        sums.inClass.append(QList<Moments>(columns));
+                    }
+                    lastClass = at;
+                }
+            }
+            for (int c = 0; c < columns; ++c) {
+                const int col = c + 1;
+                if (read.isNull(col))
+                    continue;
+                if (sqlite3_column_type(read.get(), col) == SQLITE_TEXT &&
+                    QString::fromUtf8(read.text(col).data(), qsizetype(read.text(col).size()))
+                        .trimmed()
+                        .isEmpty())
+                    continue;
+                const double v = read.real(col);
+                if (pass == 0) {
+                    sums.grade[c].add(v);
+                    if (at >= 0)
+                        sums.inClass[at][c].add(v);
+                } else {
+                    sums.grade[c].addSquare(v);
+                    if (at >= 0)
+                        sums.inClass[at][c].addSquare(v);
+                }
+            }
+        }
+    }
+    return sums;
+}
+
+Outcome planColumn(const Sums &sums, int c, const ZeroClassQuestion &askZeroClass, ColumnPlan &plan) {
+    plan.classes = QList<std::optional<std::pair<double, double>>>(sums.classes.size());
+    const Moments &g = sums.grade[c];
+    if (g.count == 0 || !g.spread)
+        return Outcome::GradeZeroSigma;
+    plan.grade = std::make_pair(g.mean(), g.sd());
+    for (qsizetype k = 0; k < sums.classes.size(); ++k) {
+        const Moments &m = sums.inClass[k][c];
+        if (m.count == 0 || !m.spread) {
+            if (!askZeroClass(sums.classes[k]))
+                return Outcome::Stopped;
+            continue;
+        }
+        plan.classes[k] = std::make_pair(m.mean(), m.sd());
+    }
+    return Outcome::Done;
+}
+
+QVariant planned(const std::optional<std::pair<double, double>> &v, bool sd) {
+    if (!v)
+        return QVariant(QMetaType(QMetaType::Double));
+    return sd ? v->second : v->first;
+}
+
+void writeClassTable(const QSqlDatabase &db, const QString &name, const Sums &sums,
+                     const QList<ColumnPlan> &plans) {
+    const QString table = QStringLiteral("temp.") + sql::quoteIdent(name);
+    sql::exec(db, QStringLiteral("drop table if exists ") + table);
+    QStringList columns;
+    for (qsizetype c = 0; c < plans.size(); ++c)
+        columns << QStringLiteral("m%1 float, s%1 float").arg(c);
+    sql::exec(db, QStringLiteral("create temp table ") + sql::quoteIdent(name) +
+                      QStringLiteral(" (bjdm text primary key, ") + columns.join(QStringLiteral(", ")) +
+                      QLatin1Char(')'));
+    QSqlQuery insert = sql::prepare(
+        db, QStringLiteral("insert into ") + table + QStringLiteral(" values (") +
+                QStringList(1 + 2 * plans.size(), QStringLiteral("?")).join(u',') + QLatin1Char(')'));
+    for (qsizetype k = 0; k < sums.classes.size(); ++k) {
+        insert.bindValue(0, sums.classes[k]);
+        for (qsizetype c = 0; c < plans.size(); ++c) {
+            const auto &plan = plans[c].classes.value(k);
+            insert.bindValue(int(1 + 2 * c), planned(plan, false));
+            insert.bindValue(int(2 + 2 * c), planned(plan, true));
+        }
+        sql::exec(insert);
+    }
 }
 
 } // namespace zscores

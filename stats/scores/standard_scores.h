@@ -3,7 +3,12 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 
+class LongRun;
+
+#include <cmath>
 #include <functional>
 #include <optional>
 
@@ -63,5 +68,64 @@ Outcome writeStandardScores(const QSqlDatabase &db, const QString &table, const 
 // reason) when the subject cannot be read, DbError otherwise.
 Outcome subjectStandardScores(const QSqlDatabase &db, const QString &kmid,
                               const ZeroClassQuestion &askZeroClass);
+
+// Sums of one column over a set of rows, in row order, as the standard scores need them: the
+// count, the sum, whether two values differ, then the squared deviations from the mean.
+struct Moments {
+    qint64 count = 0;
+    double sum = 0;
+    double first = 0;
+    bool spread = false;
+    double squares = 0;
+
+    void add(double v) {
+        if (count == 0)
+            first = v;
+        else if (v != first)
+            spread = true;
+        ++count;
+        sum += v;
+    }
+    double mean() const { return sum / double(count); }
+    void addSquare(double v) {
+        const double d = v - mean();
+        squares += d * d;
+    }
+    double sd() const { return std::sqrt(squares / double(count)); }
+};
+
+// The columns' sums within the grade and within each class (trimmed class code, in the order the
+// classes first come; rows without one count in the grade only), read from source in row order in
+// two passes: sums first, then squared deviations from the means.
+struct Sums {
+    QList<Moments> grade;          // per column
+    QStringList classes;           // in the order they first come
+    QList<QList<Moments>> inClass; // per class, per column
+};
+
+// The sums of the fields of source within the grade and within each class, read in the order
+// given (an order clause) in two passes, each reported as passSteps steps of run; nothing when the
+// run asked to stop. Fields that are NULL or blank text count nowhere. Raises DbError.
+std::optional<Sums> readSums(const QSqlDatabase &db, const QString &source, const QStringList &fields,
+                             const QString &order, LongRun &run, int passSteps);
+
+// What is written for one column: the grade's mean and σ (none: no grade scores) and, per class,
+// its mean and σ (none: no class scores).
+struct ColumnPlan {
+    std::optional<std::pair<double, double>> grade;
+    QList<std::optional<std::pair<double, double>>> classes;
+};
+
+// The plan of column c, asking for each class without spread whether to go on (classes in the
+// order they first come); the outcome as writeStandardScores() gives it.
+Outcome planColumn(const Sums &sums, int c, const ZeroClassQuestion &askZeroClass, ColumnPlan &plan);
+
+// A planned mean (sd false) or σ (sd true) as a bound value: NULL when there is none.
+QVariant planned(const std::optional<std::pair<double, double>> &v, bool sd);
+
+// A temporary table "temp.<name>" (bjdm text primary key, m0, s0, m1, s1 ...) holding each class's
+// planned mean and σ of every column, to join with trim(bjdm); dropped first. Raises DbError.
+void writeClassTable(const QSqlDatabase &db, const QString &name, const Sums &sums,
+                     const QList<ColumnPlan> &plans);
 
 } // namespace zscores

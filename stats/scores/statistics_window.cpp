@@ -14,6 +14,8 @@
 #include "platform/ui/fixed_decimals_model.h"
 #include "platform/ui/save_dialog.h"
 #include "platform/ui/widgets.h"
+#include "platform/ui/window_fit.h"
+#include "platform/ui/window_parts.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -84,7 +86,8 @@ void StatisticsWindow::buildReportAndChart(const QStringList &items) {
     PageControl1->addTab(page, u" 统计信息 "_s);
 
     DBChart1 = new BarChartView(u"DBChart1"_s, u"Series1"_s, this);
-    DBChart1->setMinimumSize(560, 360);
+    // Small enough that the window, its tabs and buttons fit a small laptop screen.
+    DBChart1->setMinimumSize(560, 300);
     PageControl1->addTab(DBChart1, u" 统计图表显示 "_s);
 }
 
@@ -232,5 +235,5 @@ void StatisticsWindow::printGrid(QTableView &grid, const QString &pageTitle, boo
     const QString date = report::dateText(QDate::currentDate());
     options.title = label.isEmpty() ? date : u"班级:"_s + label + u"   "_s + date;
     options.landscape = landscape;
-    report::preview(report::gridPrint(*grid.model(), report::visibleColumns(grid), options), this);
+    windowparts::previewGrid(grid, options, this);
 }

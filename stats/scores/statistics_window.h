@@ -5,8 +5,6 @@
 #include "stats/scores/standard_scores.h"
 
 #include <QDialog>
-#include <QGuiApplication>
-#include <QScopeGuard>
 #include <QStringList>
 #include <QVariantList>
 
@@ -63,11 +61,6 @@ protected:
     // After a report: the list or chart can be saved and printed.
     void enableOutput();
 
-    // A wait cursor for the length of a run, restored however the run ends.
-    [[nodiscard]] static auto waitCursor() {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        return qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
-    }
     // Asks whether to go on past a class without spread.
     static zscores::ZeroClassQuestion askZeroClass();
     // Whether a standard-score run ended so that its rows are shown; says why when it did not.

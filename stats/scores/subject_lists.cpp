@@ -37,6 +37,25 @@ const QString &rankOf(const SubjectListRow &row, int order) {
     return order == 2 ? row.bjmc : row.njmc;
 }
 
+// The work of a list on a run: every value measured and every row laid out is a unit; every
+// Step units the run hears the count and may stop the work, which then ends with Stopped.
+class Ticker {
+public:
+    Ticker(LongRun &run, qsizetype units) : m_run(run) { m_run.setRange(0, int(units / Step)); }
+
+    void tick() {
+        if (++m_done % Step == 0 && !m_run.advance(int(m_done / Step)))
+            throw Stopped{};
+    }
+
+    struct Stopped {};
+
+private:
+    static constexpr qsizetype Step = 2000;
+    LongRun &m_run;
+    qsizetype m_done = 0;
+};
+
 // A field of a group: its heading, its width in millimetres, and how it reads a row.
 struct GroupField {
     QString heading;
@@ -47,14 +66,17 @@ struct GroupField {
 // The width the fields need to show their headings and every value of rows whole, text set at
 // `scale` times its size.
 double neededWidth(const QList<GroupField> &fields, const QList<SubjectListRow> &rows, int order,
-                   const report::TextStyle &headStyle, const report::TextStyle &valueStyle, double scale) {
+                   const report::TextStyle &headStyle, const report::TextStyle &valueStyle, double scale,
+                   Ticker &ticker) {
     const report::TextMeasure head(headStyle);
     const report::TextMeasure value(valueStyle);
     double total = 0;
     for (const GroupField &field : fields) {
         double widest = head.width(field.heading);
-        for (const SubjectListRow &row : rows)
+        for (const SubjectListRow &row : rows) {
             widest = std::max(widest, value.width(field.value(row, order)));
+            ticker.tick();
+        }
         total += widest * report::MeasureSlack * scale + report::CellRoom;
     }
     return total;
@@ -63,10 +85,10 @@ double neededWidth(const QList<GroupField> &fields, const QList<SubjectListRow> 
 // Turns the page to landscape when the fields do not fit width(doc) even in the smallest font.
 template <typename Width>
 void turnWhenTooNarrow(Document &doc, const QList<GroupField> &fields, const QList<SubjectListRow> &rows,
-                       int order, const report::TextStyle &headStyle, Width width) {
+                       int order, const report::TextStyle &headStyle, Width width, Ticker &ticker) {
     const report::TextStyle &valueStyle = doc.styles[0];
     const double scale = report::MinimumPointSize / valueStyle.pointSize;
-    if (neededWidth(fields, rows, order, headStyle, valueStyle, scale) > width(doc))
+    if (neededWidth(fields, rows, order, headStyle, valueStyle, scale, ticker) > width(doc))
         doc.page.orientation = QPageLayout::Landscape;
 }
 
@@ -74,15 +96,17 @@ void turnWhenTooNarrow(Document &doc, const QList<GroupField> &fields, const QLi
 // rows (in valueStyle) whole; the set widths are the proportions kept where there is room.
 QList<GroupField> fitted(QList<GroupField> fields, const QList<SubjectListRow> &rows, int order,
                          const report::TextStyle &headStyle, const report::TextStyle &valueStyle,
-                         double width) {
+                         double width, Ticker &ticker) {
     const report::TextMeasure head(headStyle);
     const report::TextMeasure value(valueStyle);
     QList<double> needed;
     QList<double> preferred;
     for (const GroupField &field : fields) {
         double widest = head.width(field.heading);
-        for (const SubjectListRow &row : rows)
+        for (const SubjectListRow &row : rows) {
             widest = std::max(widest, value.width(field.value(row, order)));
+            ticker.tick();
+        }
         needed.append(widest * report::MeasureSlack + report::CellRoom);
         preferred.append(field.width);
     }
@@ -95,16 +119,19 @@ QList<GroupField> fitted(QList<GroupField> fields, const QList<SubjectListRow> &
 // The exam-number and score lists: page header with the title and the date, a heading for every
 // group between two rules, and lines of `fields.size()`-field groups, 37 lines a page.
 Document sortedList(const QList<SubjectListRow> &rows, const SubjectListTitles &titles, int groups,
-                    const QList<GroupField> &setFields) {
+                    const QList<GroupField> &setFields, LongRun &run) {
+    // Each value measured twice (the orientation, then the widths), each row laid out once.
+    Ticker ticker(run, rows.size() * (2 * setFields.size() + 1));
     Document doc;
     doc.name = sortedListTitle(titles);
     const int titleStyle = doc.addStyle({QStringLiteral("华文中宋"), 14, true});
-    turnWhenTooNarrow(doc, setFields, rows, titles.order, doc.styles[0],
-                      [groups](const Document &d) { return d.page.printableSize().width() / groups; });
+    turnWhenTooNarrow(
+        doc, setFields, rows, titles.order, doc.styles[0],
+        [groups](const Document &d) { return d.page.printableSize().width() / groups; }, ticker);
     const double width = doc.page.printableSize().width();
     const double groupWidth = width / groups;
     const QList<GroupField> fields =
-        fitted(setFields, rows, titles.order, doc.styles[0], doc.styles[0], groupWidth);
+        fitted(setFields, rows, titles.order, doc.styles[0], doc.styles[0], groupWidth, ticker);
 
     Band header;
     header.height = 16;
@@ -138,6 +165,7 @@ Document sortedList(const QList<SubjectListRow> &rows, const SubjectListTitles &
                           Qt::AlignCenter);
                 x += field.width;
             }
+            ticker.tick();
         }
         doc.lines.append(std::move(band));
     }
@@ -192,14 +220,16 @@ Band pageFooter(double width) {
 // The boxed table of the rows under its column header, the summary line below the last row and the
 // page footer: the end of every boxed list.
 void addBoxedRows(Document &doc, const QList<GroupField> &setFields, const QList<SubjectListRow> &rows,
-                  int order, int boldStyle) {
+                  int order, int boldStyle, Ticker &ticker) {
     const double width = doc.page.printableSize().width();
     const QList<GroupField> fields = fitted(setFields, rows, order, doc.styles[boldStyle], doc.styles[0],
-                                            doc.columns > 1 ? doc.columnWidth() : width);
+                                            doc.columns > 1 ? doc.columnWidth() : width, ticker);
     doc.columnHeader.append(boxedLine(fields, 7, boldStyle, nullptr, order));
     doc.lines.reserve(rows.size());
-    for (const SubjectListRow &row : rows)
+    for (const SubjectListRow &row : rows) {
         doc.lines.append(boxedLine(fields, BoxedRowHeight, 0, &row, order));
+        ticker.tick();
+    }
 
     Band summary;
     summary.height = 9;
@@ -210,7 +240,7 @@ void addBoxedRows(Document &doc, const QList<GroupField> &setFields, const QList
 }
 
 // "单列打印": title, a rule of "=", subtitle and date; boxed header and rows; summary band.
-Document scoreTable(const QList<SubjectListRow> &rows, const SubjectListTitles &titles) {
+Document scoreTable(const QList<SubjectListRow> &rows, const SubjectListTitles &titles, LongRun &run) {
     Document doc;
     doc.name = titles.examName + QStringLiteral("成绩表");
     const int titleStyle = doc.addStyle({QStringLiteral("宋体"), report::pixelsToPoints(19), true});
@@ -234,12 +264,15 @@ Document scoreTable(const QList<SubjectListRow> &rows, const SubjectListTitles &
                                       {ScoreHeading, 22, scoreOf},
                                       {QStringLiteral("班级名次"), 27, classRankOf},
                                       {QStringLiteral("年级名次"), 27, gradeRankOf}};
-    addBoxedRows(doc, fields, rows, titles.order, boldStyle);
+    // Each value measured once, each row laid out once.
+    Ticker ticker(run, rows.size() * (fields.size() + 1));
+    addBoxedRows(doc, fields, rows, titles.order, boldStyle, ticker);
     return doc;
 }
 
 // "双列打印" and "三列打印": rows run down the first column of a page, then the next.
-Document columnList(const QList<SubjectListRow> &rows, const SubjectListTitles &titles, int columns) {
+Document columnList(const QList<SubjectListRow> &rows, const SubjectListTitles &titles, int columns,
+                    LongRun &run) {
     Document doc;
     doc.name = titles.examName + QStringLiteral("成绩表");
     doc.columns = columns;
@@ -257,8 +290,11 @@ Document columnList(const QList<SubjectListRow> &rows, const SubjectListTitles &
                 {NameHeading, columnWidth * 0.32, nameOf},
                 {ScoreHeading, columnWidth * 0.26, scoreOf}};
     };
-    turnWhenTooNarrow(doc, fieldsFor(doc.columnWidth()), rows, titles.order, doc.styles[boldStyle],
-                      [](const Document &d) { return d.columnWidth(); });
+    // Each value measured twice (the orientation, then the widths), each row laid out once.
+    Ticker ticker(run, rows.size() * (2 * fieldsFor(doc.columnWidth()).size() + 1));
+    turnWhenTooNarrow(
+        doc, fieldsFor(doc.columnWidth()), rows, titles.order, doc.styles[boldStyle],
+        [](const Document &d) { return d.columnWidth(); }, ticker);
     const double width = doc.page.printableSize().width();
 
     // The line under the title: grade and subject, then the class label with "班" when there is one.
@@ -276,7 +312,7 @@ Document columnList(const QList<SubjectListRow> &rows, const SubjectListTitles &
     doc.pageHeader.append(header);
 
     const QList<GroupField> fields = fieldsFor(doc.columnWidth());
-    addBoxedRows(doc, fields, rows, titles.order, boldStyle);
+    addBoxedRows(doc, fields, rows, titles.order, boldStyle, ticker);
     return doc;
 }
 
@@ -334,22 +370,34 @@ QString summaryLine(const QList<SubjectListRow> &rows) {
 
 report::Document subjectListReport(SubjectList kind, const QList<SubjectListRow> &rows,
                                    const SubjectListTitles &titles) {
-    switch (kind) {
-    case SubjectList::ExamNumbers:
-        return sortedList(rows, titles, 4, {{NumberHeading, 24.5, numberOf}, {ScoreHeading, 16, scoreOf}});
-    case SubjectList::Scores:
-        return sortedList(rows, titles, 3,
-                          {{NumberHeading, 26, numberOf},
-                           {ScoreHeading, 14, scoreOf},
-                           {scoreListRankHeading(titles.order), 14, orderRankOf}});
-    case SubjectList::Table:
-        return scoreTable(rows, titles);
-    case SubjectList::TwoColumns:
-        return columnList(rows, titles, 2);
-    case SubjectList::ThreeColumns:
-        return columnList(rows, titles, 3);
+    LongRun quiet;
+    return *subjectListReport(kind, rows, titles, quiet);
+}
+
+std::optional<report::Document> subjectListReport(SubjectList kind, const QList<SubjectListRow> &rows,
+                                                  const SubjectListTitles &titles, LongRun &run) {
+    try {
+        switch (kind) {
+        case SubjectList::ExamNumbers:
+            return sortedList(rows, titles, 4, {{NumberHeading, 24.5, numberOf}, {ScoreHeading, 16, scoreOf}},
+                              run);
+        case SubjectList::Scores:
+            return sortedList(rows, titles, 3,
+                              {{NumberHeading, 26, numberOf},
+                               {ScoreHeading, 14, scoreOf},
+                               {scoreListRankHeading(titles.order), 14, orderRankOf}},
+                              run);
+        case SubjectList::Table:
+            return scoreTable(rows, titles, run);
+        case SubjectList::TwoColumns:
+            return columnList(rows, titles, 2, run);
+        case SubjectList::ThreeColumns:
+            return columnList(rows, titles, 3, run);
+        }
+    } catch (const Ticker::Stopped &) {
+        return std::nullopt;
     }
-    return {};
+    return report::Document{};
 }
 
 report::GridPrintOptions subjectGridPrintOptions(const SubjectListTitles &titles, const QString &summary) {
@@ -363,7 +411,10 @@ report::GridPrintOptions subjectGridPrintOptions(const SubjectListTitles &titles
     return options;
 }
 
-QList<SubjectListRow> subjectListRows(QSqlQuery &query) {
+namespace {
+
+// The rows of query (see subjectListRows), asking run between rows whether to stop: nothing then.
+std::optional<QList<SubjectListRow>> readRows(QSqlQuery &query, LongRun &run) {
     const QSqlRecord record = query.record();
     const std::array<int, 6> at = {
         record.indexOf(QStringLiteral("kh")),   record.indexOf(QStringLiteral("xm")),
@@ -371,15 +422,31 @@ QList<SubjectListRow> subjectListRows(QSqlQuery &query) {
         record.indexOf(QStringLiteral("bjmc")), record.indexOf(QStringLiteral("njmc"))};
     auto field = [&](std::size_t i) { return at[i] < 0 ? QString() : textOf(query.value(at[i])); };
     QList<SubjectListRow> rows;
-    while (query.next())
+    while (query.next()) {
         rows.append({field(0), field(1), field(2), field(3), field(4), field(5)});
+        if (rows.size() % 2000 == 0 && run.cancelRequested())
+            return std::nullopt;
+    }
     return rows;
 }
 
-QList<SubjectListRow> subjectListRows(const QSqlDatabase &grade, const SubjectQuery &query) {
+} // namespace
+
+QList<SubjectListRow> subjectListRows(QSqlQuery &query) {
+    LongRun quiet;
+    return *readRows(query, quiet);
+}
+
+std::optional<QList<SubjectListRow>> subjectListRows(const QSqlDatabase &grade, const SubjectQuery &query,
+                                                     LongRun &run) {
     QSqlQuery rows = sql::exec(
         grade, query.sqlOn(query.table(), QStringLiteral("kh, xm, bjdm, zcj, bjmc, njmc")), query.values);
-    return subjectListRows(rows);
+    return readRows(rows, run);
+}
+
+QList<SubjectListRow> subjectListRows(const QSqlDatabase &grade, const SubjectQuery &query) {
+    LongRun quiet;
+    return *subjectListRows(grade, query, quiet);
 }
 
 SubjectListTitles subjectListTitles(const SubjectQuery &query, const QString &examName) {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "platform/long_run.h"
 #include "platform/report/grid_print.h"
 #include "platform/report/report_layout.h"
 
 #include <QDate>
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 class QSqlDatabase;
 class QSqlQuery;
@@ -59,6 +62,10 @@ QString summaryLine(const QList<SubjectListRow> &rows);
 // write as PDF (platform/report_painter.h, platform/report_preview.h).
 report::Document subjectListReport(SubjectList kind, const QList<SubjectListRow> &rows,
                                    const SubjectListTitles &titles);
+// The same, showing its progress on run (every value measured, every row laid out), which may stop
+// it: nothing then.
+std::optional<report::Document> subjectListReport(SubjectList kind, const QList<SubjectListRow> &rows,
+                                                  const SubjectListTitles &titles, LongRun &run);
 
 // The titles of the grid print that replaces the table when a score column (objective or
 // subjective) is shown: gridPrint(model, visibleColumns(view), subjectGridPrintOptions(...)).
@@ -71,5 +78,8 @@ QList<SubjectListRow> subjectListRows(QSqlQuery &query);
 // The rows the single-subject query shows, in its order and under its restriction, read from the
 // grade database for a printout. Raises DbError.
 QList<SubjectListRow> subjectListRows(const QSqlDatabase &grade, const SubjectQuery &query);
+// The same, asking run between rows whether to stop: nothing then.
+std::optional<QList<SubjectListRow>> subjectListRows(const QSqlDatabase &grade, const SubjectQuery &query,
+                                                     LongRun &run);
 // The titles of the query's printouts: its grade and subject names, class label and order.
 SubjectListTitles subjectListTitles(const SubjectQuery &query, const QString &examName);

@@ -36,6 +36,13 @@ QString SubjectQuery::derived() const {
     return QLatin1Char('(') + sql() + QLatin1Char(')');
 }
 
+PagedQuery SubjectQuery::paged() const {
+    QStringList columns;
+    for (const SubjectColumn &c : subjectColumns())
+        columns << sql::quoteIdent(c.field);
+    return {sql::quoteIdent(table()), columns, where, values, orderClause()};
+}
+
 QString SubjectQuery::classLabel() const {
     return classListEnabled ? classCodes.join(QLatin1Char(' ')) : QString();
 }
@@ -52,4 +59,20 @@ const QList<SubjectColumn> &subjectColumns() {
         {QStringLiteral("bjmc"), QStringLiteral("班级名次")},
     };
     return columns;
+}
+
+QStringList subjectColumnTitles() {
+    QStringList titles;
+    for (const SubjectColumn &c : subjectColumns())
+        titles << c.title;
+    return titles;
+}
+
+int subjectColumnOf(const QString &field) {
+    const QList<SubjectColumn> &columns = subjectColumns();
+    for (int i = 0; i < columns.size(); ++i) {
+        if (columns[i].field == field)
+            return i;
+    }
+    return -1;
 }

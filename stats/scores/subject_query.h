@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/paged_rows_model.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -48,6 +50,8 @@ struct SubjectQuery {
     QString sqlOn(const QString &table, const QString &columns = QStringLiteral("*")) const;
     // The query in brackets, to stand as a derived table: "select max(zcj) from " + derived().
     QString derived() const;
+    // The query for a paged grid: the grid columns (subjectColumns()) of its rows, in its order.
+    PagedQuery paged() const;
 
     // The class codes separated by blanks while the class list is enabled, else empty.
     QString classLabel() const;
@@ -60,3 +64,6 @@ struct SubjectColumn {
     QString title;
 };
 const QList<SubjectColumn> &subjectColumns();
+QStringList subjectColumnTitles();
+// The grid column that shows a field, or -1.
+int subjectColumnOf(const QString &field);

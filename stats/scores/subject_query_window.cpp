@@ -3,17 +3,20 @@
 #include "data/data_functions.h"
 #include "data/data_ui.h"
 #include "data/dataset.h"
+#include "data/paged_rows_model.h"
 #include "data/sql.h"
 #include "data/tables.h"
 #include "data/tdm.h"
 #include "platform/app_error.h"
 #include "platform/prompt.h"
 #include "platform/report/report_preview.h"
+#include "platform/ui/grid_editing.h"
 #include "platform/ui/input_rules.h"
+#include "platform/ui/widgets.h"
 #include "platform/ui/window_fit.h"
+#include "platform/ui/window_run.h"
 #include "stats/scores/score_export.h"
 #include "stats/scores/single_subject.h"
-#include "stats/scores/subject_rows_model.h"
 #include "stats/scores/subject_statistics_window.h"
 #include "transfer/export_wizard_dialog.h"
 
@@ -23,7 +26,6 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -33,38 +35,11 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
-
-template <typename T> T *named(T *widget, const QString &name) {
-    widget->setObjectName(name);
-    return widget;
-}
-
-QPushButton *button(const QString &name, const QString &caption, QWidget *parent) {
-    auto *b = named(new QPushButton(caption, parent), name);
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLineEdit *edit(const QString &name, QWidget *parent) {
-    auto *e = named(new QLineEdit(parent), name);
-    e->setMaxLength(18);
-    return e;
-}
-
-int columnOf(const QString &field) {
-    const QList<SubjectColumn> &columns = subjectColumns();
-    for (int c = 0; c < columns.size(); ++c) {
-        if (columns[c].field == field)
-            return c;
-    }
-    return -1;
-}
 
 bool isEnter(int key) {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
@@ -75,7 +50,8 @@ bool isEnter(int key) {
 TFormCJCLS::TFormCJCLS(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FormCJCLS"));
     setWindowTitle(QStringLiteral("单科成绩数据查询"));
-    m_model = new SubjectRowsModel(this);
+    m_model = new PagedRowsModel(this);
+    m_model->showNoRows(subjectColumnTitles());
 
     auto *layout = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
@@ -97,21 +73,21 @@ TFormCJCLS::~TFormCJCLS() = default;
 QWidget *TFormCJCLS::buildChoicePage() {
     auto *box = new QGroupBox(QStringLiteral(" 查询条件 "), this);
     auto *form = new QGridLayout(box);
-    ComboBoxNJ = named(new QComboBox(box), QStringLiteral("ComboBoxNJ"));
-    ComboBoxKM = named(new QComboBox(box), QStringLiteral("ComboBoxKM"));
-    ComboBox2 = named(new QComboBox(box), QStringLiteral("ComboBox2"));
+    ComboBoxNJ = widgets::named<QComboBox>("ComboBoxNJ", box);
+    ComboBoxKM = widgets::named<QComboBox>("ComboBoxKM", box);
+    ComboBox2 = widgets::named<QComboBox>("ComboBox2", box);
     ComboBox2->addItems({QStringLiteral("年级全部"), QStringLiteral("指定班级")});
-    ComboBox1 = named(new QComboBox(box), QStringLiteral("ComboBox1"));
+    ComboBox1 = widgets::named<QComboBox>("ComboBox1", box);
     ComboBox1->addItems(
         {QStringLiteral("按学生考号"), QStringLiteral("按年级名次"), QStringLiteral("按班级名次")});
-    Label5 = named(new QLabel(QStringLiteral("班级代码："), box), QStringLiteral("Label5"));
-    CListBoxBJ = named(new QListWidget(box), QStringLiteral("CListBoxBJ"));
+    Label5 = widgets::named<QLabel>("Label5", box, QStringLiteral("班级代码："));
+    CListBoxBJ = widgets::named<QListWidget>("CListBoxBJ", box);
     CListBoxBJ->setMaximumHeight(90);
-    SpeedButton1 = named(new QToolButton(box), QStringLiteral("SpeedButton1"));
+    SpeedButton1 = widgets::named<QToolButton>("SpeedButton1", box);
     SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
     SpeedButton1->setToolTip(QStringLiteral("显示选中的班级"));
-    CBkgf = named(new QCheckBox(QStringLiteral("显示客观分"), box), QStringLiteral("CBkgf"));
-    CBzgf = named(new QCheckBox(QStringLiteral("显示主观分"), box), QStringLiteral("CBzgf"));
+    CBkgf = widgets::named<QCheckBox>("CBkgf", box, QStringLiteral("显示客观分"));
+    CBzgf = widgets::named<QCheckBox>("CBzgf", box, QStringLiteral("显示主观分"));
 
     form->addWidget(new QLabel(QStringLiteral("选择年级："), box), 0, 0);
     form->addWidget(ComboBoxNJ, 0, 1);
@@ -136,18 +112,20 @@ QWidget *TFormCJCLS::buildChoicePage() {
 QWidget *TFormCJCLS::buildFindPage() {
     auto *box = new QGroupBox(QStringLiteral(" 查询方式 "), this);
     auto *grid = new QGridLayout(box);
-    RadioButton1 = named(new QRadioButton(QStringLiteral("按考号查询"), box), QStringLiteral("RadioButton1"));
-    RadioButton2 = named(new QRadioButton(QStringLiteral("按姓名查询"), box), QStringLiteral("RadioButton2"));
-    RadioButton3 = named(new QRadioButton(QStringLiteral("按考号范围"), box), QStringLiteral("RadioButton3"));
+    RadioButton1 = widgets::named<QRadioButton>("RadioButton1", box, QStringLiteral("按考号查询"));
+    RadioButton2 = widgets::named<QRadioButton>("RadioButton2", box, QStringLiteral("按姓名查询"));
+    RadioButton3 = widgets::named<QRadioButton>("RadioButton3", box, QStringLiteral("按考号范围"));
     RadioButton1->setChecked(true);
-    Edit2 = edit(QStringLiteral("Edit2"), box);
+    Edit2 = widgets::edit("Edit2", box);
     Edit2->setValidator(input::matching(QStringLiteral("[0-9*]*"), Edit2));
-    Edit3 = named(new QLineEdit(box), QStringLiteral("Edit3"));
-    Edit4 = edit(QStringLiteral("Edit4"), box);
-    Edit5 = edit(QStringLiteral("Edit5"), box);
+    Edit3 = widgets::named<QLineEdit>("Edit3", box);
+    Edit4 = widgets::edit("Edit4", box);
+    Edit5 = widgets::edit("Edit5", box);
+    for (QLineEdit *e : {Edit2, Edit4, Edit5})
+        e->setMaxLength(18);
     for (QLineEdit *e : {Edit4, Edit5})
         e->setValidator(input::digits(e));
-    BitBtn1 = button(QStringLiteral("BitBtn1"), QStringLiteral("查询(&F)"), box);
+    BitBtn1 = widgets::button("BitBtn1", QStringLiteral("查询(&F)"), box);
 
     grid->addWidget(RadioButton1, 0, 0);
     grid->addWidget(Edit2, 0, 1, 1, 3);
@@ -167,10 +145,10 @@ QWidget *TFormCJCLS::buildFindPage() {
 QWidget *TFormCJCLS::buildPrintPage() {
     auto *box = new QGroupBox(QStringLiteral(" 排序打印 "), this);
     auto *column = new QVBoxLayout(box);
-    RadioButton4 = named(new QRadioButton(QStringLiteral("考号排序表"), box), QStringLiteral("RadioButton4"));
-    RadioButton5 = named(new QRadioButton(QStringLiteral("成绩排序表"), box), QStringLiteral("RadioButton5"));
+    RadioButton4 = widgets::named<QRadioButton>("RadioButton4", box, QStringLiteral("考号排序表"));
+    RadioButton5 = widgets::named<QRadioButton>("RadioButton5", box, QStringLiteral("成绩排序表"));
     RadioButton4->setChecked(true);
-    Button1 = button(QStringLiteral("Button1"), QStringLiteral("排序打印(I)"), box);
+    Button1 = widgets::button("Button1", QStringLiteral("排序打印(I)"), box);
     column->addWidget(RadioButton4);
     column->addWidget(RadioButton5);
     column->addStretch();
@@ -179,31 +157,31 @@ QWidget *TFormCJCLS::buildPrintPage() {
 }
 
 void TFormCJCLS::buildGrid() {
-    DBGridEh1 = named(new QTableView(this), QStringLiteral("DBGridEh1"));
+    DBGridEh1 = widgets::named<QTableView>("DBGridEh1", this);
     DBGridEh1->setModel(m_model);
     DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGridEh1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGridEh1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGridEh1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     DBGridEh1->horizontalHeader()->setSectionsMovable(true);
-    DBGridEh1->setColumnHidden(columnOf(QStringLiteral("kgf")), true);
-    DBGridEh1->setColumnHidden(columnOf(QStringLiteral("zgf")), true);
+    DBGridEh1->setColumnHidden(subjectColumnOf(QStringLiteral("kgf")), true);
+    DBGridEh1->setColumnHidden(subjectColumnOf(QStringLiteral("zgf")), true);
 }
 
 QWidget *TFormCJCLS::buildButtons() {
     auto *bar = new QWidget(this);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
-    BitBtn3 = button(QStringLiteral("BitBtn3"), QStringLiteral("数据导出(&O)"), bar);
-    BitBtn2 = button(QStringLiteral("BitBtn2"), QStringLiteral("数据统计(&D)"), bar);
-    BitBtn4 = button(QStringLiteral("BitBtn4"), QStringLiteral("打印预览(&P)"), bar);
+    BitBtn3 = widgets::button("BitBtn3", QStringLiteral("数据导出(&O)"), bar);
+    BitBtn2 = widgets::button("BitBtn2", QStringLiteral("数据统计(&D)"), bar);
+    BitBtn4 = widgets::button("BitBtn4", QStringLiteral("打印预览(&P)"), bar);
     BitBtn4->setToolTip(QStringLiteral("您可以随意调整列宽，得到您所需的报表样式！"));
-    BitBtn5 = button(QStringLiteral("BitBtn5"), QStringLiteral("关闭(&X)"), bar);
+    BitBtn5 = widgets::button("BitBtn5", QStringLiteral("关闭(&X)"), bar);
     row->addStretch();
     for (QPushButton *b : {BitBtn3, BitBtn2, BitBtn4, BitBtn5})
         row->addWidget(b);
 
-    PopupMenu1 = named(new QMenu(this), QStringLiteral("PopupMenu1"));
+    PopupMenu1 = widgets::named<QMenu>("PopupMenu1", this);
     const std::pair<const char *, SubjectList> entries[] = {
         {"N1", SubjectList::Table}, {"M1", SubjectList::TwoColumns}, {"N2", SubjectList::ThreeColumns}};
     const QString captions[] = {QStringLiteral("单列打印"), QStringLiteral("双列打印"),
@@ -262,7 +240,7 @@ void TFormCJCLS::FormShow() {
 }
 
 void TFormCJCLS::closeSubject() {
-    m_model->close();
+    m_model->showNoRows(subjectColumnTitles());
     m_query = SubjectQuery();
     m_query.grade = ComboBoxNJ->currentText();
     m_query.classListEnabled = classListEnabled();
@@ -352,7 +330,7 @@ void TFormCJCLS::runQuery(const SubjectQuery &query) {
     next.classListEnabled = classListEnabled();
     next.visibleColumns = visibleColumns();
     try {
-        m_model->open(Tdm::instance().gradedb(), next);
+        m_model->open(Tdm::instance().gradedb(), next.paged(), subjectColumnTitles());
     } catch (const DbError &) {
         m_query = SubjectQuery();
         throw;
@@ -470,7 +448,7 @@ void TFormCJCLS::BitBtn1Click() {
             if (!runFind(patternRows(m_query, text, getSQLstr(), order)))
                 return;
         } else {
-            const int row = m_model->rowOfExamNumber(text);
+            const int row = m_model->firstRowWith(QStringLiteral("kh"), text);
             if (row < 0) {
                 prompt.information(ExamNumberNotFoundMessage);
                 Edit2->setFocus();
@@ -485,7 +463,7 @@ void TFormCJCLS::BitBtn1Click() {
             Edit3->setFocus();
             return;
         }
-        const int row = m_model->firstRowOfName(name);
+        const int row = m_model->firstRowWith(QStringLiteral("xm"), name);
         if (row < 0) {
             prompt.information(NameNotFoundMessage);
             Edit3->setFocus();
@@ -512,18 +490,14 @@ void TFormCJCLS::BitBtn1Click() {
 
 QStringList TFormCJCLS::visibleColumns() const {
     QStringList fields;
-    const QHeaderView *header = DBGridEh1->horizontalHeader();
-    for (int visual = 0; visual < header->count(); ++visual) {
-        const int logical = header->logicalIndex(visual);
-        if (!header->isSectionHidden(logical))
-            fields << subjectColumns().at(logical).field;
-    }
+    for (const int column : gridedit::visibleColumns(*DBGridEh1))
+        fields << subjectColumns().at(column).field;
     return fields;
 }
 
 void TFormCJCLS::columnBoxClicked() {
-    DBGridEh1->setColumnHidden(columnOf(QStringLiteral("kgf")), !CBkgf->isChecked());
-    DBGridEh1->setColumnHidden(columnOf(QStringLiteral("zgf")), !CBzgf->isChecked());
+    DBGridEh1->setColumnHidden(subjectColumnOf(QStringLiteral("kgf")), !CBkgf->isChecked());
+    DBGridEh1->setColumnHidden(subjectColumnOf(QStringLiteral("zgf")), !CBzgf->isChecked());
     // With a score column shown the columns keep their own widths; without, they fill the grid.
     const bool fit = !CBkgf->isChecked() && !CBzgf->isChecked();
     DBGridEh1->horizontalHeader()->setSectionResizeMode(fit ? QHeaderView::Stretch
@@ -539,7 +513,7 @@ void TFormCJCLS::BitBtn2Click() {
     if (!choiceMade())
         return;
     const int row = DBGridEh1->currentIndex().row();
-    if (row < 0 || m_model->value(row, QStringLiteral("zcj")).isNull()) {
+    if (row < 0 || m_model->value(row, subjectColumnOf(QStringLiteral("zcj"))).isNull()) {
         Prompt::instance().information(UnscoredMessage);
         return;
     }
@@ -585,23 +559,29 @@ void TFormCJCLS::Button1Click() {
 
 void TFormCJCLS::print(SubjectList kind) {
     m_query.visibleColumns = visibleColumns();
-    report::Document document;
+    std::optional<report::Document> document;
     {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+        // Tens of thousands of rows take seconds to read and lay out: shown as they go, and Cancel
+        // stops.
+        ProgressDialogRun run(this, QStringLiteral("打印"), QStringLiteral("正在准备打印，请稍候..."));
         // The rows are read again for the printout: the grid's current row stays where it is.
-        const QList<SubjectListRow> rows = subjectListRows(Tdm::instance().gradedb(), m_query);
+        const std::optional<QList<SubjectListRow>> rows =
+            subjectListRows(Tdm::instance().gradedb(), m_query, run);
+        if (!rows)
+            return;
         const SubjectListTitles titles = subjectListTitles(m_query, GetActiveKSName());
         if (kind == SubjectList::Table && (CBkgf->isChecked() || CBzgf->isChecked()))
             document = report::gridPrint(*m_model, report::visibleColumns(*DBGridEh1),
-                                         subjectGridPrintOptions(titles, summaryLine(rows)));
+                                         subjectGridPrintOptions(titles, summaryLine(*rows)), run);
         else
-            document = subjectListReport(kind, rows, titles);
+            document = subjectListReport(kind, *rows, titles, run);
     }
+    if (!document)
+        return;
     if (m_viewer)
-        m_viewer(document);
+        m_viewer(*document);
     else
-        report::preview(document, this);
+        report::preview(*document, this);
 }
 
 bool TFormCJCLS::eventFilter(QObject *watched, QEvent *event) {
@@ -631,7 +611,7 @@ bool TFormCJCLS::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void TFormCJCLS::done(int result) {
-    m_model->close();
+    m_model->showNoRows(subjectColumnTitles());
     if (Tdm::exists() && Tdm::instance().FSX->isOpen())
         Tdm::instance().FSX->close();
     QDialog::done(result);

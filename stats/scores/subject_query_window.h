@@ -18,7 +18,7 @@ class QPushButton;
 class QRadioButton;
 class QTableView;
 class QToolButton;
-class SubjectRowsModel;
+class PagedRowsModel;
 
 // "单科成绩数据查询": the score table of one subject of one grade, restricted to classes, ordered
 // and searched, with the lists, statistics and export of what it shows. The windows it opens read
@@ -30,7 +30,7 @@ public:
     ~TFormCJCLS() override;
 
     const SubjectQuery &queryState() const { return m_query; }
-    const SubjectRowsModel &rows() const { return *m_model; }
+    const PagedRowsModel &rows() const { return *m_model; }
     // The title the export of the shown rows carries.
     QString ExportTitle() const;
 
@@ -81,7 +81,7 @@ private:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     SubjectQuery m_query;
-    SubjectRowsModel *m_model = nullptr;
+    PagedRowsModel *m_model = nullptr;
     ReportViewer m_viewer;
     int m_orderIndex = 0;
 

@@ -3,8 +3,11 @@
 #include "data/sql.h"
 #include "platform/app_error.h"
 #include "platform/prompt.h"
+#include "platform/ui/busy_cursor.h"
+#include "platform/ui/grid_editing.h"
 #include "platform/ui/sql_grid_model.h"
 #include "platform/ui/widgets.h"
+#include "platform/ui/window_fit.h"
 #include "stats/scores/part_scores.h"
 #include "stats/scores/standard_scores.h"
 
@@ -49,7 +52,7 @@ TFormdataTJ::TFormdataTJ(QSqlDatabase gradedb, SubjectQuery query, int rows, QSt
         QStringLiteral("  标准分统计  "));
     connect(PageControl1, &QTabWidget::currentChanged, this,
             guarded([this](int i) { PageControl1Change(i); }));
-    resize(720, 560);
+    resizeToFit(this, QSize(720, 560));
 }
 
 TFormdataTJ::~TFormdataTJ() = default;
@@ -111,13 +114,25 @@ QWidget *TFormdataTJ::buildTitlePanel(QWidget *parent) {
     connect(quit, &QPushButton::clicked, Panel1, &QWidget::hide);
     connect(buttons[0], &QToolButton::clicked, this, [this] { setTitlesEditable(true); });
     connect(buttons[1], &QToolButton::clicked, this, guarded([this] {
-                // A row that cannot be stored stays in the grid as typed.
+                // The cell being typed into is part of what is saved; a row that cannot be
+                // stored stays in the grid as typed.
+                gridedit::commitEditor(DBGridEh3);
                 m_titles->submitAll();
                 setTitlesEditable(false);
             }));
-    connect(buttons[2], &QToolButton::clicked, this, [this] { m_titles->select(); });
-    connect(buttons[3], &QToolButton::clicked, this, [this] { m_titles->insertRow(m_titles->rowCount()); });
+    connect(buttons[2], &QToolButton::clicked, this, [this] {
+        gridedit::dropEditor(DBGridEh3);
+        m_titles->select();
+    });
+    connect(buttons[3], &QToolButton::clicked, this, [this] {
+        // The new row's first cell takes what is typed next.
+        gridedit::commitEditor(DBGridEh3);
+        const int row = m_titles->rowCount();
+        if (m_titles->insertRow(row))
+            gridedit::startTyping(DBGridEh3, row);
+    });
     connect(buttons[4], &QToolButton::clicked, this, guarded([this] {
+                gridedit::commitEditor(DBGridEh3);
                 const int row = DBGridEh3->currentIndex().row();
                 if (m_titles->rowCount() == 0 || row < 0)
                     return;
@@ -128,7 +143,10 @@ QWidget *TFormdataTJ::buildTitlePanel(QWidget *parent) {
                 m_titles->removeRow(row);
                 m_titles->submitAll();
             }));
-    connect(buttons[5], &QToolButton::clicked, this, [this] { m_titles->revertAll(); });
+    connect(buttons[5], &QToolButton::clicked, this, [this] {
+        gridedit::dropEditor(DBGridEh3);
+        m_titles->revertAll();
+    });
     return Panel1;
 }
 
@@ -168,7 +186,7 @@ scorestats::RowSource TFormdataTJ::rowSource() const {
 
 void TFormdataTJ::runReport() {
     using namespace scorestats;
-    const auto restore = waitCursor();
+    const BusyCursor busy;
     const int item = ComboBox1->currentIndex();
     std::optional<Cutoffs> cutoffs;
     if (item != 1) {
@@ -221,7 +239,7 @@ void TFormdataTJ::PageControl1Change(int index) {
 }
 
 void TFormdataTJ::BitBtn5Click() {
-    const auto restore = waitCursor();
+    const BusyCursor busy;
     const QList<partscores::TbzdaBFF> parts = partscores::partList(m_db, m_query.kmid);
     partscores::buildPartTable(m_db, m_query, parts);
     QSqlQuery q(m_db);
@@ -231,7 +249,7 @@ void TFormdataTJ::BitBtn5Click() {
 }
 
 void TFormdataTJ::runStandardScores() {
-    const auto restore = waitCursor();
+    const BusyCursor busy;
     if (!showsRows(zscores::subjectStandardScores(m_db, m_query.kmid, askZeroClass())))
         return;
     QStringList fields, titles;

@@ -12,12 +12,12 @@
 #include "platform/prompt.h"
 #include "platform/report/grid_print.h"
 #include "platform/report/report_layout.h"
+#include "platform/ui/busy_cursor.h"
 #include "platform/ui/sql_grid_model.h"
 #include "platform/ui/widgets.h"
 #include "platform/ui/window_fit.h"
 #include "platform/ui/window_parts.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -169,10 +169,10 @@ void TFormQKWJ::PageControl1Change(int index) {
     request.gradeNumber = m_gradeNumber;
     request.systemDatabase = Tdm::instance().sysdb().databaseName();
     const QSqlDatabase grade = Tdm::instance().gradedb();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    BusyCursor busy;
     AbsenteeResult result = AbsenteeResult::Listed;
     const bool ok = runGuarded([&] { result = buildAbsentees(grade, request); });
-    QApplication::restoreOverrideCursor();
+    busy.release();
     if (ok && result == AbsenteeResult::NoAbsenceColumn)
         Prompt::instance().information(NoAbsenceColumnMessage);
     m_model->setQuery(absenteeSelect(result), grade);

@@ -10,12 +10,12 @@
 #include "platform/prompt.h"
 #include "platform/report/grid_print.h"
 #include "platform/report/report_layout.h"
+#include "platform/ui/busy_cursor.h"
 #include "platform/ui/sql_grid_model.h"
 #include "platform/ui/widgets.h"
 #include "platform/ui/window_fit.h"
 #include "platform/ui/window_parts.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -143,9 +143,9 @@ void TFormBJZH::PageControl1Change(int index) {
     if (index != 1)
         return;
     const QSqlDatabase grade = Tdm::instance().gradedb();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    BusyCursor busy;
     const bool ok = runGuarded([&] { fillBjzh(grade, m_merged); });
-    QApplication::restoreOverrideCursor();
+    busy.release();
     m_model->setQuery(QStringLiteral("select * from bjzh"), grade);
     if (ok)
         gridexport::fetchAll(*m_model);

@@ -63,7 +63,7 @@ struct ReportExam {
     QString path; // its grade database
 };
 struct ReportSubject {
-    QString table; // "zcj" for the total, "cj" + code for a subject
+    QString table; // tables::Total for the total, tables::score(code) for a subject
     QString name;  // TotalEntry or the subject name
 };
 

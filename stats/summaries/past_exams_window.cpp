@@ -3,6 +3,7 @@
 #include "data/data_ui.h"
 #include "data/dataset.h"
 #include "data/sql.h"
+#include "data/tables.h"
 #include "data/tdm.h"
 #include "platform/app_error.h"
 #include "platform/files/grid_export.h"
@@ -11,13 +12,13 @@
 #include "platform/report/bar_chart.h"
 #include "platform/report/grid_print.h"
 #include "platform/report/report_preview.h"
+#include "platform/ui/busy_cursor.h"
 #include "platform/ui/save_dialog.h"
 #include "platform/ui/sql_grid_model.h"
 #include "platform/ui/widgets.h"
 #include "platform/ui/window_fit.h"
 #include "platform/ui/window_parts.h"
 
-#include <QApplication>
 #include <QBarCategoryAxis>
 #include <QChart>
 #include <QCheckBox>
@@ -56,22 +57,14 @@ const savedialog::Kind ChartFiles{u"chart"_s, u"位图文件(*.bmp);;所有文�
 
 using widgets::button;
 
-QRadioButton *radio(const QString &name, const QString &caption, QWidget *parent) {
-    auto *r = new QRadioButton(caption, parent);
-    r->setObjectName(name);
-    return r;
-}
-
-QCheckBox *check(const QString &name, const QString &caption, bool on, QWidget *parent) {
-    auto *c = new QCheckBox(caption, parent);
-    c->setObjectName(name);
+QCheckBox *check(QAnyStringView name, const QString &caption, bool on, QWidget *parent) {
+    QCheckBox *c = widgets::checkBox(name, caption, parent);
     c->setChecked(on);
     return c;
 }
 
-QLineEdit *digitsEdit(const QString &name, int maxLength, QWidget *parent) {
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(name);
+QLineEdit *digitsEdit(QAnyStringView name, int maxLength, QWidget *parent) {
+    QLineEdit *e = widgets::edit(name, parent);
     e->setMaxLength(maxLength);
     e->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]*"_s), e));
     e->setEnabled(false);
@@ -202,9 +195,9 @@ QWidget *TFormLCCJBJ::buildLeftPanel() {
 
     auto *scopeBox = new QGroupBox(u"比较范围"_s, left);
     auto *scopeLayout = new QGridLayout(scopeBox);
-    RadioButton1 = radio(u"RadioButton1"_s, u"年级"_s, scopeBox);
-    RadioButton2 = radio(u"RadioButton2"_s, u"班级"_s, scopeBox);
-    RadioButton3 = radio(u"RadioButton3"_s, u"考号"_s, scopeBox);
+    RadioButton1 = widgets::named<QRadioButton>(u"RadioButton1"_s, scopeBox, u"年级"_s);
+    RadioButton2 = widgets::named<QRadioButton>(u"RadioButton2"_s, scopeBox, u"班级"_s);
+    RadioButton3 = widgets::named<QRadioButton>(u"RadioButton3"_s, scopeBox, u"考号"_s);
     RadioButton1->setChecked(true);
     Edit1 = digitsEdit(u"Edit1"_s, 10, scopeBox);
     Edit2 = digitsEdit(u"Edit2"_s, 18, scopeBox);
@@ -217,11 +210,11 @@ QWidget *TFormLCCJBJ::buildLeftPanel() {
 
     auto *contentBox = new QGroupBox(u"比较内容"_s, left);
     auto *contentLayout = new QVBoxLayout(contentBox);
-    RadioButton4 = radio(u"RadioButton4"_s, u"图形比较科目"_s, contentBox);
+    RadioButton4 = widgets::named<QRadioButton>(u"RadioButton4"_s, contentBox, u"图形比较科目"_s);
     RadioButton4->setChecked(true);
     ComboBox2 = new QComboBox(contentBox);
     ComboBox2->setObjectName(u"ComboBox2"_s);
-    RadioButton5 = radio(u"RadioButton5"_s, u"报表统计科目"_s, contentBox);
+    RadioButton5 = widgets::named<QRadioButton>(u"RadioButton5"_s, contentBox, u"报表统计科目"_s);
     CHListKM = new QListWidget(contentBox);
     CHListKM->setObjectName(u"CHListKM"_s);
     auto *BitBtn5 = button(u"BitBtn5"_s, u"开始统计(&S)"_s, contentBox);
@@ -422,11 +415,11 @@ void TFormLCCJBJ::BitBtn5Click() {
     m_reportSubjects.clear();
     for (const QString &name : checkedTexts(CHListKM)) {
         if (name == TotalEntry) {
-            m_reportSubjects.append({u"zcj"_s, TotalEntry});
+            m_reportSubjects.append({tables::Total, TotalEntry});
         } else {
             const QString code = subjectCode(name);
             if (sql::isCode(code))
-                m_reportSubjects.append({u"cj"_s + code, name});
+                m_reportSubjects.append({tables::score(code), name});
         }
     }
     if (m_reportSubjects.isEmpty()) {
@@ -441,7 +434,7 @@ void TFormLCCJBJ::BitBtn5Click() {
         reportScope.classCode = scopeCode();
     else if (scope() == ChartScope::ExamNumber)
         reportScope.examNumber = scopeCode();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const BusyCursor busy;
     runGuarded([&] {
         fillReportTable(sys, m_exams, m_reportSubjects, reportScope, ComboBoxNJ->currentText(),
                         [&prompt](const QString &message) { return prompt.question(message) == Prompt::Ok; });
@@ -451,7 +444,6 @@ void TFormLCCJBJ::BitBtn5Click() {
     m_sortSection = -1;
     m_sorted->sort(-1);
     dbgridXS();
-    QApplication::restoreOverrideCursor();
 }
 
 void TFormLCCJBJ::dbgridXS() {

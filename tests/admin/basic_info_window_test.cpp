@@ -4,12 +4,11 @@
 #include "admin_fixture.h"
 #include "data/sql.h"
 #include "platform/ini_file.h"
+#include "tests/support/typing.h"
 #include "tests/support/when_modal.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QFile>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -446,12 +445,9 @@ TEST_F(BasicInfoTypedCell, TypingRightAfterAddFillsTheNewRowsFirstEditableCell) 
         window->findChild<QTabWidget *>(u"PageControl1"_s)->setCurrentIndex(c.page);
         press(c.page, Tjbxx::Edit);
         press(c.page, Tjbxx::Add);
-        QWidget *focus = QApplication::focusWidget();
+        QWidget *focus = typeAtCursor(c.typed);
         ASSERT_NE(qobject_cast<QLineEdit *>(focus), nullptr) << "a cell editor has the cursor";
         EXPECT_TRUE(window->grid(c.page)->isAncestorOf(focus));
-        // Typed as the keyboard delivers Chinese: key events that carry the text.
-        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, c.typed);
-        QApplication::sendEvent(focus, &key);
         press(c.page, Tjbxx::Save);
         EXPECT_TRUE(prompt.shown().isEmpty()) << prompt.texts().join(u'|').toStdString();
         EXPECT_EQ(scalar(c.stored).toString(), expected[i]);

@@ -11,6 +11,7 @@
 #include "tests/support/named_child.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/test_home.h"
+#include "tests/support/typing.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -188,6 +189,28 @@ TEST_F(TBMLRTest, HandEntryAddsAndSavesARow) {
     EXPECT_EQ(rows[0].BZ, QStringLiteral("借读"));
     EXPECT_FALSE(tool(1)->isEnabled());
     EXPECT_FALSE(model()->flags(model()->index(0, 0)).testFlag(Qt::ItemIsEditable));
+}
+
+// "增加" puts the cursor into the new row's exam number: what is typed next goes there.
+TEST_F(TBMLRTest, TypingRightAfterAddFillsTheNewRowsFirstCell) {
+    open();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    editGrid();
+    tool(3)->click();
+    QWidget *cell = typeAtCursor(QStringLiteral("0101007"));
+    ASSERT_NE(qobject_cast<QLineEdit *>(cell), nullptr) << "a cell editor has the cursor";
+    EXPECT_TRUE(grid()->isAncestorOf(cell));
+    EXPECT_EQ(grid()->currentIndex(), model()->index(0, 0));
+    QTest::keyClick(cell, Qt::Key_Tab);
+    typeAtCursor(QStringLiteral("张三"));
+    tool(1)->click();
+    EXPECT_TRUE(prompt.shown().isEmpty()) << prompt.texts().join(QLatin1Char('|')).toStdString();
+    const QList<Row> rows = tableRows(QStringLiteral("xmk1"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].kh, QStringLiteral("0101007"));
+    EXPECT_EQ(rows[0].ksname, QStringLiteral("张三"));
 }
 
 struct RefusedEdit {

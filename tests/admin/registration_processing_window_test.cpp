@@ -10,6 +10,7 @@
 #include "tests/support/choose_item.h"
 #include "tests/support/named_child.h"
 #include "tests/support/scripted_prompt.h"
+#include "tests/support/typing.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace registration_fixture;
@@ -186,6 +188,28 @@ TEST_F(TbmclTest, AHandEditTheTableRefusesIsReportedAndStaysTyped) {
     EXPECT_TRUE(prompt.shown().isEmpty());
     EXPECT_EQ(tableRows(u"xmk1"_s).size(), 4);
     EXPECT_FALSE(tool(1)->isEnabled());
+}
+
+// "增加" puts the cursor into the new row's exam number: what is typed next goes there.
+TEST_F(TbmclTest, TypingRightAfterAddFillsTheNewRowsFirstCell) {
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    choose(u"初一"_s);
+    tool(6)->click();
+    tool(3)->click();
+    QWidget *cell = typeAtCursor(u"120"_s);
+    ASSERT_NE(qobject_cast<QLineEdit *>(cell), nullptr) << "a cell editor has the cursor";
+    EXPECT_TRUE(window->grid()->isAncestorOf(cell));
+    EXPECT_EQ(window->grid()->currentIndex(), model()->index(3, 0));
+    QTest::keyClick(cell, Qt::Key_Tab);
+    typeAtCursor(u"赵六"_s);
+    tool(1)->click();
+    EXPECT_TRUE(prompt.shown().isEmpty()) << prompt.texts().join(u'|').toStdString();
+    const QList<Row> rows = tableRows(u"xmk1"_s);
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
+                            [](const Row &r) { return r.kh == u"120"_s && r.ksname == u"赵六"_s; }));
 }
 
 TEST_F(TbmclTest, EmptyingClearsTheWholeTableNotOnlyTheRowsShown) {

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -215,7 +216,7 @@ TEST_F(MainWindow, AboutOpensModallyAndDeletesItself) {
 
 // The "Alt+X" written in a caption opens its item from the main window. Letters of the menu bar's
 // titles (C, R, F, D, B, O, Q) keep opening those menus; a letter in two captions opens the first.
-TEST_F(MainWindow, AltKeysWrittenInCaptionsOpenTheirWindows) {
+TEST_F(MainWindow, AltKeysWrittenInCaptionsAreBoundOncePerLetter) {
     Tdm dm;
     dm.openSystemDatabase();
     Tmain &w = window();
@@ -230,23 +231,82 @@ TEST_F(MainWindow, AltKeysWrittenInCaptionsOpenTheirWindows) {
                                              {u"Alt+U"_s, u"shortcutUAltU1"_s},
                                              {u"Alt+J"_s, u"shortcutN15"_s},
                                              {u"Alt+T"_s, u"shortcutOMR1"_s}}));
+}
 
-    const QList<std::pair<Qt::Key, const char *>> cases{
-        {Qt::Key_G, "TFormKSGL"}, {Qt::Key_H, "Tjbxx"}, {Qt::Key_M, "Tomr"}, {Qt::Key_J, "TFormJQSK"}};
-    for (const auto &[key, windowClass] : cases) {
-        w.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-        QString opened;
-        QTimer::singleShot(0, [&opened] {
-            if (QWidget *modal = QApplication::activeModalWidget()) {
-                opened = QString::fromLatin1(modal->metaObject()->className());
-                modal->close();
-            }
-        });
-        QTest::keyClick(&w, key, Qt::AltModifier);
-        EXPECT_EQ(opened, QString::fromLatin1(windowClass)) << windowClass;
+// Every item whose caption shows "Alt+X", and what pressing Alt+X in the main window does: opens
+// the item's window (by its class, and the page it opens on), starts its program, or, where the
+// letter is taken, what takes it (the menu of that title, or the first item showing the letter).
+struct AltKeyCase {
+    const char *item;  // the item whose caption shows the key
+    Qt::Key key;       // the letter
+    const char *opens; // a window class, "menu:" + a menu's name, or "program"
+    int page = -1;     // the page the window opens on, where it has pages
+};
+
+void PrintTo(const AltKeyCase &c, std::ostream *os) {
+    *os << c.item;
+}
+
+class AltKey : public ShellTest, public ::testing::WithParamInterface<AltKeyCase> {};
+
+TEST_P(AltKey, FromTheMainWindowDoesWhatTheTableSays) {
+    const AltKeyCase &c = GetParam();
+    Tdm dm;
+    dm.openSystemDatabase();
+    sql::exec(dm.sysdb(), u"insert into ksgl (ksID, ksname, TFactive) values (1, '期中', 1)"_s);
+    Tmain &w = window();
+    // The caption of the item shows the key.
+    const QString letter = QKeySequence(c.key).toString();
+    EXPECT_TRUE(w.command(QString::fromLatin1(c.item))->text().endsWith(u"Alt+"_s + letter)) << c.item;
+
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    prompt.setAcceptAll(true);
+    QString opened;
+    int page = -1;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        watch.stop();
+        opened = QString::fromLatin1(modal->metaObject()->className());
+        if (auto *pages = modal->findChild<QTabWidget *>())
+            page = pages->currentIndex();
+        modal->close();
+    });
+    watch.start();
+    QTest::keyClick(&w, c.key, Qt::AltModifier);
+    QCoreApplication::processEvents();
+    watch.stop();
+    if (const QAction *shown = w.menuBar()->activeAction();
+        shown && shown->menu() && shown->menu()->isVisible()) {
+        opened = u"menu:"_s + shown->menu()->objectName();
+        shown->menu()->close();
+    }
+    for (const ScriptedPrompt::Shown &p : prompt.shown()) {
+        if (p.kind == u"program"_s)
+            opened = u"program"_s;
+    }
+    EXPECT_EQ(opened, QString::fromLatin1(c.opens));
+    if (c.page >= 0) {
+        EXPECT_EQ(page, c.page);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Captions, AltKey,
+    ::testing::Values(AltKeyCase{"M1", Qt::Key_M, "Tomr"}, AltKeyCase{"H1", Qt::Key_H, "Tjbxx"},
+                      AltKeyCase{"G1", Qt::Key_G, "TFormKSGL"}, AltKeyCase{"N7", Qt::Key_L, "Tbmcl"},
+                      AltKeyCase{"N3", Qt::Key_D, "menu:D1"}, AltKeyCase{"H4", Qt::Key_H, "Tjbxx"},
+                      AltKeyCase{"N4", Qt::Key_S, "TFormCJCLS"}, AltKeyCase{"H2", Qt::Key_M, "Tomr"},
+                      AltKeyCase{"N16", Qt::Key_F, "menu:F1"}, AltKeyCase{"L2", Qt::Key_L, "Tbmcl"},
+                      AltKeyCase{"N13", Qt::Key_R, "menu:R1"}, AltKeyCase{"UAltU1", Qt::Key_U, "TFormBF", 2},
+                      AltKeyCase{"C3", Qt::Key_D, "menu:D1"}, AltKeyCase{"N15", Qt::Key_J, "TFormJQSK"},
+                      AltKeyCase{"B1", Qt::Key_B, "menu:N12"}, AltKeyCase{"OMR1", Qt::Key_T, "program"},
+                      AltKeyCase{"M3", Qt::Key_M, "Tomr"}),
+    [](const auto &c) { return std::string(c.param.item); });
 
 // Exit: by the menu, the toolbar, Esc and the close box all ask first and release the driver of the
 // model the reader setting names now.

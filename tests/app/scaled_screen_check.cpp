@@ -1,24 +1,35 @@
 // The windows on a small laptop screen: 1366 x 768 pixels at 150 % scaling, about 910 x 512
-// device-independent pixels. Every window of the program, each opened through its menu item in the
-// main window as a user opens it, with its frame and a title bar, fits on the screen, and every
-// button on every page of it lies inside the screen. Screenshots of each window go to screenshots/
-// in the build folder for a person to look at.
+// device-independent pixels. Every window of the program, each opened as a user opens it (through
+// its menu item in the main window, and the windows those open through the user's steps in them),
+// with its frame and a title bar, fits on the screen, and every button on every page and every
+// wizard step of it lies inside the screen. Screenshots of each window go to screenshots/ in the
+// build folder for a person to look at.
 #include "app/main_window.h"
+#include "data/data_functions.h"
 #include "data/sql.h"
 #include "data/tdm.h"
 #include "platform/ui/window_fit.h"
 #include "readertest/kvomr_window.h"
+#include "tests/support/choose_item.h"
+#include "tests/support/named_child.h"
 #include "tests/support/scripted_prompt.h"
+#include "tests/support/test_db.h"
 #include "tests/support/test_home.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -26,6 +37,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -45,10 +57,21 @@ const QWidget *reachedThrough(const QAbstractButton *button) {
     return button;
 }
 
+// One thing the user does in a window: choosing a grade, pressing a button. Each fails the test
+// when its control is missing or cannot be used.
+using Action = std::function<void(QWidget &)>;
+// What the user does in one window to open the next one from it.
+using Step = std::vector<Action>;
+
 struct WindowCase {
     const char *name;
     // The menu item of the main window that opens it; empty for a window of another program.
     const char *menuItem;
+    // The steps from the window the menu item opened to the window checked, one a window on the
+    // way; empty where the menu window itself is checked.
+    std::vector<Step> steps = {};
+    // The object name of the window the steps open.
+    const char *opens = nullptr;
     std::function<std::unique_ptr<QWidget>()> make = {};
 };
 
@@ -56,17 +79,90 @@ void PrintTo(const WindowCase &c, std::ostream *os) {
     *os << c.name;
 }
 
-// A system database with an active exam, a grade and a subject, so that every window opens with
-// something to show.
+Action press(const char *name) {
+    return [name](QWidget &window) {
+        auto *b = namedChild<QAbstractButton>(window, name);
+        ASSERT_NE(b, nullptr);
+        ASSERT_TRUE(b->isEnabled()) << name;
+        b->click();
+    };
+}
+Action chooseFirst(const char *combo) {
+    return [combo](QWidget &window) {
+        auto *box = namedChild<QComboBox>(window, combo);
+        ASSERT_NE(box, nullptr);
+        chooseItem(box, 0);
+    };
+}
+// Shows the page of the window's tabs that holds the named control.
+Action showPageOf(const char *control) {
+    return [control](QWidget &window) {
+        auto *target = namedChild<QWidget>(window, control);
+        ASSERT_NE(target, nullptr);
+        for (QTabWidget *tabs : window.findChildren<QTabWidget *>()) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (tabs->widget(i) == target || tabs->widget(i)->isAncestorOf(target))
+                    tabs->setCurrentIndex(i);
+            }
+        }
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(target->isVisible()) << control;
+    };
+}
+// Picks the named item of the menu a button dropped down.
+Action pick(const char *name) {
+    return [name](QWidget &window) {
+        auto *item = namedChild<QAction>(window, name);
+        ASSERT_NE(item, nullptr);
+        for (QMenu *menu : window.findChildren<QMenu *>())
+            menu->hide();
+        item->trigger();
+    };
+}
+// Puts the cursor on a cell of the first row: the one in the column titled title, or the first.
+Action selectFirstRow(const char *grid, const QString &title = {}) {
+    return [grid, title](QWidget &window) {
+        auto *view = namedChild<QTableView>(window, grid);
+        ASSERT_NE(view, nullptr);
+        const QAbstractItemModel *model = view->model();
+        ASSERT_GT(model->rowCount(), 0) << grid;
+        int column = 0;
+        for (int i = 0; i < model->columnCount(); ++i) {
+            if (model->headerData(i, Qt::Horizontal).toString().trimmed() == title)
+                column = i;
+        }
+        view->setCurrentIndex(model->index(0, column));
+    };
+}
+
+// A system database with an active exam, a grade with a registration table, a subject scored in
+// the grade's database and a card type, so that every window opens with something to show.
 class ScaledScreen : public ::testing::TestWithParam<WindowCase> {
 protected:
     void SetUp() override {
         prompt.setAcceptAll(true);
         dm = std::make_unique<Tdm>();
         dm->openSystemDatabase();
-        sql::exec(dm->sysdb(), u"insert into ksgl (ksID, ksname, TFactive) values (1, '期中', 1)"_s);
-        sql::exec(dm->sysdb(), u"insert into NJZD (NJID, NJName) values ('01', '高一')"_s);
-        sql::exec(dm->sysdb(), u"insert into KMZD (KMID, KMName, TFKM) values (0, '数学', 0)"_s);
+        const QSqlDatabase sys = dm->sysdb();
+        sql::exec(sys, u"insert into ksgl (ksID, ksname, TFactive) values (1, '期中', 1)"_s);
+        sql::exec(sys, u"insert into NJZD (NJID, NJName) values ('01', '高一')"_s);
+        sql::exec(sys, u"insert into KMZD (KMID, KMName, TFKM) values (0, '数学', 0)"_s);
+        sql::exec(sys,
+                  u"insert into GSWJ (WJID, WJName, WJPath, TF6, qk) values (1, '标准卡', 'mark', 0, 1)"_s);
+        ASSERT_TRUE(CreateXMKTable(u"1"_s));
+        sql::exec(sys, u"insert into xmk1 (kh, ksname) values ('0101001', '王小明'), ('0101002', '李华')"_s);
+        const QString folder = gradeFolder(u"期中"_s, u"1"_s);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        copyGradeTemplate(folder);
+        ASSERT_EQ(Adoinit(u"高一"_s), AdoinitResult::Connected);
+        const QSqlDatabase grade = dm->gradedb();
+        sql::exec(grade, u"create table cj0 (kh varchar(20) primary key not null, xm varchar(10), bjdm "
+                         "varchar(10), kgf float, zgf float, zcj float, bjmc integer, njmc integer, da "
+                         "varchar(255), gsbz varchar(4), zgfzc varchar(20), qk varchar(10))"_s);
+        sql::exec(grade, u"insert into cj0 (kh, xm, bjdm, kgf, zgf, zcj, bjmc, njmc, da, gsbz) values "
+                         "('0101001', '王小明', '01', 20, 25, 45, 1, 1, 'ABCD', 'A卷'), "
+                         "('0101002', '李华', '01', 19, 22, 41, 2, 2, 'ABCA', 'A卷')"_s);
+        sql::exec(grade, u"insert into FSX (KMMC, YUXU, LIHA, JIGE) values ('数学', 45, 40, 30)"_s);
     }
     void TearDown() override {
         main.reset();
@@ -85,7 +181,8 @@ QStringList buttonsOffScreen(QWidget &window, const QString &page) {
     const qreal ratio = window.devicePixelRatioF();
     const QRect screen(QPoint(0, 0), kScreenPixels);
     for (QAbstractButton *b : window.findChildren<QAbstractButton *>()) {
-        if (!b->isVisible())
+        // A button of no size (the corner of a grid without headers) is nothing to reach.
+        if (!b->isVisible() || b->size().isEmpty())
             continue;
         const QWidget *shown = reachedThrough(b);
         const QRect logical(shown->mapToGlobal(QPoint(0, 0)), shown->size());
@@ -107,10 +204,15 @@ QStringList buttonsOffScreen(QWidget &window, const QString &page) {
 // the screen and every button of every page that can be shown on it.
 void checkFits(QWidget &window, const char *name) {
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    window.move(available.topLeft() + QPoint(kDecoration.left(), kDecoration.top()));
+    // A maximized window takes what the desktop gives it, which it can when its smallest size fits.
+    const bool maximized = window.isMaximized();
+    if (!maximized)
+        window.move(available.topLeft() + QPoint(kDecoration.left(), kDecoration.top()));
     QCoreApplication::processEvents();
 
-    const QSize framed = window.size().grownBy(kDecoration);
+    const QSize framed =
+        (maximized ? window.minimumSizeHint().expandedTo(window.minimumSize()) : window.size())
+            .grownBy(kDecoration);
     EXPECT_LE(framed.width(), available.width()) << name << " is " << window.width() << " wide";
     EXPECT_LE(framed.height(), available.height()) << name << " is " << window.height() << " high";
 
@@ -134,8 +236,49 @@ void checkFits(QWidget &window, const char *name) {
             save();
         }
     }
+    // Every step of a wizard, as the pages of a stack that is not a tab widget's own.
+    for (QStackedWidget *steps : window.findChildren<QStackedWidget *>()) {
+        if (qobject_cast<QTabWidget *>(steps->parentWidget()))
+            continue;
+        for (int i = 0; i < steps->count(); ++i) {
+            steps->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            off << buttonsOffScreen(window, steps->widget(i)->objectName());
+            save();
+        }
+        steps->setCurrentIndex(0);
+    }
     off.removeDuplicates();
     EXPECT_TRUE(off.isEmpty()) << name << ": " << off.join(QStringLiteral("; ")).toStdString();
+}
+
+// Takes the user's steps from window on, each step opening the next window modally, and checks the
+// last one while it runs; each window opened on the way is closed once its successor has closed.
+void reach(QWidget &window, const WindowCase &c, std::size_t step, QString &opened) {
+    if (step == c.steps.size()) {
+        opened = window.objectName();
+        checkFits(window, c.name);
+        return;
+    }
+    const QPointer<QWidget> from = &window;
+    QTimer next;
+    next.setInterval(0);
+    QObject::connect(&next, &QTimer::timeout, [&] {
+        QWidget *shown = QApplication::activeModalWidget();
+        // A progress dialog shown while the window is built is not the window.
+        if (!shown || shown == from || qobject_cast<QProgressDialog *>(shown))
+            return;
+        next.stop();
+        reach(*shown, c, step + 1, opened);
+        shown->close();
+    });
+    next.start();
+    for (const Action &action : c.steps[step]) {
+        action(window);
+        if (::testing::Test::HasFatalFailure() || !opened.isEmpty())
+            break;
+    }
+    next.stop();
 }
 
 TEST_P(ScaledScreen, WindowAndItsButtonsFitTheScreen) {
@@ -170,15 +313,23 @@ TEST_P(ScaledScreen, WindowAndItsButtonsFitTheScreen) {
         if (!window || window == main.get())
             return;
         watch.stop();
-        opened = window->objectName();
-        checkFits(*window, c.name);
+        reach(*window, c, 0, opened);
         window->close();
     });
     watch.start();
     item->trigger();
     watch.stop();
-    EXPECT_FALSE(opened.isEmpty()) << c.menuItem << " opened no window";
+    if (c.opens) {
+        EXPECT_EQ(opened, QString::fromLatin1(c.opens));
+    }
+    EXPECT_FALSE(opened.isEmpty()) << c.menuItem << " opened no window; boxes shown: "
+                                   << prompt.texts().join(u'|').toStdString();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "a window stayed open";
 }
+
+// From the single-subject query to its statistics: grade, subject, a scored row, "数据统计(&D)".
+const Step kSubjectStatistics{chooseFirst("ComboBoxNJ"), chooseFirst("ComboBoxKM"),
+                              selectFirstRow("DBGridEh1"), press("BitBtn2")};
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, ScaledScreen,
@@ -193,8 +344,55 @@ INSTANTIATE_TEST_SUITE_P(
         WindowCase{"Backup", "C2"}, WindowCase{"Restore", "N13"}, WindowCase{"Compact", "UAltU1"},
         WindowCase{"ClearGrades", "C3"}, WindowCase{"CardCounting", "N15"}, WindowCase{"CharCode", "N23"},
         WindowCase{"About", "Tessarine1"},
+        // The windows those windows open.
+        WindowCase{"NewExam", "G1", {{press("SB_NEW")}}, "FormNEW"},
         WindowCase{
-            "ReaderTest", "",
+            "FormatFileEditor",
+            "H1",
+            {{showPageOf("BitBtn1"), selectFirstRow("DBGridEhFormatFile", u"类型定义"_s), press("BitBtn1")}},
+            "FormEditFormatFile"},
+        WindowCase{"BulkEdit", "N7", {{chooseFirst("ComboBox1"), press("Button3")}}, "Formzfxg"},
+        WindowCase{"NameImportWizard", "N7", {{chooseFirst("ComboBox1"), press("BitBtn2")}}, "Formdatainput"},
+        WindowCase{"NameExportWizard", "N7", {{chooseFirst("ComboBox1"), press("BitBtn3")}}, "dataout"},
+        WindowCase{"SubjectiveImportWizard",
+                   "N9",
+                   {{chooseFirst("ComboBoxNJ"), chooseFirst("ComboBoxKM"), press("ToolButton7")}},
+                   "FormZGFinput"},
+        WindowCase{"ScoreImportWizard",
+                   "k",
+                   {{chooseFirst("ComboBoxNJ"), chooseFirst("ComboBoxKM"), press("BitBtn2")}},
+                   "FormdataCJinput"},
+        WindowCase{"SubjectStatistics", "N4", {kSubjectStatistics}, "FormdataTJ"},
+        WindowCase{"ChartPreview",
+                   "N4",
+                   {kSubjectStatistics, {press("BitBtn1"), showPageOf("DBChart1"), press("BitBtn3")}},
+                   "reportPreview"},
+        WindowCase{"SubjectExportWizard",
+                   "N4",
+                   {{chooseFirst("ComboBoxNJ"), chooseFirst("ComboBoxKM"), press("BitBtn3")}},
+                   "dataoutDKCJS"},
+        WindowCase{"SubjectListPreview",
+                   "N4",
+                   {{chooseFirst("ComboBoxNJ"), chooseFirst("ComboBoxKM"), press("BitBtn4"), pick("N1")}},
+                   "reportPreview"},
+        WindowCase{"MultiStatistics", "H2", {{chooseFirst("ComboBoxNJ"), press("BitBtn3")}}, "FormdataTJM"},
+        WindowCase{
+            "MultiExportWizard", "H2", {{chooseFirst("ComboBoxNJ"), press("BitBtn5")}}, "dataoutDKCJM"},
+        WindowCase{"AnalysisPrintChoice", "N11", {{press("BitBtn4")}}, "FormPrint"},
+        WindowCase{"Main",
+                   "",
+                   {},
+                   nullptr,
+                   [] {
+                       auto window = std::make_unique<Tmain>();
+                       window->setWindowState(Qt::WindowMaximized);
+                       return std::unique_ptr<QWidget>(window.release());
+                   }},
+        WindowCase{
+            "ReaderTest",
+            "",
+            {},
+            nullptr,
             [] {
                 const QString home = QDir::tempPath() + QStringLiteral("/");
                 return std::unique_ptr<QWidget>(

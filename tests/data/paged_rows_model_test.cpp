@@ -70,6 +70,35 @@ TEST_F(Paged, RowsInQueryOrderThroughTheFilterWithFewPagesHeld) {
     EXPECT_EQ(model.heldRows(), 0);
 }
 
+// Nothing open keeps the columns and their titles (so a grid keeps its column settings); a row is found by
+// a field's value among the query's rows only, in the query's order.
+TEST_F(Paged, NoRowsKeepsTheColumnsAndRowsAreFoundInTheQuerysOrder) {
+    PagedRowsModel model;
+    model.open(db,
+               {QStringLiteral("t"),
+                {QStringLiteral("kh"), QStringLiteral("zcj")},
+                QStringLiteral("bjdm = ?"),
+                {QStringLiteral("02")},
+                QStringLiteral("zcj desc, kh")},
+               {QStringLiteral("考号"), QStringLiteral("成绩")});
+    ASSERT_GT(model.rowCount(), 2);
+    const QString second = model.value(1, 0).toString();
+    EXPECT_EQ(model.firstRowWith(QStringLiteral("kh"), second), 1);
+    EXPECT_EQ(model.firstRowWith(QStringLiteral("kh"), model.value(model.rowCount() - 1, 0)),
+              model.rowCount() - 1);
+    const QVariant other = sql::scalar(db, QStringLiteral("select kh from t where bjdm <> '02' limit 1"));
+    EXPECT_EQ(model.firstRowWith(QStringLiteral("kh"), other), -1);
+    EXPECT_FALSE(model.value(model.rowCount(), 0).isValid());
+    EXPECT_FALSE(model.value(0, 2).isValid());
+
+    model.showNoRows({QStringLiteral("考号"), QStringLiteral("成绩")});
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(model.columnCount(), 2);
+    EXPECT_EQ(model.heldRows(), 0);
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("成绩"));
+    EXPECT_EQ(model.firstRowWith(QStringLiteral("kh"), second), -1);
+}
+
 TEST_F(Paged, ABadQueryRaisesAndShowsNothing) {
     PagedRowsModel model;
     EXPECT_THROW(

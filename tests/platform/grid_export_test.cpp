@@ -2,6 +2,7 @@
 #include "platform/files/grid_export.h"
 #include "platform/files/outfile.h"
 #include "platform/files/spreadsheet_reader.h"
+#include "platform/ui/grid_editing.h"
 #include "tests/support/full_device.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/test_home.h"
@@ -314,7 +315,7 @@ protected:
 };
 
 TEST_F(Outfile, WritesTheVisibleColumnsInScreenOrderIntoTheExportFolder) {
-    ASSERT_EQ(visibleColumns(m_view), columns);
+    ASSERT_EQ(gridedit::visibleColumns(m_view), columns);
     ASSERT_FALSE(QDir(m_home.path(u"Export"_s)).exists());
     m_prompt.answer(QStringList{u"result"_s, u"文本文件(*.txt)"_s}).answer(Prompt::Ok);
 

@@ -2,12 +2,15 @@
 #include "platform/report/report_layout.h"
 #include "platform/report/report_painter.h"
 #include "tests/support/preview_pdf.h"
+#include "tests/support/recording_run.h"
 
 #include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -179,4 +182,30 @@ TEST(GridPrintWhole, FitWidthsKeepsProportionsWhereThereIsRoom) {
     EXPECT_EQ(report::fitWidths({40, 10}, {1, 3}, 100), (QList<double>{40, 60}));
     EXPECT_EQ(report::fitWidths({40, 10, 30}, {1, 1, 2}, 100), (QList<double>{40, 20, 40}));
     EXPECT_EQ(report::fitWidths({100, 100}, {1, 1}, 100), (QList<double>{50, 50}));
+}
+
+// A long grid shows its progress (every row read, then laid out in each part) and can be stopped
+// while it reads or while it lays out, giving no document; run to its end it gives the document of
+// the quiet grid print.
+TEST(GridPrintWhole, ShowsProgressAndCanBeStopped) {
+    WideGrid grid(5000, 42);
+    RecordingRun run;
+    const std::optional<Document> whole = report::gridPrint(grid.model, grid.columns, {}, run);
+    ASSERT_TRUE(whole);
+    ASSERT_GE(whole->parts.size(), 2);
+    EXPECT_EQ(run.ranges, (QList<std::pair<int, int>>{{0, 10}}));
+    ASSERT_FALSE(run.values.isEmpty());
+    EXPECT_EQ(run.values.first(), 1);
+    EXPECT_TRUE(std::is_sorted(run.values.begin(), run.values.end()));
+    EXPECT_GE(run.values.last(), 9);
+    const Document quiet = report::gridPrint(grid.model, grid.columns, {});
+    ASSERT_EQ(quiet.parts.size(), whole->parts.size());
+    EXPECT_EQ(report::PageIndex(quiet).page(3).texts(), report::PageIndex(*whole).page(3).texts());
+
+    for (const int stopAt : {2, 7}) { // reading, laying out
+        RecordingRun stopping;
+        stopping.cancelAfterValue(stopAt);
+        EXPECT_FALSE(report::gridPrint(grid.model, grid.columns, {}, stopping)) << stopAt;
+        EXPECT_EQ(stopping.values.last(), stopAt);
+    }
 }

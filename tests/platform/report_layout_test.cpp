@@ -466,6 +466,39 @@ TEST(PageIndex, EachPageAloneIsThePageOfTheWholeRun) {
     }
 }
 
+// Lines made as their pages are laid out print exactly as the same lines held: after the held ones,
+// in two columns, with the summary after the last; only the lines of the pages laid out are made.
+TEST(PageIndex, MadeLinesPrintAsHeldLines) {
+    Document held = numberedLines(300);
+    held.columns = 2;
+    Band summary;
+    summary.height = 30;
+    summary.text(QRectF(0, 0, 100, 8), QStringLiteral("合计"));
+    held.summary.append(summary);
+    Document made = held;
+    const QList<Band> all = held.lines;
+    made.lines = all.mid(0, 20);
+    QList<qsizetype> asked;
+    made.madeLines.count = all.size() - 20;
+    made.madeLines.height = all.first().height;
+    made.madeLines.make = [&](qsizetype i) {
+        asked.append(i);
+        return all.at(20 + i);
+    };
+    EXPECT_EQ(made.lineCount(), held.lineCount());
+    const QList<Page> expected = report::paginate(held);
+    const QList<Page> got = report::paginate(made);
+    ASSERT_EQ(got.size(), expected.size());
+    for (qsizetype n = 0; n < got.size(); ++n)
+        EXPECT_EQ(got[n].texts(), expected[n].texts()) << n;
+    asked.clear();
+    const report::PageIndex index(made);
+    EXPECT_TRUE(asked.isEmpty()); // counting the pages makes no line
+    EXPECT_EQ(index.page(2).texts(), expected[1].texts());
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_LT(asked.size(), all.size() / 2);
+}
+
 // A preview of 500,000 lines (over 11,000 pages) opens at once on its first page and goes to its
 // last without laying out the pages between.
 TEST(ReportPreview, AVeryLongDocumentOpensAtOnce) {

@@ -1,6 +1,7 @@
 #include "reading/answer_key.h"
 
 #include "data/sql.h"
+#include "data/tables.h"
 #include "reading/score_tables.h"
 #include "tests/support/test_db.h"
 
@@ -60,9 +61,9 @@ TEST_F(AnswerKeyStore, KeyTableHasTheKeyLayoutAndAUniqueIndexOnTh) {
 }
 
 TEST_F(AnswerKeyStore, KeyTableNamesAreCheckedCodes) {
-    EXPECT_EQ(keyTableName(QStringLiteral("12"), QLatin1Char('B')), QStringLiteral("12B"));
-    EXPECT_THROW(keyTableName(QStringLiteral("1;drop table csk"), QLatin1Char('A')), DbError);
-    EXPECT_THROW(keyTableName(QStringLiteral("1"), QLatin1Char('C')), DbError);
+    EXPECT_EQ(tables::key(QStringLiteral("12"), QLatin1Char('B')), QStringLiteral("12B"));
+    EXPECT_THROW(tables::key(QStringLiteral("1;drop table csk"), QLatin1Char('A')), DbError);
+    EXPECT_THROW(tables::key(QStringLiteral("1"), QLatin1Char('C')), DbError);
 }
 
 TEST_F(AnswerKeyStore, ChoosingASubjectTwiceLeavesOneRowAndBothKeys) {

@@ -2,6 +2,7 @@
 
 #include "data/sql.h"
 #include "data/sqlite_statement.h"
+#include "data/tables.h"
 #include "platform/app_error.h"
 #include "reading/answer_key.h"
 #include "reading/ranks.h"
@@ -28,7 +29,7 @@ struct Q {
 
 // Writes key table kmid + paper with the given questions, th 1, 2, ...
 void makeKey(const TemplateGradeDb &g, const QString &kmid, QChar paper, const QVector<Q> &questions) {
-    const QString table = keyTableName(kmid, paper);
+    const QString table = tables::key(kmid, paper);
     if (!hasTable(g.db(), table)) {
         ASSERT_TRUE(creatTable(g.db(), table));
     }

@@ -1,12 +1,15 @@
 #include "platform/report/report_painter.h"
 #include "stats/analysis/analysis_documents.h"
 #include "tests/support/preview_pdf.h"
-#include "tests/support/recording_run.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -92,7 +95,7 @@ TEST(ComparisonReport, ABlockPerExamineeOfItsOwnLength) {
     const QVector<ComparisonSource> list{{u"1001"_s, 80, u"A卷"_s, u"A"_s},
                                          {u"2001"_s, 70, u"B卷"_s, u"BCA"_s}};
     const report::Document doc = comparisonReport(u"初一    数学"_s, comparisonLines(list, keys), Today);
-    ASSERT_EQ(doc.lines.size(), 6);
+    ASSERT_EQ(doc.lineCount(), 6);
     QStringList texts = report::paginate(doc).first().texts();
     const qsizetype from = texts.indexOf(u"2001"_s);
     ASSERT_GE(from, 0);
@@ -103,19 +106,61 @@ TEST(ComparisonReport, ABlockPerExamineeOfItsOwnLength) {
     EXPECT_TRUE(texts.contains(u"第1页"_s));
 }
 
-// The comparison of many examinees shows its progress and can be stopped, giving no report.
-TEST(ComparisonReport, ShowsProgressAndCanBeStopped) {
-    QVector<ComparisonLine> lines(10001, ComparisonLine{u"1"_s, u"A"_s, u"B"_s});
-    RecordingRun run;
-    const std::optional<report::Document> whole = comparisonReport(u"初一"_s, lines, Today, run);
-    ASSERT_TRUE(whole);
-    EXPECT_EQ(whole->lines.size(), 10001);
-    EXPECT_EQ(run.ranges, (QList<std::pair<int, int>>{{0, 5}}));
-    EXPECT_EQ(run.values, (QList<int>{1, 2, 3, 4, 5}));
-    RecordingRun stopping;
-    stopping.cancelAfterValue(2);
-    EXPECT_FALSE(comparisonReport(u"初一"_s, lines, Today, stopping));
-    EXPECT_EQ(stopping.values, (QList<int>{1, 2}));
+// Resident memory of this process in kilobytes.
+long residentKb() {
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// 50,000 examinees of 100 questions give 5,050,000 lines. Holding them as laid-out lines takes
+// gigabytes; the document holds none, opens at once, and its first and last pages show the right
+// examinees and questions.
+TEST(ComparisonReport, MillionsOfLinesAreMadeAsTheirPagesAreLaidOut) {
+    constexpr int Examinees = 50000;
+    constexpr int Questions = 100;
+    SheetKeys keys;
+    for (int th = 1; th <= Questions; ++th)
+        keys.a.append({th, QString(QChar(u'A' + th % 4))});
+    QVector<ComparisonSource> list;
+    list.reserve(Examinees);
+    for (int i = 1; i <= Examinees; ++i)
+        list.append({u"2026%1"_s.arg(i, 8, 10, QLatin1Char('0')), 60 + i % 40, u"A卷"_s,
+                     QString(Questions, QChar(u'A' + i % 4))});
+    const long before = residentKb();
+    QElapsedTimer clock;
+    clock.start();
+    const report::Document doc =
+        comparisonReport(u"初一    数学"_s, std::make_shared<const ComparisonBlocks>(list, keys), Today);
+    const report::PageIndex index(doc);
+    const QStringList first = index.page(1).texts();
+    const QStringList last = index.page(index.count()).texts();
+    const qint64 elapsed = clock.elapsed();
+    const long grown = residentKb() - before;
+
+    EXPECT_EQ(doc.lineCount(), qsizetype(Examinees) * (Questions + 1));
+    EXPECT_TRUE(doc.lines.isEmpty());
+    EXPECT_LT(grown, 100 * 1024) << "kilobytes";
+    EXPECT_LT(elapsed, 20000) << "milliseconds";
+    // Page 1: the first examinee's header line in bold, then question 1 (key B, answer B).
+    const qsizetype at = first.indexOf(u"202600000001"_s);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(first.mid(at, 6), (QStringList{u"202600000001"_s, {}, u"61"_s, u"1"_s, u"B"_s, u"B"_s}));
+    // The last page ends with the last examinee's question 100 (key A, answer A) and its number.
+    EXPECT_TRUE(last.contains(u"第%1页"_s.arg(index.count())));
+    const qsizetype q = last.lastIndexOf(u"100"_s);
+    ASSERT_GE(q, 0);
+    EXPECT_EQ(last.mid(q, 3), (QStringList{u"100"_s, u"A"_s, u"A"_s}));
+    // The last examinee's block of 101 lines starts on one of the last four pages (40 lines a page).
+    bool lastExaminee = false;
+    for (int p = index.count() - 3; p <= index.count(); ++p)
+        lastExaminee = lastExaminee || index.page(p).texts().contains(u"202600050000"_s);
+    EXPECT_TRUE(lastExaminee);
 }
 
 QString pdfText(const QByteArray &pdf) {
@@ -126,6 +171,38 @@ QString pdfText(const QByteArray &pdf) {
         return {};
     file.close();
     return pdfText(path);
+}
+
+// The sheet of an examinee who marked the most letters a code holds, against keys as long, prints
+// every question's "answer( key )" whole, where partial credit is read: no "…", every label read
+// back from the PDF.
+TEST(AnalysisPdf, TheSheetPrintsLongAnswersAndKeysWhole) {
+    QChar widest = u'A';
+    for (char16_t c = 33; c < 127; ++c) {
+        if (answerLetters(QString(QChar(c)), 1).size() > answerLetters(QString(widest), 1).size())
+            widest = QChar(c);
+    }
+    const QString letters = answerLetters(QString(widest), 1);
+    ASSERT_GE(letters.size(), 4) << letters.toStdString();
+    QVector<KeyEntry> key;
+    for (int th = 1; th <= 120; ++th)
+        key.append({th, th % 2 ? letters : letters.left(letters.size() - 1)});
+    const report::Document doc = sheetReport({u"高一"_s, u"数学"_s, u"03"_s, u"202612170000000001"_s,
+                                              u"王小明"_s, u"66.25"_s, u"20"_s, u"86.25"_s, u"3"_s, u"12"_s},
+                                             QString(120, widest), &key, Today);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"sheet.pdf"_s);
+    QString error;
+    ASSERT_TRUE(report::writePdf(doc, path, &error)) << error.toStdString();
+    static const QRegularExpression blanks(u"\\s+"_s);
+    const QString raw = pdfText(path, {u"-raw"_s});
+    EXPECT_FALSE(raw.contains(QChar(0x2026)));
+    const QString read = QString(raw).remove(blanks);
+    for (const KeyEntry &entry : key) {
+        const QString label = sheetLabel(entry.th, letters, entry.da).remove(blanks);
+        EXPECT_TRUE(read.contains(label)) << label.toStdString();
+    }
+    EXPECT_TRUE(read.contains(u"考号：202612170000000001"_s));
 }
 
 TEST(AnalysisPdf, EachReportWritesItsTitle) {

@@ -1,6 +1,7 @@
 #include "analysis_fixture.h"
 
 #include "data/sql.h"
+#include "data/tables.h"
 #include "reading/answer_key.h"
 #include "reading/score_tables.h"
 #include "tests/support/query_rows.h"
@@ -22,7 +23,7 @@ void AnalysisDb::examinee(const QString &kmid, const QString &kh, const QString 
 }
 
 void AnalysisDb::key(const QString &kmid, QChar paper, const QStringList &letters) const {
-    const QString table = keyTableName(kmid, paper);
+    const QString table = tables::key(kmid, paper);
     if (!hasTable(db(), table)) {
         EXPECT_TRUE(creatTable(db(), table));
     }

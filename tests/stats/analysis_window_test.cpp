@@ -1,7 +1,9 @@
 // The exam result analysis window, its column-choice dialog and the answer-sheet analysis window.
 #include "data/data_functions.h"
 #include "data/sql.h"
+#include "data/tables.h"
 #include "data/tdm.h"
+#include "platform/report/report_painter.h"
 #include "reading/answer_key.h"
 #include "reading/score_tables.h"
 #include "stats/analysis/answer_sheet_window.h"
@@ -9,6 +11,7 @@
 #include "stats/analysis/result_analysis_window.h"
 #include "tests/support/choose_item.h"
 #include "tests/support/named_child.h"
+#include "tests/support/preview_pdf.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/test_world.h"
 
@@ -22,6 +25,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -46,7 +50,7 @@ protected:
         const QSqlDatabase g = dm->gradedb();
         ASSERT_TRUE(CreatCjkTablb(g, u"0"_s));
         for (QChar paper : {u'A', u'B'})
-            ASSERT_TRUE(creatTable(g, keyTableName(u"0"_s, paper)));
+            ASSERT_TRUE(creatTable(g, tables::key(u"0"_s, paper)));
         sql::exec(g, u"insert into \"0A\"(th, DA) values (1, 'AB'), (2, 'C')"_s);
         sql::exec(g, u"insert into \"0B\"(th, DA) values (1, 'D'), (2, 'A'), (3, 'B')"_s);
         const char *rows[] = {"1001|甲|01|A卷|HC|90", "1002|乙|01|A卷|AC|80", "1003|丙|02|A卷|hD|70",
@@ -241,6 +245,40 @@ TEST_F(ResultAnalysis, ColumnChoiceHidesCountsAndPrintsTheRest) {
     EXPECT_TRUE(child<QTableView>(*window, "DBGridEh2")->isColumnHidden(rateColumn(u"答A人数"_s)));
 }
 
+// The band table and the rate table (every count column ticked with "全选") print every title and
+// every value whole: read back from the PDF of the document shown.
+TEST_F(ResultAnalysis, BandAndRateTablesPrintEveryTitleAndValueWhole) {
+    QTemporaryDir dir;
+    auto pdfOf = [&](const report::Document &doc, const QString &name) {
+        const QString path = dir.filePath(name);
+        QString error;
+        EXPECT_TRUE(report::writePdf(doc, path, &error)) << error.toStdString();
+        return path;
+    };
+    chooseSubject(0);
+    child<QLineEdit>(*window, "Edit3")->setText(u"10"_s);
+    tabs->setCurrentIndex(1);
+    ASSERT_EQ(tabs->currentIndex(), 1);
+    child<QPushButton>(*window, "BitBtn3")->click();
+    ASSERT_EQ(shown.size(), 1);
+    auto *bands = child<QTableView>(*window, "DBGridEh1");
+    ASSERT_GT(bands->model()->columnCount(), 5);
+    EXPECT_EQ(textsNotWholeInPdf(*bands, pdfOf(shown[0], u"bands.pdf"_s)), QStringList{});
+
+    tabs->setCurrentIndex(2);
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<TFormPrint *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        child<QCheckBox>(*dialog, "CheckBox1")->click(); // every box ticked
+        child<QPushButton>(*dialog, "BitBtn1")->click();
+    });
+    child<QPushButton>(*window, "BitBtn4")->click();
+    ASSERT_EQ(shown.size(), 2);
+    auto *rates = child<QTableView>(*window, "DBGridEh2");
+    EXPECT_FALSE(rates->isColumnHidden(rateColumn(u"答A人数"_s)));
+    EXPECT_EQ(textsNotWholeInPdf(*rates, pdfOf(shown[1], u"rates.pdf"_s)), QStringList{});
+}
+
 class SheetWindow : public World {
 protected:
     void SetUp() override {
@@ -293,7 +331,7 @@ TEST_F(SheetWindow, ComparisonFollowsEachPapersKey) {
     child<QPushButton>(*window, "Button2")->click();
     ASSERT_EQ(shown.size(), 1);
     // 1001..1003: header and 2 lines; absentee: header; 2001 (paper B): header and 3 lines.
-    EXPECT_EQ(shown[0].lines.size(), 3 * 3 + 1 + 4);
+    EXPECT_EQ(shown[0].lineCount(), 3 * 3 + 1 + 4);
     EXPECT_TRUE(texts(shown[0]).contains(u"考生答卷对照表"_s));
 
     sql::exec(dm->gradedb(), u"delete from \"0B\""_s);

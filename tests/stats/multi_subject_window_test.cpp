@@ -260,6 +260,7 @@ TEST_F(MultiWindow, StandardScoresInTwoLevelGridPrintedAndExported) {
           QStringLiteral("理综"), QStringLiteral("-1.0000"), QStringLiteral("第1页")})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains(u'|')) << "group and title are printed apart";
+    EXPECT_EQ(textsNotWholeInPdf(*grid, pdf), QStringList{});
 
     const QString book = dir.filePath(QStringLiteral("standard.xlsx"));
     prompt.answer(QStringList{book, QStringLiteral("EXECL文件(*.xlsx)")}).answer(Prompt::Ok);

@@ -27,8 +27,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSqlDatabase>
 #include <QTableView>
+#include <QSqlDatabase>
 #include <QValueAxis>
 
 #include <gtest/gtest.h>
@@ -270,6 +270,8 @@ TEST_F(PastExamsWindow, ReportPrintedToPdf) {
     EXPECT_TRUE(text.contains(u"历次成绩数据"_s)) << text.toStdString();
     EXPECT_TRUE(text.contains(u"班级:1"_s)) << text.toStdString();
     EXPECT_TRUE(text.contains(u"考生02"_s)) << text.toStdString();
+    // Every title ("A 总成绩" and the like, two lines a title) and every value whole.
+    EXPECT_EQ(textsNotWholeInPdf(*child<QTableView>("DBGridEh1"), pdf), QStringList{});
 }
 
 TEST_F(PastExamsWindow, ChartPrintedToPdf) {

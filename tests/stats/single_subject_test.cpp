@@ -1,6 +1,6 @@
+#include "data/paged_rows_model.h"
 #include "data/sql.h"
 #include "stats/scores/single_subject.h"
-#include "stats/scores/subject_rows_model.h"
 #include "tests/stats/subject_query_fixture.h"
 
 #include <QAbstractItemModelTester>
@@ -322,27 +322,30 @@ TEST(SubjectRows, ReadsOnlyThePagesShownAndFindsRowsInTheQuery) {
         }
         dbs.exec(QStringLiteral("commit"));
     }
-    SubjectRowsModel model;
+    PagedRowsModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
-    model.open(dbs.grade(), classRows(SubjectDbs::subjectOne(), {}, SubjectOrder::GradeRank));
+    model.open(dbs.grade(), (classRows(SubjectDbs::subjectOne(), {}, SubjectOrder::GradeRank)).paged(),
+               subjectColumnTitles());
     ASSERT_EQ(model.rowCount(), 5000);
     EXPECT_EQ(model.data(model.index(0, 0)).toString(), QStringLiteral("0104999"));
     EXPECT_EQ(model.headerData(6, Qt::Horizontal).toString(), QStringLiteral("年级名次"));
-    EXPECT_LE(model.heldRows(), SubjectRowsModel::PageRows);
-    EXPECT_EQ(model.value(4999, QStringLiteral("kh")).toString(), QStringLiteral("0100000"));
-    EXPECT_EQ(model.rowOfExamNumber(QStringLiteral("0100000")), 4999);
-    EXPECT_EQ(model.firstRowOfName(QStringLiteral("考生4998")), 1);
+    EXPECT_LE(model.heldRows(), PagedRowsModel::PageRows);
+    EXPECT_EQ(model.value(4999, subjectColumnOf(QStringLiteral("kh"))).toString(), QStringLiteral("0100000"));
+    EXPECT_EQ(model.firstRowWith(QStringLiteral("kh"), QStringLiteral("0100000")), 4999);
+    EXPECT_EQ(model.firstRowWith(QStringLiteral("xm"), QStringLiteral("考生4998")), 1);
 
     // Only the rows of the query are found.
-    model.open(dbs.grade(), classRows(SubjectDbs::subjectOne(), list({"03"}), SubjectOrder::ExamNumber));
+    model.open(dbs.grade(),
+               (classRows(SubjectDbs::subjectOne(), list({"03"}), SubjectOrder::ExamNumber)).paged(),
+               subjectColumnTitles());
     EXPECT_EQ(model.rowCount(), 500);
-    EXPECT_EQ(model.rowOfExamNumber(QStringLiteral("0100004")), -1);
-    EXPECT_EQ(model.rowOfExamNumber(QStringLiteral("0100013")), 1);
-    EXPECT_EQ(model.firstRowOfName(QStringLiteral("考生0")), -1);
+    EXPECT_EQ(model.firstRowWith(QStringLiteral("kh"), QStringLiteral("0100004")), -1);
+    EXPECT_EQ(model.firstRowWith(QStringLiteral("kh"), QStringLiteral("0100013")), 1);
+    EXPECT_EQ(model.firstRowWith(QStringLiteral("xm"), QStringLiteral("考生0")), -1);
     // Walking every row never holds more than a few pages.
     for (int r = 0; r < model.rowCount(); ++r)
-        ASSERT_EQ(model.value(r, QStringLiteral("bjdm")).toString(), QStringLiteral("03"));
-    EXPECT_LE(model.heldRows(), SubjectRowsModel::PageRows * SubjectRowsModel::MaxPages);
+        ASSERT_EQ(model.value(r, subjectColumnOf(QStringLiteral("bjdm"))).toString(), QStringLiteral("03"));
+    EXPECT_LE(model.heldRows(), PagedRowsModel::PageRows * PagedRowsModel::MaxPages);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "stats/scores/subject_lists.h"
 #include "tests/stats/subject_query_fixture.h"
 #include "tests/support/preview_pdf.h"
+#include "tests/support/recording_run.h"
 
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -304,6 +305,30 @@ TEST(SubjectLists, EveryListPrintsEveryValueWhole) {
             list.kind == SubjectList::Table) {
             EXPECT_TRUE(text.contains(QStringLiteral("=========="))) << int(list.kind);
         }
+    }
+}
+
+// Every list of many rows shows its progress to the end and can be stopped halfway, giving no
+// document; run to its end it gives the list the quiet call gives.
+TEST(SubjectLists, EveryListShowsProgressAndCanBeStopped) {
+    const QList<SubjectListRow> rows = examinees(6000);
+    for (const SubjectList kind : {SubjectList::ExamNumbers, SubjectList::Scores, SubjectList::Table,
+                                   SubjectList::TwoColumns, SubjectList::ThreeColumns}) {
+        RecordingRun run;
+        const std::optional<report::Document> doc = subjectListReport(kind, rows, titles(), run);
+        ASSERT_TRUE(doc) << int(kind);
+        ASSERT_EQ(run.ranges.size(), 1);
+        const int steps = run.ranges[0].second;
+        EXPECT_GE(steps, 6) << int(kind);
+        EXPECT_EQ(run.values.size(), steps) << int(kind);
+        EXPECT_EQ(run.values.value(steps - 1), steps) << int(kind);
+        EXPECT_EQ(report::paginate(*doc).last().texts(),
+                  report::paginate(subjectListReport(kind, rows, titles())).last().texts());
+
+        RecordingRun stopping;
+        stopping.cancelAfterValue(steps / 2);
+        EXPECT_FALSE(subjectListReport(kind, rows, titles(), stopping)) << int(kind);
+        EXPECT_EQ(stopping.values.last(), steps / 2);
     }
 }
 

@@ -15,11 +15,11 @@ void SubjectDbs::addScore(const QString &kh, const QVariant &bjdm, const QVarian
 }
 
 QStringList SubjectDbs::examNumbers(const SubjectQuery &query) const {
-    SubjectRowsModel model;
-    model.open(grade(), query);
+    PagedRowsModel model;
+    model.open(grade(), query.paged(), subjectColumnTitles());
     QStringList out;
     for (int r = 0; r < model.rowCount(); ++r)
-        out << model.value(r, QStringLiteral("kh")).toString();
+        out << model.value(r, subjectColumnOf(QStringLiteral("kh"))).toString();
     return out;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "data/paged_rows_model.h"
 #include "stats/scores/subject_query.h"
-#include "stats/scores/subject_rows_model.h"
 #include "tests/support/print_to.h"
 #include "tests/support/test_db.h"
 #include "tests/support/test_home.h"

@@ -1,4 +1,5 @@
 #include "data/data_functions.h"
+#include "data/paged_rows_model.h"
 #include "data/sql.h"
 #include "data/tdm.h"
 #include "platform/files/grid_export.h"
@@ -6,7 +7,6 @@
 #include "platform/report/report_layout.h"
 #include "stats/scores/single_subject.h"
 #include "stats/scores/subject_query_window.h"
-#include "stats/scores/subject_rows_model.h"
 #include "tests/stats/export_fixture.h"
 #include "tests/support/choose_item.h"
 #include "tests/support/named_child.h"
@@ -82,7 +82,7 @@ protected:
     QStringList shown() {
         QStringList out;
         for (int r = 0; r < window->rows().rowCount(); ++r)
-            out << window->rows().value(r, QStringLiteral("kh")).toString();
+            out << window->rows().value(r, subjectColumnOf(QStringLiteral("kh"))).toString();
         return out;
     }
     void tick(const QString &code) {
@@ -110,9 +110,12 @@ TEST_F(QueryWindow, SubjectShowsEveryRegisteredExamineeWithNames) {
     openMaths();
     EXPECT_TRUE(prompt.texts().isEmpty());
     EXPECT_EQ(shown(), texts({"0101001", "0101002", "0102001", "0102002"}));
-    EXPECT_EQ(window->rows().value(3, QStringLiteral("xm")).toString(), QStringLiteral("赵六"));
-    EXPECT_EQ(window->rows().value(3, QStringLiteral("bjdm")).toString(), QStringLiteral("02"));
-    EXPECT_EQ(window->rows().value(0, QStringLiteral("xm")).toString(), QStringLiteral("张三"));
+    EXPECT_EQ(window->rows().value(3, subjectColumnOf(QStringLiteral("xm"))).toString(),
+              QStringLiteral("赵六"));
+    EXPECT_EQ(window->rows().value(3, subjectColumnOf(QStringLiteral("bjdm"))).toString(),
+              QStringLiteral("02"));
+    EXPECT_EQ(window->rows().value(0, subjectColumnOf(QStringLiteral("xm"))).toString(),
+              QStringLiteral("张三"));
     auto *list = child<QListWidget>("CListBoxBJ");
     ASSERT_EQ(list->count(), 2);
     EXPECT_FALSE(list->isEnabled());
@@ -327,7 +330,7 @@ TEST_F(QueryWindow, LargeSubjectShowsItsFirstScreenWithoutReadingEveryRow) {
     choose("ComboBoxKM", 0);
     QTest::qWait(50);
     EXPECT_EQ(window->rows().rowCount(), 50000);
-    EXPECT_LE(window->rows().heldRows(), 2 * SubjectRowsModel::PageRows);
+    EXPECT_LE(window->rows().heldRows(), 2 * PagedRowsModel::PageRows);
     EXPECT_EQ(grid()->model()->data(grid()->model()->index(0, 0)).toString(), QStringLiteral("0100000"));
 }
 

@@ -9,6 +9,7 @@
 #include "tests/support/named_child.h"
 #include "tests/support/preview_pdf.h"
 #include "tests/support/scripted_prompt.h"
+#include "tests/support/typing.h"
 
 #include <QBarSet>
 #include <QChart>
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -24,6 +26,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -189,6 +192,25 @@ TEST_F(StatisticsWindow, PartTitlesAreEditedOnlyAfterEdit) {
     EXPECT_TRUE(child<QWidget>("Panel1")->isHidden());
 }
 
+// "增加" puts the cursor into the new title row's first cell: what is typed next goes there.
+TEST_F(StatisticsWindow, TypingRightAfterAddFillsTheNewTitleRow) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    child<QPushButton>("Button1")->click();
+    child<QToolButton>("ToolButton1_6")->click();
+    child<QToolButton>("ToolButton1_3")->click();
+    auto *grid = child<QTableView>("DBGridEh3");
+    QWidget *cell = typeAtCursor(QStringLiteral("2"));
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(grid->isAncestorOf(cell))
+        << "a cell editor has the cursor, not " << cell->metaObject()->className();
+    EXPECT_EQ(grid->currentIndex(), grid->model()->index(0, 0));
+    QTest::keyClick(cell, Qt::Key_Tab);
+    typeAtCursor(QStringLiteral("阅读"));
+    child<QToolButton>("ToolButton1_1")->click();
+    EXPECT_EQ(dbs.rows(QStringLiteral("select bfdm, bfbt from bfsz")), QStringList{QStringLiteral("2|阅读")});
+}
+
 // The part-score grid (two parts of one question each) and the standard-score grid go to paper with
 // their titles, rows and page numbers, and to files that read back with the grids' columns.
 TEST_F(StatisticsWindow, PartAndStandardGridsPrintedAndExported) {
@@ -209,6 +231,7 @@ TEST_F(StatisticsWindow, PartAndStandardGridsPrintedAndExported) {
                                     QStringLiteral("第1部分1至1题"), QStringLiteral("第2部分2至2题"),
                                     QStringLiteral("平均分"), QStringLiteral("K4"), QStringLiteral("第1页")})
         EXPECT_TRUE(parts.contains(expected)) << expected.toStdString() << "\n" << parts.toStdString();
+    EXPECT_EQ(textsNotWholeInPdf(*child<QTableView>("DBGridEh1"), partPdf), QStringList{});
 
     const QString partCsv = dir.filePath(QStringLiteral("parts.csv"));
     prompt.answer(QStringList{partCsv, QStringLiteral("所有文件(*.*)")}).answer(Prompt::Ok);
@@ -235,6 +258,7 @@ TEST_F(StatisticsWindow, PartAndStandardGridsPrintedAndExported) {
          {QStringLiteral("期中初一 数学标准分成绩数据"), QStringLiteral("年级标准分"),
           QStringLiteral("班级名次"), QStringLiteral("1.1832"), QStringLiteral("第1页")})
         EXPECT_TRUE(standard.contains(expected)) << expected.toStdString() << "\n" << standard.toStdString();
+    EXPECT_EQ(textsNotWholeInPdf(*child<QTableView>("DBGridEh2"), standardPdf), QStringList{});
 
     const QString book = dir.filePath(QStringLiteral("standard.xlsx"));
     prompt.answer(QStringList{book, QStringLiteral("EXECL文件(*.xlsx)")}).answer(Prompt::Ok);

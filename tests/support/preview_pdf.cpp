@@ -2,10 +2,13 @@
 
 #include "tests/support/scripted_prompt.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTableView>
 #include <QTimer>
 #include <QWidget>
 
@@ -13,25 +16,67 @@ QString savePreviewAsPdf(const std::function<void()> &open, ScriptedPrompt &prom
     QString title;
     // The file's name, then the message naming where it went.
     prompt.answer(path).answer(Prompt::Ok);
-    QTimer::singleShot(0, [&title] {
+    // A progress dialog may come first while the document is laid out: wait for the preview.
+    QTimer poller;
+    poller.setInterval(5);
+    QObject::connect(&poller, &QTimer::timeout, [&title, &poller] {
         QPointer<QWidget> modal = QApplication::activeModalWidget();
         if (!modal || modal->objectName() != QStringLiteral("reportPreview"))
             return;
+        poller.stop();
         title = modal->windowTitle();
         if (auto *save = modal->findChild<QAction *>(QStringLiteral("savePdf")))
             save->trigger();
         if (modal)
             modal->close();
     });
+    poller.start();
     open();
     return title;
 }
 
 QString pdfText(const QString &path) {
+    return pdfText(path, {});
+}
+
+QString pdfText(const QString &path, const QStringList &options) {
     QProcess pdftotext;
-    pdftotext.start(QStringLiteral("pdftotext"),
-                    {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    pdftotext.start(
+        QStringLiteral("pdftotext"),
+        options + QStringList{QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
     if (!pdftotext.waitForFinished(60000))
         return {};
     return QString::fromUtf8(pdftotext.readAllStandardOutput());
+}
+
+QStringList textsNotWholeInPdf(const QAbstractItemModel &model, const QList<int> &columns,
+                               const QString &path) {
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    const QString raw = pdfText(path, {QStringLiteral("-raw")});
+    QStringList out;
+    if (raw.contains(QChar(0x2026)))
+        out.append(QString(QChar(0x2026)));
+    const QString read = QString(raw).remove(blanks);
+    auto check = [&](const QString &text) {
+        const QString wanted = QString(text).remove(blanks);
+        if (!wanted.isEmpty() && !read.contains(wanted) && !out.contains(text))
+            out.append(text);
+    };
+    for (const int c : columns) {
+        // A grouped title ("group|title") prints its group and its title apart.
+        for (const QString &part : model.headerData(c, Qt::Horizontal).toString().split(u'|'))
+            check(part);
+        for (int r = 0; r < model.rowCount(); ++r)
+            check(model.data(model.index(r, c)).toString());
+    }
+    return out;
+}
+
+QStringList textsNotWholeInPdf(const QTableView &view, const QString &path) {
+    QList<int> columns;
+    for (int c = 0; c < view.model()->columnCount(); ++c) {
+        if (!view.isColumnHidden(c))
+            columns.append(c);
+    }
+    return textsNotWholeInPdf(*view.model(), columns, path);
 }

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
+class QAbstractItemModel;
+class QTableView;
 class ScriptedPrompt;
 
 // Calls open (a click on a print button that shows the page engine's print preview), saves the
@@ -15,3 +19,14 @@ QString savePreviewAsPdf(const std::function<void()> &open, ScriptedPrompt &prom
 // glyph that several characters share the lowest of them (the Noto CJK fonts draw 一 and the
 // radical ⼀, 页 and ⻚ alike), and the normal form reads them as the characters drawn.
 QString pdfText(const QString &path);
+// The same with more pdftotext options ("-raw": in the order the text was drawn).
+QString pdfText(const QString &path, const QStringList &options);
+
+// What a printed grid's PDF at path does not hold whole: "…" when it shows one, and every header
+// title and cell text of model's columns not found in the PDF's text read in drawing order. Blanks
+// and line breaks are ignored on both sides, so a title wrapped onto lines in its cell counts as
+// whole, and a cut one ("年级…") does not.
+QStringList textsNotWholeInPdf(const QAbstractItemModel &model, const QList<int> &columns,
+                               const QString &path);
+// The same for the columns view shows.
+QStringList textsNotWholeInPdf(const QTableView &view, const QString &path);
