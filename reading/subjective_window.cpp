@@ -347,21 +347,8 @@ QWidget *TFormZGFDL::buildTypingPage() {
 }
 
 void TFormZGFDL::FormShow() {
-    Tdm &dm = Tdm::instance();
-    dm.KMZD->close();
-    dm.KMZD->open();
-    for (int r = 0; r < dm.KMZD->rowCount(); ++r) {
-        dm.KMZD->setCurrentRow(r);
-        ComboBoxKM->addItem(dm.KMZD->text(QStringLiteral("KMName")).trimmed());
-    }
-    ComboBoxKM->setCurrentIndex(-1);
-    dm.NJZD->close();
-    dm.NJZD->open();
-    for (int r = 0; r < dm.NJZD->rowCount(); ++r) {
-        dm.NJZD->setCurrentRow(r);
-        ComboBoxNJ->addItem(dm.NJZD->text(QStringLiteral("NJName")).trimmed());
-    }
-    ComboBoxNJ->setCurrentIndex(-1);
+    fillSubjectNames(ComboBoxKM);
+    fillGradeNames(ComboBoxNJ);
 
     setCardEditing(false);
     setScoreEditing(false);
@@ -372,7 +359,7 @@ void TFormZGFDL::FormShow() {
 
     QVector<TElement> elements;
     try {
-        elements = CreateElementArray(dm.sysdb());
+        elements = CreateElementArray(Tdm::instance().sysdb());
     } catch (const DbError &) {
         Prompt::instance().information(QStringLiteral("打开考号定义库失败！"));
         return;
