@@ -232,7 +232,7 @@ void RegistrationCardHandler::inputdata(const QString &raw) {
     if (exists) {
         m_currentCsny = m_find.value(0).toString();
         m_find.finish();
-        if (!m_events.confirm(QStringLiteral("姓名库中已有此考号，是否覆盖？")))
+        if (!m_events.confirmOverwrite(QStringLiteral("姓名库中已有此考号，是否覆盖？")))
             throw Skip{};
     } else {
         m_find.finish();

@@ -33,6 +33,9 @@ public:
     virtual void refused(const QString &message) = 0;
     // An OK/Cancel question; true for OK.
     virtual bool confirm(const QString &question) = 0;
+    // The OK/Cancel question before a card overwrites a stored row: OK destroys the row, so Enter
+    // answers Cancel. True for OK.
+    virtual bool confirmOverwrite(const QString &question) = 0;
     // The exam number of the card in hand, shown before it is checked.
     virtual void examNumberRead(const QString &kh) { Q_UNUSED(kh) }
     // A card was stored: the cards stored in this run and the rows of the name table.

@@ -61,6 +61,9 @@ public:
         return Prompt::instance().message(Prompt::defaultTitle(), question, Prompt::Icon::Question,
                                           Prompt::Ok | Prompt::Cancel) == Prompt::Ok;
     }
+    bool confirmOverwrite(const QString &question) override {
+        return Prompt::instance().confirmDestructive(question, Prompt::Ok | Prompt::Cancel);
+    }
     void examNumberRead(const QString &kh) override {
         m_window.Edit1->setText(kh);
         m_window.Edit1->repaint();

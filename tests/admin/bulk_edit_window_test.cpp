@@ -63,6 +63,20 @@ TEST_F(BulkEditWindow, TheBarCountsTheRowsShownWhileThePassRuns) {
     EXPECT_EQ(kh, (QStringList{u"021"_s, u"022"_s, u"31"_s}));
 }
 
+// Return at the question answers its default, Cancel: no exam number changes.
+TEST_F(BulkEditWindow, ReturnAtTheQuestionChangesNothing) {
+    const QList<Row> before = tableRows(u"xmk1"_s);
+    namedChild<QRadioButton>(dialog, "RadioButton3")->click();
+    namedChild<QLineEdit>(dialog, "Edit9")->setText(u"1"_s);
+    namedChild<QLineEdit>(dialog, "Edit10")->setText(u"0"_s);
+    prompt.answer(ScriptedPrompt::PressReturn{});
+    namedChild<QPushButton>(dialog, "Button1")->click();
+    ASSERT_EQ(prompt.texts(), QStringList{u"您确定要更新数据吗？"_s});
+    EXPECT_EQ(prompt.last().defaultButton, Prompt::Cancel);
+    EXPECT_EQ(tableRows(u"xmk1"_s), before);
+    EXPECT_TRUE(seen.isEmpty());
+}
+
 TEST_F(BulkEditWindow, ARefusedPassHidesTheBarAndSaysWhy) {
     insertRow(u"xmk1"_s, named(u"922"_s, u"赵六"_s)); // what the second row would become
     insertBeforeExamNumbers(u"9"_s);

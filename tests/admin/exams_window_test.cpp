@@ -90,6 +90,11 @@ TEST_F(ExamsWindow, DeleteAsksFirst) {
     addGradeDatabase(QStringLiteral("B"), 1);
     window.Drawlistview();
     select(1);
+    prompt.answer(ScriptedPrompt::PressReturn{});
+    button("SB_delete")->click();
+    EXPECT_EQ(captions(), (QStringList{u"A"_s, u"B"_s})) << "Return deletes nothing";
+    EXPECT_TRUE(QFileInfo::exists(home.path(QStringLiteral("B/GRADE1"))));
+    select(1);
     prompt.answer(Prompt::No);
     button("SB_delete")->click();
     EXPECT_EQ(prompt.last().text, QStringLiteral("您确定删除 B 吗? 建议您备份数据。"));

@@ -54,6 +54,7 @@ public:
         questions << question;
         return answers.isEmpty() ? false : answers.takeFirst();
     }
+    bool confirmOverwrite(const QString &question) override { return confirm(question); }
     void examNumberRead(const QString &kh) override { examNumbers << kh; }
     void cardStored(int session, int rows) override { stored << std::pair{session, rows}; }
 

@@ -227,6 +227,23 @@ TEST_F(TbmclTest, EmptyingClearsTheWholeTableNotOnlyTheRowsShown) {
     EXPECT_EQ(model()->rowCount(), 0);
 }
 
+// Return at the question before a row is deleted answers its default, Cancel: the row stays, in the
+// grid and in the table.
+TEST_F(TbmclTest, ReturnAtTheDeleteQuestionKeepsTheRow) {
+    choose(u"初一"_s);
+    tool(6)->click();
+    const QStringList before = shownNumbers();
+    ASSERT_EQ(before.size(), 3);
+    window->grid()->setCurrentIndex(model()->index(1, 0));
+    prompt.answer(ScriptedPrompt::PressReturn{});
+    tool(4)->click();
+    ASSERT_EQ(prompt.texts(), QStringList{u"删除当前记录？"_s});
+    EXPECT_EQ(prompt.last().defaultButton, Prompt::Cancel);
+    EXPECT_EQ(shownNumbers(), before);
+    tool(1)->click(); // saving now writes whatever the question let through
+    EXPECT_EQ(tableRows(u"xmk1"_s).size(), 3);
+}
+
 TEST_F(TbmclTest, EscAndTheCloseButtonCloseAndClosingClosesTheDataset) {
     choose(u"初一"_s);
     window->show();

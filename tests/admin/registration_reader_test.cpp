@@ -92,6 +92,22 @@ TEST_F(RegistrationReaderTest, CardsAreStoredCheckedAndCounted) {
     EXPECT_EQ(edit("Edit3"), QStringLiteral("3"));
 }
 
+// Return at the overwrite question answers its default, Cancel: the stored row stays as it was.
+TEST_F(RegistrationReaderTest, ReturnAtTheOverwriteQuestionKeepsTheStoredRow) {
+    const Row old = named(QStringLiteral("01010002"), QStringLiteral("旧"), QStringLiteral("留级"));
+    insertRow(QStringLiteral("xmk1"), old);
+    reader->loadDeck({cardFor(QStringLiteral("01010002")).record().toStdString()});
+    prompt.answer(ScriptedPrompt::PressReturn{});
+    window = std::make_unique<TBMLR>();
+    chooseItem(window->findChild<QComboBox *>(QStringLiteral("ComboBox1")), QStringLiteral("初一"));
+    window->findChild<QPushButton *>(QStringLiteral("Button2"))->click();
+    ASSERT_TRUE(reader->settle());
+    ASSERT_EQ(prompt.texts(), QStringList{QStringLiteral("姓名库中已有此考号，是否覆盖？")});
+    EXPECT_EQ(prompt.last().defaultButton, Prompt::Cancel);
+    EXPECT_EQ(tableRows(QStringLiteral("xmk1")), QList<Row>{old});
+    EXPECT_EQ(edit("Edit2"), QStringLiteral("0"));
+}
+
 TEST_F(RegistrationReaderTest, ALeftFilledExamNumberIsReadWhenPositionIniSaysSo) {
     world.home().writeFile(QStringLiteral("Position.ini"), "[Location]\nkey=LEFT\n");
     Card card;

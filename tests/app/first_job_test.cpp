@@ -28,8 +28,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-#include <string>
-#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -41,16 +39,6 @@ inline void PrintTo(const QString &text, std::ostream *os) {
 namespace {
 
 const QString kExamples = QStringLiteral(TESS_EXAMPLES_DIR "/");
-
-std::vector<std::string> deck(const QString &name) {
-    QFile file(kExamples + QStringLiteral("decks/") + name);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
-    std::vector<std::string> records;
-    for (const QByteArray &line : file.readAll().split('\n'))
-        if (!line.isEmpty())
-            records.push_back(line.toStdString());
-    return records;
-}
 
 QStringList rows(const QSqlDatabase &db, const QString &text) {
     QSqlQuery q = sql::exec(db, text);
@@ -71,6 +59,7 @@ public:
         texts << question;
         return false;
     }
+    bool confirmOverwrite(const QString &question) override { return confirm(question); }
     void cardStored(int session, int rows) override {
         stored = session;
         tableRows = rows;
@@ -120,20 +109,7 @@ TEST(FirstJob, TheReadmeWalkThroughGivesItsTotals) {
     // The reader, loaded as examples/start-reader loads it.
     SimulatedReaderLink link;
     omrsim::Simulator &reader = link.reader();
-    const auto registrationCards = deck(QStringLiteral("registration.txt"));
-    const auto keyCards = deck(QStringLiteral("keys.txt"));
-    const auto markingCards = deck(QStringLiteral("marking.txt"));
-    const auto scoreCards = deck(QStringLiteral("scores.txt"));
-    std::vector<std::string> all;
-    std::vector<std::string> statuses;
-    for (const auto *d : {&registrationCards, &keyCards, &markingCards, &scoreCards})
-        all.insert(all.end(), d->begin(), d->end());
-    statuses.insert(statuses.end(), registrationCards.size(), "OK");
-    statuses.push_back("16");
-    statuses.insert(statuses.end(), keyCards.size() + markingCards.size(), "OK");
-    statuses.push_back("16");
-    reader.loadDeck(all);
-    reader.setStatusScript(statuses);
+    const std::size_t scoreCards = loadFirstJobDeck(reader, kExamples);
 
     Tdm dm;
     dm.openSystemDatabase();
@@ -266,7 +242,7 @@ TEST(FirstJob, TheReadmeWalkThroughGivesItsTotals) {
     EXPECT_EQ(boxes.texts, QStringList{});
     EXPECT_TRUE(reader.settle());
     EXPECT_EQ(reader.cardsFed(), 12);
-    EXPECT_EQ(reader.cardsLeft(), scoreCards.size());
+    EXPECT_EQ(reader.cardsLeft(), scoreCards);
 }
 
 } // namespace

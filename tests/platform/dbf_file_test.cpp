@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 #include <shapefil.h>
-#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -430,8 +432,66 @@ TEST(Dbf, AMemoThatCannotBeReadRefusesTheTable) {
     }
 }
 
-// A header claiming two billion records in a file of a few: refused as incomplete, at once, without
-// reserving room for the claimed records.
+// The peak of the process's address space (VmPeak), in kilobytes; -1 when it cannot be read.
+long addressSpacePeakKb() {
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmPeak:"))
+            return line.mid(7).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// What one read did in a child process: how far it raised the child's address-space peak and the
+// message it was refused with.
+struct ChildRead {
+    long peakRiseKb = -1;
+    QString message;
+};
+
+// Reads path in a forked child, so that the peak measured is that of the read alone (the test
+// program's own peak is long past) and a reservation the read never touches still counts: an
+// untouched reservation leaves the resident size as it is but not the address space.
+ChildRead readInChild(const QString &path) {
+    int pipe[2];
+    if (::pipe(pipe) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        const long before = addressSpacePeakKb();
+        QString message = u"no error"_s;
+        try {
+            dbf::read(path);
+        } catch (const AppError &e) {
+            message = e.message();
+        } catch (const std::exception &e) {
+            message = QString::fromLocal8Bit(e.what());
+        }
+        const QByteArray out = QByteArray::number(addressSpacePeakKb() - before) + '\n' + message.toUtf8();
+        [[maybe_unused]] const ssize_t written = ::write(pipe[1], out.constData(), std::size_t(out.size()));
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    QByteArray got;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(pipe[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0)
+            got.append(buffer, n);
+    ::close(pipe[0]);
+    int status = 0;
+    while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    const qsizetype line = got.indexOf('\n');
+    if (line < 0)
+        return {};
+    return {got.left(line).toLong(), QString::fromUtf8(got.mid(line + 1))};
+}
+
+// A header claiming twenty million records in a file of a few: refused as incomplete, at once,
+// without reserving room for the claimed records (which would take some 480 MB of address space).
 TEST(Dbf, ARecordCountBeyondTheFileIsBoundByItsSize) {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"claims.dbf"_s);
@@ -441,19 +501,13 @@ TEST(Dbf, ARecordCountBeyondTheFileIsBoundByItsSize) {
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         ASSERT_TRUE(f.seek(4));
         char count[4];
-        qToLittleEndian<qint32>(0x7FFFFFFF, count);
+        qToLittleEndian<qint32>(20'000'000, count);
         f.write(count, 4);
     }
-    rusage before{}, after{};
-    getrusage(RUSAGE_SELF, &before);
-    try {
-        dbf::read(path);
-        ADD_FAILURE() << "no error";
-    } catch (const AppError &e) {
-        EXPECT_TRUE(e.message().contains(u"第5条记录"_s)) << e.message().toStdString();
-    }
-    getrusage(RUSAGE_SELF, &after);
-    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 50 * 1024) << "kilobytes";
+    const ChildRead read = readInChild(path);
+    EXPECT_TRUE(read.message.contains(u"第5条记录"_s)) << read.message.toStdString();
+    ASSERT_GE(read.peakRiseKb, 0) << "the child reported nothing";
+    EXPECT_LT(read.peakRiseKb, 64 * 1024) << "kilobytes of address space";
 }
 
 } // namespace

@@ -96,6 +96,26 @@ TEST_F(MarkingEndToEnd, ReadScoreAndRankADeck) {
         }));
 }
 
+// Return at the question about a repeated exam number answers its default, No: the stored card
+// stays as it was and reading stops there.
+TEST_F(MarkingEndToEnd, ReturnAtTheRepeatedNumberQuestionKeepsTheStoredCard) {
+    reader->loadDeck({
+        deckCard(card(u'A', u"0101001"_s, u'1', u"012"_s, u'.', u"ABCDHABCDK"_s)),
+        deckCard(card(u'A', u"0101001"_s, u'1', u"000"_s, u'.', u"DCBA"_s)), // repeated
+        deckCard(card(u'A', u"0101002"_s, u'1', u"000"_s, u'.', u"ABCD"_s)),
+    });
+    TFormyj window;
+    choose(window, "ComboBoxNJ", QStringLiteral("初一"));
+    choose(window, "ComboBoxKM", QStringLiteral("数学"));
+    prompt.answer(ScriptedPrompt::PressReturn{});
+    window.findChild<QPushButton *>(u"BitBtn2"_s)->click();
+    ASSERT_TRUE(reader->settle());
+    ASSERT_EQ(prompt.texts(), QStringList{marking_text::repeated(1)});
+    EXPECT_EQ(prompt.last().defaultButton, Prompt::No);
+    EXPECT_EQ(world.rows(u"select kh, kgf, zgf, da from cj1 order by kh"_s),
+              QStringList{u"0101001|~|12|ABCDHABCDK"_s});
+}
+
 TEST_F(MarkingEndToEnd, TheWindowsChecksRefuseCardsInTheirOrder) {
     reader->loadDeck({
         deckCard(card(u'A', u"0101001"_s, u'1', u"000"_s, u'.', u"ABCD"_s)), // passes every check

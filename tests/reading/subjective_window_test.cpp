@@ -158,6 +158,29 @@ TEST_F(SubjectiveWindowTest, ReadsScoreCardsAndMergesThem) {
     EXPECT_EQ(count(), QStringLiteral("5"));
 }
 
+// Return at the question about a card read twice answers its default, Cancel: the score stored
+// from the first card stays, and the run goes on with the next card.
+TEST_F(SubjectiveWindowTest, ReturnAtTheOverwriteQuestionKeepsTheStoredScore) {
+    scoreRows();
+    sql::exec(world.dm->sysdb(),
+              QStringLiteral("update OMRLX set omrlx = 'scanlink.dll', omrID = 2, speed = 1"));
+    world.home.writeFile(QStringLiteral("formatfile/dlk.txt"), "\"B/\"\n");
+    const QString deck = world.home.writeFile(QStringLiteral("deck.txt"),
+                                              (scoreCard(u"0101001"_s, {u".45"_s}) + QLatin1Char('\n') +
+                                               scoreCard(u"0101001"_s, {u".30"_s}) + QLatin1Char('\n') +
+                                               scoreCard(u"0102001"_s, {u".50"_s}) + QLatin1Char('\n'))
+                                                  .toLatin1());
+    SimulatedReaderProcess reader(deck);
+    open();
+    chooseMaths();
+    world.prompt.answer(ScriptedPrompt::PressReturn{});
+    click("BitBtn2");
+    ASSERT_EQ(world.prompt.texts(), QStringList{QStringLiteral("此卡已录入是否覆盖原录入数据？")});
+    EXPECT_EQ(world.prompt.last().defaultButton, Prompt::Cancel);
+    EXPECT_EQ(world.gradeRows(QStringLiteral("select zgfkh, zgf from cjzgf1 order by zgfkh")),
+              (QStringList{u"0101001|45"_s, u"0102001|50"_s}));
+}
+
 // The close button while score cards are read asks whether to stop; yes stops once the card in
 // hand is stored, and the window closes when the run has ended.
 TEST_F(SubjectiveWindowTest, CloseDuringARunStopsItAndThenCloses) {

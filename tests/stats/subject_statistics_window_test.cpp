@@ -192,6 +192,23 @@ TEST_F(StatisticsWindow, PartTitlesAreEditedOnlyAfterEdit) {
     EXPECT_TRUE(child<QWidget>("Panel1")->isHidden());
 }
 
+// Return at the question before a title row is deleted answers its default, Cancel: the row stays.
+TEST_F(StatisticsWindow, ReturnAtTheDeleteQuestionKeepsTheTitle) {
+    child<QPushButton>("Button1")->click();
+    dbs.exec(QStringLiteral("insert into bfsz (bfdm, bfbt) values (1, '听力')"));
+    child<QToolButton>("ToolButton1_6")->click();
+    child<QToolButton>("ToolButton1_2")->click();
+    auto *grid = child<QTableView>("DBGridEh3");
+    ASSERT_EQ(grid->model()->rowCount(), 1);
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    prompt.answer(ScriptedPrompt::PressReturn{});
+    child<QToolButton>("ToolButton1_4")->click();
+    ASSERT_EQ(prompt.texts(), QStringList{QStringLiteral("删除当前记录？")});
+    EXPECT_EQ(prompt.last().defaultButton, Prompt::Cancel);
+    EXPECT_EQ(dbs.rows(QStringLiteral("select bfdm, bfbt from bfsz")), QStringList{QStringLiteral("1|听力")});
+    EXPECT_EQ(grid->model()->rowCount(), 1);
+}
+
 // "增加" puts the cursor into the new title row's first cell: what is typed next goes there.
 TEST_F(StatisticsWindow, TypingRightAfterAddFillsTheNewTitleRow) {
     window->activateWindow();

@@ -1,6 +1,11 @@
 #include "tests/support/simulated_reader.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include <dlfcn.h>
 
@@ -52,4 +57,35 @@ SimulatedReaderProcess::~SimulatedReaderProcess() {
     m_process.waitForFinished(5000);
     if (m_link)
         ::dlclose(m_link);
+}
+
+namespace {
+std::vector<std::string> deckRecords(const QString &path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    std::vector<std::string> records;
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (!line.isEmpty())
+            records.push_back(line.toStdString());
+    return records;
+}
+} // namespace
+
+std::size_t loadFirstJobDeck(omrsim::Simulator &reader, const QString &examplesDir) {
+    const QString decks = examplesDir + QStringLiteral("decks/");
+    const auto registrationCards = deckRecords(decks + QStringLiteral("registration.txt"));
+    const auto keyCards = deckRecords(decks + QStringLiteral("keys.txt"));
+    const auto markingCards = deckRecords(decks + QStringLiteral("marking.txt"));
+    const auto scoreCards = deckRecords(decks + QStringLiteral("scores.txt"));
+    std::vector<std::string> all;
+    std::vector<std::string> statuses;
+    for (const auto *d : {&registrationCards, &keyCards, &markingCards, &scoreCards})
+        all.insert(all.end(), d->begin(), d->end());
+    statuses.insert(statuses.end(), registrationCards.size(), "OK");
+    statuses.push_back("16");
+    statuses.insert(statuses.end(), keyCards.size() + markingCards.size(), "OK");
+    statuses.push_back("16");
+    reader.loadDeck(all);
+    reader.setStatusScript(statuses);
+    return scoreCards.size();
 }

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QString>
 
+#include <cstddef>
 #include <memory>
 
 // A simulated reader on a pseudo-terminal with the program's link library pointed at it: the
@@ -51,3 +52,10 @@ private:
     void (*m_reset)() = nullptr;
     QProcess m_process;
 };
+
+// Loads the reader with the first job's cards from the decks in examplesDir (examples/ of the
+// source tree, ending in "/") as examples/start-reader does: the registration cards, the two key
+// cards, the marking cards and the score cards, the hopper running empty once after the
+// registration cards and once after the marking cards. Returns the number of score cards, which
+// the job leaves in the reader.
+std::size_t loadFirstJobDeck(omrsim::Simulator &reader, const QString &examplesDir);
