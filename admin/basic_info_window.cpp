@@ -38,11 +38,43 @@ void showRefusal(const QString &message) {
     if (!message.isEmpty())
         Prompt::instance().information(message);
 }
+
+// The buttons at the foot of a page, on the right.
+void addButtonRow(QWidget *page, const QList<QPushButton *> &buttons) {
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    for (QPushButton *b : buttons)
+        row->addWidget(b);
+    static_cast<QVBoxLayout *>(page->layout())->addLayout(row);
+}
 } // namespace
 
 Tjbxx::Tjbxx(QWidget *owner) : QDialog(owner) {
     setObjectName(QStringLiteral("jbxx"));
     setWindowTitle(QStringLiteral("基本信息"));
+    setUpDatasets();
+
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("PageControl1"));
+    m_tabs->addTab(buildElementPage(), QStringLiteral("    考号元素    "));
+    m_tabs->addTab(buildCardTypePage(), QStringLiteral("    格式文件    "));
+    m_tabs->addTab(buildGradePage(), QStringLiteral("    年级信息     "));
+    m_tabs->addTab(buildSubjectPage(), QStringLiteral("     科目信息    "));
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_tabs);
+    // Its usual size where the screen allows; smaller (down to what the pages need) on a small one.
+    setMaximumSize(680, 640);
+    resizeToFit(this, QSize(680, 640));
+
+    connectHandlers();
+    runGuarded([this] {
+        openDatasets();
+        (examNumberLeftAligned() ? RBL : RBR)->setChecked(true);
+    });
+    leaveEditing();
+}
+
+void Tjbxx::setUpDatasets() {
     Tdm &dm = Tdm::instance();
 
     m_pages[Elements].dataset = dm.KHDY;
@@ -70,16 +102,29 @@ Tjbxx::Tjbxx(QWidget *owner) : QDialog(owner) {
     dm.GSWJ->setBeforePost(check(&checkCardTypeRow));
     dm.NJZD->setBeforePost(check(&checkGradeRow));
     dm.KMZD->setBeforePost(check(&checkSubjectRow));
+}
 
-    m_tabs = new QTabWidget(this);
-    m_tabs->setObjectName(QStringLiteral("PageControl1"));
-
-    // Elements page.
+QWidget *Tjbxx::buildElementPage() {
     QWidget *elements = buildPage(Elements, QStringLiteral("DBGridEhElement"), QStringLiteral("ToolBar1"), 1);
     m_pages[Elements].model->setColumns({{QStringLiteral("khID"), QStringLiteral("元素序号"), false, true},
                                          {QStringLiteral("ysmc"), QStringLiteral("元素名称")},
                                          {QStringLiteral("KHLength"), QStringLiteral("元素长度")}});
-    auto *order = new QGroupBox(QStringLiteral("定义顺序"), elements);
+    static_cast<QVBoxLayout *>(elements->layout())->addWidget(buildOrderBox(elements));
+    BitBtn3 = new QPushButton(QStringLiteral("保存(&S)"), elements);
+    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
+    BitBtn2 = new QPushButton(QStringLiteral("关闭(&X)"), elements);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    addButtonRow(elements, {BitBtn3, BitBtn2});
+    // The element grid shows the built-in elements without scrolling; the order lists take the rest.
+    m_pages[Elements].grid->setMinimumHeight(100);
+    for (QListWidget *list : {ListBox1, ListBox2})
+        list->setMaximumHeight(160);
+    return elements;
+}
+
+// The order of the elements in the exam number, its length and where it is filled in on the card.
+QWidget *Tjbxx::buildOrderBox(QWidget *page) {
+    auto *order = new QGroupBox(QStringLiteral("定义顺序"), page);
     ListBox1 = new QListWidget(order);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox2 = new QListWidget(order);
@@ -102,10 +147,6 @@ Tjbxx::Tjbxx(QWidget *owner) : QDialog(owner) {
     RBR = new QRadioButton(QStringLiteral("靠右涂(&R)"), order);
     RBR->setObjectName(QStringLiteral("RBR"));
     RBR->setChecked(true);
-    BitBtn3 = new QPushButton(QStringLiteral("保存(&S)"), elements);
-    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
-    BitBtn2 = new QPushButton(QStringLiteral("关闭(&X)"), elements);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
 
     auto *lists = new QHBoxLayout;
     auto *undefinedCol = new QVBoxLayout;
@@ -136,19 +177,10 @@ Tjbxx::Tjbxx(QWidget *owner) : QDialog(owner) {
     orderLayout->addLayout(lists);
     orderLayout->addLayout(totalRow);
     orderLayout->addLayout(alignRow);
-    auto *elementButtons = new QHBoxLayout;
-    elementButtons->addStretch();
-    elementButtons->addWidget(BitBtn3);
-    elementButtons->addWidget(BitBtn2);
-    auto *elementLayout = static_cast<QVBoxLayout *>(elements->layout());
-    elementLayout->addWidget(order);
-    elementLayout->addLayout(elementButtons);
-    // The element grid shows the built-in elements without scrolling; the order lists take the rest.
-    m_pages[Elements].grid->setMinimumHeight(100);
-    for (QListWidget *list : {ListBox1, ListBox2})
-        list->setMaximumHeight(160);
+    return order;
+}
 
-    // Card types page.
+QWidget *Tjbxx::buildCardTypePage() {
     QWidget *cards =
         buildPage(CardTypes, QStringLiteral("DBGridEhFormatFile"), QStringLiteral("ToolBar2"), 7);
     m_pages[CardTypes].model->setColumns({{QStringLiteral("WJID"), QStringLiteral("类型编号"), false, true},
@@ -164,45 +196,34 @@ Tjbxx::Tjbxx(QWidget *owner) : QDialog(owner) {
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn6 = new QPushButton(QStringLiteral("关闭(&X)"), cards);
     BitBtn6->setObjectName(QStringLiteral("BitBtn6"));
-    auto *cardButtons = new QHBoxLayout;
-    cardButtons->addStretch();
-    cardButtons->addWidget(BitBtn1);
-    cardButtons->addWidget(BitBtn6);
-    static_cast<QVBoxLayout *>(cards->layout())->addLayout(cardButtons);
+    addButtonRow(cards, {BitBtn1, BitBtn6});
 
-    // Grades page.
+    return cards;
+}
+
+QWidget *Tjbxx::buildGradePage() {
     QWidget *grades = buildPage(Grades, QStringLiteral("DBGridEhGrade"), QStringLiteral("ToolBar3"), 13);
     m_pages[Grades].model->setColumns({{QStringLiteral("NJID"), QStringLiteral("年级编号"), false, true},
                                        {QStringLiteral("NJName"), QStringLiteral("年级名称")}});
     BitBtn4 = new QPushButton(QStringLiteral("关闭(&X)"), grades);
     BitBtn4->setObjectName(QStringLiteral("BitBtn4"));
-    auto *gradeButtons = new QHBoxLayout;
-    gradeButtons->addStretch();
-    gradeButtons->addWidget(BitBtn4);
-    static_cast<QVBoxLayout *>(grades->layout())->addLayout(gradeButtons);
+    addButtonRow(grades, {BitBtn4});
 
-    // Subjects page.
+    return grades;
+}
+
+QWidget *Tjbxx::buildSubjectPage() {
     QWidget *subjects = buildPage(Subjects, QStringLiteral("DBGridEhCourse"), QStringLiteral("ToolBar4"), 19);
     m_pages[Subjects].model->setColumns({{QStringLiteral("KMID"), QStringLiteral("科目代码"), false, true},
                                          {QStringLiteral("KMName"), QStringLiteral("科目名称")},
                                          {QStringLiteral("TFKM"), QStringLiteral("是否多科"), true}});
     BitBtn5 = new QPushButton(QStringLiteral("关闭(&X)"), subjects);
     BitBtn5->setObjectName(QStringLiteral("BitBtn5"));
-    auto *subjectButtons = new QHBoxLayout;
-    subjectButtons->addStretch();
-    subjectButtons->addWidget(BitBtn5);
-    static_cast<QVBoxLayout *>(subjects->layout())->addLayout(subjectButtons);
+    addButtonRow(subjects, {BitBtn5});
+    return subjects;
+}
 
-    m_tabs->addTab(elements, QStringLiteral("    考号元素    "));
-    m_tabs->addTab(cards, QStringLiteral("    格式文件    "));
-    m_tabs->addTab(grades, QStringLiteral("    年级信息     "));
-    m_tabs->addTab(subjects, QStringLiteral("     科目信息    "));
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_tabs);
-    // Its usual size where the screen allows; smaller (down to what the pages need) on a small one.
-    setMaximumSize(680, 640);
-    resizeToFit(this, QSize(680, 640));
-
+void Tjbxx::connectHandlers() {
     for (QPushButton *b : {BitBtn2, BitBtn4, BitBtn5, BitBtn6})
         connect(b, &QPushButton::clicked, this, &Tjbxx::reject);
     connect(SpeedButton1, &QPushButton::clicked, this, guarded([this] { defineSelected(); }));
@@ -216,12 +237,6 @@ Tjbxx::Tjbxx(QWidget *owner) : QDialog(owner) {
     connect(m_pages[CardTypes].grid, &QTableView::doubleClicked, this,
             guarded([this] { openFormatEditor(); }));
     connect(m_tabs, &QTabWidget::currentChanged, this, guarded([this](int index) { pageChanged(index); }));
-
-    runGuarded([this] {
-        openDatasets();
-        (examNumberLeftAligned() ? RBL : RBR)->setChecked(true);
-    });
-    leaveEditing();
 }
 
 Tjbxx::~Tjbxx() {

@@ -67,6 +67,13 @@ private:
         QString unsavedQuestion;
     };
 
+    void setUpDatasets();
+    QWidget *buildElementPage();
+    QWidget *buildOrderBox(QWidget *page);
+    QWidget *buildCardTypePage();
+    QWidget *buildGradePage();
+    QWidget *buildSubjectPage();
+    void connectHandlers();
     QWidget *buildPage(Page page, const QString &gridName, const QString &barName, int firstButton);
     void openDatasets();
     bool postPending(Page page);

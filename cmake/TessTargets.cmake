@@ -33,8 +33,14 @@ function(tess_test name)
   # The test environment goes in through `cmake -E env` in front of the program, for listing the
   # cases and for running each one. An ENVIRONMENT list in PROPERTIES would be split by
   # gtest_discover_tests (CMake 3.25), and only its first variable would reach the tests.
-  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
-                                           "${CMAKE_COMMAND};-E;env;QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+  set(environment QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8)
+  if(TESS_SANITIZE)
+    # Any report fails the test; leaks inside system libraries are suppressed, each one commented.
+    list(APPEND environment "ASAN_OPTIONS=detect_leaks=1:strict_init_order=1:check_initialization_order=1"
+         "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizer/lsan.supp:print_suppressions=0"
+         "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  endif()
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${environment}")
   gtest_discover_tests(${name} PROPERTIES ${serial} DISCOVERY_TIMEOUT 60)
 endfunction()
 

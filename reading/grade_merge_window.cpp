@@ -79,14 +79,7 @@ TFormCJHC::TFormCJHC(QWidget *parent) : QDialog(parent) {
 }
 
 void TFormCJHC::FormShow() {
-    Dataset &njzd = *Tdm::instance().NJZD;
-    njzd.close();
-    njzd.open();
-    for (int r = 0; r < njzd.rowCount(); ++r) {
-        njzd.setCurrentRow(r);
-        ComboBox1->addItem(njzd.text(QStringLiteral("NJName")).trimmed());
-    }
-    ComboBox1->setCurrentIndex(-1);
+    fillGradeNames(ComboBox1);
 }
 
 void TFormCJHC::ComboBox1Change() {

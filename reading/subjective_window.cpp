@@ -153,14 +153,35 @@ private:
 TFormZGFDL::TFormZGFDL(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FormZGFDL"));
     setWindowTitle(QStringLiteral("主观分登录"));
-    Tdm &dm = Tdm::instance();
 
     auto *layout = new QVBoxLayout(this);
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     layout->addWidget(PageControl1);
+    PageControl1->addTab(buildOptionsPage(), QStringLiteral("  选项设置  "));
+    PageControl1->addTab(buildCardsPage(), QStringLiteral("  机读录入成绩卡  "));
+    PageControl1->addTab(buildTypingPage(), QStringLiteral("  手工录入成绩卡  "));
 
-    // Options.
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *BitBtn1 = new QPushButton(QStringLiteral("关闭(&X)"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    buttons->addWidget(BitBtn1);
+    layout->addLayout(buttons);
+
+    connect(ComboBoxNJ, &QComboBox::activated, this, guarded([this] { ComboBoxNJChange(); }));
+    connect(ComboBoxKM, &QComboBox::activated, this, guarded([this] { ComboBoxKMChange(); }));
+    connect(PageControl1, &QTabWidget::currentChanged, this,
+            guarded([this](int index) { PageChanged(index); }));
+    connect(BitBtn1, &QPushButton::clicked, this, &QWidget::close);
+    for (ZgfColumnModel *model : {m_cardModel, m_scoreModel})
+        connect(model, &DatasetModel::postFailed, this,
+                [](const QString &text) { Prompt::instance().error(text); });
+
+    runGuarded([this] { FormShow(); });
+}
+
+QWidget *TFormZGFDL::buildOptionsPage() {
     auto *options = new QWidget(PageControl1);
     auto *optionsLayout = new QVBoxLayout(options);
     auto *Label1 = new QLabel(QStringLiteral("选择您要录入的年级、科目及使用答题卡的类型！"), options);
@@ -181,9 +202,13 @@ TFormZGFDL::TFormZGFDL(QWidget *parent) : QDialog(parent) {
     subjectLayout->addWidget(ComboBoxKM, 1);
     optionsLayout->addWidget(subjectBox);
     optionsLayout->addStretch();
-    PageControl1->addTab(options, QStringLiteral("  选项设置  "));
 
-    // Cards.
+    return options;
+}
+
+// The scores read from score cards into "cjzgf" + code, before they are merged.
+QWidget *TFormZGFDL::buildCardsPage() {
+    Tdm &dm = Tdm::instance();
     auto *cards = new QWidget(PageControl1);
     auto *cardsLayout = new QVBoxLayout(cards);
     auto *ToolBar2 = new QToolBar(cards);
@@ -228,9 +253,28 @@ TFormZGFDL::TFormZGFDL(QWidget *parent) : QDialog(parent) {
     BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
     cardRow->addWidget(BitBtn3);
     cardsLayout->addLayout(cardRow);
-    PageControl1->addTab(cards, QStringLiteral("  机读录入成绩卡  "));
 
-    // Typing.
+    connect(BitBtn2, &QPushButton::clicked, this, guarded([this] { BitBtn2Click(); }));
+    connect(BitBtn3, &QPushButton::clicked, this, guarded([this] { BitBtn3Click(); }));
+    connect(ToolButton1, &QToolButton::clicked, this, guarded([this] { ToolButton1Click(); }));
+    connect(ToolButton2, &QToolButton::clicked, this, guarded([this] {
+                gridedit::dropEditor(DBGridEhDLK);
+                reopenCards();
+            }));
+    connect(ToolButton3, &QToolButton::clicked, this, guarded([this] { ToolButton3Click(); }));
+    connect(ToolButton4, &QToolButton::clicked, this, [this] {
+        gridedit::dropEditor(DBGridEhDLK);
+        Tdm::instance().INSERTzgf->cancel();
+    });
+    connect(ToolButton5, &QToolButton::clicked, this, [this] { setCardEditing(true); });
+    connect(ToolButton7, &QToolButton::clicked, this, guarded([this] { ToolButton7Click(); }));
+    connect(ToolButton8, &QToolButton::clicked, this, guarded([this] { ToolButton8Click(); }));
+    return cards;
+}
+
+// The subjective scores typed straight into the score table.
+QWidget *TFormZGFDL::buildTypingPage() {
+    Tdm &dm = Tdm::instance();
     auto *typing = new QWidget(PageControl1);
     auto *typingLayout = new QVBoxLayout(typing);
     auto *ToolBar1 = new QToolBar(typing);
@@ -282,35 +326,7 @@ TFormZGFDL::TFormZGFDL(QWidget *parent) : QDialog(parent) {
     classRow->addWidget(SpeedButton1);
     classRow->addStretch();
     typingLayout->addLayout(classRow);
-    PageControl1->addTab(typing, QStringLiteral("  手工录入成绩卡  "));
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto *BitBtn1 = new QPushButton(QStringLiteral("关闭(&X)"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    buttons->addWidget(BitBtn1);
-    layout->addLayout(buttons);
-
-    connect(ComboBoxNJ, &QComboBox::activated, this, guarded([this] { ComboBoxNJChange(); }));
-    connect(ComboBoxKM, &QComboBox::activated, this, guarded([this] { ComboBoxKMChange(); }));
-    connect(PageControl1, &QTabWidget::currentChanged, this,
-            guarded([this](int index) { PageChanged(index); }));
-    connect(BitBtn1, &QPushButton::clicked, this, &QWidget::close);
-    connect(BitBtn2, &QPushButton::clicked, this, guarded([this] { BitBtn2Click(); }));
-    connect(BitBtn3, &QPushButton::clicked, this, guarded([this] { BitBtn3Click(); }));
-    connect(ToolButton1, &QToolButton::clicked, this, guarded([this] { ToolButton1Click(); }));
-    connect(ToolButton2, &QToolButton::clicked, this, guarded([this] {
-                gridedit::dropEditor(DBGridEhDLK);
-                reopenCards();
-            }));
-    connect(ToolButton3, &QToolButton::clicked, this, guarded([this] { ToolButton3Click(); }));
-    connect(ToolButton4, &QToolButton::clicked, this, [this] {
-        gridedit::dropEditor(DBGridEhDLK);
-        Tdm::instance().INSERTzgf->cancel();
-    });
-    connect(ToolButton5, &QToolButton::clicked, this, [this] { setCardEditing(true); });
-    connect(ToolButton7, &QToolButton::clicked, this, guarded([this] { ToolButton7Click(); }));
-    connect(ToolButton8, &QToolButton::clicked, this, guarded([this] { ToolButton8Click(); }));
     connect(ToolButton1_1, &QToolButton::clicked, this, guarded([this] { ToolButton1_1Click(); }));
     connect(ToolButton1_2, &QToolButton::clicked, this, guarded([this] {
                 gridedit::dropEditor(DBGridEh1);
@@ -327,29 +343,12 @@ TFormZGFDL::TFormZGFDL(QWidget *parent) : QDialog(parent) {
     connect(SpeedButton1, &QPushButton::clicked, this, guarded([this] { SpeedButton1Click(); }));
     connect(Edit2, &QLineEdit::returnPressed, this, guarded([this] { SpeedButton1Click(); }));
     DBGridEh1->installEventFilter(this);
-    for (ZgfColumnModel *model : {m_cardModel, m_scoreModel})
-        connect(model, &DatasetModel::postFailed, this,
-                [](const QString &text) { Prompt::instance().error(text); });
-
-    runGuarded([this] { FormShow(); });
+    return typing;
 }
 
 void TFormZGFDL::FormShow() {
-    Tdm &dm = Tdm::instance();
-    dm.KMZD->close();
-    dm.KMZD->open();
-    for (int r = 0; r < dm.KMZD->rowCount(); ++r) {
-        dm.KMZD->setCurrentRow(r);
-        ComboBoxKM->addItem(dm.KMZD->text(QStringLiteral("KMName")).trimmed());
-    }
-    ComboBoxKM->setCurrentIndex(-1);
-    dm.NJZD->close();
-    dm.NJZD->open();
-    for (int r = 0; r < dm.NJZD->rowCount(); ++r) {
-        dm.NJZD->setCurrentRow(r);
-        ComboBoxNJ->addItem(dm.NJZD->text(QStringLiteral("NJName")).trimmed());
-    }
-    ComboBoxNJ->setCurrentIndex(-1);
+    fillSubjectNames(ComboBoxKM);
+    fillGradeNames(ComboBoxNJ);
 
     setCardEditing(false);
     setScoreEditing(false);
@@ -360,7 +359,7 @@ void TFormZGFDL::FormShow() {
 
     QVector<TElement> elements;
     try {
-        elements = CreateElementArray(dm.sysdb());
+        elements = CreateElementArray(Tdm::instance().sysdb());
     } catch (const DbError &) {
         Prompt::instance().information(QStringLiteral("打开考号定义库失败！"));
         return;

@@ -34,6 +34,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QWidget *buildOptionsPage();
+    QWidget *buildCardsPage();
+    QWidget *buildTypingPage();
     void FormShow();
     void ComboBoxNJChange();
     void ComboBoxKMChange();

@@ -196,15 +196,7 @@ bool TFormDKCLM::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void TFormDKCLM::FormShow() {
-    Tdm &dm = Tdm::instance();
-    ComboBoxNJ->clear();
-    dm.NJZD->close();
-    dm.NJZD->open();
-    for (int r = 0; r < dm.NJZD->rowCount(); ++r) {
-        dm.NJZD->setCurrentRow(r);
-        ComboBoxNJ->addItem(dm.NJZD->text(QStringLiteral("NJName")).trimmed());
-    }
-    ComboBoxNJ->setCurrentIndex(-1);
+    fillGradeNames(ComboBoxNJ);
 }
 
 void TFormDKCLM::ComboBoxNJChange() {

@@ -16,6 +16,7 @@
 #include "reading/marking_intake.h"
 #include "reading/scoring.h"
 #include "reading/subjective_scores.h"
+#include "tests/support/print_to.h"
 #include "tests/support/query_rows.h"
 #include "tests/support/simulated_reader.h"
 #include "tests/support/test_home.h"
@@ -27,14 +28,7 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 using namespace Qt::StringLiterals;
-
-// Readable failure output for texts.
-inline void PrintTo(const QString &text, std::ostream *os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -32,6 +32,10 @@
 
 #include <memory>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -325,6 +329,26 @@ TEST_F(SheetWindow, ListSearchAndSheet) {
     EXPECT_TRUE(window->sheet().lines.isEmpty());
     search(u"1234"_s);
     EXPECT_EQ(prompt.texts().last(), u"没有找到此考号！"_s);
+}
+
+// Closing the window frees everything it made, the printer its preview paints on included: after
+// several openings with a sheet on show, the leak checker finds nothing unreachable. The leak checker
+// is that of the sanitizer build (scripts/sanitize); elsewhere the test is skipped.
+TEST_F(SheetWindow, ClosingFreesThePreviewPrinter) {
+#if defined(__SANITIZE_ADDRESS__)
+    search(u"1003"_s);
+    window->show();
+    QApplication::processEvents();
+    window.reset();
+    for (int i = 0; i < 3; ++i) {
+        TFormDJFX again;
+        again.show();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "the leaks are listed above";
+#else
+    GTEST_SKIP() << "the leak checker runs in the sanitizer build (scripts/sanitize)";
+#endif
 }
 
 TEST_F(SheetWindow, ComparisonFollowsEachPapersKey) {
