@@ -219,9 +219,11 @@ bool ownMarkingUtf8(std::string_view gsbz) {
 }
 
 // A sub-subject's statements: find an examinee's row, insert one, rewrite one that is not the
-// sub-subject's own marking.
+// sub-subject's own marking. A table that was empty when the run began has no examinee's row to
+// find (exam numbers are unique in the paper's table), so its rows are inserted without looking.
 struct SubStatements {
     Statement find, insert, rewrite;
+    bool startedEmpty = false;
     SubStatements(sqlite3 *db, const QString &table)
         : find(db, QStringLiteral("select rowid, gsbz, bjdm, kgf, da, zgf, zcj, xm, zgfzc, qk from ") +
                        table + QStringLiteral(" where kh = ?")),
@@ -298,7 +300,11 @@ private:
                                 QStringLiteral(" where coalesce(gsbz, '') not in ('A卷', 'B卷', '缺考') and "
                                                "kh not in (select kh from ") +
                                 m_table + QStringLiteral(" where gsbz in ('A卷', 'B卷'))"));
-            m_subStatements.push_back(std::make_unique<SubStatements>(m_handle, table));
+            auto statements = std::make_unique<SubStatements>(m_handle, table);
+            Statement any(m_handle, QStringLiteral("select exists (select 1 from %1)").arg(table));
+            statements->startedEmpty = any.next() && any.int64(0) == 0;
+            any.reset();
+            m_subStatements.push_back(std::move(statements));
         }
     }
 
@@ -406,8 +412,9 @@ private:
             const std::string_view subDa(m_subDa.data(), m_subDa.size());
 
             SubStatements &st = *m_subStatements[std::size_t(s)];
-            st.find.bind(1, kh);
-            if (st.find.next()) {
+            if (!st.startedEmpty)
+                st.find.bind(1, kh);
+            if (!st.startedEmpty && st.find.next()) {
                 // An examinee who has a row of the sub-subject's own keeps it.
                 if (ownMarkingUtf8(st.find.text(1))) {
                     st.find.reset();
