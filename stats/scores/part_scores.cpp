@@ -127,8 +127,8 @@ void buildPartTable(const QSqlDatabase &db, const SubjectQuery &query, const QLi
 
     QStringList papers;
     try {
-        QSqlQuery q =
-            sql::exec(db, QStringLiteral("select distinct gsbz from ") + sql::quoteIdent(query.table()));
+        QSqlQuery q = sql::exec(db, QStringLiteral("select distinct gsbz from ") +
+                                        sql::quoteIdent(tables::score(query.kmid)));
         while (q.next())
             papers << q.value(0).toString().trimmed();
     } catch (const DbError &) {
@@ -160,7 +160,8 @@ void buildPartTable(const QSqlDatabase &db, const SubjectQuery &query, const QLi
             throw AppError(KeyBrokenMessage);
         }
         QSqlQuery rows = sql::exec(
-            db, query.sqlOn(query.table(), QStringLiteral("kh, xm, zcj, zgf, da, gsbz")), query.values);
+            db, query.sqlOn(tables::score(query.kmid), QStringLiteral("kh, xm, zcj, zgf, da, gsbz")),
+            query.values);
         while (rows.next()) {
             if (rows.value(5).toString().trimmed() != version)
                 continue;

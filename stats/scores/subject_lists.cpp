@@ -1,6 +1,7 @@
 #include "stats/scores/subject_lists.h"
 
 #include "data/sql.h"
+#include "data/tables.h"
 #include "platform/numbers.h"
 #include "platform/report/report_painter.h"
 #include "stats/scores/subject_query.h"
@@ -440,7 +441,8 @@ QList<SubjectListRow> subjectListRows(QSqlQuery &query) {
 std::optional<QList<SubjectListRow>> subjectListRows(const QSqlDatabase &grade, const SubjectQuery &query,
                                                      LongRun &run) {
     QSqlQuery rows = sql::exec(
-        grade, query.sqlOn(query.table(), QStringLiteral("kh, xm, bjdm, zcj, bjmc, njmc")), query.values);
+        grade, query.sqlOn(tables::score(query.kmid), QStringLiteral("kh, xm, bjdm, zcj, bjmc, njmc")),
+        query.values);
     return readRows(rows, run);
 }
 

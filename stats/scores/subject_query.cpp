@@ -3,10 +3,6 @@
 #include "data/sql.h"
 #include "data/tables.h"
 
-QString SubjectQuery::table() const {
-    return tables::score(kmid);
-}
-
 QString SubjectQuery::orderClause() const {
     // SQLite sorts NULL before every value in ascending order, so unranked rows come first.
     switch (order) {
@@ -21,7 +17,7 @@ QString SubjectQuery::orderClause() const {
 }
 
 QString SubjectQuery::sql() const {
-    return sqlOn(table());
+    return sqlOn(tables::score(kmid));
 }
 
 QString SubjectQuery::sqlOn(const QString &otherTable, const QString &columns) const {
@@ -40,7 +36,7 @@ PagedQuery SubjectQuery::paged() const {
     QStringList columns;
     for (const SubjectColumn &c : subjectColumns())
         columns << sql::quoteIdent(c.field);
-    return {sql::quoteIdent(table()), columns, where, values, orderClause()};
+    return {sql::quoteIdent(tables::score(kmid)), columns, where, values, orderClause()};
 }
 
 QString SubjectQuery::classLabel() const {

@@ -38,8 +38,6 @@ struct SubjectQuery {
     // True once a subject is chosen.
     bool isOpen() const { return !kmid.isEmpty(); }
 
-    // The score table's name, checked to be built from a code ("cj" + kmid); raises DbError.
-    QString table() const;
     // The order clause without "order by". Rows of equal key follow the exam number, and rows
     // without a rank (NULL) come before the ranked ones.
     QString orderClause() const;
