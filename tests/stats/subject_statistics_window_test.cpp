@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlQueryModel>
@@ -27,6 +28,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -169,6 +171,49 @@ TEST_F(StatisticsWindow, StandardScoresShownAndPartPageRefusedWithoutKey) {
     child<QTabWidget>("PageControl1")->setCurrentIndex(2);
     EXPECT_EQ(prompt.texts(), QStringList{QStringLiteral("此科目不存在标准答案！")});
     EXPECT_EQ(child<QTabWidget>("PageControl1")->currentIndex(), 0);
+}
+
+// A long standard-score run shows a progress dialog; its Cancel leaves the table and the grid as the
+// run before left them, with no box; left alone the run shows every examinee.
+TEST_F(StatisticsWindow, StoppedStandardScoresLeaveTableAndGridAsTheyWere) {
+    child<QPushButton>("BitBtn8")->click();
+    const QAbstractItemModel *model = child<QTableView>("DBGridEh2")->model();
+    ASSERT_EQ(model->rowCount(), 4);
+    const QString table = QStringLiteral("select kh, bjdm, zcj, njbzf, bjbzf from bzfdk order by kh");
+    const QStringList before = dbs.rows(table);
+    dbs.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 40000) "
+                            "insert into cj1 (kh, bjdm, zcj) select printf('M%06d', i), printf('%02d', i % "
+                            "30), i % 150 from n"));
+    bool sawProgress = false;
+    bool cancel = true;
+    QTimer poller;
+    poller.setInterval(1);
+    QObject::connect(&poller, &QTimer::timeout, [&] {
+        auto *dialog = window->findChild<QProgressDialog *>(QStringLiteral("ProgressDialog"));
+        if (!dialog || !dialog->isVisible())
+            return;
+        sawProgress = true;
+        if (cancel)
+            namedChild<QPushButton>(*dialog, "CancelButton")->click();
+    });
+    poller.start();
+    child<QPushButton>("BitBtn8")->click();
+    EXPECT_TRUE(sawProgress);
+    EXPECT_EQ(dbs.rows(table), before);
+    model = child<QTableView>("DBGridEh2")->model();
+    ASSERT_EQ(model->rowCount(), 4);
+    EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("K1"));
+    EXPECT_EQ(model->index(0, 4).data().toString(), before[0].section(u'|', 3, 3));
+    EXPECT_TRUE(prompt.texts().isEmpty());
+
+    sawProgress = false;
+    cancel = false;
+    child<QPushButton>("BitBtn8")->click();
+    EXPECT_TRUE(sawProgress);
+    EXPECT_EQ(dbs.rows(QStringLiteral("select count(*) from bzfdk")), QStringList{QStringLiteral("40004")});
+    model = child<QTableView>("DBGridEh2")->model();
+    EXPECT_GT(model->rowCount(), 4);
+    EXPECT_TRUE(prompt.texts().isEmpty());
 }
 
 } // namespace
