@@ -113,9 +113,7 @@ Result clearGrades(Tdm &dm, const QStringList &grades, LongRun &run) {
         return Result::NoActiveExam;
     if (const auto problem = examname::folderProblem(exam))
         throw AppError(u"考试名称“%1”不能使用：%2"_s.arg(exam, *problem));
-    if (!dm.KMZD->isOpen())
-        dm.KMZD->open();
-    const int subjects = dm.KMZD->rowCount();
+    const int subjects = int(subjectList(dm.sysdb()).size());
     const int total = int(grades.size()) * subjects;
     int done = 0;
     run.setRange(0, total);

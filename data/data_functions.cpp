@@ -98,6 +98,29 @@ std::optional<GradeRef> findGrade(const QString &gradeName) {
     return grade;
 }
 
+QList<SubjectRef> subjectList(const QSqlDatabase &sysdb) {
+    QList<SubjectRef> out;
+    QSqlQuery q = sql::exec(sysdb, QStringLiteral("select KMID, KMName, TFKM from KMZD order by rowid"));
+    while (q.next())
+        out.append(
+            {q.value(0).toString().trimmed(), q.value(1).toString().trimmed(), q.value(2).toInt() != 0});
+    return out;
+}
+
+std::optional<SubjectRef> findSubject(const QSqlDatabase &sysdb, const QString &name) {
+    // The list is a handful of rows; reading it whole keeps one rule of trimming for both forms.
+    return findSubject(subjectList(sysdb), name);
+}
+
+std::optional<SubjectRef> findSubject(const QList<SubjectRef> &subjects, const QString &name) {
+    const QString wanted = name.trimmed();
+    for (const SubjectRef &s : subjects) {
+        if (s.name == wanted)
+            return s;
+    }
+    return std::nullopt;
+}
+
 QString GetComboNJID(const QString &gradeName) {
     const std::optional<GradeRef> grade = findGrade(gradeName);
     return grade ? grade->numberText() : QString();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QSqlDatabase>
 #include <QString>
 
 #include <optional>
@@ -47,6 +49,26 @@ struct GradeRef {
 
 // The first grade (in code order) named gradeName; nothing when no grade has that name.
 std::optional<GradeRef> findGrade(const QString &gradeName);
+
+// A subject of the subject list (KMZD), read in one look-up.
+struct SubjectRef {
+    QString code;          // KMID as text, trimmed: "0"; its score table is tables::score(code)
+    QString name;          // KMName, trimmed, as the subject lists show it
+    bool combined = false; // TFKM: a combined paper whose parts are subjects of their own; shown and
+                           // merged, but never counted in a total
+    friend bool operator==(const SubjectRef &, const SubjectRef &) = default;
+};
+
+// Every subject of KMZD in its stored order (the order of the data module's subject dataset).
+// Raises DbError.
+QList<SubjectRef> subjectList(const QSqlDatabase &sysdb);
+
+// The first subject (in stored order) whose trimmed name is the trimmed text name; nothing when no
+// subject has that name. Raises DbError.
+std::optional<SubjectRef> findSubject(const QSqlDatabase &sysdb, const QString &name);
+
+// The same look-up in a list already read.
+std::optional<SubjectRef> findSubject(const QList<SubjectRef> &subjects, const QString &name);
 
 // The grade code of the grade named gradeName, as the decimal text of its integer value ("1" for
 // "01"); empty text when no grade has that name.

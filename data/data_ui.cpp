@@ -8,14 +8,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-void fillNames(QComboBox *combo, Dataset &dataset, const QString &field) {
-    combo->clear();
-    combo->addItems(datasetTexts(dataset, field));
-    combo->setCurrentIndex(-1);
-}
-} // namespace
-
 bool Adoinit(QComboBox *gradeCombo) {
     const QString name =
         gradeCombo->currentIndex() >= 0 ? gradeCombo->itemText(gradeCombo->currentIndex()) : QString();
@@ -43,9 +35,14 @@ QStringList datasetTexts(Dataset &dataset, const QString &field) {
 }
 
 void fillGradeNames(QComboBox *combo) {
-    fillNames(combo, *Tdm::instance().NJZD, u"NJName"_s);
+    combo->clear();
+    combo->addItems(datasetTexts(*Tdm::instance().NJZD, u"NJName"_s));
+    combo->setCurrentIndex(-1);
 }
 
 void fillSubjectNames(QComboBox *combo) {
-    fillNames(combo, *Tdm::instance().KMZD, u"KMName"_s);
+    combo->clear();
+    for (const SubjectRef &s : subjectList(Tdm::instance().sysdb()))
+        combo->addItem(s.name);
+    combo->setCurrentIndex(-1);
 }

@@ -20,7 +20,7 @@ QString GetComboNJID(QComboBox *combo);
 // The field of every row of dataset, trimmed, in the dataset's order; the dataset is opened anew.
 QStringList datasetTexts(Dataset &dataset, const QString &field);
 
-// Every grade name (NJZD.NJName) or subject name (KMZD.KMName), trimmed, in the dataset's order,
+// Every grade name (NJZD.NJName, trimmed, in the dataset's order) or subject name (subjectList)
 // into the emptied combo, with nothing chosen.
 void fillGradeNames(QComboBox *combo);
 void fillSubjectNames(QComboBox *combo);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/score_columns.h"
+
 #include <QAbstractTableModel>
 #include <QObject>
 #include <QSqlDatabase>
@@ -116,10 +118,7 @@ private:
 class DatasetModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    struct Column {
-        QString field;
-        QString title;
-    };
+    using Column = FieldTitle;
 
     explicit DatasetModel(Dataset *dataset, QObject *parent = nullptr);
 

@@ -8,7 +8,10 @@
 #include <QFile>
 
 #include <algorithm>
+#include <future>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -160,10 +163,28 @@ ReadingOutcome ReaderSession::run(const ReadingRun &run, RecordHandler &handler)
         outcome.end = ReadingOutcome::End::BadFormatName;
         return outcome;
     }
-    // The link library's own boxes (a missing format file, the port search) appear in the run.
-    LinkAlertScope alerts([this](const QString &title, const QString &text) {
-        m_events.show({ReaderMessage::Icon::None, title, text});
+    // The link library's own boxes (a missing format file, the port search) appear in the run. Those
+    // raised while a card request runs on a thread of its own are shown once it has ended.
+    const std::thread::id runThread = std::this_thread::get_id();
+    std::mutex heldMutex;
+    std::vector<ReaderMessage> heldAlerts;
+    LinkAlertScope alerts([&](const QString &title, const QString &text) {
+        if (std::this_thread::get_id() == runThread) {
+            m_events.show({ReaderMessage::Icon::None, title, text});
+            return;
+        }
+        const std::lock_guard lock(heldMutex);
+        heldAlerts.push_back({ReaderMessage::Icon::None, title, text});
     });
+    const auto showHeldAlerts = [&] {
+        std::vector<ReaderMessage> held;
+        {
+            const std::lock_guard lock(heldMutex);
+            held.swap(heldAlerts);
+        }
+        for (const ReaderMessage &message : held)
+            m_events.show(message);
+    };
     const ReadingVariant variant = readingVariant(run.window, run.driver);
     const bool kvp12 = run.driver == ReaderDriver::Kvp12;
 
@@ -203,19 +224,43 @@ ReadingOutcome ReaderSession::run(const ReadingRun &run, RecordHandler &handler)
                 m_sleep(pause);
         }
 
-        QByteArray reply;
-        try {
-            m_transport.send("/ ");
-            if (kvp12)
-                reply = m_transport.get();
-        } catch (...) {
+        const auto requestFailed = [&] {
             m_events.show(
                 {ReaderMessage::Icon::Error, QStringLiteral("错误："), QStringLiteral("串口通讯异常")});
             outcome.end = ReadingOutcome::End::RequestFailed;
             return outcome;
+        };
+        QByteArray reply;
+        if (!handler.worksWhileFeeding()) {
+            try {
+                m_transport.send("/ ");
+            } catch (...) {
+                return requestFailed();
+            }
+        } else {
+            // The driver's request waits until the reader has fed the card, which takes the reader
+            // most of a card cycle; meanwhile the handler shows the cards before. The request runs
+            // on a thread of its own, the only one using the driver until it ends (the future's
+            // end waits for it, also when the handler raises an error).
+            std::future<void> request = std::async(std::launch::async, [this] { m_transport.send("/ "); });
+            handler.cardRequested();
+            try {
+                request.get();
+            } catch (...) {
+                showHeldAlerts();
+                return requestFailed();
+            }
+            showHeldAlerts();
         }
-        if (!kvp12)
+        if (kvp12) {
+            try {
+                reply = m_transport.get();
+            } catch (...) {
+                return requestFailed();
+            }
+        } else {
             reply = m_transport.get();
+        }
         const ReaderStatus status = ReaderStatus::fromReply(reply);
 
         if (status.kind() == ReaderStatus::Kind::Ok) {

@@ -39,6 +39,12 @@ public:
     // A run has uploaded its format and is about to request its first card: the windows that count
     // the cards of a run start again at 0.
     virtual void runStarted() {}
+    // Whether the handler has work for the time the reader feeds a card (cardRequested). When it
+    // has, each card request runs on a thread of its own while cardRequested runs.
+    virtual bool worksWhileFeeding() const { return false; }
+    // A card has been requested and the reader is feeding it; its status is read next. Work that
+    // need not hold up the next card (showing the card before) is done here, in the reader's time.
+    virtual void cardRequested() {}
     // One card record: the reply's first characters (as many as the window takes), one character
     // per byte, with trailing blanks and control characters cut. Leading ones are kept, so every
     // field stays at its position. Returns whether to read on (ignored by the answer key).

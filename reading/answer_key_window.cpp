@@ -259,13 +259,10 @@ void Tbzda::fillLists() {
         dm.NJZD->setCurrentRow(r);
         ComboBox1->addItem(dm.NJZD->text(QStringLiteral("NJName")).trimmed());
     }
-    dm.KMZD->open();
-    for (int r = 0; r < dm.KMZD->rowCount(); ++r) {
-        dm.KMZD->setCurrentRow(r);
-        const QString name = dm.KMZD->text(QStringLiteral("KMName"));
-        ComboBoxkm->addItem(name);
-        if (dm.KMZD->value(QStringLiteral("TFKM")).toInt() == 0)
-            ComboBoxduoke->addItem(name);
+    for (const SubjectRef &s : subjectList(dm.sysdb())) {
+        ComboBoxkm->addItem(s.name);
+        if (!s.combined)
+            ComboBoxduoke->addItem(s.name);
     }
     dm.GSWJ->open();
     for (int r = 0; r < dm.GSWJ->rowCount(); ++r) {
@@ -321,13 +318,12 @@ void Tbzda::subjectChanged() {
     const QString name = subjectName();
     if (name.isEmpty())
         return;
-    Dataset *kmzd = Tdm::instance().KMZD;
-    if (!kmzd->locate(QStringLiteral("KMName"), name))
+    const std::optional<SubjectRef> subject = findSubject(Tdm::instance().sysdb(), name);
+    if (!subject)
         return;
-    const bool multi = kmzd->value(QStringLiteral("TFKM")).toInt() != 0;
-    duokelable->setEnabled(multi);
-    ComboBoxduoke->setEnabled(multi);
-    m_curKmid = kmzd->text(QStringLiteral("KMID")).trimmed();
+    duokelable->setEnabled(subject->combined);
+    ComboBoxduoke->setEnabled(subject->combined);
+    m_curKmid = subject->code;
 
     if (const std::optional<SubjectSettings> s = findSubjectSettings(gradedb(), name)) {
         {
@@ -377,10 +373,11 @@ void Tbzda::cardTypeChanged() {
 }
 
 void Tbzda::subSubjectChanged() {
-    Dataset *kmzd = Tdm::instance().KMZD;
-    if (ComboBoxduoke->currentIndex() >= 0 &&
-        kmzd->locate(QStringLiteral("KMName"), ComboBoxduoke->currentText()))
-        m_curDxKmid = kmzd->text(QStringLiteral("KMID")).trimmed();
+    if (ComboBoxduoke->currentIndex() < 0)
+        return;
+    if (const std::optional<SubjectRef> s =
+            findSubject(Tdm::instance().sysdb(), ComboBoxduoke->currentText()))
+        m_curDxKmid = s->code;
 }
 
 void Tbzda::saveSplit() {

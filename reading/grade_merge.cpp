@@ -60,18 +60,18 @@ public:
         // subject table that has them.
         for (const Tkmsz &s : m_request.subjects) {
             if (s.exists && s.chosen)
-                fill(work, s.KMID);
+                fill(work, s.code);
             step(++m_value);
         }
         QStringList terms;
         for (const Tkmsz &s : m_request.subjects) {
             if (s.exists && s.chosen) {
-                const QString zcj = subjectColumn(s.KMID, QStringLiteral("_zcj"));
+                const QString zcj = subjectColumn(s.code, QStringLiteral("_zcj"));
                 sql::exec(m_db, QStringLiteral("update ") + work + QStringLiteral(" set ") + zcj +
-                                    QStringLiteral("=0,") + subjectColumn(s.KMID, QStringLiteral("_bjmc")) +
-                                    QStringLiteral("=0,") + subjectColumn(s.KMID, QStringLiteral("_njmc")) +
+                                    QStringLiteral("=0,") + subjectColumn(s.code, QStringLiteral("_bjmc")) +
+                                    QStringLiteral("=0,") + subjectColumn(s.code, QStringLiteral("_njmc")) +
                                     QStringLiteral("=0 where ") + zcj + QStringLiteral(" is null"));
-                if (!s.TFkm)
+                if (!s.combined)
                     terms << zcj;
             }
             step(++m_value);
@@ -106,7 +106,7 @@ public:
             sql::scalar(m_db, QStringLiteral("select count(*) from ") + sql::quoteIdent(tables::Total))
                 .toInt();
         for (const Tkmsz *s : std::as_const(chosen))
-            result.merged << s->KMID;
+            result.merged << s->code;
         t.commit();
         step(m_maximum);
         return result;
@@ -118,9 +118,9 @@ private:
     void create(const QString &work, const QVector<const Tkmsz *> &chosen) {
         QString columns;
         for (const Tkmsz *s : chosen) {
-            columns += subjectColumn(s->KMID, QStringLiteral("_zcj")) + QStringLiteral(" float") +
-                       QLatin1Char(',') + subjectColumn(s->KMID, QStringLiteral("_njmc")) +
-                       QStringLiteral(" integer,") + subjectColumn(s->KMID, QStringLiteral("_bjmc")) +
+            columns += subjectColumn(s->code, QStringLiteral("_zcj")) + QStringLiteral(" float") +
+                       QLatin1Char(',') + subjectColumn(s->code, QStringLiteral("_njmc")) +
+                       QStringLiteral(" integer,") + subjectColumn(s->code, QStringLiteral("_bjmc")) +
                        QStringLiteral(" integer") + QLatin1Char(',');
         }
         columns.chop(1);
@@ -209,13 +209,9 @@ QString registerMergeFailed(const QString &examName) {
 
 QVector<Tkmsz> subjectEntries(const QSqlDatabase &sysdb, const QSqlDatabase &gradedb) {
     QVector<Tkmsz> entries;
-    QSqlQuery q = sql::exec(sysdb, QStringLiteral("select KMID, KMName, TFKM from KMZD"));
-    while (q.next()) {
-        Tkmsz entry;
-        entry.KMID = q.value(0).toString().trimmed();
-        entry.KMname = q.value(1).toString().trimmed();
-        entry.TFkm = q.value(2).toInt() != 0;
-        entry.exists = sql::isCode(entry.KMID) && hasTable(gradedb, tables::score(entry.KMID));
+    for (const SubjectRef &subject : subjectList(sysdb)) {
+        Tkmsz entry{subject};
+        entry.exists = sql::isCode(entry.code) && hasTable(gradedb, tables::score(entry.code));
         entries.append(entry);
     }
     return entries;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/data_functions.h"
 #include "platform/app_error.h"
 #include "platform/long_run.h"
 
@@ -14,12 +15,10 @@
 // both ranks of every chosen subject, the total over the ordinary (not combined-paper) subjects
 // ranked grade-wide and per class, and the name and remark from the grade's name table.
 
-// One subject of the grade as the merge window offers it.
-struct Tkmsz {
-    QString KMID;        // subject code, trimmed
-    QString KMname;      // subject name, trimmed
-    bool TFkm = false;   // combined paper: merged, but left out of the total
-    bool exists = false; // the grade database has its score table "cj" + KMID
+// One subject of the grade as the merge window offers it; a combined paper is merged, but left out
+// of the total.
+struct Tkmsz : SubjectRef {
+    bool exists = false; // the grade database has its score table tables::score(code)
     bool chosen = false; // ticked for the merge
 };
 

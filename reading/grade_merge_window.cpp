@@ -79,14 +79,7 @@ TFormCJHC::TFormCJHC(QWidget *parent) : QDialog(parent) {
 }
 
 void TFormCJHC::FormShow() {
-    Dataset &njzd = *Tdm::instance().NJZD;
-    njzd.close();
-    njzd.open();
-    for (int r = 0; r < njzd.rowCount(); ++r) {
-        njzd.setCurrentRow(r);
-        ComboBox1->addItem(njzd.text(QStringLiteral("NJName")).trimmed());
-    }
-    ComboBox1->setCurrentIndex(-1);
+    fillGradeNames(ComboBox1);
 }
 
 void TFormCJHC::ComboBox1Change() {
@@ -105,7 +98,7 @@ void TFormCJHC::ComboBox1Change() {
     for (const Tkmsz &s : std::as_const(m_subjects)) {
         if (!s.exists)
             continue;
-        auto *item = new QListWidgetItem(s.KMname, CheckListBox1);
+        auto *item = new QListWidgetItem(s.name, CheckListBox1);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Checked);
     }
@@ -126,7 +119,7 @@ void TFormCJHC::BitBtn2Click() {
     GradeMergeRequest request;
     request.subjects = m_subjects;
     for (Tkmsz &s : request.subjects)
-        s.chosen = s.exists && ticked.contains(s.KMname);
+        s.chosen = s.exists && ticked.contains(s.name);
     request.gradeName = ComboBox1->currentText();
     request.gradeNumber = GetComboNJID(ComboBox1);
     request.systemDatabase = Tdm::systemDatabasePath();

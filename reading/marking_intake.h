@@ -99,6 +99,11 @@ public:
     virtual void rowStored(qint64 /*rowid*/, qint64 /*replacedRowid*/) {}
     // A card was stored: the cards stored in this run and the rows of the score table.
     virtual void cardStored(int /*sessionCards*/, int /*tableRows*/) {}
+    // Whether there is anything to show while the reader feeds a card (cardRequested).
+    virtual bool showsWhileFeeding() const { return false; }
+    // The next card has been requested and the reader is feeding it: the time to show the cards
+    // stored before without holding up the next one.
+    virtual void cardRequested() {}
 };
 
 // Texts of the card refusals.
@@ -149,6 +154,8 @@ public:
 
     void runStarted() override;
     bool takeRecord(const QString &record) override { return inserCJB(record); }
+    bool worksWhileFeeding() const override { return m_events.showsWhileFeeding(); }
+    void cardRequested() override { m_events.cardRequested(); }
     // One card: true reads on, false ends the run.
     bool inserCJB(const QString &record);
 

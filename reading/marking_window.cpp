@@ -5,6 +5,7 @@
 
 #include "data/data_functions.h"
 #include "data/data_ui.h"
+#include "data/score_columns.h"
 #include "data/sql.h"
 #include "data/tables.h"
 #include "data/tdm.h"
@@ -40,6 +41,7 @@
 #include <QVBoxLayout>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -228,14 +230,11 @@ void TFormyj::buildGridPage(QWidget *page) {
                     QTimer::singleShot(0, this, [this] { moveToNextGridRow(); });
             });
     m_model = new ScoreGridModel(this);
-    m_model->setColumns({{QStringLiteral("kh"), QStringLiteral("考号")},
-                         {QStringLiteral("XM"), QStringLiteral("姓名")},
-                         {QStringLiteral("bjdm"), QStringLiteral("班级代码")},
-                         {QStringLiteral("kgf"), QStringLiteral("客观分")},
-                         {QStringLiteral("zgf"), QStringLiteral("主观分")},
-                         {QStringLiteral("zcj"), QStringLiteral("总成绩")},
-                         {QStringLiteral("gsbz"), QStringLiteral("试卷类型")},
-                         {QStringLiteral("da"), QStringLiteral("答案")}});
+    {
+        using enum ScoreColumn;
+        m_model->setColumns(
+            scoreColumns({ExamNumber, Name, ClassCode, Objective, Subjective, Total, PaperType, Answers}));
+    }
     // Grid cells take digits only; the computed columns cannot be edited at all.
     m_model->setEditableFields({QStringLiteral("kh"), QStringLiteral("xm"), QStringLiteral("zgf")});
     connect(m_model, &ScoreGridModel::postFailed, this,
@@ -324,9 +323,8 @@ void TFormyj::FormShow() {
     QSqlQuery grades = sql::exec(sys, QStringLiteral("select NJName from NJZD order by NJID"));
     while (grades.next())
         ComboBoxNJ->addItem(grades.value(0).toString());
-    QSqlQuery subjects = sql::exec(sys, QStringLiteral("select KMName from KMZD"));
-    while (subjects.next())
-        ComboBoxKM->addItem(subjects.value(0).toString());
+    for (const SubjectRef &s : subjectList(sys))
+        ComboBoxKM->addItem(s.name);
     ComboBoxNJ->setCurrentIndex(-1);
     ComboBoxKM->setCurrentIndex(-1);
 
@@ -388,10 +386,7 @@ void TFormyj::ComboBoxKMChange() {
         return;
     m_subject.reset();
     const QString kmid =
-        sql::scalar(Tdm::instance().sysdb(), QStringLiteral("select KMID from KMZD where KMName = ?"),
-                    {ComboBoxKM->currentText()})
-            .toString()
-            .trimmed();
+        findSubject(Tdm::instance().sysdb(), ComboBoxKM->currentText()).value_or(SubjectRef{}).code;
     SubjectChoice choice;
     try {
         choice = loadMarkingSubject(Tdm::instance().gradedb(), Tdm::instance().sysdb(), kmid);
@@ -496,6 +491,7 @@ void TFormyj::BitBtn2Click() {
     const auto restore = qScopeGuard([this] {
         m_run = nullptr;
         runGuarded([this] {
+            showHeldBack(false);
             // Cards stored while tracking was off are read in now.
             if (m_gridBehind)
                 m_model->reload();
@@ -507,10 +503,13 @@ void TFormyj::BitBtn2Click() {
 }
 
 void TFormyj::message(const QString &title, const QString &text, Icon icon) {
+    // The box shows over the card it is about.
+    showHeldBack(false);
     Prompt::instance().message(title, text, icon, Prompt::Ok);
 }
 
 MarkingEvents::Answer TFormyj::askOverwrite(const QString &text) {
+    showHeldBack(false);
     // Yes replaces the stored card: Enter answers No (stop reading), so a stray key loses nothing.
     const Prompt::Button b = Prompt::instance().message(
         InfoTitle, text, Prompt::Icon::Question, Prompt::Yes | Prompt::No | Prompt::Cancel, Prompt::No);
@@ -518,38 +517,62 @@ MarkingEvents::Answer TFormyj::askOverwrite(const QString &text) {
     return b == Prompt::Yes ? Answer::Yes : b == Prompt::No ? Answer::No : Answer::Cancel;
 }
 
-void TFormyj::showNow(QWidget *widget) {
-    // With tracking on, the window is painted once per card as the grid follows it (and a refused
-    // card's message box paints it too); without, the box is painted at once, as nothing else runs
-    // the event loop while cards are read.
-    if (CheckBoxGZDK->isChecked())
-        widget->update();
-    else
-        widget->repaint();
-}
-
 void TFormyj::examNumberRead(const QString &kh) {
-    EditKH->setText(kh);
-    showNow(EditKH);
+    m_heldBack.examNumber = kh;
 }
 
 void TFormyj::rowStored(qint64 rowid, qint64 replacedRowid) {
-    // With tracking the grid takes the card's row (and drops the row it replaced) at once; without,
-    // it is read again when the run ends.
-    if (CheckBoxGZDK->isChecked() && !m_gridBehind)
-        runGuarded([&] { m_model->rowStored(rowid, replacedRowid); });
-    else
+    // With tracking the grid takes the card's row (and drops the row it replaced); without, it is
+    // read again when the run ends.
+    if (!CheckBoxGZDK->isChecked() || m_gridBehind) {
         m_gridBehind = true;
+        m_heldBack.newRows.clear();
+        return;
+    }
+    if (replacedRowid < 0) {
+        m_heldBack.newRows << rowid;
+        return;
+    }
+    // A replaced row leaves the grid at once, so that the grid never reads a row the table no
+    // longer has.
+    showHeldBack(false);
+    runGuarded([&] { m_model->rowStored(rowid, replacedRowid); });
 }
 
 void TFormyj::cardStored(int sessionCards, int tableRows) {
-    Editbcdk->setText(QString::number(sessionCards));
-    Editdkzs->setText(QString::number(tableRows));
-    showNow(Editbcdk);
-    showNow(Editdkzs);
+    m_heldBack.sessionCards = sessionCards;
+    m_heldBack.tableRows = tableRows;
+}
+
+void TFormyj::cardRequested() {
+    showHeldBack(true);
+}
+
+void TFormyj::showHeldBack(bool paint) {
+    const HeldBack held = std::exchange(m_heldBack, {});
+    if (held.examNumber)
+        EditKH->setText(*held.examNumber);
+    if (held.sessionCards >= 0) {
+        Editbcdk->setText(QString::number(held.sessionCards));
+        Editdkzs->setText(QString::number(held.tableRows));
+    }
+    if (!held.newRows.isEmpty()) {
+        runGuarded([&] {
+            for (const qint64 rowid : held.newRows)
+                m_model->rowStored(rowid);
+        });
+    }
+    if (!paint)
+        return;
     if (CheckBoxGZDK->isChecked()) {
-        DBGrid1->scrollToBottom();
-        QApplication::processEvents();
+        if (!held.newRows.isEmpty())
+            DBGrid1->scrollToBottom();
+        // Input waits for the check between cards, where Esc and the close button can stop the run.
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    } else {
+        // Nothing else runs the event loop while cards are read: the boxes are painted at once.
+        for (QWidget *box : {EditKH, Editbcdk, Editdkzs})
+            box->repaint();
     }
 }
 

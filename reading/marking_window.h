@@ -58,8 +58,10 @@ private:
     void openGrid();
     void showTableRows();
     void deleteCurrentRow();
-    // Paints a box that shows the card in hand now, or with the grid's paint of the card.
-    void showNow(QWidget *widget);
+    // Shows what the window holds back of the cards stored in a run (the exam number, the
+    // counters, the grid's new rows); with paint, paints it now: the grid scrolled to its last row
+    // with tracking on, the boxes alone without.
+    void showHeldBack(bool paint);
     // Moves the grid's current cell one row down, keeping its column.
     void moveToNextGridRow();
 
@@ -69,6 +71,8 @@ private:
     void examNumberRead(const QString &kh) override;
     void rowStored(qint64 rowid, qint64 replacedRowid) override;
     void cardStored(int sessionCards, int tableRows) override;
+    bool showsWhileFeeding() const override { return true; }
+    void cardRequested() override;
 
     QTabWidget *PageControl1;
     QComboBox *ComboBoxNJ, *ComboBoxKM;
@@ -95,4 +99,13 @@ private:
     StoppableReaderEvents *m_run = nullptr; // the run in progress
     QString m_gridTable;                    // the score table the grid shows
     bool m_gridBehind = false;              // cards were stored in this run that the grid has not taken
+    // What a run's cards change on screen, held back from the card's storing until the reader feeds
+    // the next card, so that the window paints in the reader's time rather than between cards.
+    struct HeldBack {
+        std::optional<QString> examNumber;
+        int sessionCards = -1;
+        int tableRows = -1;
+        QList<qint64> newRows; // rowids the grid is to append
+    };
+    HeldBack m_heldBack;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/score_columns.h"
+
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
@@ -17,10 +19,7 @@
 class ScoreGridModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
-    struct Column {
-        QString field;
-        QString title;
-    };
+    using Column = FieldTitle;
     static constexpr int PageRows = 128;
     static constexpr int MaxPages = 8;
 

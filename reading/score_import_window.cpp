@@ -116,17 +116,8 @@ TFormDR::TFormDR(QWidget *parent) : QDialog(parent) {
 }
 
 void TFormDR::FormShow() {
-    Tdm &dm = Tdm::instance();
-    for (auto [dataset, combo, column] :
-         {std::tuple{dm.NJZD, ComboBoxNJ, u"NJName"_s}, std::tuple{dm.KMZD, ComboBoxKM, u"KMName"_s}}) {
-        dataset->close();
-        dataset->open();
-        for (int r = 0; r < dataset->rowCount(); ++r) {
-            dataset->setCurrentRow(r);
-            combo->addItem(dataset->text(column).trimmed());
-        }
-        combo->setCurrentIndex(-1);
-    }
+    fillGradeNames(ComboBoxNJ);
+    fillSubjectNames(ComboBoxKM);
 }
 
 void TFormDR::clearSubject() {
@@ -148,12 +139,10 @@ void TFormDR::ComboBoxKMChange() {
         Prompt::instance().information(u"请选择您要导入的年级！"_s);
         return;
     }
-    Dataset &subjects = *Tdm::instance().KMZD;
-    if (!subjects.isOpen())
-        subjects.open();
-    if (!subjects.locate(u"KMName"_s, name))
+    const std::optional<SubjectRef> subject = findSubject(Tdm::instance().sysdb(), name);
+    if (!subject)
         return;
-    const QString kmid = subjects.text(u"KMID"_s).trimmed();
+    const QString kmid = subject->code;
     if (!sql::isCode(kmid))
         return;
     m_kmid = kmid;

@@ -219,9 +219,11 @@ bool ownMarkingUtf8(std::string_view gsbz) {
 }
 
 // A sub-subject's statements: find an examinee's row, insert one, rewrite one that is not the
-// sub-subject's own marking.
+// sub-subject's own marking. A table that was empty when the run began has no examinee's row to
+// find (exam numbers are unique in the paper's table), so its rows are inserted without looking.
 struct SubStatements {
     Statement find, insert, rewrite;
+    bool startedEmpty = false;
     SubStatements(sqlite3 *db, const QString &table)
         : find(db, QStringLiteral("select rowid, gsbz, bjdm, kgf, da, zgf, zcj, xm, zgfzc, qk from ") +
                        table + QStringLiteral(" where kh = ?")),
@@ -262,13 +264,16 @@ public:
             Statement any(m_handle, QStringLiteral("select exists (select 1 from %1 where gsbz in "
                                                    "('A卷', 'B卷'))")
                                         .arg(m_table));
-            if (any.next() && any.int64(0) != 0)
-                prepareSubSubjects();
+            const bool scoresAnyone = any.next() && any.int64(0) != 0;
             any.reset();
+            if (scoresAnyone)
+                prepareSubSubjects();
         }
         RankCounter ranks(RankCounter::GradeRanks | RankCounter::ClassRanks, rowCountHint(m_handle, m_table));
         scoreRows(ranks);
         m_subStatements.clear();
+        for (const QString &create : std::as_const(m_indexesToBuild))
+            sql::exec(m_db, create);
 
         try {
             // The run's transaction takes back the whole run on any failure.
@@ -298,8 +303,31 @@ private:
                                 QStringLiteral(" where coalesce(gsbz, '') not in ('A卷', 'B卷', '缺考') and "
                                                "kh not in (select kh from ") +
                                 m_table + QStringLiteral(" where gsbz in ('A卷', 'B卷'))"));
-            m_subStatements.push_back(std::make_unique<SubStatements>(m_handle, table));
+            auto statements = std::make_unique<SubStatements>(m_handle, table);
+            Statement any(m_handle, QStringLiteral("select exists (select 1 from %1)").arg(table));
+            statements->startedEmpty = any.next() && any.int64(0) == 0;
+            any.reset();
+            if (statements->startedEmpty)
+                dropIndexesUntilLoaded(tables::score(sub.code));
+            m_subStatements.push_back(std::move(statements));
         }
+    }
+
+    // An empty sub-subject table takes a row of every scored examinee: its indexes other than the
+    // exam number's are dropped until its rows are in and then built again in one sorted pass,
+    // rather than taking each row in a scattered place.
+    void dropIndexesUntilLoaded(const QString &table) {
+        Statement indexes(m_handle, QStringLiteral("select name, sql from sqlite_master where type = 'index' "
+                                                   "and tbl_name = ? and sql is not null"));
+        indexes.bind(1, table);
+        QStringList names;
+        while (indexes.next()) {
+            names << QString::fromUtf8(indexes.text(0).data(), qsizetype(indexes.text(0).size()));
+            m_indexesToBuild << QString::fromUtf8(indexes.text(1).data(), qsizetype(indexes.text(1).size()));
+        }
+        indexes.reset();
+        for (const QString &name : std::as_const(names))
+            sql::exec(m_db, QStringLiteral("drop index ") + sql::quoteIdent(name));
     }
 
     // The key of a paper, loaded the first time a row of that paper is met. A key that cannot be
@@ -406,8 +434,9 @@ private:
             const std::string_view subDa(m_subDa.data(), m_subDa.size());
 
             SubStatements &st = *m_subStatements[std::size_t(s)];
-            st.find.bind(1, kh);
-            if (st.find.next()) {
+            if (!st.startedEmpty)
+                st.find.bind(1, kh);
+            if (!st.startedEmpty && st.find.next()) {
                 // An examinee who has a row of the sub-subject's own keeps it.
                 if (ownMarkingUtf8(st.find.text(1))) {
                     st.find.reset();
@@ -453,6 +482,7 @@ private:
     std::optional<ScoreKey> m_keyA, m_keyB;
     QVector<Tbzdadk> m_subs;
     std::vector<std::unique_ptr<SubStatements>> m_subStatements;
+    QStringList m_indexesToBuild; // of the sub-subject tables loaded from empty
     std::vector<int> m_offsets;
     std::string m_kh, m_da, m_subDa, m_bjdm;
     ScoringReport m_report;

@@ -5,6 +5,7 @@
 
 #include "data/data_ui.h"
 #include "data/dataset.h"
+#include "data/score_columns.h"
 #include "data/sql.h"
 #include "data/tables.h"
 #include "data/tdm.h"
@@ -230,8 +231,9 @@ QWidget *TFormZGFDL::buildCardsPage() {
             d.setCell(row, d.fieldIndex(QStringLiteral("zgf")), zgf);
         },
         this);
-    m_cardModel->setColumns({{QStringLiteral("zgfkh"), QStringLiteral("考号")},
-                             {QStringLiteral("zgf"), QStringLiteral("主观分")}});
+    // The card table names its exam-number field zgfkh.
+    m_cardModel->setColumns({{QStringLiteral("zgfkh"), scoreColumn(ScoreColumn::ExamNumber).title},
+                             scoreColumn(ScoreColumn::Subjective)});
     DBGridEhDLK = grid(cards, QStringLiteral("DBGridEhDLK"), m_cardModel);
     cardsLayout->addWidget(DBGridEhDLK, 1);
     auto *cardRow = new QHBoxLayout;
@@ -301,11 +303,10 @@ QWidget *TFormZGFDL::buildTypingPage() {
             }
         },
         this);
-    m_scoreModel->setColumns({{QStringLiteral("kh"), QStringLiteral("考号")},
-                              {QStringLiteral("bjdm"), QStringLiteral("班级代码")},
-                              {QStringLiteral("zgf"), QStringLiteral("主观分")},
-                              {QStringLiteral("kgf"), QStringLiteral("客观分")},
-                              {QStringLiteral("zcj"), QStringLiteral("总成绩")}});
+    {
+        using enum ScoreColumn;
+        m_scoreModel->setColumns(scoreColumns({ExamNumber, ClassCode, Subjective, Objective, Total}));
+    }
     DBGridEh1 = grid(typing, QStringLiteral("DBGridEh1"), m_scoreModel);
     typingLayout->addWidget(DBGridEh1, 1);
     auto *classRow = new QHBoxLayout;
@@ -347,21 +348,8 @@ QWidget *TFormZGFDL::buildTypingPage() {
 }
 
 void TFormZGFDL::FormShow() {
-    Tdm &dm = Tdm::instance();
-    dm.KMZD->close();
-    dm.KMZD->open();
-    for (int r = 0; r < dm.KMZD->rowCount(); ++r) {
-        dm.KMZD->setCurrentRow(r);
-        ComboBoxKM->addItem(dm.KMZD->text(QStringLiteral("KMName")).trimmed());
-    }
-    ComboBoxKM->setCurrentIndex(-1);
-    dm.NJZD->close();
-    dm.NJZD->open();
-    for (int r = 0; r < dm.NJZD->rowCount(); ++r) {
-        dm.NJZD->setCurrentRow(r);
-        ComboBoxNJ->addItem(dm.NJZD->text(QStringLiteral("NJName")).trimmed());
-    }
-    ComboBoxNJ->setCurrentIndex(-1);
+    fillSubjectNames(ComboBoxKM);
+    fillGradeNames(ComboBoxNJ);
 
     setCardEditing(false);
     setScoreEditing(false);
@@ -372,7 +360,7 @@ void TFormZGFDL::FormShow() {
 
     QVector<TElement> elements;
     try {
-        elements = CreateElementArray(dm.sysdb());
+        elements = CreateElementArray(Tdm::instance().sysdb());
     } catch (const DbError &) {
         Prompt::instance().information(QStringLiteral("打开考号定义库失败！"));
         return;
@@ -411,11 +399,10 @@ void TFormZGFDL::ComboBoxKMChange() {
     const QString name = ComboBoxKM->currentText();
     clearSubject();
     Tdm &dm = Tdm::instance();
-    if (!dm.KMZD->isOpen())
-        dm.KMZD->open();
-    if (!dm.KMZD->locate(QStringLiteral("KMName"), name))
+    const std::optional<SubjectRef> subject = findSubject(dm.sysdb(), name);
+    if (!subject)
         return;
-    const QString kmid = dm.KMZD->text(QStringLiteral("KMID")).trimmed();
+    const QString kmid = subject->code;
     const QSqlDatabase db = dm.gradedb();
     if (!sql::isCode(kmid) || !hasTable(db, tables::score(kmid))) {
         prompt.information(QStringLiteral("没有此科目的成绩数据！"));

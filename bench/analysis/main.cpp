@@ -1,25 +1,37 @@
 // Analysis benchmark. Builds a grade database of N examinees (50,000 unless given) on papers A and
-// B with 100 questions each, in 100 classes, and measures, best of three runs each:
-//   - a plain read of the rows the per-question table reads (gsbz and da of every row);
-//   - createZDL: the per-question table of both papers, written to ZDL (goal: at most 3 times the
-//     read);
-//   - insertFSD: the band table of every class with the default bands.
+// B with 100 questions each, in 100 classes, and measures, each side several times in turn (the
+// median of the run-by-run ratios counts):
+//   - createZDL, the per-question table of both papers written to ZDL, against a plain program on
+//     the sqlite3 API reading the same rows and counting each question's answer codes; every count
+//     and right rate of ZDL must equal the reference's; goal: at most 3 x the reference (which writes
+//     no table);
+//   - insertFSD, the band table of every class with the default bands, against one grouping
+//     statement; every count of FSD must equal the statement's; goal: at most 2 x the statement.
+// bench_analysis [rows] [runs]; exits 1 when a table differs or a goal is missed.
+#include "bench/support/bench.h"
 #include "data/sql.h"
 #include "data/tables.h"
+#include "reading/answer_codes.h"
 #include "reading/answer_key.h"
 #include "reading/score_tables.h"
 #include "stats/analysis/result_analysis.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
 #include <cstdio>
-#include <functional>
+#include <map>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -63,15 +75,99 @@ void build(const QSqlDatabase &db, int rows) {
     transaction.commit();
 }
 
-double bestOfThree(const std::function<void()> &work) {
-    double best = 1e300;
-    for (int run = 0; run < 3; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
+// The per-question table's reference: a plain program on the sqlite3 API reading the same rows
+// and counting each paper's answer codes question by question (codes taken as capitals), and the
+// right answers against the key letters' code.
+struct CodeCounts {
+    // [paper][question][code]
+    std::vector<std::array<std::array<qint64, 128>, Questions>> counts =
+        std::vector<std::array<std::array<qint64, 128>, Questions>>(2);
+    qint64 papers[2] = {0, 0};
+};
+
+CodeCounts countCodes(sqlite3 *db) {
+    CodeCounts out;
+    for (auto &paper : out.counts)
+        for (auto &question : paper)
+            question.fill(0);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT gsbz, da FROM cj0 WHERE gsbz IN ('A卷', 'B卷')", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const auto *paper = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+        const std::size_t p = paper[0] == 'A' ? 0 : 1;
+        ++out.papers[p];
+        const auto *da = sqlite3_column_text(st, 1);
+        const int length = std::min(sqlite3_column_bytes(st, 1), Questions);
+        for (int q = 0; q < length; ++q) {
+            const unsigned char c = da[q];
+            if (c < 128)
+                ++out.counts[p][std::size_t(q)][std::size_t(std::toupper(c))];
+        }
     }
-    return best;
+    sqlite3_finalize(st);
+    return out;
+}
+
+// Cells of ZDL that differ from the reference's counts (each count, each right rate).
+qint64 zdlDifferences(const QSqlDatabase &db, const CodeCounts &ref) {
+    qint64 differences = 0;
+    QString columns;
+    for (const ChoiceColumn &column : choiceColumns())
+        columns += u", "_s + sql::quoteIdent(column.field);
+    QSqlQuery zdl =
+        sql::exec(db, u"SELECT \"题号\", \"答案\", \"正答率\""_s + columns + u" FROM ZDL ORDER BY ID"_s);
+    int rows = 0;
+    while (zdl.next()) {
+        ++rows;
+        const QString th = zdl.value(0).toString();
+        const std::size_t p = th.startsWith(u'A') ? 0 : 1;
+        const int q = th.mid(1).toInt() - 1;
+        if (q < 0 || q >= Questions) {
+            ++differences;
+            continue;
+        }
+        const auto &codes = ref.counts[p][std::size_t(q)];
+        const qint64 total = ref.papers[p];
+        for (std::size_t i = 0; i < choiceColumns().size(); ++i) {
+            const char16_t code = choiceColumns()[i].code.unicode();
+            const qint64 n = code < 128 ? codes[code] : 0;
+            differences += zdl.value(int(3 + i)).toString().section(u'/', 0, 0).toLongLong() == n ? 0 : 1;
+        }
+        const QString key = zdl.value(1).toString();
+        const QString keyCodes = LettersToCode(key);
+        const char16_t keyCode = keyCodes.isEmpty() ? char16_t(0) : keyCodes.at(0).unicode();
+        const qint64 right = keyCode > 0 && keyCode < 128 ? codes[keyCode] : 0;
+        const double rate = total > 0 ? double(right * 1000 / total) / 10.0 : 0;
+        differences += std::abs(zdl.value(2).toDouble() - rate) < 1e-9 ? 0 : 1;
+    }
+    return differences + std::abs(rows - 2 * Questions);
+}
+
+// The band table's reference: one statement counting the totals of each class per band (below
+// 30, 30 to 40 ... 90 to 100, 100 and above), as "class|band|count" lines.
+const QString BandReference =
+    u"SELECT bjdm, CASE WHEN zcj < 30 THEN 0 WHEN zcj >= 100 THEN 8 ELSE 1 + CAST((zcj - 30) / 10 AS "
+    "INTEGER) END AS band, count(*) FROM cj0 WHERE zcj IS NOT NULL AND bjdm IS NOT NULL GROUP BY 1, 2"_s;
+
+// Cells of FSD that differ from the reference's counts.
+qint64 fsdDifferences(const QSqlDatabase &db) {
+    std::map<std::pair<QString, int>, qint64> expected;
+    QSqlQuery ref = sql::exec(db, BandReference);
+    while (ref.next())
+        expected[{ref.value(0).toString(), ref.value(1).toInt()}] = ref.value(2).toLongLong();
+    qint64 differences = 0;
+    QSqlQuery fsd = sql::exec(db, u"SELECT * FROM FSD"_s);
+    int rows = 0;
+    while (fsd.next()) {
+        ++rows;
+        const QString code = fsd.value(0).toString();
+        for (int band = 0; band < 9; ++band) {
+            const auto it = expected.find({code, band});
+            differences +=
+                fsd.value(1 + band).toLongLong() == (it == expected.end() ? 0 : it->second) ? 0 : 1;
+        }
+    }
+    return differences + std::abs(rows - 100);
 }
 
 } // namespace
@@ -79,11 +175,15 @@ double bestOfThree(const std::function<void()> &work) {
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 50000;
+    const int runs = argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 5;
     QTemporaryDir dir;
+    const QString file = dir.filePath(u"gradedata.db"_s);
     QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"bench"_s);
-    db.setDatabaseName(dir.filePath(u"gradedata.db"_s));
+    db.setDatabaseName(file);
     if (!db.open())
-        return 1;
+        return 2;
+    sqlite3 *raw = nullptr;
+    bool met = true;
     try {
         sql::exec(
             db,
@@ -96,29 +196,37 @@ int main(int argc, char **argv) {
         QStringList classes;
         for (int c = 0; c < 100; ++c)
             classes << u"%1"_s.arg(c, 3, 10, QLatin1Char('0'));
+        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &raw, SQLITE_OPEN_READONLY, nullptr) !=
+            SQLITE_OK)
+            throw AppError(u"cannot open the reference's connection"_s);
 
-        qsizetype chars = 0;
-        const double read = bestOfThree([&] {
-            QSqlQuery query(db);
-            query.setForwardOnly(true);
-            query.exec(u"SELECT gsbz, da FROM cj0"_s);
-            chars = 0;
-            while (query.next())
-                chars += query.value(1).toString().size();
-        });
-        int written = 0;
-        const double zdl = bestOfThree([&] { written = createZDL(db, u"0"_s, u"cj0"_s, {}).rows; });
-        const double fsd = bestOfThree([&] { insertFSD(db, u"cj0"_s, {100, 30, 10}, classes, {}); });
+        std::printf("%d examinees x %d questions, 100 classes, %d runs in turn\n", rows, Questions, runs);
+        CodeCounts counted;
+        const bench::InTurn zdl = bench::inTurn(
+            runs, [] {}, [&] { createZDL(db, u"0"_s, u"cj0"_s, {}); }, [] {},
+            [&] { counted = countCodes(raw); });
+        met = bench::same("per-question table against the counts", zdlDifferences(db, counted)) && met;
+        met = bench::goal("per-question table / plain C counting", zdl, 3.0) && met;
 
-        std::printf("%d examinees x %d questions (%lld answer codes read)\n", rows, Questions,
-                    static_cast<long long>(chars));
-        std::printf("plain read of the rows      %9.1f ms\n", read);
-        std::printf("per-question table (%d rows) %8.1f ms  = %.2f x the read (goal <= 3)\n", written, zdl,
-                    zdl / read);
-        std::printf("band table (100 classes)    %9.1f ms  = %.2f x the read\n", fsd, fsd / read);
+        const bench::InTurn fsd = bench::inTurn(
+            runs, [] {},
+            [&] {
+                insertFSD(db, u"cj0"_s, {100, 30, 10}, classes, {});
+            },
+            [] {},
+            [&] {
+                QSqlQuery q = sql::exec(db, BandReference);
+                while (q.next()) {
+                }
+            });
+        met = bench::same("band table against one statement", fsdDifferences(db)) && met;
+        met = bench::goal("band table / one grouping statement", fsd, 2.0) && met;
+        bench::printLoad();
     } catch (const AppError &e) {
         std::fprintf(stderr, "%s\n", e.message().toLocal8Bit().constData());
-        return 1;
+        sqlite3_close(raw);
+        return 2;
     }
-    return 0;
+    sqlite3_close(raw);
+    return met ? 0 : 1;
 }

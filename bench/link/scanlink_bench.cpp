@@ -2,7 +2,10 @@
 // read of 254 characters and an acknowledgement per card, with no feed delay. Prints the host's
 // time per card next to the time the same bytes take on a 115200-baud 8M1 wire (11 bits a byte).
 //
-// bench_scanlink [cards]   (default 2000); exits 1 when the host needs more than 5% of the wire time.
+// The replies are compared with the deck's cards (the reference: what the reader sent).
+// bench_scanlink [cards [runs]]   (default 2000 cards, 5 runs); exits 1 when a reply is wrong or the
+// median host time per card exceeds 5% of the wire time.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +18,7 @@
 
 namespace {
 
-std::string run(const std::string &command) {
+std::string exchange(const std::string &command) {
     std::vector<char> buffer(command.size() + 300, '\0');
     std::memcpy(buffer.data(), command.data(), command.size());
     OmrS(buffer.data());
@@ -26,8 +29,9 @@ std::string run(const std::string &command) {
 
 int main(int argc, char **argv) {
     const int cards = argc > 1 ? std::atoi(argv[1]) : 2000;
-    if (cards <= 0) {
-        std::fprintf(stderr, "usage: bench_scanlink [cards]\n");
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+    if (cards <= 0 || runs <= 0) {
+        std::fprintf(stderr, "usage: bench_scanlink [cards [runs]]\n");
         return 2;
     }
     omrsim::Simulator reader;
@@ -37,13 +41,12 @@ int main(int argc, char **argv) {
         record.resize(254, 'A' + static_cast<char>(i % 26));
         deck.push_back(record);
     }
-    reader.loadDeck(deck);
     setenv("SCANLINK_COM1", reader.devicePath().c_str(), 1);
     setenv("SCANLINK_COM2", "/nonexistent/bench-com2", 1);
     scanlink_reset_for_tests();
 
     // Connect first, so the search is not part of the timing.
-    if (run("-/") != "OK") {
+    if (exchange("-/") != "OK") {
         std::fprintf(stderr, "bench_scanlink: no connection to the simulated reader\n");
         return 2;
     }
@@ -52,26 +55,37 @@ int main(int argc, char **argv) {
 
     const std::string fetch = "001" + std::string(250, ' ') + "/";
     int wrong = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < cards; ++i) {
-        if (run("/ ") != "OK")
-            ++wrong;
-        if (run(fetch) != deck[static_cast<std::size_t>(i)])
-            ++wrong;
-        run("-/");
+    // Several runs of the whole deck; the median host time per card counts.
+    std::vector<double> hostUs;
+    double bytesPerCard = 0;
+    for (int run = 0; run < runs; ++run) {
+        reader.loadDeck(deck);
+        reader.clearLog();
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < cards; ++i) {
+            if (exchange("/ ") != "OK")
+                ++wrong;
+            if (exchange(fetch) != deck[static_cast<std::size_t>(i)])
+                ++wrong;
+            exchange("-/");
+        }
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        reader.settle();
+        hostUs.push_back(std::chrono::duration<double, std::micro>(elapsed).count() / cards);
+        bytesPerCard = static_cast<double>(reader.wire().size()) / cards;
     }
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    reader.settle();
     scanlink_reset_for_tests();
 
-    const double hostUs = std::chrono::duration<double, std::micro>(elapsed).count() / cards;
-    const double bytesPerCard = static_cast<double>(reader.wire().size()) / cards;
+    std::sort(hostUs.begin(), hostUs.end());
+    const double medianUs = hostUs[hostUs.size() / 2];
     const double wireUs = bytesPerCard * 11.0 / 115200.0 * 1e6;
-    const double share = 100.0 * hostUs / wireUs;
-    std::printf("cards                 %d (%d wrong replies)\n", cards, wrong);
+    const double share = 100.0 * medianUs / wireUs;
+    std::printf("cards                 %d x %d runs (%d wrong replies)\n", cards, runs, wrong);
     std::printf("bytes per card        %.1f (both ways)\n", bytesPerCard);
     std::printf("wire time per card    %.1f us (115200 baud, 11 bits a byte)\n", wireUs);
-    std::printf("host time per card    %.1f us\n", hostUs);
-    std::printf("host / wire           %.2f %% (limit 5 %%)\n", share);
+    std::printf("host time per card    %.1f us (median of the runs; fastest %.1f, slowest %.1f)\n", medianUs,
+                hostUs.front(), hostUs.back());
+    std::printf("host / wire           %.2f %% (goal at most 5 %%) %s\n", share,
+                share <= 5.0 ? "met" : "MISSED");
     return wrong == 0 && share <= 5.0 ? 0 : 1;
 }

@@ -4,8 +4,8 @@
 // link's own exchanges per card (status, record, acknowledgement), which are mostly system calls
 // and vary from run to run far more than the handler does.
 //
-// bench_marking_intake [cards]   (default 10000 cards); exits 1 when a card is lost or refused, or
-// when the handler takes more than 2 % of the card cycle.
+// bench_marking_intake [cards]   (default 10000 cards, 5 runs); exits 1 when a card is lost or
+// refused, or when the handler's median time per card exceeds 2 % of the card cycle.
 #include "data/sql.h"
 #include "data/tdm.h"
 #include "reader/driver_transport.h"
@@ -99,6 +99,13 @@ private:
 };
 
 constexpr double CardCycleUs = 60e6 / 140; // 140 sheets a minute
+
+double median(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
 
 double perCardUs(const QElapsedTimer &t, int cards) {
     return double(t.nsecsElapsed()) / 1e3 / cards;
@@ -205,7 +212,7 @@ int main(int argc, char **argv) {
     options.gradeCheck = true;
     options.subjectCheck = true;
     int stored = 0;
-    double handlerUs = 1e300;
+    std::vector<double> handlerRuns; // the handler's mean time per card, one entry a run
     const auto marking = [&] {
         sql::exec(db, QStringLiteral("delete from cj1"));
         reader.loadDeck(deck);
@@ -221,17 +228,18 @@ int main(int argc, char **argv) {
         reader.settle();
         stored = sql::scalar(db, QStringLiteral("select count(*) from cj1")).toInt();
         if (timed.calls > 0)
-            handlerUs = std::min(handlerUs, double(timed.nanoseconds) / 1e3 / timed.calls);
+            handlerRuns.push_back(double(timed.nanoseconds) / 1e3 / timed.calls);
         return us;
     };
 
-    // Best of three of each, interleaved, so that a busy moment of the machine hits all alike.
-    double linkUs = 1e300, loopUs = 1e300, markingUs = 1e300;
+    // Five runs of each, interleaved, so that a busy moment of the machine hits all alike; the
+    // medians count.
+    std::vector<double> linkRuns, loopRuns, markingRuns;
     try {
-        for (int round = 0; round < 3; ++round) {
-            linkUs = std::min(linkUs, linkOnly());
-            loopUs = std::min(loopUs, loopOnly());
-            markingUs = std::min(markingUs, marking());
+        for (int round = 0; round < 5; ++round) {
+            linkRuns.push_back(linkOnly());
+            loopRuns.push_back(loopOnly());
+            markingRuns.push_back(marking());
         }
     } catch (const AppError &e) {
         std::fprintf(stderr, "bench_marking_intake: %s\n", e.what());
@@ -239,10 +247,12 @@ int main(int argc, char **argv) {
     }
     reset();
 
+    const double linkUs = median(linkRuns), loopUs = median(loopRuns), markingUs = median(markingRuns);
+    const double handlerUs = median(handlerRuns);
     const double ofCycle = 100.0 * handlerUs / CardCycleUs;
-    std::printf(
-        "cards                    %d, best of 3 (%d wrong replies, %d counted, %d stored, %lld refused)\n",
-        cards, wrong, counter.records, stored, static_cast<long long>(events.failures.size()));
+    std::printf("cards                    %d, median of 5 runs (%d wrong replies, %d counted, %d stored, "
+                "%lld refused)\n",
+                cards, wrong, counter.records, stored, static_cast<long long>(events.failures.size()));
     std::printf("link only                %.1f us per card\n", linkUs);
     std::printf("reading loop, no storing %.1f us per card\n", loopUs);
     std::printf("reading loop, marking    %.1f us per card\n", markingUs);

@@ -1,76 +1,125 @@
-// The marking window's host cost per card with card tracking ("跟踪读卡") on, over a score table
-// that already holds many rows: each card goes through the marking intake (committed) into the
-// window, which counts it, appends its row to the grid, scrolls to it and paints. The time is taken
-// around each card's handler call and around the window's part of it, and set against the card
-// cycle of a reader feeding 140 sheets a minute (428 ms). Peak memory and the rows the grid holds
-// show whether memory stays flat as the table grows.
+// The marking window's host time per card, through the program's own reading loop on a real
+// display: the window is shown on an X server (the benchmark starts one with xvfb-run when there is
+// no display), its read button runs the reading loop over the link library against the simulated
+// reader on a pseudo-terminal, and card tracking ("跟踪读卡") is on, over a score table that already
+// holds many rows. The simulator notes the moment it answers each card request; the time from one
+// request to the next, less the reader's own feed delay, is the host's time for that card. The
+// simulator's own work is counted as the host's, so the figure is an upper bound.
 //
-// bench_marking_window                 runs 50,000 and 500,000 rows, each in a process of its own
-// bench_marking_window ROWS [CARDS]    one size (default 2,000 cards)
-// Exits 1 when a card is not stored or host time per card exceeds 2 % of the card cycle.
+// Beside it, in the same process and in turn: the link's own exchanges of a card without the
+// program (the same requests, fetch and acknowledgement), and the loop with tracking off, so the
+// window's part shows. Every card must be stored and the grid must hold every row.
+//
+// bench_marking_window                        50,000 and 500,000 rows, each in a process of its own
+// bench_marking_window ROWS [CARDS [RUNS]]    one size (default 300 cards, 3 runs)
+// Environment BENCH_FEED_MS: the reader's feed delay before each status reply (default 40; a real
+// reader at 140 sheets a minute takes most of its 428 ms cycle; 0 puts the window's painting back
+// into the measured time, as there is no feeding to paint in).
+// Exits 1 when a card is lost or the median host time per card with tracking exceeds 9 ms (2 % of
+// a 140-sheet-a-minute card cycle); exits 2 when there is no real display to run on.
+#include "bench/support/bench.h"
 #include "data/sql.h"
-#include "reading/marking_intake.h"
+#include "reader/driver_transport.h"
+#include "reader/reader_session.h"
 #include "reading/marking_window.h"
 #include "reading/score_grid_model.h"
 #include "tests/reading/marking_fixture.h"
 #include "tests/support/scripted_prompt.h"
+#include "tests/support/simulated_reader.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 
-#include <algorithm>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <string>
 #include <vector>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
 using namespace marking_fixture;
+using Clock = std::chrono::steady_clock;
 
-constexpr double CardCycleUs = 60e6 / 140; // 140 sheets a minute
+constexpr double GoalMs = 9.0; // 2 % of a 140-sheet-a-minute cycle (428.6 ms)
 
-// Passes the intake's events on to the window, timing the window's part of each card.
-class TimedEvents final : public MarkingEvents {
+std::string deckCard(int i) {
+    const QString kh = u"01%1"_s.arg(i, 5, 10, QLatin1Char('0'));
+    return card(QLatin1Char(i % 2 ? 'A' : 'B'), kh, QLatin1Char('1'), u"0%1"_s.arg(10 + i % 20),
+                QLatin1Char('.'), kKeyA)
+        .leftJustified(254, QLatin1Char(' '))
+        .toStdString();
+}
+
+// The moments the simulator answered the host's card requests (status requests, "/ ").
+class RequestTimes {
 public:
-    explicit TimedEvents(MarkingEvents &window) : m_window(window) {}
-    void message(const QString &title, const QString &text, Icon icon) override {
-        ++messages;
-        m_window.message(title, text, icon);
+    explicit RequestTimes(omrsim::Simulator &reader) {
+        reader.setFrameObserver([this](const omrsim::Frame &frame) {
+            if (frame.direction == omrsim::Direction::HostToReader && !frame.data.empty() &&
+                frame.data[0] == '/') {
+                const std::lock_guard lock(m_mutex);
+                m_times.push_back(Clock::now());
+            }
+        });
     }
-    Answer askOverwrite(const QString &text) override { return m_window.askOverwrite(text); }
-    void examNumberRead(const QString &kh) override {
-        timed([&] { m_window.examNumberRead(kh); });
+    void clear() {
+        const std::lock_guard lock(m_mutex);
+        m_times.clear();
     }
-    void rowStored(qint64 rowid, qint64 replaced) override {
-        const qint64 before = nanoseconds;
-        timed([&] { m_window.rowStored(rowid, replaced); });
-        gridNanoseconds += nanoseconds - before;
+    // Milliseconds from each request to the next, less the feed delay of each.
+    std::vector<double> cycles(double feedMs) {
+        const std::lock_guard lock(m_mutex);
+        std::vector<double> out;
+        for (std::size_t i = 1; i < m_times.size(); ++i)
+            out.push_back(std::chrono::duration<double, std::milli>(m_times[i] - m_times[i - 1]).count() -
+                          feedMs);
+        return out;
     }
-    void cardStored(int session, int table) override {
-        timed([&] { m_window.cardStored(session, table); });
-    }
-
-    qint64 nanoseconds = 0;
-    qint64 gridNanoseconds = 0; // taking the row into the grid's model
-    int messages = 0;
 
 private:
-    template <typename F> void timed(F f) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        nanoseconds += t.nsecsElapsed();
-    }
-    MarkingEvents &m_window;
+    std::mutex m_mutex;
+    std::vector<Clock::time_point> m_times;
 };
 
+double mean(const std::vector<double> &v) {
+    double total = 0;
+    for (double x : v)
+        total += x;
+    return v.empty() ? 0 : total / double(v.size());
+}
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, std::size_t(p * double(v.size())))];
+}
+
+// The processor time of the calling thread (the program's only one, where the window and the
+// intake run), in milliseconds: what the program itself spends, whatever the machine's load.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 long statusKb(const char *key) {
-    QFile f(QStringLiteral("/proc/self/status"));
+    QFile f(u"/proc/self/status"_s);
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : f.readAll().split('\n')) {
@@ -80,110 +129,177 @@ long statusKb(const char *key) {
     return -1;
 }
 
-double percentile(std::vector<double> v, double p) {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
-
-int runSize(int rows, int cards) {
+int runSize(int rows, int cards, int runs) {
+    const double feedMs =
+        qEnvironmentVariableIsSet("BENCH_FEED_MS") ? qEnvironmentVariableIntValue("BENCH_FEED_MS") : 40;
     World world;
     ScriptedPrompt prompt;
-    const MarkingSubject subject = world.subject(QStringLiteral("1")); // creates the score table cj1
-    // The table's rows, built by one statement in one transaction.
+    SimulatedReaderLink link;
+    omrsim::Simulator &reader = link.reader();
+    reader.setFeedDelay(std::chrono::milliseconds(int(feedMs)));
+    RequestTimes requests(reader);
+    world.home.writeFile(u"formatfile/mark.txt"_s, "\"B/\"\n");
+    sql::exec(world.sysdb(), u"update OMRLX set omrlx = 'scanlink.dll', omrID = 2, speed = 1"_s);
+    world.subject(u"1"_s); // creates the score table cj1
     QElapsedTimer build;
     build.start();
-    sql::exec(world.gradedb(), QStringLiteral("begin"));
+    sql::exec(world.gradedb(), u"begin"_s);
     sql::exec(world.gradedb(),
-              QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < ?) "
-                             "insert into cj1 (kh, xm, bjdm, zgf, da, gsbz) "
-                             "select 2000000 + i, '学生' || i, '01', i % 30, 'ABCDHABCDK', 'A卷' from n"),
+              u"with recursive n(i) as (select 1 union all select i + 1 from n where i < ?) "
+              "insert into cj1 (kh, xm, bjdm, zgf, da, gsbz) "
+              "select 2000000 + i, '学生' || i, '01', i % 30, 'ABCDHABCDK', 'A卷' from n"_s,
               {rows});
-    sql::exec(world.gradedb(), QStringLiteral("commit"));
+    sql::exec(world.gradedb(), u"commit"_s);
     const double buildS = double(build.nsecsElapsed()) / 1e9;
-    const long rssBefore = statusKb("VmRSS:");
+
+    std::vector<std::string> deck;
+    for (int i = 1; i <= cards; ++i)
+        deck.push_back(deckCard(i));
 
     TFormyj window;
     window.resize(1000, 700);
     window.show();
-    QElapsedTimer open;
-    open.start();
-    for (auto [name, text] :
-         {std::pair{"ComboBoxNJ", QStringLiteral("初一")}, std::pair{"ComboBoxKM", QStringLiteral("数学")}}) {
+    for (auto [name, text] : {std::pair{"ComboBoxNJ", u"初一"_s}, std::pair{"ComboBoxKM", u"数学"_s}}) {
         auto *combo = window.findChild<QComboBox *>(QString::fromLatin1(name));
         combo->setCurrentIndex(combo->findText(text));
         emit combo->activated(combo->currentIndex());
     }
-    window.findChild<QTabWidget *>(QStringLiteral("PageControl1"))->setCurrentIndex(2);
+    window.findChild<QCheckBox *>(u"CheckXMK"_s)->setChecked(false);
+    auto *tracking = window.findChild<QCheckBox *>(u"CheckBoxGZDK"_s);
+    window.findChild<QTabWidget *>(u"PageControl1"_s)->setCurrentIndex(2);
     QApplication::processEvents();
-    const double openMs = double(open.nsecsElapsed()) / 1e6;
-    auto *grid = window.findChild<QTableView *>(QStringLiteral("DBGrid1"));
+    auto *grid = window.findChild<QTableView *>(u"DBGrid1"_s);
     auto *model = static_cast<ScoreGridModel *>(grid->model());
+    auto *read = window.findChild<QPushButton *>(u"BitBtn2"_s);
 
-    TimedEvents events(window.markingEvents());
-    // Choosing the grade in the window connected its database again.
-    const QSqlDatabase db = world.gradedb();
-    MarkingIntake intake(db, world.sysdb(), subject, CreateElementArray(world.sysdb()), events);
-    intake.setOptions({});
-    intake.runStarted();
-    std::vector<double> hostUs;
-    hostUs.reserve(size_t(cards));
-    qint64 windowNs = 0;
-    for (int i = 1; i <= cards; ++i) {
-        const QString kh = QStringLiteral("01%1").arg(i, 5, 10, QLatin1Char('0'));
-        const QString record = card(QLatin1Char(i % 2 ? 'A' : 'B'), kh, QLatin1Char('1'),
-                                    QStringLiteral("0%1").arg(10 + i % 20), QLatin1Char('.'), kKeyA);
-        const qint64 before = events.nanoseconds;
-        QElapsedTimer t;
-        t.start();
-        intake.inserCJB(record);
-        hostUs.push_back(double(t.nsecsElapsed()) / 1e3);
-        windowNs += events.nanoseconds - before;
+    bool complete = true;
+    int expectedRows = rows;
+    // One run of the deck through the window; its cards are deleted afterwards (untimed).
+    const auto windowRun = [&](bool track, std::vector<double> *cpuMs = nullptr) {
+        tracking->setChecked(track);
+        reader.loadDeck(deck);
+        requests.clear();
+        const double cpuBefore = threadCpuMs();
+        read->click();
+        if (cpuMs)
+            cpuMs->push_back((threadCpuMs() - cpuBefore) / cards);
+        reader.settle();
+        // One cycle a card: the last ends at the request answered "16" (the hopper is empty).
+        const std::vector<double> cycles = requests.cycles(feedMs);
+        expectedRows = rows + cards;
+        const int stored = sql::scalar(world.gradedb(), u"select count(*) from cj1"_s).toInt();
+        if (stored != expectedRows || model->rowCount() != expectedRows || !prompt.shown().isEmpty() ||
+            int(cycles.size()) != cards) {
+            std::printf("  INCOMPLETE: %d rows stored, %d in the grid, %d cycles, %lld messages%s%s\n",
+                        stored, model->rowCount(), int(cycles.size()),
+                        static_cast<long long>(prompt.shown().size()), prompt.shown().isEmpty() ? "" : ": ",
+                        prompt.shown().isEmpty() ? "" : qPrintable(prompt.texts().first()));
+            complete = false;
+        }
+        prompt.clear();
+        sql::exec(world.gradedb(), u"delete from cj1 where kh like '01%'"_s);
+        model->reload();
+        return cycles;
+    };
+    // The link's exchanges of the same cards without the program: request, fetch, acknowledge.
+    const auto linkRun = [&] {
+        reader.loadDeck(deck);
+        requests.clear();
+        const std::optional<DriverFunctions> functions = bindScanlink();
+        LibraryTransport transport(*functions);
+        const QByteArray fetch = fetchCommand(254);
+        for (int i = 0; i < cards; ++i) {
+            transport.send("/ ");
+            if (transport.get() != "OK")
+                complete = false;
+            transport.send(fetch);
+            if (transport.get().toStdString() != deck[std::size_t(i)])
+                complete = false;
+            transport.send("-/");
+        }
+        reader.settle();
+        return requests.cycles(feedMs);
+    };
+
+    std::vector<double> tracked, untracked, linkOnly, trackedCpu, untrackedCpu;
+    const long rssBefore = statusKb("VmRSS:");
+    for (int run = 0; run < runs; ++run) {
+        // The order changes every run, so a load that comes and goes falls on all three.
+        if (run % 2 == 0) {
+            const auto a = windowRun(true, &trackedCpu);
+            const auto b = windowRun(false, &untrackedCpu);
+            const auto c = linkRun();
+            tracked.push_back(mean(a));
+            untracked.push_back(mean(b));
+            linkOnly.push_back(mean(c));
+            if (run == 0)
+                std::printf("  first run, tracking on: median %.3f ms, 99th percentile %.3f ms a card\n",
+                            percentile(a, 0.5), percentile(a, 0.99));
+        } else {
+            const auto c = linkRun();
+            const auto b = windowRun(false, &untrackedCpu);
+            const auto a = windowRun(true, &trackedCpu);
+            tracked.push_back(mean(a));
+            untracked.push_back(mean(b));
+            linkOnly.push_back(mean(c));
+        }
     }
-    const int stored = sql::scalar(db, QStringLiteral("select count(*) from cj1")).toInt();
-    double total = 0;
-    for (double us : hostUs)
-        total += us;
-    const double meanUs = total / cards;
-    const double windowUs = double(windowNs) / 1e3 / cards;
-    const bool complete = stored == rows + cards && model->rowCount() == rows + cards &&
-                          events.messages == 0 && prompt.shown().isEmpty();
-
-    std::printf("rows %d, cards %d (table built in %.1f s, window opened in %.1f ms)\n", rows, cards, buildS,
-                openMs);
-    std::printf("  host time per card     %.3f ms mean, %.3f ms median, %.3f ms 99th percentile\n",
-                meanUs / 1e3, percentile(hostUs, 0.5) / 1e3, percentile(hostUs, 0.99) / 1e3);
-    std::printf("  of which the window    %.3f ms (counters, grid row, scroll, paint), %.3f ms the grid's "
-                "model\n",
-                windowUs / 1e3, double(events.gridNanoseconds) / 1e6 / cards);
-    std::printf("  per card / card cycle  %.3f %% of %.1f ms (goal under 2 %%)\n",
-                100.0 * meanUs / CardCycleUs, CardCycleUs / 1e3);
-    std::printf("  grid rows held         %d of %d\n", model->heldRows(), model->rowCount());
-    std::printf("  memory                 %ld KiB resident before the window, %ld KiB after the cards, "
-                "%ld KiB peak\n",
-                rssBefore, statusKb("VmRSS:"), statusKb("VmHWM:"));
-    if (!complete)
-        std::printf("  INCOMPLETE: %d rows stored, %d in the grid, %d messages\n", stored, model->rowCount(),
-                    events.messages + int(prompt.shown().size()));
+    const double trackedMs = bench::median(tracked);
+    std::printf(
+        "rows %d, cards %d, runs %d (table built in %.1f s, platform %s, reader feed delay %.0f ms)\n", rows,
+        cards, runs, buildS, qPrintable(QGuiApplication::platformName()), feedMs);
+    std::printf(
+        "  host time per card, tracking on    %7.3f ms (median of the runs' means; goal <= %.1f ms) %s\n",
+        trackedMs, GoalMs, trackedMs <= GoalMs ? "met" : "MISSED");
+    std::printf("  host time per card, tracking off   %7.3f ms\n", bench::median(untracked));
+    std::printf("  processor time of the window's thread per card: %.3f ms tracking on, %.3f ms off\n",
+                bench::median(trackedCpu), bench::median(untrackedCpu));
+    std::printf("  the link alone per card            %7.3f ms (no program: request, fetch, acknowledge)\n",
+                bench::median(linkOnly));
+    std::printf("  grid rows held                     %d of %d\n", model->heldRows(), model->rowCount());
+    std::printf("  memory                             %ld KiB resident before the runs, %ld KiB peak\n",
+                rssBefore, statusKb("VmHWM:"));
+    bench::printLoad();
     window.done(0);
-    return complete && meanUs <= 0.02 * CardCycleUs ? 0 : 1;
+    return complete && trackedMs <= GoalMs ? 0 : 1;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A real display: under X, or an X server of its own. The offscreen platform paints nothing
+    // to a screen and would measure less than the program costs.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && !platform.startsWith("wayland")) {
+        if (!qEnvironmentVariableIsEmpty("BENCH_UNDER_XVFB")) {
+            std::fprintf(stderr, "bench_marking_window: xvfb-run gave no display\n");
+            return 2;
+        }
+        std::vector<char *> args = {const_cast<char *>("xvfb-run"), const_cast<char *>("-a"),
+                                    const_cast<char *>("-s"), const_cast<char *>("-screen 0 1366x768x24")};
+        for (int i = 0; i < argc; ++i)
+            args.push_back(argv[i]);
+        args.push_back(nullptr);
+        setenv("BENCH_UNDER_XVFB", "1", 1);
+        ::execvp("xvfb-run", args.data());
+        std::fprintf(stderr, "bench_marking_window: no display and no xvfb-run (install xvfb)\n");
+        return 2;
+    }
+    if (platform == "offscreen" || platform == "minimal") {
+        std::fprintf(stderr, "bench_marking_window: runs on a real display only, not on %s\n",
+                     platform.constData());
+        return 2;
+    }
     QApplication app(argc, argv);
     if (argc > 1) {
         const int rows = std::atoi(argv[1]);
-        const int cards = argc > 2 ? std::atoi(argv[2]) : 2000;
-        if (rows < 0 || rows > 5000000 || cards <= 0 || cards > 99999) {
-            std::fprintf(stderr, "usage: bench_marking_window [rows [cards <= 99999]]\n");
+        const int cards = argc > 2 ? std::atoi(argv[2]) : 300;
+        const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
+        if (rows < 0 || rows > 5000000 || cards < 2 || cards > 99999 || runs < 1 || runs > 99) {
+            std::fprintf(stderr, "usage: bench_marking_window [rows [cards 2-99999 [runs 1-99]]]\n");
             return 2;
         }
-        return runSize(rows, cards);
+        return runSize(rows, cards, runs);
     }
     // Each size in a process of its own, so that each peak is its own.
     int result = 0;

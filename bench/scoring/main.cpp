@@ -11,7 +11,12 @@
 // Every time includes the commit. Each side runs several times, the sides taking turns; every
 // line prints the best and the median time, and each ratio both the ratio of the best times and
 // the median of the run-by-run ratios.
+// Goals, each on the median of the run-by-run ratios: scoring at most 1.5 x the C reference; a
+// combined paper at most 2 x its write floor; and, when both 50,000 and 500,000 rows are measured,
+// scoring (and the combined paper) at 500,000 rows at most 11 x its time at 50,000 (each side's
+// median). The program exits 1 when a goal is missed or a result differs from the reference's.
 // bench_scoring [--runs N] [--plain] [rows ...]   (--plain: without the combined paper)
+#include "bench/support/bench.h"
 #include "data/sql.h"
 #include "data/tables.h"
 #include "reading/answer_codes.h"
@@ -330,6 +335,13 @@ int main(int argc, char **argv) {
         }
         QTemporaryDir dir;
         const auto path = [&](const char *name) { return dir.filePath(QLatin1String(name)); };
+        bool met = true;
+        const auto goal = [&](const char *what, double value, double most) {
+            const bool ok = value <= most;
+            std::printf("  goal: %-44s %6.2f (at most %.2f) %s\n", what, value, most, ok ? "met" : "MISSED");
+            met = met && ok;
+        };
+        std::map<int, double> oursMedian, combinedMedian; // by rows
         std::printf("SQLite %s; %d questions; times include the commit; best and median of the runs, "
                     "ratios of the best times and the median of the ratios run by run\n",
                     sqlite3_libversion(), Questions);
@@ -418,8 +430,23 @@ int main(int argc, char **argv) {
             }
             std::printf("  peak RSS ours %ld KiB, reference %ld KiB, ratio %.2f\n", oursKib, refKib,
                         double(oursKib) / double(refKib));
+            goal("scoring / C reference", ratio(ours, ref).median, 1.5);
+            oursMedian[rows] = median(ours);
+            if (withCombined) {
+                goal("combined paper / its write floor", ratio(combined, combinedFloor).median, 2.0);
+                combinedMedian[rows] = median(combined);
+            }
             std::fflush(stdout);
         }
+        if (oursMedian.count(50000) && oursMedian.count(500000)) {
+            std::printf("\n50,000 -> 500,000 rows (10 x the rows)\n");
+            goal("scoring time grows", oursMedian[500000] / oursMedian[50000], 11.0);
+            if (withCombined)
+                goal("combined paper time grows", combinedMedian[500000] / combinedMedian[50000], 11.0);
+        }
+        bench::printLoad();
+        if (!met)
+            return 1;
     } catch (const AppError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;

@@ -28,8 +28,8 @@ constexpr int Subjects = 9; // subject 9 is a combined paper
 constexpr int Unticked = 5; // left out of the subset
 constexpr double ZGoal = 1.5, SubsetGoal = 1.5, Growth = 11.0;
 
-QList<multisubject::Subject> subjects() {
-    QList<multisubject::Subject> out;
+QList<SubjectRef> subjects() {
+    QList<SubjectRef> out;
     for (int k = 1; k <= Subjects; ++k)
         out.append({QString::number(k), QStringLiteral("科目%1").arg(k), k == Subjects});
     return out;
@@ -60,10 +60,10 @@ void plainStandardScores(const QSqlDatabase &db) {
 }
 
 // The reference of zcj2: one INSERT ... SELECT over the ticked score tables and the name table.
-void plainSubset(const QSqlDatabase &db, const QString &sysFile, const QList<multisubject::Subject> &ticked) {
+void plainSubset(const QSqlDatabase &db, const QString &sysFile, const QList<SubjectRef> &ticked) {
     QStringList columns, keys, first, any, values, joins, total, outputs;
-    for (const multisubject::Subject &s : ticked) {
-        const QString k = s.kmid;
+    for (const SubjectRef &s : ticked) {
+        const QString k = s.code;
         columns << QStringLiteral("km%1_zcj float, km%1_njmc integer, km%1_bjmc integer").arg(k);
         keys << QStringLiteral("select kh from cj%1").arg(k);
         first << QStringLiteral("case when trim(c%1.bjdm) <> '' then c%1.bjdm end").arg(k);
@@ -73,7 +73,7 @@ void plainSubset(const QSqlDatabase &db, const QString &sysFile, const QList<mul
                       "end as n%1, case when c%1.zcj is null then 0 else c%1.bjmc end as b%1")
                       .arg(k);
         joins << QStringLiteral("left join cj%1 c%1 on c%1.kh = k.kh").arg(k);
-        if (!s.tfkm)
+        if (!s.combined)
             total << QStringLiteral("coalesce(c%1.zcj, 0)").arg(k);
         outputs << QStringLiteral("s%1, n%1, b%1").arg(k);
     }
@@ -141,8 +141,8 @@ Size runSize(int n, int runs, bool &ok) {
     Size out;
     {
         bench::fillDistrictGrade(db, sys, n, Subjects);
-        const QList<multisubject::Subject> all = subjects();
-        QList<multisubject::Subject> ticked = all;
+        const QList<SubjectRef> all = subjects();
+        QList<SubjectRef> ticked = all;
         ticked.removeAt(Unticked - 1);
         LongRun quiet;
 
@@ -176,9 +176,9 @@ Size runSize(int n, int runs, bool &ok) {
             [&] { plainSubset(db, sys.databaseName(), ticked); });
         QStringList columns{QStringLiteral("xm"),  QStringLiteral("BZ"),   QStringLiteral("bjdm"),
                             QStringLiteral("zcj"), QStringLiteral("bjmc"), QStringLiteral("njmc")};
-        for (const multisubject::Subject &s : ticked)
-            columns << QStringLiteral("km%1_zcj").arg(s.kmid) << QStringLiteral("km%1_njmc").arg(s.kmid)
-                    << QStringLiteral("km%1_bjmc").arg(s.kmid);
+        for (const SubjectRef &s : ticked)
+            columns << QStringLiteral("km%1_zcj").arg(s.code) << QStringLiteral("km%1_njmc").arg(s.code)
+                    << QStringLiteral("km%1_bjmc").arg(s.code);
         const QString subsetLabel = QStringLiteral("zcj2 at %1 same as reference").arg(n);
         ok &= bench::same(qPrintable(subsetLabel),
                           differences(db, QStringLiteral("zcj2"), QStringLiteral("ref_zcj2"), columns, {}));

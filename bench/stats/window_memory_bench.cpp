@@ -120,7 +120,7 @@ int runAction(const QString &action) {
 bool buildGrade(TestWorld &world, int examinees) {
     world.addExam(1, Exam, true);
     world.addGrade(QStringLiteral("01"), Grade);
-    QList<multisubject::Subject> all;
+    QList<SubjectRef> all;
     for (int k = 1; k <= Subjects; ++k) {
         all.append({QString::number(k), QStringLiteral("科目%1").arg(k), k == Subjects});
         sql::exec(world.sysdb(), QStringLiteral("insert into KMZD (KMID, KMName, TFKM) values (?, ?, ?)"),

@@ -1,5 +1,7 @@
 #include "stats/analysis/analysis_documents.h"
 
+#include "data/score_columns.h"
+
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -91,7 +93,8 @@ report::Document choiceListReport(const QString &title, const QVector<ListedExam
                                   const QDate &date) {
     report::Document doc = titled(title, QString(), date);
     const QList<double> weights{3, 2};
-    doc.columnHeader.append(groupTitles(doc, {u"考号"_s, u"姓名"_s}, ChoiceListGrid, weights));
+    doc.columnHeader.append(
+        groupTitles(doc, scoreTitles({ScoreColumn::ExamNumber, ScoreColumn::Name}), ChoiceListGrid, weights));
     addGroupLines(doc, choiceGroups(examinees), ChoiceListGrid, weights, 5.5, false);
     return doc;
 }
@@ -100,7 +103,9 @@ report::Document rightWrongReport(const QString &title, const QVector<ListedExam
                                   const QDate &date) {
     report::Document doc = titled(title, QString(), date);
     const QList<double> weights{3, 2, 1.5};
-    doc.columnHeader.append(groupTitles(doc, {u"考号"_s, u"姓名"_s, u"答案"_s}, RightWrongGrid, weights));
+    using enum ScoreColumn;
+    doc.columnHeader.append(
+        groupTitles(doc, scoreTitles({ExamNumber, Name, Answers}), RightWrongGrid, weights));
     addGroupLines(doc, rightWrongGroups(examinees, q), RightWrongGrid, weights, 5.5, false);
     return doc;
 }

@@ -2,6 +2,7 @@
 
 #include "data/data_ui.h"
 #include "data/dataset.h"
+#include "data/score_columns.h"
 #include "data/tables.h"
 #include "data/tdm.h"
 #include "platform/app_error.h"
@@ -87,7 +88,7 @@ void TFormDJFX::buildControls() {
     DBGridEh1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGridEh1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_model = new DatasetModel(Tdm::instance().DJFX, this);
-    m_model->setColumns({{u"kh"_s, u"考号"_s}, {u"xm"_s, u"姓名"_s}});
+    m_model->setColumns(scoreColumns({ScoreColumn::ExamNumber, ScoreColumn::Name}));
     DBGridEh1->setModel(m_model);
     left->addWidget(DBGridEh1, 1);
 
@@ -187,9 +188,8 @@ void TFormDJFX::ComboBoxkmChange() {
         ComboBoxNJ->setFocus();
         return;
     }
-    Dataset &km = *Tdm::instance().KMZD;
-    if (km.locate(u"KMName"_s, ComboBoxkm->currentText()))
-        m_kmid = km.text(u"KMID"_s).trimmed();
+    if (const std::optional<SubjectRef> s = findSubject(Tdm::instance().sysdb(), ComboBoxkm->currentText()))
+        m_kmid = s->code;
     if (!TableExists(tables::key(m_kmid, u'A'))) {
         prompt.information(u"无该科标准答案！"_s);
         return;

@@ -1,6 +1,7 @@
 #include "stats/analysis/result_analysis.h"
 
 #include "data/sql.h"
+#include "data/sqlite_statement.h"
 #include "data/tables.h"
 #include "platform/app_error.h"
 #include "reading/answer_codes.h"
@@ -350,14 +351,21 @@ ZdlResult createZDL(const QSqlDatabase &db, const QString &kmid, const QString &
     try {
         QVariantList values{paperText(u'A'), paperText(u'B')};
         const QString where = u" WHERE gsbz IN (?, ?)"_s + filterSql(filter, values);
-        QSqlQuery query = sql::prepare(db, u"SELECT gsbz, da FROM "_s + sql::quoteIdent(scoreTable) + where);
-        query.setForwardOnly(true);
+        // Read on the connection's own handle: the texts come as they are stored, without a
+        // variant per value.
+        sqlitedb::Statement query(sqlitedb::handleOf(db),
+                                  u"SELECT gsbz, da FROM "_s + sql::quoteIdent(scoreTable) + where);
+        QStringList texts;
         for (const QVariant &v : values)
-            query.addBindValue(v);
-        sql::exec(query);
-        const QString paperA = paperText(u'A');
-        while (query.next())
-            answers[query.value(0).toString() == paperA ? 0 : 1].append(query.value(1).toString());
+            texts << v.toString();
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            query.bind(int(i + 1), texts[i]);
+        const QByteArray paperA = paperText(u'A').toUtf8();
+        while (query.next()) {
+            const std::string_view da = query.text(1);
+            answers[query.text(0) == std::string_view(paperA.constData(), std::size_t(paperA.size())) ? 0 : 1]
+                .append(QString::fromUtf8(da.data(), qsizetype(da.size())));
+        }
     } catch (const DbError &) {
         result.messages << RowsNotLoadedMessage;
         return result;

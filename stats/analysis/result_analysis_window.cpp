@@ -265,9 +265,8 @@ void TFormKSJGFX::ComboBoxkmChange() {
     if (subject == TotalItem) {
         table = tables::Total;
     } else {
-        Dataset &km = *Tdm::instance().KMZD;
-        if (km.locate(u"KMName"_s, subject))
-            m_kmid = km.text(u"KMID"_s).trimmed();
+        if (const std::optional<SubjectRef> s = findSubject(Tdm::instance().sysdb(), subject))
+            m_kmid = s->code;
         table = tables::score(m_kmid);
     }
     if (!TableExists(table)) {

@@ -1,5 +1,6 @@
 #include "stats/scores/multi_subject.h"
 
+#include "data/score_columns.h"
 #include "data/sql.h"
 #include "data/sqlite_statement.h"
 #include "data/tables.h"
@@ -26,6 +27,13 @@ QString column(const QString &kmid, const QString &suffix) {
     return sql::quoteIdent(QStringLiteral("km") + kmid + suffix);
 }
 
+// The fixed columns of the table, before the three of each subject.
+const QList<FieldTitle> &fixedColumns() {
+    using enum ScoreColumn;
+    static const QList<FieldTitle> columns = scoreColumns({ExamNumber, Name, Remark, Class, Total});
+    return columns;
+}
+
 bool isNumber(const QString &text) {
     bool ok = false;
     text.toLongLong(&ok);
@@ -34,17 +42,14 @@ bool isNumber(const QString &text) {
 
 } // namespace
 
-QList<Subject> mergedSubjects(const QSqlDatabase &gradedb, const QSqlDatabase &sysdb) {
+QList<SubjectRef> mergedSubjects(const QSqlDatabase &gradedb, const QSqlDatabase &sysdb) {
     QStringList columns;
     const QSqlRecord record = gradedb.record(tables::Total);
     for (int i = 0; i < record.count(); ++i)
         columns << record.fieldName(i);
-    QList<Subject> out;
-    QSqlQuery q = sql::exec(sysdb, QStringLiteral("select KMID, KMName, TFKM from KMZD order by KMID"));
-    while (q.next()) {
-        const Subject s{q.value(0).toString().trimmed(), q.value(1).toString().trimmed(),
-                        q.value(2).toInt() != 0};
-        if (columns.contains(QStringLiteral("km") + s.kmid + QStringLiteral("_zcj")))
+    QList<SubjectRef> out;
+    for (const SubjectRef &s : subjectList(sysdb)) {
+        if (columns.contains(QStringLiteral("km") + s.code + QStringLiteral("_zcj")))
             out.append(s);
     }
     return out;
@@ -82,19 +87,21 @@ bool needsSubset(int ticked, int listed) {
 }
 
 QStringList State::columnNames() const {
-    QStringList names{QStringLiteral("考号"), QStringLiteral("姓名"), QStringLiteral("备注"),
-                      QStringLiteral("班级"), QStringLiteral("总成绩")};
-    for (const Subject &s : subjects)
+    QStringList names;
+    for (const FieldTitle &c : fixedColumns())
+        names << c.title;
+    for (const SubjectRef &s : subjects)
         names << s.name << s.name + QStringLiteral("级名次") << s.name + QStringLiteral("班名次");
     return names;
 }
 
 QStringList State::sources() const {
-    QStringList out{QStringLiteral("kh"), QStringLiteral("xm"), QStringLiteral("BZ"), QStringLiteral("bjdm"),
-                    QStringLiteral("zcj")};
-    for (const Subject &s : subjects)
-        out << column(s.kmid, QStringLiteral("_zcj")) << column(s.kmid, QStringLiteral("_njmc"))
-            << column(s.kmid, QStringLiteral("_bjmc"));
+    QStringList out;
+    for (const FieldTitle &c : fixedColumns())
+        out << c.field;
+    for (const SubjectRef &s : subjects)
+        out << column(s.code, QStringLiteral("_zcj")) << column(s.code, QStringLiteral("_njmc"))
+            << column(s.code, QStringLiteral("_bjmc"));
     return out;
 }
 
@@ -131,7 +138,7 @@ PagedQuery State::paged() const {
     return {sql::quoteIdent(source), sources(), where, values, orderClause()};
 }
 
-State makeState(const QString &grade, const QList<Subject> &listed, const QList<Subject> &ticked,
+State makeState(const QString &grade, const QList<SubjectRef> &listed, const QList<SubjectRef> &ticked,
                 bool subsetBuilt, const Filter &filter, Order order) {
     State s;
     s.grade = grade;
@@ -178,11 +185,11 @@ namespace {
 // total's competition ranks come from window functions: rank() is one plus the number of strictly
 // higher totals; a row without a class code is first of its own class. names is the attached name
 // table, or empty.
-QString subsetInsert(const QList<Subject> &ticked, const QString &names, bool remarks) {
+QString subsetInsert(const QList<SubjectRef> &ticked, const QString &names, bool remarks) {
     QStringList keys, firstCode, anyCode, values, joins, total, targets, outputs;
     for (qsizetype k = 0; k < ticked.size(); ++k) {
         const QString c = QStringLiteral("c%1").arg(k);
-        const QString table = sql::quoteIdent(tables::score(ticked[k].kmid));
+        const QString table = sql::quoteIdent(tables::score(ticked[k].code));
         keys << QStringLiteral("select kh from ") + table;
         firstCode << QStringLiteral("case when trim(%1.bjdm) <> '' then %1.bjdm end").arg(c);
         anyCode << QStringLiteral("when %1.kh is not null then %1.bjdm").arg(c);
@@ -192,11 +199,11 @@ QString subsetInsert(const QList<Subject> &ticked, const QString &names, bool re
                       .arg(c)
                       .arg(k);
         joins << QStringLiteral(" left join %1 as %2 on %2.kh = k.kh").arg(table, c);
-        if (!ticked[k].tfkm)
+        if (!ticked[k].combined)
             total << QStringLiteral("coalesce(%1.zcj, 0)").arg(c);
-        targets << column(ticked[k].kmid, QStringLiteral("_zcj"))
-                << column(ticked[k].kmid, QStringLiteral("_njmc"))
-                << column(ticked[k].kmid, QStringLiteral("_bjmc"));
+        targets << column(ticked[k].code, QStringLiteral("_zcj"))
+                << column(ticked[k].code, QStringLiteral("_njmc"))
+                << column(ticked[k].code, QStringLiteral("_bjmc"));
         outputs << QStringLiteral("s%1, n%1, b%1").arg(k);
     }
     if (total.isEmpty())
@@ -234,7 +241,7 @@ constexpr qint64 SubsetStepsPerCell = 120;
 } // namespace
 
 bool buildSubset(const QSqlDatabase &db, const QSqlDatabase &sysdb, const QString &gradeNumber,
-                 const QList<Subject> &ticked, LongRun &run) {
+                 const QList<SubjectRef> &ticked, LongRun &run) {
     const auto count = int(ticked.size());
     const int maximum = 3 * count + 5;
     run.setRange(0, maximum);
@@ -251,9 +258,9 @@ bool buildSubset(const QSqlDatabase &db, const QSqlDatabase &sysdb, const QStrin
         names.emplace(db, sysdb.databaseName(), QStringLiteral("sysnames"));
     }
     qint64 examinees = 0;
-    for (const Subject &s : ticked)
+    for (const SubjectRef &s : ticked)
         examinees = std::max(examinees, sql::scalar(db, QStringLiteral("select max(rowid) from ") +
-                                                            sql::quoteIdent(tables::score(s.kmid)))
+                                                            sql::quoteIdent(tables::score(s.code)))
                                             .toLongLong());
     run.setValue(1);
 
@@ -268,10 +275,10 @@ bool buildSubset(const QSqlDatabase &db, const QSqlDatabase &sysdb, const QStrin
     }
     run.setValue(2);
     QString columns;
-    for (const Subject &s : ticked)
-        columns += QLatin1Char(',') + column(s.kmid, QStringLiteral("_zcj")) + QStringLiteral(" float,") +
-                   column(s.kmid, QStringLiteral("_njmc")) + QStringLiteral(" integer,") +
-                   column(s.kmid, QStringLiteral("_bjmc")) + QStringLiteral(" integer");
+    for (const SubjectRef &s : ticked)
+        columns += QLatin1Char(',') + column(s.code, QStringLiteral("_zcj")) + QStringLiteral(" float,") +
+                   column(s.code, QStringLiteral("_njmc")) + QStringLiteral(" integer,") +
+                   column(s.code, QStringLiteral("_bjmc")) + QStringLiteral(" integer");
     try {
         sql::exec(db, QStringLiteral("create table zcj2 (kh varchar(20), xm varchar(10), BZ varchar(50), "
                                      "bjdm varchar(10), zcj float, bjmc integer, njmc integer") +
@@ -306,10 +313,11 @@ bool buildSubset(const QSqlDatabase &db, const QSqlDatabase &sysdb, const QStrin
     return true;
 }
 
-double fullMark(const QSqlDatabase &gradedb, const QList<Subject> &ticked, const QList<Subject> &shown) {
+double fullMark(const QSqlDatabase &gradedb, const QList<SubjectRef> &ticked,
+                const QList<SubjectRef> &shown) {
     double total = 0;
-    for (const Subject &s : ticked.isEmpty() ? shown : ticked) {
-        if (s.tfkm)
+    for (const SubjectRef &s : ticked.isEmpty() ? shown : ticked) {
+        if (s.combined)
             continue;
         const QVariant zfs =
             sql::scalar(gradedb, QStringLiteral("select zfs from csk where kmmc = ?"), {s.name});
@@ -351,8 +359,8 @@ StandardScoresRun multiStandardScores(const QSqlDatabase &db, const State &state
     if (state.ticked.isEmpty())
         throw AppError(zscores::TotalTableFailedMessage);
     QStringList fields{QStringLiteral("zcj")};
-    for (const Subject &s : state.ticked)
-        fields << QStringLiteral("km") + s.kmid + QStringLiteral("_zcj");
+    for (const SubjectRef &s : state.ticked)
+        fields << QStringLiteral("km") + s.code + QStringLiteral("_zcj");
     progress.setRange(0, ZSteps);
     progress.setValue(0);
     std::optional<zscores::Sums> read;
@@ -399,13 +407,13 @@ StandardScoresRun multiStandardScores(const QSqlDatabase &db, const State &state
     for (qsizetype c = 0; c < fields.size(); ++c) {
         const QString x = QStringLiteral("a.") + sql::quoteIdent(fields[c]);
         if (c > 0) {
-            const Subject &s = state.ticked[c - 1];
-            columns += QLatin1Char(',') + column(s.kmid, QStringLiteral("_zcj")) + QStringLiteral(" float,") +
-                       column(s.kmid, QStringLiteral("_njbzf")) + QStringLiteral(" float,") +
-                       column(s.kmid, QStringLiteral("_bjbzf")) + QStringLiteral(" float");
-            targets += QLatin1Char(',') + column(s.kmid, QStringLiteral("_zcj")) + QLatin1Char(',') +
-                       column(s.kmid, QStringLiteral("_njbzf")) + QLatin1Char(',') +
-                       column(s.kmid, QStringLiteral("_bjbzf"));
+            const SubjectRef &s = state.ticked[c - 1];
+            columns += QLatin1Char(',') + column(s.code, QStringLiteral("_zcj")) + QStringLiteral(" float,") +
+                       column(s.code, QStringLiteral("_njbzf")) + QStringLiteral(" float,") +
+                       column(s.code, QStringLiteral("_bjbzf")) + QStringLiteral(" float");
+            targets += QLatin1Char(',') + column(s.code, QStringLiteral("_zcj")) + QLatin1Char(',') +
+                       column(s.code, QStringLiteral("_njbzf")) + QLatin1Char(',') +
+                       column(s.code, QStringLiteral("_bjbzf"));
             selected << x;
         }
         selected << QStringLiteral("zscore4(%1, ?, ?)").arg(x)
@@ -437,20 +445,20 @@ StandardScoresRun multiStandardScores(const QSqlDatabase &db, const State &state
     return run;
 }
 
-QList<std::pair<QString, QString>> standardColumns(const State &state) {
-    QList<std::pair<QString, QString>> out{{QStringLiteral("kh"), QStringLiteral("考号")},
-                                           {QStringLiteral("xm"), QStringLiteral("姓名")},
-                                           {QStringLiteral("bjdm"), QStringLiteral("班级")},
-                                           {QStringLiteral("zcj"), QStringLiteral("总成绩|成绩")},
-                                           {QStringLiteral("njmc"), QStringLiteral("总成绩|年级名次")},
-                                           {QStringLiteral("bjmc"), QStringLiteral("总成绩|班级名次")},
-                                           {QStringLiteral("njbzf"), QStringLiteral("总成绩|年级标准分")},
-                                           {QStringLiteral("bjbzf"), QStringLiteral("总成绩|班级标准分")}};
-    for (const Subject &s : state.ticked) {
-        const QString k = QStringLiteral("km") + s.kmid;
-        out.append({k + QStringLiteral("_zcj"), s.name + QStringLiteral("|成绩")});
-        out.append({k + QStringLiteral("_njbzf"), s.name + QStringLiteral("|年级标准分")});
-        out.append({k + QStringLiteral("_bjbzf"), s.name + QStringLiteral("|班级标准分")});
+QList<FieldTitle> standardColumns(const State &state) {
+    using enum ScoreColumn;
+    QList<FieldTitle> out = scoreColumns({ExamNumber, Name, Class});
+    // The total's and each subject's columns under a group caption: "总成绩|成绩".
+    const auto grouped = [&out](const QString &prefix, const QString &group, ScoreColumn c) {
+        const FieldTitle &column = scoreColumn(c);
+        out.append({prefix + column.field, group + u'|' + column.title});
+    };
+    const QString total = scoreColumn(Total).title;
+    for (ScoreColumn c : {Score, GradeRank, ClassRank, GradeStandard, ClassStandard})
+        grouped({}, total, c);
+    for (const SubjectRef &s : state.ticked) {
+        for (ScoreColumn c : {Score, GradeStandard, ClassStandard})
+            grouped(QStringLiteral("km") + s.code + u'_', s.name, c);
     }
     return out;
 }

@@ -6,7 +6,9 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include "data/data_functions.h"
 #include "data/paged_rows_model.h"
+#include "data/score_columns.h"
 #include "stats/scores/standard_scores.h"
 
 #include <optional>
@@ -34,18 +36,9 @@ inline const QString StopAndCloseQuestion = QStringLiteral("正在处理多科�
 
 inline const QString Subset = QStringLiteral("zcj2");
 
-// A subject of the grade (KMZD): code, name as listed, and whether it is a combined paper whose
-// parts are subjects of their own (never counted in a total).
-struct Subject {
-    QString kmid;
-    QString name;
-    bool tfkm = false;
-    friend bool operator==(const Subject &, const Subject &) = default;
-};
-
 // The subjects of KMZD that have a "km" k "_zcj" column in the grade's zcj, in KMZD's order.
 // Raises DbError.
-QList<Subject> mergedSubjects(const QSqlDatabase &gradedb, const QSqlDatabase &sysdb);
+QList<SubjectRef> mergedSubjects(const QSqlDatabase &gradedb, const QSqlDatabase &sysdb);
 
 // Which examinees are shown.
 struct Filter {
@@ -65,8 +58,8 @@ enum class Order { ExamNumber, GradeRank, ClassRank };
 struct State {
     QString grade;                          // grade name
     QString source = QStringLiteral("ZCj"); // zcj or zcj2
-    QList<Subject> subjects;                // the subjects shown, in list order
-    QList<Subject> ticked;                  // the ticked subjects, in list order (empty: none ticked)
+    QList<SubjectRef> subjects;             // the subjects shown, in list order
+    QList<SubjectRef> ticked;               // the ticked subjects, in list order (empty: none ticked)
     QString where;                          // restriction with ? placeholders
     QVariantList values;                    // in placeholder order
     Order order = Order::ExamNumber;
@@ -89,7 +82,7 @@ struct State {
 };
 
 // The state for a filter, order and subject choice; source is zcj2 when subsetBuilt.
-State makeState(const QString &grade, const QList<Subject> &listed, const QList<Subject> &ticked,
+State makeState(const QString &grade, const QList<SubjectRef> &listed, const QList<SubjectRef> &ticked,
                 bool subsetBuilt, const Filter &filter, Order order);
 
 // Whether ticking these subjects out of the listed ones needs the work table: some but not all.
@@ -104,12 +97,12 @@ bool needsSubset(int ticked, int listed);
 // false is returned. Raises AppError with the messages above for a drop or create that fails,
 // DbError otherwise.
 bool buildSubset(const QSqlDatabase &gradedb, const QSqlDatabase &sysdb, const QString &gradeNumber,
-                 const QList<Subject> &ticked, LongRun &run);
+                 const QList<SubjectRef> &ticked, LongRun &run);
 
 // The summed full mark of the band limits: csk.zfs of the ticked subjects that count in a total
 // (no combined paper); with none ticked, of the subjects shown. A zfs that is no number raises
 // AppError.
-double fullMark(const QSqlDatabase &gradedb, const QList<Subject> &ticked, const QList<Subject> &shown);
+double fullMark(const QSqlDatabase &gradedb, const QList<SubjectRef> &ticked, const QList<SubjectRef> &shown);
 
 // How a standard-score run of the total and the ticked subjects ended.
 struct StandardScoresRun {
@@ -132,7 +125,7 @@ StandardScoresRun multiStandardScores(const QSqlDatabase &gradedb, const State &
 
 // The rows of zcjbzf under the state's filter and order, with the columns of the grid: field and
 // its two-level title ("总成绩|成绩").
-QList<std::pair<QString, QString>> standardColumns(const State &state);
+QList<FieldTitle> standardColumns(const State &state);
 PagedQuery standardQuery(const State &state);
 
 } // namespace multisubject

@@ -196,15 +196,7 @@ bool TFormDKCLM::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void TFormDKCLM::FormShow() {
-    Tdm &dm = Tdm::instance();
-    ComboBoxNJ->clear();
-    dm.NJZD->close();
-    dm.NJZD->open();
-    for (int r = 0; r < dm.NJZD->rowCount(); ++r) {
-        dm.NJZD->setCurrentRow(r);
-        ComboBoxNJ->addItem(dm.NJZD->text(QStringLiteral("NJName")).trimmed());
-    }
-    ComboBoxNJ->setCurrentIndex(-1);
+    fillGradeNames(ComboBoxNJ);
 }
 
 void TFormDKCLM::ComboBoxNJChange() {
@@ -228,7 +220,7 @@ void TFormDKCLM::ComboBoxNJChange() {
         item->setCheckState(Qt::Unchecked);
     }
     m_subjects = mergedSubjects(dm.gradedb(), dm.sysdb());
-    for (const Subject &s : std::as_const(m_subjects)) {
+    for (const SubjectRef &s : std::as_const(m_subjects)) {
         auto *item = new QListWidgetItem(s.name, CheckListBox1);
         item->setCheckState(Qt::Checked);
     }
@@ -272,10 +264,10 @@ std::optional<QString> TFormDKCLM::tabRefusal() const {
     return filterRefusal(filter());
 }
 
-QList<Subject> TFormDKCLM::tickedSubjects() const {
+QList<SubjectRef> TFormDKCLM::tickedSubjects() const {
     const QStringList names = checkedTexts(CheckListBox1);
-    QList<Subject> out;
-    for (const Subject &s : m_subjects) {
+    QList<SubjectRef> out;
+    for (const SubjectRef &s : m_subjects) {
         if (names.contains(s.name))
             out.append(s);
     }
@@ -296,7 +288,7 @@ void TFormDKCLM::PageControl1Change(int index) {
 void TFormDKCLM::showTable() {
     const BusyCursor busy;
     Tdm &dm = Tdm::instance();
-    const QList<Subject> ticked = tickedSubjects();
+    const QList<SubjectRef> ticked = tickedSubjects();
     bool built = false;
     if (needsSubset(int(ticked.size()), int(m_subjects.size()))) {
         m_model->clear();

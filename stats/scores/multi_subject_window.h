@@ -39,7 +39,7 @@ private:
     void PageControl1Change(int index);
     std::optional<QString> tabRefusal() const;
     multisubject::Filter filter() const;
-    QList<multisubject::Subject> tickedSubjects() const;
+    QList<SubjectRef> tickedSubjects() const;
     void showTable();
     void XS();
     // Whether the grid shows the subjects' grade-rank (class-rank) columns.
@@ -49,7 +49,7 @@ private:
     void BitBtn3Click();
     void BitBtn4Click();
 
-    QList<multisubject::Subject> m_subjects; // listed, in list order
+    QList<SubjectRef> m_subjects; // listed, in list order
     multisubject::State m_state;
     QString m_gradeNumber;
 

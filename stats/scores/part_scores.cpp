@@ -1,5 +1,6 @@
 #include "stats/scores/part_scores.h"
 
+#include "data/score_columns.h"
 #include "data/sql.h"
 #include "data/tables.h"
 #include "platform/numbers.h"
@@ -17,8 +18,10 @@ const QString Bf = QStringLiteral("bf");
 const QString Bfsz = QStringLiteral("bfsz");
 
 // The fixed columns of bf before the part columns.
-const QStringList FixedColumns{QStringLiteral("考号"), QStringLiteral("姓名"), QStringLiteral("成绩"),
-                               QStringLiteral("主观分")};
+const QStringList FixedColumns = [] {
+    using enum ScoreColumn;
+    return scoreTitles({ExamNumber, Name, Score, Subjective});
+}();
 
 QString text(const QVariant &v) {
     return v.isNull() ? QString() : numbers::shortest(v.toDouble());
@@ -127,8 +130,8 @@ void buildPartTable(const QSqlDatabase &db, const SubjectQuery &query, const QLi
 
     QStringList papers;
     try {
-        QSqlQuery q =
-            sql::exec(db, QStringLiteral("select distinct gsbz from ") + sql::quoteIdent(query.table()));
+        QSqlQuery q = sql::exec(db, QStringLiteral("select distinct gsbz from ") +
+                                        sql::quoteIdent(tables::score(query.kmid)));
         while (q.next())
             papers << q.value(0).toString().trimmed();
     } catch (const DbError &) {
@@ -160,7 +163,8 @@ void buildPartTable(const QSqlDatabase &db, const SubjectQuery &query, const QLi
             throw AppError(KeyBrokenMessage);
         }
         QSqlQuery rows = sql::exec(
-            db, query.sqlOn(query.table(), QStringLiteral("kh, xm, zcj, zgf, da, gsbz")), query.values);
+            db, query.sqlOn(tables::score(query.kmid), QStringLiteral("kh, xm, zcj, zgf, da, gsbz")),
+            query.values);
         while (rows.next()) {
             if (rows.value(5).toString().trimmed() != version)
                 continue;

@@ -1,5 +1,6 @@
 #include "stats/scores/score_export.h"
 
+#include "data/score_columns.h"
 #include "stats/scores/single_subject.h"
 #include "stats/scores/subject_query.h"
 
@@ -10,7 +11,7 @@ namespace scoreexport {
 namespace {
 
 int subjectSection(const QString &field) {
-    const QList<SubjectColumn> &columns = subjectColumns();
+    const QList<FieldTitle> &columns = subjectColumns();
     for (int c = 0; c < columns.size(); ++c) {
         if (columns[c].field == field)
             return c;
@@ -18,9 +19,12 @@ int subjectSection(const QString &field) {
     return -1;
 }
 
-ExportField subjectField(const QString &box, const QString &caption, const QString &field,
-                         const QString &alias, bool enabled = true) {
-    ExportField f{box, caption, subjectSection(field), field + u" as "_s + alias, true};
+// A box of the single-subject export: the grid section of the column's field, written under the
+// column's caption.
+ExportField subjectField(const QString &box, const QString &caption, ScoreColumn column,
+                         bool enabled = true) {
+    const FieldTitle &c = scoreColumn(column);
+    ExportField f{box, caption, subjectSection(c.field), c.field + u" as "_s + c.title, true};
     f.enabled = enabled;
     return f;
 }
@@ -29,14 +33,14 @@ ExportField subjectField(const QString &box, const QString &caption, const QStri
 
 QList<ExportField> subjectFields(bool subjectiveShown, bool objectiveShown) {
     return {
-        subjectField(u"Checkkh"_s, u"考号"_s, u"kh"_s, u"考号"_s),
-        subjectField(u"Checkxm"_s, u"姓名"_s, u"xm"_s, u"姓名"_s),
-        subjectField(u"Checkbj"_s, u"班级"_s, u"bjdm"_s, u"班级代码"_s),
-        subjectField(u"Checkzgf"_s, u"主观分数"_s, u"zgf"_s, u"主观分"_s, subjectiveShown),
-        subjectField(u"Checkkgf"_s, u"客观分数"_s, u"kgf"_s, u"客观分"_s, objectiveShown),
-        subjectField(u"Checkzcj"_s, u"成绩"_s, u"zcj"_s, u"成绩"_s),
-        subjectField(u"Checknjmc"_s, u"年级名次"_s, u"njmc"_s, u"年级名次"_s),
-        subjectField(u"Checkbjmc"_s, u"班级名次"_s, u"bjmc"_s, u"班级名次"_s),
+        subjectField(u"Checkkh"_s, u"考号"_s, ScoreColumn::ExamNumber),
+        subjectField(u"Checkxm"_s, u"姓名"_s, ScoreColumn::Name),
+        subjectField(u"Checkbj"_s, u"班级"_s, ScoreColumn::ClassCode),
+        subjectField(u"Checkzgf"_s, u"主观分数"_s, ScoreColumn::Subjective, subjectiveShown),
+        subjectField(u"Checkkgf"_s, u"客观分数"_s, ScoreColumn::Objective, objectiveShown),
+        subjectField(u"Checkzcj"_s, u"成绩"_s, ScoreColumn::Score),
+        subjectField(u"Checknjmc"_s, u"年级名次"_s, ScoreColumn::GradeRank),
+        subjectField(u"Checkbjmc"_s, u"班级名次"_s, ScoreColumn::ClassRank),
     };
 }
 
@@ -46,7 +50,7 @@ QString subjectFileStem(const QString &exam, const QString &exportTitle) {
 
 QList<ExportField> multiFields(const multisubject::State &state, bool gradeRanksShown, bool classRanksShown) {
     const QStringList names = state.columnNames();
-    const auto column = [&names](const QString &name) { return int(names.indexOf(name)); };
+    const auto column = [&names](ScoreColumn c) { return int(names.indexOf(scoreColumn(c).title)); };
     // The subject columns follow the five fixed ones, three per subject in list order.
     QList<int> scores, gradeRanks, classRanks;
     for (int i = 0; i < state.subjects.size(); ++i) {
@@ -55,10 +59,10 @@ QList<ExportField> multiFields(const multisubject::State &state, bool gradeRanks
         classRanks << 7 + 3 * i;
     }
     QList<ExportField> fields = {
-        {u"Checkkh"_s, u"考号"_s, column(u"考号"_s), {}, true},
-        {u"Checkxm"_s, u"姓名"_s, column(u"姓名"_s), {}, true},
-        {u"Checkxb"_s, u"班级"_s, column(u"班级"_s), {}, true},
-        {u"Checkmz"_s, u"总成绩"_s, column(u"总成绩"_s), {}, true},
+        {u"Checkkh"_s, u"考号"_s, column(ScoreColumn::ExamNumber), {}, true},
+        {u"Checkxm"_s, u"姓名"_s, column(ScoreColumn::Name), {}, true},
+        {u"Checkxb"_s, u"班级"_s, column(ScoreColumn::Class), {}, true},
+        {u"Checkmz"_s, u"总成绩"_s, column(ScoreColumn::Total), {}, true},
         {u"Checkcsny"_s, u"单科成绩"_s, -1, {}, true, scores},
         {u"CheckJMC"_s, u"单科级名次"_s, -1, {}, false, gradeRanks, gradeRanksShown},
         {u"CheckBMC"_s, u"单科班名次"_s, -1, {}, false, classRanks, classRanksShown},

@@ -1,6 +1,7 @@
 #include "stats/scores/score_statistics.h"
 
 #include "data/sql.h"
+#include "data/tables.h"
 #include "platform/numbers.h"
 #include "platform/report/report_layout.h"
 #include "platform/report/report_painter.h"
@@ -121,7 +122,7 @@ std::optional<Cutoffs> subjectCutoffs(const QSqlDatabase &gradedb, const QString
 }
 
 RowSource queryRows(const SubjectQuery &query) {
-    QString from = QStringLiteral("(select * from ") + sql::quoteIdent(query.table());
+    QString from = QStringLiteral("(select * from ") + sql::quoteIdent(tables::score(query.kmid));
     if (!query.where.isEmpty())
         from += QStringLiteral(" where ") + query.where;
     return {from + QLatin1Char(')'), query.values};

@@ -40,15 +40,6 @@ bool isDigits(const QString &text) {
 
 } // namespace
 
-std::optional<QString> subjectCodeByName(const QSqlDatabase &sysdb, const QString &shownName) {
-    const QVariant code = sql::scalar(
-        sysdb, QStringLiteral("select KMID from KMZD where trim(KMName) = ? order by rowid limit 1"),
-        {shownName.trimmed()});
-    if (!code.isValid() || code.isNull())
-        return std::nullopt;
-    return code.toString().trimmed();
-}
-
 ClassPlace classPlace(const QVector<TElement> &elements) {
     int start = 0;
     for (const TElement &e : elements) {

@@ -31,10 +31,6 @@ inline const QString NameNotFoundMessage = QStringLiteral("没有找到此考生
 inline const QString UnscoredMessage = QStringLiteral("此科目无成绩，请先进行判分！");
 inline const QString NothingToPrintMessage = QStringLiteral("无成绩数据进行打印！");
 
-// The subject code (KMZD.KMID as text) of the subject whose trimmed name is shownName, the way the
-// subject list shows it; nothing when no subject has that name. Raises DbError.
-std::optional<QString> subjectCodeByName(const QSqlDatabase &sysdb, const QString &shownName);
-
 // Where the class code sits in an exam number: the characters from start (counted from 0), length
 // of them. start is -1 when the class element has no place in the exam number.
 struct ClassPlace {

@@ -1,6 +1,8 @@
 #include "stats/scores/subject_lists.h"
 
+#include "data/score_columns.h"
 #include "data/sql.h"
+#include "data/tables.h"
 #include "platform/numbers.h"
 #include "platform/report/report_painter.h"
 #include "stats/scores/subject_query.h"
@@ -20,9 +22,9 @@ using report::Document;
 constexpr double DetailHeight = 5.5;
 constexpr double BoxedRowHeight = 6;
 
-const QString ScoreHeading = QStringLiteral("成绩");
-const QString NumberHeading = QStringLiteral("考号");
-const QString NameHeading = QStringLiteral("姓名");
+const QString ScoreHeading = scoreColumn(ScoreColumn::Score).title;
+const QString NumberHeading = scoreColumn(ScoreColumn::ExamNumber).title;
+const QString NameHeading = scoreColumn(ScoreColumn::Name).title;
 
 QString classPart(const SubjectListTitles &titles) {
     return titles.classLabel.trimmed().isEmpty() ? QString()
@@ -440,7 +442,8 @@ QList<SubjectListRow> subjectListRows(QSqlQuery &query) {
 std::optional<QList<SubjectListRow>> subjectListRows(const QSqlDatabase &grade, const SubjectQuery &query,
                                                      LongRun &run) {
     QSqlQuery rows = sql::exec(
-        grade, query.sqlOn(query.table(), QStringLiteral("kh, xm, bjdm, zcj, bjmc, njmc")), query.values);
+        grade, query.sqlOn(tables::score(query.kmid), QStringLiteral("kh, xm, bjdm, zcj, bjmc, njmc")),
+        query.values);
     return readRows(rows, run);
 }
 

@@ -3,10 +3,6 @@
 #include "data/sql.h"
 #include "data/tables.h"
 
-QString SubjectQuery::table() const {
-    return tables::score(kmid);
-}
-
 QString SubjectQuery::orderClause() const {
     // SQLite sorts NULL before every value in ascending order, so unranked rows come first.
     switch (order) {
@@ -21,7 +17,7 @@ QString SubjectQuery::orderClause() const {
 }
 
 QString SubjectQuery::sql() const {
-    return sqlOn(table());
+    return sqlOn(tables::score(kmid));
 }
 
 QString SubjectQuery::sqlOn(const QString &otherTable, const QString &columns) const {
@@ -38,38 +34,31 @@ QString SubjectQuery::derived() const {
 
 PagedQuery SubjectQuery::paged() const {
     QStringList columns;
-    for (const SubjectColumn &c : subjectColumns())
+    for (const FieldTitle &c : subjectColumns())
         columns << sql::quoteIdent(c.field);
-    return {sql::quoteIdent(table()), columns, where, values, orderClause()};
+    return {sql::quoteIdent(tables::score(kmid)), columns, where, values, orderClause()};
 }
 
 QString SubjectQuery::classLabel() const {
     return classListEnabled ? classCodes.join(QLatin1Char(' ')) : QString();
 }
 
-const QList<SubjectColumn> &subjectColumns() {
-    static const QList<SubjectColumn> columns = {
-        {QStringLiteral("kh"), QStringLiteral("考号")},
-        {QStringLiteral("xm"), QStringLiteral("姓名")},
-        {QStringLiteral("bjdm"), QStringLiteral("班级")},
-        {QStringLiteral("kgf"), QStringLiteral("客观分")},
-        {QStringLiteral("zgf"), QStringLiteral("主观分")},
-        {QStringLiteral("zcj"), QStringLiteral("成绩")},
-        {QStringLiteral("njmc"), QStringLiteral("年级名次")},
-        {QStringLiteral("bjmc"), QStringLiteral("班级名次")},
-    };
+const QList<FieldTitle> &subjectColumns() {
+    using enum ScoreColumn;
+    static const QList<FieldTitle> columns =
+        scoreColumns({ExamNumber, Name, Class, Objective, Subjective, Score, GradeRank, ClassRank});
     return columns;
 }
 
 QStringList subjectColumnTitles() {
     QStringList titles;
-    for (const SubjectColumn &c : subjectColumns())
+    for (const FieldTitle &c : subjectColumns())
         titles << c.title;
     return titles;
 }
 
 int subjectColumnOf(const QString &field) {
-    const QList<SubjectColumn> &columns = subjectColumns();
+    const QList<FieldTitle> &columns = subjectColumns();
     for (int i = 0; i < columns.size(); ++i) {
         if (columns[i].field == field)
             return i;

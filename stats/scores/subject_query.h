@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/paged_rows_model.h"
+#include "data/score_columns.h"
 
 #include <QList>
 #include <QString>
@@ -38,8 +39,6 @@ struct SubjectQuery {
     // True once a subject is chosen.
     bool isOpen() const { return !kmid.isEmpty(); }
 
-    // The score table's name, checked to be built from a code ("cj" + kmid); raises DbError.
-    QString table() const;
     // The order clause without "order by". Rows of equal key follow the exam number, and rows
     // without a rank (NULL) come before the ranked ones.
     QString orderClause() const;
@@ -59,11 +58,7 @@ struct SubjectQuery {
 
 // The grid columns of the query: field and title, in grid order. kgf and zgf are hidden unless
 // their boxes are ticked.
-struct SubjectColumn {
-    QString field;
-    QString title;
-};
-const QList<SubjectColumn> &subjectColumns();
+const QList<FieldTitle> &subjectColumns();
 QStringList subjectColumnTitles();
 // The grid column that shows a field, or -1.
 int subjectColumnOf(const QString &field);

@@ -222,19 +222,8 @@ void TFormCJCLS::connectHandlers() {
 }
 
 void TFormCJCLS::FormShow() {
-    Tdm &dm = Tdm::instance();
-    const std::pair<Dataset *, QComboBox *> lists[] = {{dm.NJZD, ComboBoxNJ}, {dm.KMZD, ComboBoxKM}};
-    for (const auto &[dataset, combo] : lists) {
-        combo->clear();
-        dataset->close();
-        dataset->open();
-        const QString field = combo == ComboBoxNJ ? QStringLiteral("NJName") : QStringLiteral("KMName");
-        for (int r = 0; r < dataset->rowCount(); ++r) {
-            dataset->setCurrentRow(r);
-            combo->addItem(dataset->text(field).trimmed());
-        }
-        combo->setCurrentIndex(-1);
-    }
+    fillGradeNames(ComboBoxNJ);
+    fillSubjectNames(ComboBoxKM);
     setClassListEnabled(false);
     findModeChanged();
 }
@@ -267,11 +256,12 @@ void TFormCJCLS::ComboBoxKMChange() {
     if (ComboBoxNJ->currentIndex() < 0 || !Tdm::instance().gradeConnected())
         return refuse(NoGradeMessage);
     Tdm &dm = Tdm::instance();
-    const std::optional<QString> kmid = subjectCodeByName(dm.sysdb(), ComboBoxKM->currentText());
+    const std::optional<SubjectRef> subject = findSubject(dm.sysdb(), ComboBoxKM->currentText());
     // A name that names no subject must not leave the previous subject's rows in its place.
-    if (!kmid)
+    if (!subject)
         return refuse(SubjectNotFoundMessage);
-    if (!sql::isCode(*kmid) || !TableExists(tables::score(*kmid)))
+    const QString kmid = subject->code;
+    if (!sql::isCode(kmid) || !TableExists(tables::score(kmid)))
         return refuse(NoScoresMessage);
 
     // The previous subject goes first: a failure below leaves no rows of another subject shown.
@@ -279,16 +269,16 @@ void TFormCJCLS::ComboBoxKMChange() {
     closeSubject();
     const QString gradeNumber = GetComboNJID(ComboBoxNJ);
     if (!gradeNumber.isEmpty())
-        completeScoreTable(dm.gradedb(), dm.sysdb(), *kmid, gradeNumber,
+        completeScoreTable(dm.gradedb(), dm.sysdb(), kmid, gradeNumber,
                            classPlace(CreateElementArray(dm.sysdb())));
 
     SubjectQuery query;
-    query.kmid = *kmid;
+    query.kmid = kmid;
     query.grade = ComboBoxNJ->currentText();
     query.subject = ComboBoxKM->currentText();
     runQuery(allRows(query));
 
-    for (const QString &code : subjectClassCodes(dm.gradedb(), *kmid)) {
+    for (const QString &code : subjectClassCodes(dm.gradedb(), kmid)) {
         auto *item = new QListWidgetItem(code, CListBoxBJ);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);

@@ -1,5 +1,6 @@
 #include "stats/scores/subject_statistics_window.h"
 
+#include "data/score_columns.h"
 #include "data/sql.h"
 #include "platform/app_error.h"
 #include "platform/prompt.h"
@@ -26,15 +27,10 @@ using namespace widgets;
 
 namespace {
 
-const QList<std::pair<QString, QString>> StandardColumns{
-    {QStringLiteral("kh"), QStringLiteral("考号")},
-    {QStringLiteral("xm"), QStringLiteral("姓名")},
-    {QStringLiteral("bjdm"), QStringLiteral("班级")},
-    {QStringLiteral("zcj"), QStringLiteral("总成绩")},
-    {QStringLiteral("njbzf"), QStringLiteral("年级标准分")},
-    {QStringLiteral("bjbzf"), QStringLiteral("班级标准分")},
-    {QStringLiteral("njmc"), QStringLiteral("年级名次")},
-    {QStringLiteral("bjmc"), QStringLiteral("班级名次")}};
+const QList<FieldTitle> StandardColumns = [] {
+    using enum ScoreColumn;
+    return scoreColumns({ExamNumber, Name, Class, Total, GradeStandard, ClassStandard, GradeRank, ClassRank});
+}();
 
 } // namespace
 

@@ -13,12 +13,12 @@ bool every(const QString &choice, const QString &all) {
 
 // Appends the absentees of one subject; false when its score table cannot be read (no table, or a
 // table without the absence column).
-bool listSubject(const QSqlDatabase &grade, QSqlQuery &insert, const AbsenteeSubject &subject,
+bool listSubject(const QSqlDatabase &grade, QSqlQuery &insert, const SubjectRef &subject,
                  const QString &classCode) {
     QString select;
     try {
         select = QStringLiteral("select kh, xm, bjdm, qk from ") +
-                 sql::quoteIdent(tables::score(subject.kmID)) + QStringLiteral(" where qk is not null");
+                 sql::quoteIdent(tables::score(subject.code)) + QStringLiteral(" where qk is not null");
     } catch (const DbError &) {
         return false;
     }
@@ -38,7 +38,7 @@ bool listSubject(const QSqlDatabase &grade, QSqlQuery &insert, const AbsenteeSub
         insert.addBindValue(rows.value(0));
         insert.addBindValue(rows.value(1));
         insert.addBindValue(rows.value(2));
-        insert.addBindValue(subject.kmname);
+        insert.addBindValue(subject.name);
         insert.addBindValue(rows.value(3));
         sql::exec(insert);
     }
@@ -64,7 +64,7 @@ AbsenteeResult buildAbsentees(const QSqlDatabase &grade, const AbsenteeRequest &
                                         "varchar(10),科目 varchar(10),缺考 varchar(10))"));
     QSqlQuery insert = sql::prepare(
         grade, QStringLiteral("insert into QKWJ (考号, 姓名, 班级, 科目, 缺考) values (?, ?, ?, ?, ?)"));
-    for (const AbsenteeSubject &subject : request.subjects) {
+    for (const SubjectRef &subject : request.subjects) {
         if (!listSubject(grade, insert, subject, request.classCode) && !request.allSubjects) {
             transaction.commit();
             return AbsenteeResult::NoAbsenceColumn;

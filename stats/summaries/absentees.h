@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/data_functions.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -9,21 +11,16 @@
 // one subject or every subject and one class or every class, built into the grade database's work
 // table QKWJ (考号, 姓名, 班级, 科目, 缺考).
 
-struct AbsenteeSubject {
-    QString kmID;   // subject code, trimmed
-    QString kmname; // subject name, trimmed
-};
-
 inline const QString AllSubjects = QStringLiteral("<所有科目>");
 inline const QString AllClasses = QStringLiteral("<所有班级>");
 inline const QString NoAbsenceColumnMessage = QStringLiteral("此科目不包含缺考与违纪字段不能进行统计！");
 
 struct AbsenteeRequest {
-    QVector<AbsenteeSubject> subjects; // the subjects to list, in list order (one, or every one)
-    bool allSubjects = false;          // a subject whose table cannot be read is then skipped
-    QString classCode;                 // empty for every class
-    QString gradeNumber;               // n of the name table xmk<n>; empty when unknown
-    QString systemDatabase;            // path of the system database, which holds the name table
+    QList<SubjectRef> subjects; // the subjects to list, in list order (one, or every one)
+    bool allSubjects = false;   // a subject whose table cannot be read is then skipped
+    QString classCode;          // empty for every class
+    QString gradeNumber;        // n of the name table xmk<n>; empty when unknown
+    QString systemDatabase;     // path of the system database, which holds the name table
 };
 
 enum class AbsenteeResult {

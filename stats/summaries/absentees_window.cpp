@@ -94,14 +94,9 @@ QWidget *TFormQKWJ::buildResultPage() {
 void TFormQKWJ::FormShow() {
     Tdm &dm = Tdm::instance();
     fillGradeNames(ComboBoxnj);
-    dm.KMZD->close();
-    dm.KMZD->open();
-    for (int r = 0; r < dm.KMZD->rowCount(); ++r) {
-        dm.KMZD->setCurrentRow(r);
-        m_subjects.append({dm.KMZD->text(QStringLiteral("KMID")).trimmed(),
-                           dm.KMZD->text(QStringLiteral("KMName")).trimmed()});
-        ComboBoxkm->addItem(m_subjects.last().kmname);
-    }
+    m_subjects = subjectList(dm.sysdb());
+    for (const SubjectRef &s : std::as_const(m_subjects))
+        ComboBoxkm->addItem(s.name);
     ComboBoxkm->addItem(AllSubjects);
     ComboBoxkm->setCurrentIndex(-1);
 }
@@ -116,14 +111,6 @@ void TFormQKWJ::ComboBoxnjChange() {
     m_gradeNumber = GetComboNJID(ComboBoxnj);
 }
 
-QString TFormQKWJ::subjectCode(const QString &name) const {
-    for (const AbsenteeSubject &s : m_subjects) {
-        if (s.kmname == name)
-            return s.kmID;
-    }
-    return {};
-}
-
 void TFormQKWJ::ComboBoxkmChange() {
     if (ComboBoxnj->currentText().isEmpty()) {
         ComboBoxkm->setCurrentIndex(-1);
@@ -134,7 +121,7 @@ void TFormQKWJ::ComboBoxkmChange() {
     const QString name = ComboBoxkm->currentText();
     if (name == AllSubjects)
         return;
-    const QString code = subjectCode(name);
+    const QString code = findSubject(m_subjects, name).value_or(SubjectRef{}).code;
     if (!sql::isCode(code) || !TableExists(tables::score(code))) {
         Prompt::instance().information(QStringLiteral("无该科目成绩数据！"));
         ComboBoxkm->setCurrentIndex(-1);
@@ -159,8 +146,8 @@ void TFormQKWJ::PageControl1Change(int index) {
         return;
     AbsenteeRequest request;
     request.allSubjects = ComboBoxkm->currentText() == AllSubjects;
-    for (const AbsenteeSubject &s : m_subjects) {
-        if (request.allSubjects || s.kmname == ComboBoxkm->currentText())
+    for (const SubjectRef &s : std::as_const(m_subjects)) {
+        if (request.allSubjects || s.name == ComboBoxkm->currentText())
             request.subjects.append(s);
     }
     if (!request.allSubjects && request.subjects.size() > 1)

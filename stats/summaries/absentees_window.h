@@ -25,7 +25,6 @@ private:
     void PageControl1Change(int index);
     void BitBtn2Click();
     void BitBtn3Click();
-    QString subjectCode(const QString &name) const;
 
     QTabWidget *PageControl1 = nullptr;
     QComboBox *ComboBoxnj = nullptr;
@@ -33,6 +32,6 @@ private:
     QComboBox *ComboBoxbj = nullptr;
     QTableView *DBGridEh1 = nullptr;
     QSqlQueryModel *m_model = nullptr;
-    QVector<AbsenteeSubject> m_subjects;
+    QList<SubjectRef> m_subjects;
     QString m_gradeNumber;
 };

@@ -32,15 +32,15 @@ QString mergedColumn(const QString &kmid) {
     return QStringLiteral("km") + kmid + QStringLiteral("_zcj");
 }
 
-QVector<Tkm> mergedSubjects(const QSqlDatabase &grade, const QVector<Tkm> &subjects) {
+QList<SubjectRef> mergedSubjects(const QSqlDatabase &grade, const QList<SubjectRef> &subjects) {
     QSqlQuery q = sql::exec(grade, QStringLiteral("select * from zcj where 0"));
     const QSqlRecord record = q.record();
     QStringList columns;
     for (int i = 0; i < record.count(); ++i)
         columns << record.fieldName(i);
-    QVector<Tkm> merged;
-    for (const Tkm &s : subjects) {
-        if (columns.contains(mergedColumn(s.kmid), Qt::CaseSensitive))
+    QList<SubjectRef> merged;
+    for (const SubjectRef &s : subjects) {
+        if (columns.contains(mergedColumn(s.code), Qt::CaseSensitive))
             merged.append(s);
     }
     return merged;
@@ -55,13 +55,13 @@ QVariantList summaryClasses(const QSqlDatabase &grade) {
     return classes;
 }
 
-void rebuildBjzh(const QSqlDatabase &grade, const QVector<Tkm> &merged) {
+void rebuildBjzh(const QSqlDatabase &grade, const QList<SubjectRef> &merged) {
     if (merged.isEmpty())
         throw AppError(SummaryCreateFailed);
     QString columns;
-    for (const Tkm &s : merged) {
-        columns += QLatin1Char(',') + sql::quoteIdent(s.kmname) + QStringLiteral(" double,") +
-                   sql::quoteIdent(s.kmname + RankSuffix) + QStringLiteral(" integer");
+    for (const SubjectRef &s : merged) {
+        columns += QLatin1Char(',') + sql::quoteIdent(s.name) + QStringLiteral(" double,") +
+                   sql::quoteIdent(s.name + RankSuffix) + QStringLiteral(" integer");
     }
     try {
         sql::Transaction transaction(grade);
@@ -77,7 +77,7 @@ void rebuildBjzh(const QSqlDatabase &grade, const QVector<Tkm> &merged) {
     }
 }
 
-bool fillBjzh(const QSqlDatabase &grade, const QVector<Tkm> &merged) {
+bool fillBjzh(const QSqlDatabase &grade, const QList<SubjectRef> &merged) {
     if (sql::scalar(grade, QStringLiteral("select count(*) from bjzh")).toInt() > 0)
         return false;
     const QVariantList classes = summaryClasses(grade);
@@ -85,8 +85,8 @@ bool fillBjzh(const QSqlDatabase &grade, const QVector<Tkm> &merged) {
     // One read of zcj, grouped by class code in memory. Rows without a class code belong to no
     // class: the class of a missing code is compared by equality and so meets no row.
     QString select = QStringLiteral("select bjdm, zcj");
-    for (const Tkm &s : merged)
-        select += QLatin1Char(',') + sql::quoteIdent(mergedColumn(s.kmid));
+    for (const SubjectRef &s : merged)
+        select += QLatin1Char(',') + sql::quoteIdent(mergedColumn(s.code));
     QSqlQuery q = sql::exec(grade, select + QStringLiteral(" from zcj where bjdm is not null"));
     QHash<QString, ClassValues> byClass;
     while (q.next()) {
@@ -124,9 +124,9 @@ bool fillBjzh(const QSqlDatabase &grade, const QVector<Tkm> &merged) {
                       QLatin1Char(',') + sql::quoteIdent(AverageColumn) + QLatin1Char(',') +
                       sql::quoteIdent(RankColumn);
     QString marks = QStringLiteral("?,?,?,?");
-    for (const Tkm &s : merged) {
-        columns += QLatin1Char(',') + sql::quoteIdent(s.kmname) + QLatin1Char(',') +
-                   sql::quoteIdent(s.kmname + RankSuffix);
+    for (const SubjectRef &s : merged) {
+        columns += QLatin1Char(',') + sql::quoteIdent(s.name) + QLatin1Char(',') +
+                   sql::quoteIdent(s.name + RankSuffix);
         marks += QStringLiteral(",?,?");
     }
     sql::Transaction transaction(grade);

@@ -93,14 +93,7 @@ QWidget *TFormBJZH::buildDataPage() {
 void TFormBJZH::FormShow() {
     Tdm &dm = Tdm::instance();
     fillGradeNames(ComboBoxNJ);
-    m_subjects.clear();
-    dm.KMZD->close();
-    dm.KMZD->open();
-    for (int r = 0; r < dm.KMZD->rowCount(); ++r) {
-        dm.KMZD->setCurrentRow(r);
-        m_subjects.append(
-            {dm.KMZD->text(QStringLiteral("KMID")).trimmed(), dm.KMZD->text(QStringLiteral("KMName"))});
-    }
+    m_subjects = subjectList(dm.sysdb());
 }
 
 void TFormBJZH::ComboBoxNJChange() {

@@ -30,7 +30,7 @@ private:
     QComboBox *ComboBoxNJ = nullptr;
     QTableView *DBGridEh1 = nullptr;
     QSqlQueryModel *m_model = nullptr;
-    QVector<Tkm> m_subjects;
-    QVector<Tkm> m_merged;
+    QList<SubjectRef> m_subjects;
+    QList<SubjectRef> m_merged;
     bool m_hasTotal = false;
 };

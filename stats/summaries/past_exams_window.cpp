@@ -269,13 +269,10 @@ void TFormLCCJBJ::comboxinit() {
     ComboBox2->addItem(TotalEntry);
     CHListKM->clear();
     addCheckable(CHListKM, TotalEntry);
-    dm.KMZD->close();
-    dm.KMZD->open();
-    for (int r = 0; r < dm.KMZD->rowCount(); ++r) {
-        dm.KMZD->setCurrentRow(r);
-        m_subjects.append({dm.KMZD->text(u"KMID"_s).trimmed(), dm.KMZD->text(u"KMName"_s)});
-        ComboBox2->addItem(m_subjects.last().kmname);
-        addCheckable(CHListKM, m_subjects.last().kmname);
+    m_subjects = subjectList(dm.sysdb());
+    for (const SubjectRef &s : std::as_const(m_subjects)) {
+        ComboBox2->addItem(s.name);
+        addCheckable(CHListKM, s.name);
     }
     ComboBox2->setCurrentIndex(-1);
 }
@@ -346,14 +343,6 @@ bool TFormLCCJBJ::scopeChecked() {
     return true;
 }
 
-QString TFormLCCJBJ::subjectCode(const QString &name) const {
-    for (const Tkm &s : m_subjects) {
-        if (s.kmname == name)
-            return s.kmid;
-    }
-    return {};
-}
-
 void TFormLCCJBJ::ComboBox2Change() {
     if (ComboBoxNJ->currentText().isEmpty() || m_gradeNumber.isEmpty()) {
         ComboBox2->setCurrentIndex(-1);
@@ -368,7 +357,9 @@ void TFormLCCJBJ::ComboBox2Change() {
     request.gradeNumber = m_gradeNumber;
     request.exams = checkedTexts(CheckListBox1);
     request.entry = ComboBox2->currentText();
-    request.kmid = request.entry == TotalEntry ? QString() : subjectCode(request.entry);
+    request.kmid = request.entry == TotalEntry
+                       ? QString()
+                       : findSubject(m_subjects, request.entry).value_or(SubjectRef{}).code;
     request.scope = scope();
     request.code = scopeCode();
     report::ChartData shown = DBChart1->data();
@@ -417,7 +408,7 @@ void TFormLCCJBJ::BitBtn5Click() {
         if (name == TotalEntry) {
             m_reportSubjects.append({tables::Total, TotalEntry});
         } else {
-            const QString code = subjectCode(name);
+            const QString code = findSubject(m_subjects, name).value_or(SubjectRef{}).code;
             if (sql::isCode(code))
                 m_reportSubjects.append({tables::score(code), name});
         }

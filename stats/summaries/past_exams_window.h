@@ -37,7 +37,6 @@ private:
     bool scopeChecked();
     ChartScope scope() const;
     QString scopeCode() const;
-    QString subjectCode(const QString &name) const;
     void ComboBox2Change();
     void BitBtn2Click();
     void ComboBox1Change();
@@ -73,7 +72,7 @@ private:
     QSqlQueryModel *m_model = nullptr;
     QSortFilterProxyModel *m_sorted = nullptr;
 
-    QVector<Tkm> m_subjects;
+    QList<SubjectRef> m_subjects;
     QString m_gradeNumber;
     QVector<ReportExam> m_exams;
     QVector<ReportSubject> m_reportSubjects;

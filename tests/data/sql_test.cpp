@@ -1,4 +1,5 @@
 #include "data/sql.h"
+#include "tests/support/test_db.h"
 
 #include <QSqlDatabase>
 #include <QTemporaryDir>
@@ -23,19 +24,10 @@ TEST(Sql, CodeTablesAcceptDigitsOnly) {
 
 class SqlDb : public ::testing::Test {
 protected:
-    void SetUp() override {
-        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sqltest"));
-        db.setDatabaseName(dir.filePath(QStringLiteral("t.db")));
-        ASSERT_TRUE(db.open());
-        sql::exec(db, QStringLiteral("CREATE TABLE t(v TEXT)"));
-    }
-    void TearDown() override {
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("sqltest"));
-    }
+    void SetUp() override { sql::exec(db, QStringLiteral("CREATE TABLE t(v TEXT)")); }
     QTemporaryDir dir;
-    QSqlDatabase db;
+    TestDb file{dir.filePath(QStringLiteral("t.db"))};
+    QSqlDatabase db = file.db();
 };
 
 TEST_F(SqlDb, LikeEscapeMatchesTheTypedTextLiterally) {

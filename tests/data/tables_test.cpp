@@ -1,5 +1,6 @@
 #include "data/sql.h"
 #include "data/tables.h"
+#include "tests/support/test_db.h"
 
 #include <QSqlDatabase>
 #include <QTemporaryDir>
@@ -38,18 +39,9 @@ TEST(Tables, KeyTablesExistForPapersAAndBOnly) {
 
 class HasTable : public ::testing::Test {
 protected:
-    void SetUp() override {
-        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tablestest"));
-        db.setDatabaseName(dir.filePath(QStringLiteral("t.db")));
-        ASSERT_TRUE(db.open());
-    }
-    void TearDown() override {
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("tablestest"));
-    }
     QTemporaryDir dir;
-    QSqlDatabase db;
+    TestDb file{dir.filePath(QStringLiteral("t.db"))};
+    QSqlDatabase db = file.db();
 };
 
 TEST_F(HasTable, FindsTablesViewsAndTemporaryTablesIgnoringCase) {
@@ -68,14 +60,7 @@ TEST_F(HasTable, FindsTablesViewsAndTemporaryTablesIgnoringCase) {
 
 TEST_F(HasTable, WithASchemaLooksInThatAttachedDatabaseOnly) {
     const QString other = dir.filePath(QStringLiteral("other.db"));
-    {
-        QSqlDatabase o = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tablesother"));
-        o.setDatabaseName(other);
-        ASSERT_TRUE(o.open());
-        sql::exec(o, QStringLiteral("CREATE TABLE Xmk1(kh TEXT)"));
-        o.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("tablesother"));
+    TestDb(other).exec(QStringLiteral("CREATE TABLE Xmk1(kh TEXT)"));
     sql::exec(db, QStringLiteral("CREATE TABLE cj1(kh TEXT)"));
     const sql::Attachment attached(db, other, QStringLiteral("sys"));
     EXPECT_TRUE(hasTable(db, tables::names(QStringLiteral("1")), QStringLiteral("sys")));

@@ -218,6 +218,39 @@ TEST_F(DataTest, FindGradeGivesCodeAndNumberOfOneRow) {
     EXPECT_FALSE(findGrade(QStringLiteral("高四")));
 }
 
+TEST_F(DataTest, SubjectListReadsEverySubjectTrimmedInStoredOrder) {
+    // Stored order, not code order; codes and names trimmed; the combined-paper flag kept.
+    runQuery(sysdb(), QStringLiteral("insert into KMZD (KMID, KMName, TFKM) values (5, ' 语文 ', 0), "
+                                     "(2, '理综', 1), (3, '数学', null)"));
+    const QList<SubjectRef> expected{{QStringLiteral("5"), QStringLiteral("语文"), false},
+                                     {QStringLiteral("2"), QStringLiteral("理综"), true},
+                                     {QStringLiteral("3"), QStringLiteral("数学"), false}};
+    EXPECT_EQ(subjectList(sysdb()), expected);
+}
+
+TEST_F(DataTest, FindSubjectComparesTrimmedNamesAndTakesTheFirstInStoredOrder) {
+    runQuery(sysdb(), QStringLiteral("insert into KMZD (KMID, KMName, TFKM) values (3, '数学  ', 0), "
+                                     "(4, '语文', 1), (1, '数学', 0)"));
+    const struct {
+        const char *name;
+        const char *code; // nullptr: no subject
+    } cases[] = {{"数学", "3"}, {" 语文 ", "4"}, {"语文", "4"}, {"英语", nullptr}, {"", nullptr}};
+    const QList<SubjectRef> list = subjectList(sysdb());
+    for (const auto &c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        for (const std::optional<SubjectRef> &found : {findSubject(sysdb(), name), findSubject(list, name)}) {
+            ASSERT_EQ(found.has_value(), c.code != nullptr) << c.name;
+            if (found) {
+                EXPECT_EQ(found->code, QString::fromLatin1(c.code)) << c.name;
+            }
+        }
+    }
+    const std::optional<SubjectRef> combined = findSubject(sysdb(), QStringLiteral("语文"));
+    ASSERT_TRUE(combined);
+    EXPECT_EQ(combined->name, QStringLiteral("语文"));
+    EXPECT_TRUE(combined->combined);
+}
+
 TEST_F(DataTest, CreateXMKTableMakesTableAndUniqueIndex) {
     ASSERT_TRUE(CreateXMKTable(QStringLiteral("3")));
     EXPECT_TRUE(SysTableExists(QStringLiteral("XMK3")));

@@ -165,6 +165,14 @@ TEST(GridPrintWhole, ManyColumnsPrintInPartsRepeatingTheExamNumber) {
     QTemporaryDir dir;
     const QString text = pdfOf(doc, dir);
     EXPECT_FALSE(text.contains(QChar(0x2026)));
+    // Every title ("第41部分164至167题", wrapped in its cell) whole too.
+    QList<int> sections;
+    for (const GridColumn &column : grid.columns) {
+        grid.model.setHeaderData(column.section, Qt::Horizontal, column.title);
+        sections.append(column.section);
+    }
+    EXPECT_EQ(textsNotWholeInPdf(grid.model, sections, dir.filePath(QStringLiteral("grid.pdf"))),
+              QStringList{});
     const QStringList words = tokens(text);
     for (int r = 0; r < grid.model.rowCount(); ++r) {
         EXPECT_EQ(words.count(grid.model.data(grid.model.index(r, 0)).toString()), doc.parts.size());

@@ -426,17 +426,23 @@ TEST(ReportPreview, ShowsEveryPageAndSavesAPdfThroughThePrompt) {
     EXPECT_TRUE(pdfText(path).contains(QStringLiteral("成绩表")));
 }
 
-} // namespace
-
-// A page laid out alone is the page the whole run lays out, for newspaper columns, parts and a
-// summary; the visit of every page sees them all in order and stops when asked.
-TEST(PageIndex, EachPageAloneIsThePageOfTheWholeRun) {
-    Document doc = numberedLines(300);
+// count numbered lines in two newspaper columns, then a 30 mm summary band.
+Document twoColumnsWithSummary(int count) {
+    Document doc = numberedLines(count);
     doc.columns = 2;
     Band summary;
     summary.height = 30;
     summary.text(QRectF(0, 0, 100, 8), QStringLiteral("合计"));
     doc.summary.append(summary);
+    return doc;
+}
+
+} // namespace
+
+// A page laid out alone is the page the whole run lays out, for newspaper columns, parts and a
+// summary; the visit of every page sees them all in order and stops when asked.
+TEST(PageIndex, EachPageAloneIsThePageOfTheWholeRun) {
+    Document doc = twoColumnsWithSummary(300);
     Document parted = numberedLines(0);
     for (int p = 0; p < 3; ++p) {
         report::Part part;
@@ -470,12 +476,7 @@ TEST(PageIndex, EachPageAloneIsThePageOfTheWholeRun) {
 // Lines made as their pages are laid out print exactly as the same lines held: after the held ones,
 // in two columns, with the summary after the last; only the lines of the pages laid out are made.
 TEST(PageIndex, MadeLinesPrintAsHeldLines) {
-    Document held = numberedLines(300);
-    held.columns = 2;
-    Band summary;
-    summary.height = 30;
-    summary.text(QRectF(0, 0, 100, 8), QStringLiteral("合计"));
-    held.summary.append(summary);
+    const Document held = twoColumnsWithSummary(300);
     Document made = held;
     const QList<Band> all = held.lines;
     made.lines = all.mid(0, 20);

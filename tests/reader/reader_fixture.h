@@ -59,6 +59,13 @@ public:
     QList<bool> answers;
     int starts = 0;
     std::function<void(const QString &)> onRecord;
+    std::function<void()> onCardRequested;
+
+    bool worksWhileFeeding() const override { return bool(onCardRequested); }
+    void cardRequested() override {
+        if (onCardRequested)
+            onCardRequested();
+    }
 };
 
 // Events that keep every box; can ask to stop after a number of cards.

@@ -6,6 +6,9 @@
 
 #include <QFile>
 
+#include <condition_variable>
+#include <mutex>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -230,6 +233,55 @@ TEST_F(ReaderRunTest, CommandsOfAMarkingRunOverTheLink) {
     EXPECT_EQ(handler.records.size(), 2);
     EXPECT_EQ(outcome.end, End::HopperEmpty);
     EXPECT_EQ(pauses.pauses, (QList<int>{100, 100, 100, 100}));
+}
+
+// Passes commands on to a scripted reader; a card request does not go out before the handler has
+// been told that it was made, so the request and the handler's work run at the same time (a
+// request made before the handler heard of it waits in vain and is counted as not overlapped).
+class OverlapCheckingTransport final : public DriverTransport {
+public:
+    explicit OverlapCheckingTransport(ScriptedTransport &inner) : m_inner(inner) {}
+    void send(const QByteArray &command) override {
+        if (command == "/ ") {
+            std::unique_lock lock(m_mutex);
+            overlapped +=
+                m_changed.wait_for(lock, std::chrono::seconds(2), [this] { return m_told; }) ? 1 : 0;
+            m_told = false;
+        }
+        m_inner.send(command);
+    }
+    QByteArray get() override { return m_inner.get(); }
+    void handlerTold() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_told = true;
+        }
+        m_changed.notify_all();
+    }
+    int overlapped = 0; // read once the run has ended
+
+private:
+    ScriptedTransport &m_inner;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_told = false;
+};
+
+TEST_F(ReaderRunTest, TheHandlerWorksWhileTheReaderFeedsTheRequestedCard) {
+    transport = ScriptedTransport({"OK " + rec1, "03", "OK " + rec2});
+    OverlapCheckingTransport overlapping(transport);
+    QList<qsizetype> recordsBefore; // records handed on when each request was made
+    handler.onCardRequested = [&] {
+        recordsBefore << handler.records.size();
+        overlapping.handlerTold();
+    };
+    ReaderSession session(overlapping, events);
+    session.setSleep(pauses.sleep());
+    const auto outcome = session.run({CardWindow::Marking, ReaderDriver::Scanlink, u"sx"_s, 1}, handler);
+    EXPECT_EQ(outcome.end, End::HopperEmpty);
+    EXPECT_EQ(recordsBefore, (QList<qsizetype>{0, 1, 1, 2}));
+    EXPECT_EQ(overlapping.overlapped, 4);
+    EXPECT_EQ(handler.records.size(), 2);
 }
 
 TEST_F(ReaderRunTest, RecordsKeepLeadingBlanksAndLoseTrailingOnes) {

@@ -69,7 +69,7 @@ protected:
         GradeMergeRequest r;
         r.subjects = subjectEntries(sys.db(), grade.db());
         for (Tkmsz &s : r.subjects)
-            s.chosen = chosen.contains(s.KMID);
+            s.chosen = chosen.contains(s.code);
         r.gradeName = QStringLiteral("一年级");
         r.gradeNumber = QStringLiteral("1");
         r.systemDatabase = home.sysdataPath();
@@ -99,7 +99,7 @@ TEST_F(GradeMergeTest, SubjectEntriesFollowKMZD) {
     ASSERT_EQ(entries.size(), 5);
     QStringList shown;
     for (const Tkmsz &e : entries)
-        shown << e.KMID + e.KMname + (e.TFkm ? u"*"_s : u""_s) + (e.exists ? u"+"_s : u"-"_s);
+        shown << e.code + e.name + (e.combined ? u"*"_s : u""_s) + (e.exists ? u"+"_s : u"-"_s);
     EXPECT_EQ(shown, (QStringList{u"0语文+"_s, u"1数学+"_s, u"2英语+"_s, u"3综合*+"_s, u"4物理-"_s}));
 }
 

@@ -237,6 +237,14 @@ TEST_F(CombinedPaper, FillsAndRanksEachSubSubjectTable) {
                                             u"0102003|02|0||0|0|~|3|1"_s}));
     EXPECT_EQ(scores(), (QStringList{u"0101001|01|12|72|1|1"_s, u"0101002|01|12|18|2|2"_s,
                                      u"0102003|02|4|4|3|1"_s, u"0102004|~|0|0|4|~"_s}));
+    // Each table keeps its index of totals, also one filled from empty.
+    for (const QString &table : {u"cj5"_s, u"cj6"_s}) {
+        EXPECT_EQ(
+            g.rows(u"select name, lower(sql) from sqlite_master where type = 'index' and tbl_name = '"_s +
+                   table + u"' and sql is not null"_s),
+            QStringList{table + u"_zcj|create index "_s + table + u"_zcj on "_s + table + u" (zcj)"_s})
+            << table.toStdString();
+    }
 }
 
 TEST_F(CombinedPaper, RescoringReplacesOnlyTheRowsItWrote) {

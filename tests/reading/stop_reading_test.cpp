@@ -1,6 +1,7 @@
 // Stopping a reading run from its window: Esc or the close button, pressed while cards are read,
 // ask whether to stop after the current card. The runs go through the real link library against
-// the simulated reader; the key press or click arrives while the second card is being stored.
+// the simulated reader; the key press or click arrives while the second card is fed and stored (the
+// window shows a card while the reader feeds the next).
 #include "marking_fixture.h"
 #include "tests/support/choose_item.h"
 #include "tests/support/named_child.h"
@@ -85,7 +86,7 @@ TEST_P(MarkingStop, StopsAfterTheCurrentCardWhenTheUserAgrees) {
     QSignalSpy finished(window.get(), &QDialog::finished);
     auto *kh = window->findChild<QLineEdit *>(u"EditKH"_s);
     QObject::connect(kh, &QLineEdit::textChanged, window.get(), [&](const QString &t) {
-        if (t == QStringLiteral("0101002"))
+        if (t == QStringLiteral("0101001"))
             press(*window, c.press, "BitBtn1");
     });
     for (int i = 0; i < c.questionsAsked; ++i)

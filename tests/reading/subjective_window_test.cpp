@@ -55,6 +55,18 @@ protected:
                      {u"0101001|01|40|~|40"_s, u"0101002|01|50|~|50"_s, u"0102001|02|30|~|30"_s,
                       u"0102002|02|45|~|45"_s});
     }
+    // The score rows, and score cards in the layout "B/" waiting in the simulated reader's deck,
+    // one card a line: the deck file the reader is started with.
+    QString scoreCardDeck(const QStringList &cards) {
+        scoreRows();
+        sql::exec(world.dm->sysdb(),
+                  QStringLiteral("update OMRLX set omrlx = 'scanlink.dll', omrID = 2, speed = 1"));
+        world.home.writeFile(QStringLiteral("formatfile/dlk.txt"), "\"B/\"\n");
+        QString deck;
+        for (const QString &card : cards)
+            deck += card + QLatin1Char('\n');
+        return world.home.writeFile(QStringLiteral("deck.txt"), deck.toLatin1());
+    }
 
     WindowWorld world;
     std::unique_ptr<TFormZGFDL> window;
@@ -109,16 +121,9 @@ TEST_F(SubjectiveWindowTest, SubjectsNeedAGradeAndScoreRows) {
 }
 
 TEST_F(SubjectiveWindowTest, ReadsScoreCardsAndMergesThem) {
-    scoreRows();
-    sql::exec(world.dm->sysdb(),
-              QStringLiteral("update OMRLX set omrlx = 'scanlink.dll', omrID = 2, speed = 1"));
-    world.home.writeFile(QStringLiteral("formatfile/dlk.txt"), "\"B/\"\n");
     const QString deck =
-        world.home.writeFile(QStringLiteral("deck.txt"),
-                             (scoreCard(u"0101001"_s, {u".45"_s, u"B05"_s}) + QLatin1Char('\n') +
-                              scoreCard(u"01.2001"_s, {u".10"_s}) + QLatin1Char('\n') +
-                              scoreCard(u"0102001"_s, {u".50"_s, u"A99"_s, u".07"_s}) + QLatin1Char('\n'))
-                                 .toLatin1());
+        scoreCardDeck({scoreCard(u"0101001"_s, {u".45"_s, u"B05"_s}), scoreCard(u"01.2001"_s, {u".10"_s}),
+                       scoreCard(u"0102001"_s, {u".50"_s, u"A99"_s, u".07"_s})});
     SimulatedReaderProcess reader(deck);
 
     open();
@@ -161,15 +166,9 @@ TEST_F(SubjectiveWindowTest, ReadsScoreCardsAndMergesThem) {
 // Return at the question about a card read twice answers its default, Cancel: the score stored
 // from the first card stays, and the run goes on with the next card.
 TEST_F(SubjectiveWindowTest, ReturnAtTheOverwriteQuestionKeepsTheStoredScore) {
-    scoreRows();
-    sql::exec(world.dm->sysdb(),
-              QStringLiteral("update OMRLX set omrlx = 'scanlink.dll', omrID = 2, speed = 1"));
-    world.home.writeFile(QStringLiteral("formatfile/dlk.txt"), "\"B/\"\n");
-    const QString deck = world.home.writeFile(QStringLiteral("deck.txt"),
-                                              (scoreCard(u"0101001"_s, {u".45"_s}) + QLatin1Char('\n') +
-                                               scoreCard(u"0101001"_s, {u".30"_s}) + QLatin1Char('\n') +
-                                               scoreCard(u"0102001"_s, {u".50"_s}) + QLatin1Char('\n'))
-                                                  .toLatin1());
+    const QString deck =
+        scoreCardDeck({scoreCard(u"0101001"_s, {u".45"_s}), scoreCard(u"0101001"_s, {u".30"_s}),
+                       scoreCard(u"0102001"_s, {u".50"_s})});
     SimulatedReaderProcess reader(deck);
     open();
     chooseMaths();
@@ -184,15 +183,9 @@ TEST_F(SubjectiveWindowTest, ReturnAtTheOverwriteQuestionKeepsTheStoredScore) {
 // The close button while score cards are read asks whether to stop; yes stops once the card in
 // hand is stored, and the window closes when the run has ended.
 TEST_F(SubjectiveWindowTest, CloseDuringARunStopsItAndThenCloses) {
-    scoreRows();
-    sql::exec(world.dm->sysdb(),
-              QStringLiteral("update OMRLX set omrlx = 'scanlink.dll', omrID = 2, speed = 1"));
-    world.home.writeFile(QStringLiteral("formatfile/dlk.txt"), "\"B/\"\n");
-    const QString deck = world.home.writeFile(QStringLiteral("deck.txt"),
-                                              (scoreCard(u"0101001"_s, {u".45"_s}) + QLatin1Char('\n') +
-                                               scoreCard(u"0101002"_s, {u".10"_s}) + QLatin1Char('\n') +
-                                               scoreCard(u"0102001"_s, {u".50"_s}) + QLatin1Char('\n'))
-                                                  .toLatin1());
+    const QString deck =
+        scoreCardDeck({scoreCard(u"0101001"_s, {u".45"_s}), scoreCard(u"0101002"_s, {u".10"_s}),
+                       scoreCard(u"0102001"_s, {u".50"_s})});
     SimulatedReaderProcess reader(deck);
     open();
     window->show();

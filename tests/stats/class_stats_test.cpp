@@ -64,9 +64,9 @@ protected:
 
 // ---- class summary ----
 
-const QVector<Tkm> Subjects = {{QStringLiteral("1"), QStringLiteral("语文")},
-                               {QStringLiteral("2"), QStringLiteral("数学")},
-                               {QStringLiteral("3"), QStringLiteral("英语")}};
+const QList<SubjectRef> Subjects = {{QStringLiteral("1"), QStringLiteral("语文")},
+                                    {QStringLiteral("2"), QStringLiteral("数学")},
+                                    {QStringLiteral("3"), QStringLiteral("英语")}};
 
 class ClassSummary : public ClassStats {
 protected:
@@ -87,17 +87,17 @@ protected:
                 QStringLiteral("insert into zcj (kh, bjdm, zcj, km1_zcj, km2_zcj) values (?, ?, ?, ?, ?)"),
                 e);
     }
-    QVector<Tkm> rebuild() {
-        const QVector<Tkm> merged = mergedSubjects(grade(), Subjects);
+    QList<SubjectRef> rebuild() {
+        const QList<SubjectRef> merged = mergedSubjects(grade(), Subjects);
         rebuildBjzh(grade(), merged);
         return merged;
     }
 };
 
 TEST_F(ClassSummary, GoldenTable) {
-    const QVector<Tkm> merged = rebuild();
+    const QList<SubjectRef> merged = rebuild();
     ASSERT_EQ(merged.size(), 2);
-    EXPECT_EQ(merged[1].kmname, QStringLiteral("数学"));
+    EXPECT_EQ(merged[1].name, QStringLiteral("数学"));
     ASSERT_TRUE(fillBjzh(grade(), merged));
     // Averages of exactly half a hundredth go to the even hundredth (170.125 → 170.12, 170.375 →
     // 170.38, 85.125 → 85.12, 85.375 → 85.38); equal averages share a rank and the next takes 3 (语文)
@@ -112,7 +112,7 @@ TEST_F(ClassSummary, GoldenTable) {
 }
 
 TEST_F(ClassSummary, FilledOnceUntilTheGradeIsChosenAgain) {
-    QVector<Tkm> merged = rebuild();
+    QList<SubjectRef> merged = rebuild();
     ASSERT_TRUE(fillBjzh(grade(), merged));
     run(grade(), QStringLiteral("insert into zcj (kh, bjdm, zcj) values ('08', '04', 100)"));
     EXPECT_FALSE(fillBjzh(grade(), merged));

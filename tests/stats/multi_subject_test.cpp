@@ -36,9 +36,9 @@ protected:
         dbs.exec(QStringLiteral("insert into cj%1 (kh, bjdm, zcj, njmc, bjmc) values (?, ?, ?, ?, ?)").arg(k),
                  {kh, bjdm, zcj, njmc, bjmc});
     }
-    const QList<Subject> ticked{{QStringLiteral("1"), QStringLiteral("数学"), false},
-                                {QStringLiteral("2"), QStringLiteral("语文"), false},
-                                {QStringLiteral("3"), QStringLiteral("理综"), true}};
+    const QList<SubjectRef> ticked{{QStringLiteral("1"), QStringLiteral("数学"), false},
+                                   {QStringLiteral("2"), QStringLiteral("语文"), false},
+                                   {QStringLiteral("3"), QStringLiteral("理综"), true}};
     SubjectDbs dbs;
 };
 
@@ -164,6 +164,27 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &c) { return std::string(c.param.name); });
 
 // Band limits sum the full marks of subjects that count in a total.
+TEST(MultiColumns, CaptionsAndFieldsOfTheTableAndItsStandardScores) {
+    const QList<SubjectRef> listed{{QStringLiteral("1"), QStringLiteral("数学"), false},
+                                   {QStringLiteral("4"), QStringLiteral("理综"), true}};
+    const State state = makeState(QStringLiteral("初一"), listed, {listed[1]}, false, {}, Order::ExamNumber);
+    EXPECT_EQ(
+        state.columnNames().join(u','),
+        QStringLiteral("考号,姓名,备注,班级,总成绩,数学,数学级名次,数学班名次,理综,理综级名次,理综班名次"));
+    EXPECT_EQ(
+        state.sources().join(u','),
+        QStringLiteral("kh,xm,BZ,bjdm,zcj,\"km1_zcj\",\"km1_njmc\",\"km1_bjmc\",\"km4_zcj\",\"km4_njmc\","
+                       "\"km4_bjmc\""));
+    QStringList standard;
+    for (const auto &[field, title] : standardColumns(state))
+        standard << field + u'=' + title;
+    EXPECT_EQ(
+        standard.join(u','),
+        QStringLiteral("kh=考号,xm=姓名,bjdm=班级,zcj=总成绩|成绩,njmc=总成绩|年级名次,bjmc=总成绩|班级名次,"
+                       "njbzf=总成绩|年级标准分,bjbzf=总成绩|班级标准分,km4_zcj=理综|成绩,"
+                       "km4_njbzf=理综|年级标准分,km4_bjbzf=理综|班级标准分"));
+}
+
 TEST_F(Subset, FullMarkLeavesCombinedPapersOut) {
     dbs.exec(QStringLiteral(
         "insert into csk (kmmc, zfs) values ('数学', '150'), ('语文', '150'), ('理综', '300')"));
@@ -270,8 +291,8 @@ protected:
     }
     QStringList written() const { return dbs.rows(QStringLiteral("select * from zcjbzf order by rowid")); }
 
-    const QList<Subject> subjects{{QStringLiteral("1"), QStringLiteral("数学"), false},
-                                  {QStringLiteral("2"), QStringLiteral("语文"), false}};
+    const QList<SubjectRef> subjects{{QStringLiteral("1"), QStringLiteral("数学"), false},
+                                     {QStringLiteral("2"), QStringLiteral("语文"), false}};
     State state;
     SubjectDbs dbs;
 };

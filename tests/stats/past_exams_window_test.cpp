@@ -27,8 +27,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableView>
 #include <QSqlDatabase>
+#include <QTableView>
 #include <QValueAxis>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "data/data_functions.h"
 #include "data/paged_rows_model.h"
 #include "data/sql.h"
 #include "stats/scores/single_subject.h"
@@ -281,10 +282,11 @@ TEST(ClassPlace, FollowsTheElementsBeforeTheClass) {
 TEST(SubjectCode, LooksUpTheTrimmedName) {
     SubjectDbs dbs;
     dbs.execSys(QStringLiteral("insert into KMZD (KMID, KMName) values (3, '数学  '), (4, '语文')"));
-    EXPECT_EQ(subjectCodeByName(dbs.sys(), QStringLiteral("数学")).value_or(QString()), QStringLiteral("3"));
-    EXPECT_EQ(subjectCodeByName(dbs.sys(), QStringLiteral(" 语文 ")).value_or(QString()),
+    EXPECT_EQ(findSubject(dbs.sys(), QStringLiteral("数学")).value_or(SubjectRef{}).code,
+              QStringLiteral("3"));
+    EXPECT_EQ(findSubject(dbs.sys(), QStringLiteral(" 语文 ")).value_or(SubjectRef{}).code,
               QStringLiteral("4"));
-    EXPECT_FALSE(subjectCodeByName(dbs.sys(), QStringLiteral("英语")).has_value());
+    EXPECT_FALSE(findSubject(dbs.sys(), QStringLiteral("英语")).has_value());
 }
 
 // --- Titles ------------------------------------------------------------------------------------

@@ -21,11 +21,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -335,3 +337,43 @@ TEST_F(QueryWindow, LargeSubjectShowsItsFirstScreenWithoutReadingEveryRow) {
 }
 
 } // namespace
+
+// A list of thousands of examinees is read and laid out under a progress dialog: its Cancel ends the
+// printout with no preview and no box; left alone it reaches the preview with every examinee.
+TEST_F(QueryWindow, ALongListShowsProgressAndItsCancelStopsIt) {
+    openMaths();
+    const QString many =
+        QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 6000) ");
+    sys(many +
+        QStringLiteral("insert into xmk1 (kh, ksname) select printf('09%05d', i), '考生' || i from n"));
+    sql::exec(dm->gradedb(),
+              many + QStringLiteral("insert into cj1 (kh, bjdm, zcj, njmc, bjmc, gsbz) "
+                                    "select printf('09%05d', i), '09', i % 100, i, i, 'A卷' from n"));
+    choose("ComboBoxKM", 0);
+    child<QRadioButton>("RadioButton5")->click(); // the score list
+    bool sawProgress = false;
+    bool cancel = true;
+    QTimer poller;
+    poller.setInterval(1);
+    QObject::connect(&poller, &QTimer::timeout, [&] {
+        auto *dialog = window->findChild<QProgressDialog *>(QStringLiteral("ProgressDialog"));
+        if (!dialog || !dialog->isVisible())
+            return;
+        sawProgress = true;
+        if (cancel)
+            namedChild<QPushButton>(*dialog, "CancelButton")->click();
+    });
+    poller.start();
+    child<QPushButton>("Button1")->click();
+    EXPECT_TRUE(sawProgress);
+    EXPECT_TRUE(printed.isEmpty());
+    EXPECT_TRUE(prompt.texts().isEmpty());
+
+    sawProgress = false;
+    cancel = false;
+    child<QPushButton>("Button1")->click();
+    EXPECT_TRUE(sawProgress);
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_TRUE(printed[0].texts.contains(QStringLiteral("0906000")));
+    EXPECT_TRUE(prompt.texts().isEmpty());
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/print_to.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
