@@ -347,7 +347,8 @@ TEST(GridPrint, PrintsEveryRowUnderTheVisibleColumnsInVisualOrder) {
         ASSERT_TRUE(q.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
                                           "WHERE i < 700) INSERT INTO t SELECT printf('K%04d', i), "
                                           "'name' || i, i / 2.0 FROM n")));
-        auto *model = new QSqlQueryModel;
+        QSqlQueryModel rows; // declared before the view, so it outlives it
+        QSqlQueryModel *model = &rows;
         model->setQuery(QStringLiteral("SELECT kh, xm, zcj FROM t ORDER BY kh"), db);
         ASSERT_TRUE(model->canFetchMore());
         model->setHeaderData(0, Qt::Horizontal, QStringLiteral("考号"));
