@@ -8,6 +8,7 @@
 #include "tests/support/chart_pixels.h"
 #include "tests/support/named_child.h"
 #include "tests/support/preview_pdf.h"
+#include "tests/support/progress_dialog_watch.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/typing.h"
 
@@ -19,7 +20,6 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlQueryModel>
@@ -28,7 +28,6 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -184,21 +183,9 @@ TEST_F(StatisticsWindow, StoppedStandardScoresLeaveTableAndGridAsTheyWere) {
     dbs.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 40000) "
                             "insert into cj1 (kh, bjdm, zcj) select printf('M%06d', i), printf('%02d', i % "
                             "30), i % 150 from n"));
-    bool sawProgress = false;
-    bool cancel = true;
-    QTimer poller;
-    poller.setInterval(1);
-    QObject::connect(&poller, &QTimer::timeout, [&] {
-        auto *dialog = window->findChild<QProgressDialog *>(QStringLiteral("ProgressDialog"));
-        if (!dialog || !dialog->isVisible())
-            return;
-        sawProgress = true;
-        if (cancel)
-            namedChild<QPushButton>(*dialog, "CancelButton")->click();
-    });
-    poller.start();
+    ProgressDialogWatch progress(*window);
     child<QPushButton>("BitBtn8")->click();
-    EXPECT_TRUE(sawProgress);
+    EXPECT_TRUE(progress.seen);
     EXPECT_EQ(dbs.rows(table), before);
     model = child<QTableView>("DBGridEh2")->model();
     ASSERT_EQ(model->rowCount(), 4);
@@ -206,10 +193,10 @@ TEST_F(StatisticsWindow, StoppedStandardScoresLeaveTableAndGridAsTheyWere) {
     EXPECT_EQ(model->index(0, 4).data().toString(), before[0].section(u'|', 3, 3));
     EXPECT_TRUE(prompt.texts().isEmpty());
 
-    sawProgress = false;
-    cancel = false;
+    progress.seen = false;
+    progress.cancel = false;
     child<QPushButton>("BitBtn8")->click();
-    EXPECT_TRUE(sawProgress);
+    EXPECT_TRUE(progress.seen);
     EXPECT_EQ(dbs.rows(QStringLiteral("select count(*) from bzfdk")), QStringList{QStringLiteral("40004")});
     model = child<QTableView>("DBGridEh2")->model();
     EXPECT_GT(model->rowCount(), 4);
