@@ -1,7 +1,9 @@
 #include "stats/scores/single_subject.h"
 
 #include "data/sql.h"
+#include "data/sqlite_statement.h"
 #include "data/tables.h"
+#include "platform/long_run.h"
 
 #include <QSqlQuery>
 
@@ -52,14 +54,35 @@ ClassPlace classPlace(const QVector<TElement> &elements) {
 
 int completeScoreTable(const QSqlDatabase &gradedb, const QSqlDatabase &sysdb, const QString &kmid,
                        const QString &gradeNumber, const ClassPlace &place) {
+    LongRun quiet;
+    return *completeScoreTable(gradedb, sysdb, kmid, gradeNumber, place, quiet);
+}
+
+namespace {
+
+// SQLite's virtual-machine steps per registered examinee of the two statements, for their progress.
+constexpr qint64 CompletingStepsPerName = 40;
+constexpr int CompletingSteps = 100;
+
+} // namespace
+
+std::optional<int> completeScoreTable(const QSqlDatabase &gradedb, const QSqlDatabase &sysdb,
+                                      const QString &kmid, const QString &gradeNumber,
+                                      const ClassPlace &place, LongRun &run) {
     const QString names = tables::names(gradeNumber);
     if (!hasTable(sysdb, names))
         return 0;
+    run.setRange(0, CompletingSteps);
+    run.setValue(0);
+    const qint64 registered =
+        sql::scalar(sysdb, QStringLiteral("select max(rowid) from ") + sql::quoteIdent(names)).toLongLong();
     const QString cj = sql::quoteIdent(tables::score(kmid));
     const QString xmk = QStringLiteral("sysdata.") + sql::quoteIdent(names);
     // Attached before the transaction begins: SQLite attaches nothing inside one.
     const sql::Attachment attachment(gradedb, sysdb.databaseName(), QStringLiteral("sysdata"));
     sql::Transaction transaction(gradedb);
+    const sqlitedb::RunWatch watch(sqlitedb::handleOf(gradedb), run, 0, CompletingSteps - 1,
+                                   registered * CompletingStepsPerName / sqlitedb::RunWatch::Steps);
     // The class segment as scoring cuts it: NULL when the exam number ends before it.
     const QString classCode = place.isPlaced()
                                   ? QStringLiteral("case when length(x.kh) >= ? then substr(x.kh, ?, ?) end")
@@ -67,22 +90,33 @@ int completeScoreTable(const QSqlDatabase &gradedb, const QSqlDatabase &sysdb, c
     QVariantList values;
     if (place.isPlaced())
         values << place.start << place.start + 1 << place.length;
-    QSqlQuery insert = sql::exec(
-        gradedb,
-        QStringLiteral("insert into ") + cj + QStringLiteral(" (kh, xm, bjdm, zcj) select x.kh, x.ksname, ") +
-            classCode + QStringLiteral(", 0 from ") + xmk +
-            QStringLiteral(" x where x.kh is not null and not exists (select 1 from ") + cj +
-            QStringLiteral(" c where c.kh = x.kh)"),
-        values);
-    const int added = insert.numRowsAffected();
-    insert.finish();
-    // Only names that differ are written, so choosing a subject again rewrites nothing.
-    sql::exec(gradedb, QStringLiteral("update ") + cj + QStringLiteral(" set xm = (select x.ksname from ") +
-                           xmk + QStringLiteral(" x where x.kh = ") + cj +
-                           QStringLiteral(".kh) where exists (select 1 from ") + xmk +
-                           QStringLiteral(" x where x.kh = ") + cj +
-                           QStringLiteral(".kh and x.ksname is not ") + cj + QStringLiteral(".xm)"));
+    int added = 0;
+    try {
+        QSqlQuery insert =
+            sql::exec(gradedb,
+                      QStringLiteral("insert into ") + cj +
+                          QStringLiteral(" (kh, xm, bjdm, zcj) select x.kh, x.ksname, ") + classCode +
+                          QStringLiteral(", 0 from ") + xmk +
+                          QStringLiteral(" x where x.kh is not null and not exists (select 1 from ") + cj +
+                          QStringLiteral(" c where c.kh = x.kh)"),
+                      values);
+        added = insert.numRowsAffected();
+        insert.finish();
+        // Only names that differ are written, so choosing a subject again rewrites nothing.
+        sql::exec(gradedb, QStringLiteral("update ") + cj +
+                               QStringLiteral(" set xm = (select x.ksname from ") + xmk +
+                               QStringLiteral(" x where x.kh = ") + cj +
+                               QStringLiteral(".kh) where exists (select 1 from ") + xmk +
+                               QStringLiteral(" x where x.kh = ") + cj +
+                               QStringLiteral(".kh and x.ksname is not ") + cj + QStringLiteral(".xm)"));
+    } catch (const DbError &) {
+        // A stop interrupts the statement and the transaction rolls back: the table is as it was.
+        if (watch.stopped())
+            return std::nullopt;
+        throw;
+    }
     transaction.commit();
+    run.setValue(CompletingSteps);
     return added;
 }
 

@@ -11,6 +11,8 @@
 
 #include <optional>
 
+class LongRun;
+
 // The steps of the single-subject query: choosing a subject (which completes its score table),
 // the class list, and the queries that the range, the class choice, the order and the finds build.
 // Each builder returns a new query state; the window runs it and keeps it.
@@ -48,6 +50,10 @@ ClassPlace classPlace(const QVector<TElement> &elements);
 // transaction. Returns the number of rows added. Raises DbError; nothing is changed then.
 int completeScoreTable(const QSqlDatabase &gradedb, const QSqlDatabase &sysdb, const QString &kmid,
                        const QString &gradeNumber, const ClassPlace &place);
+// The same, showing its progress on run, which may stop it: nothing then, and the table as it was.
+std::optional<int> completeScoreTable(const QSqlDatabase &gradedb, const QSqlDatabase &sysdb,
+                                      const QString &kmid, const QString &gradeNumber,
+                                      const ClassPlace &place, LongRun &run);
 
 // The distinct non-blank class codes of the subject's score table, in code order. Raises DbError.
 QStringList subjectClassCodes(const QSqlDatabase &gradedb, const QString &kmid);

@@ -268,9 +268,19 @@ void TFormCJCLS::ComboBoxKMChange() {
     CListBoxBJ->clear();
     closeSubject();
     const QString gradeNumber = GetComboNJID(ComboBoxNJ);
-    if (!gradeNumber.isEmpty())
-        completeScoreTable(dm.gradedb(), dm.sysdb(), kmid, gradeNumber,
-                           classPlace(CreateElementArray(dm.sysdb())));
+    if (!gradeNumber.isEmpty()) {
+        std::optional<int> completed;
+        {
+            ProgressDialogRun run(this, windowTitle(), QStringLiteral("正在读取科目成绩，请稍候..."));
+            completed = completeScoreTable(dm.gradedb(), dm.sysdb(), kmid, gradeNumber,
+                                           classPlace(CreateElementArray(dm.sysdb())), run);
+        }
+        // Stopped: no subject is open, and its table is as it was.
+        if (!completed) {
+            ComboBoxKM->setCurrentIndex(-1);
+            return;
+        }
+    }
 
     SubjectQuery query;
     query.kmid = kmid;

@@ -3,11 +3,15 @@
 #include "data/sql.h"
 #include "stats/scores/single_subject.h"
 #include "tests/stats/subject_query_fixture.h"
+#include "tests/support/recording_run.h"
 
 #include <QAbstractItemModelTester>
+#include <QSet>
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -258,6 +262,37 @@ TEST_F(Absentees, WithoutANameTableNothingChanges) {
     EXPECT_EQ(completeScoreTable(dbs.grade(), dbs.sys(), QStringLiteral("1"), QStringLiteral("2"), {2, 2}),
               0);
     EXPECT_EQ(table().size(), 2);
+}
+
+// Completing a large grade shows its progress to the end; stopped halfway it leaves the score table
+// as it was, absentees and names alike.
+TEST_F(Absentees, ProgressToTheEndAndAStopChangesNothing) {
+    dbs.execSys(
+        QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 40000) "
+                       "insert into xmk1 select printf('05%06d', i), '考生' || i from n"));
+    dbs.exec(
+        QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 20000) "
+                       "insert into cj1 (kh, xm, bjdm, zcj) select printf('05%06d', i * 2), '旧名', '05', 60 "
+                       "from n"));
+    const QStringList before = table();
+    RecordingRun stopping;
+    stopping.cancelAfterValue(40);
+    EXPECT_EQ(
+        completeScoreTable(dbs.grade(), dbs.sys(), QStringLiteral("1"), QStringLiteral("1"), {}, stopping),
+        std::nullopt);
+    EXPECT_GE(stopping.values.last(), 40);
+    EXPECT_LT(stopping.values.last(), 60) << "stopped at the first step past 40";
+    EXPECT_EQ(table(), before);
+
+    RecordingRun run;
+    EXPECT_EQ(completeScoreTable(dbs.grade(), dbs.sys(), QStringLiteral("1"), QStringLiteral("1"), {}, run),
+              std::optional<int>(3 + 20000));
+    ASSERT_EQ(run.ranges, (QList<std::pair<int, int>>{{0, 100}}));
+    EXPECT_TRUE(std::is_sorted(run.values.cbegin(), run.values.cend()));
+    EXPECT_GE(QSet<int>(run.values.cbegin(), run.values.cend()).size(), 6) << "the bar moves";
+    EXPECT_GE(run.values.value(run.values.size() - 2), 75) << "and moves through both statements";
+    EXPECT_EQ(run.values.last(), 100);
+    EXPECT_EQ(dbs.rows(QStringLiteral("select count(*) from cj1 where xm = '旧名'")), list({"0"}));
 }
 
 TEST_F(Absentees, AFailingStatementChangesNothing) {

@@ -337,6 +337,31 @@ TEST_F(QueryWindow, LargeSubjectShowsItsFirstScreenWithoutReadingEveryRow) {
 
 } // namespace
 
+// Opening a subject of a large grade completes its table under a progress dialog: its Cancel leaves
+// the table as it was and no subject open, with no box; left alone it shows every examinee.
+TEST_F(QueryWindow, StoppingTheOpeningOfASubjectLeavesItsTableAsItWas) {
+    sys(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 40000) "
+                       "insert into xmk1 (kh, ksname) select printf('05%06d', i), '考生' || i from n"));
+    ProgressDialogWatch progress(*window);
+    openMaths();
+    EXPECT_TRUE(progress.seen);
+    const auto count = [this] {
+        return sql::scalar(dm->gradedb(), QStringLiteral("select count(*) from cj1")).toInt();
+    };
+    EXPECT_EQ(count(), 3);
+    EXPECT_EQ(child<QComboBox>("ComboBoxKM")->currentIndex(), -1);
+    EXPECT_EQ(window->rows().rowCount(), 0);
+    EXPECT_TRUE(prompt.texts().isEmpty());
+
+    progress.seen = false;
+    progress.cancel = false;
+    choose("ComboBoxKM", 0);
+    EXPECT_TRUE(progress.seen);
+    EXPECT_EQ(count(), 40004);
+    EXPECT_EQ(window->rows().rowCount(), 40004);
+    EXPECT_TRUE(prompt.texts().isEmpty());
+}
+
 // A list of thousands of examinees is read and laid out under a progress dialog: its Cancel ends the
 // printout with no preview and no box; left alone it reaches the preview with every examinee.
 TEST_F(QueryWindow, ALongListShowsProgressAndItsCancelStopsIt) {
