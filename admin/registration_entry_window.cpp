@@ -32,6 +32,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 
 const QString clearAllCaption = QStringLiteral("清除(&C)...");
@@ -190,7 +192,9 @@ void TBMLR::buildReadingPage(QWidget *page) {
 void TBMLR::buildMaintenancePage(QWidget *page) {
     auto *layout = new QVBoxLayout(page);
     // Parented when laid out, after the toolbar: the focus moves from the toolbar into the grid.
-    DBGrid1 = new QTableView;
+    // Held until then, so that a failure on the way does not leave it behind.
+    auto grid = std::make_unique<QTableView>();
+    DBGrid1 = grid.get();
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     m_model = new RecordGridModel(Tdm::instance().xmk, this);
     DBGrid1->setModel(m_model);
@@ -207,7 +211,7 @@ void TBMLR::buildMaintenancePage(QWidget *page) {
                                  [this] { ToolButton1_6Click(); }, [this] { BitBtn1Click(); }},
                                 this);
     layout->addWidget(m_tools->buildToolBar(page, QStringLiteral("BitBtn1")));
-    layout->addWidget(DBGrid1);
+    layout->addWidget(grid.release());
     connect(m_model, &RecordGridModel::postFailed, this,
             [](const QString &text) { Prompt::instance().information(text); });
 }

@@ -51,6 +51,10 @@ struct Item {
     int style = 0; // index into Document::styles
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
     bool framed = false;
+    // The text was measured (report::TextMeasure, in its style) when laid out and rect made wide
+    // enough to show it whole on one line: a painter whose device measures text as TextMeasure
+    // does draws it without measuring it again.
+    bool whole = false;
 };
 
 struct Band {

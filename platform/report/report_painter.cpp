@@ -19,8 +19,6 @@ namespace report {
 
 namespace {
 
-constexpr double MeasuringDpi = 600;
-
 // The kinds of face the reports name, each printed with a face of the same kind that draws every
 // ideograph with its own glyph: the Noto CJK faces give the Kangxi radicals (⼀ U+2F00, ⾼ U+2FBC,
 // ⻚ U+2EDA …) the glyphs of 一, 高, 页, and a PDF's text map then reads the radical back.
@@ -139,8 +137,8 @@ namespace {
 const QImage &measuringDevice() {
     static const QImage device = [] {
         QImage image(1, 1, QImage::Format_Mono);
-        image.setDotsPerMeterX(int(MeasuringDpi / 0.0254 + 0.5));
-        image.setDotsPerMeterY(int(MeasuringDpi / 0.0254 + 0.5));
+        image.setDotsPerMeterX(int(PdfDpi / 0.0254 + 0.5));
+        image.setDotsPerMeterY(int(PdfDpi / 0.0254 + 0.5));
         return image;
     }();
     return device;
@@ -234,6 +232,10 @@ void paintPage(QPainter &painter, const Document &document, const Page &page, do
     QColor textColor = pen.color();
     QFontMetricsF metrics(painter.font());
     const double padding = CellPadding * dotsPerMm;
+    // Text the layout measured to fit is drawn as it is where the device measures text as the
+    // layout did; measuring shapes the text, as much work as drawing it.
+    const QPaintDevice *device = painter.device();
+    const bool measuredAlike = device && device->logicalDpiX() == PdfDpi && device->logicalDpiY() == PdfDpi;
     for (const Item &item : page.items) {
         const QRectF rect = toDevice(item.rect);
         switch (item.kind) {
@@ -258,13 +260,14 @@ void paintPage(QPainter &painter, const Document &document, const Page &page, do
                 textColor = style.color;
             }
             const QRectF inner = rect.adjusted(padding, 0, -padding, 0);
-            if (textColor != pen.color()) {
+            if (textColor != pen.color())
                 painter.setPen(textColor);
+            if (item.whole && measuredAlike && !item.text.contains(u'\n'))
+                painter.drawText(inner, int(item.align) | SingleLine, item.text);
+            else
                 drawWhole(painter, metrics, inner, item.align, item.text);
+            if (textColor != pen.color())
                 painter.setPen(pen);
-            } else {
-                drawWhole(painter, metrics, inner, item.align, item.text);
-            }
             break;
         }
         }
@@ -310,7 +313,7 @@ QByteArray toPdf(const Document &document, QString *error, LongRun *run) {
     buffer.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&buffer);
-        writer.setResolution(600);
+        writer.setResolution(PdfDpi);
         writer.setTitle(document.name);
         writer.setCreator(QStringLiteral("Tessarine"));
         if (!render(document, writer, error, run))
@@ -343,7 +346,7 @@ bool writePdf(const Picture &picture, const QString &path, QString *error) {
     buffer.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&buffer);
-        writer.setResolution(600);
+        writer.setResolution(PdfDpi);
         writer.setTitle(picture.name);
         writer.setCreator(QStringLiteral("Tessarine"));
         if (!render(picture, writer, error))

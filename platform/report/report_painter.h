@@ -46,7 +46,11 @@ QFont fontFor(const TextStyle &style);
 // set in 宋体 or FixedPitchFamily looks as the printout does. Run once at start-up.
 void installFontSubstitutions();
 
-// Measures text as a style prints it, in millimetres (at the PDF writer's resolution).
+// The resolution PDFs are written at. Text is measured at it too, so a PDF is painted with the very
+// metrics its layout measured.
+inline constexpr int PdfDpi = 600;
+
+// Measures text as a style prints it, in millimetres (at PdfDpi).
 class TextMeasure {
 public:
     explicit TextMeasure(const TextStyle &style);

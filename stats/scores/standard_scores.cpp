@@ -188,16 +188,35 @@ Outcome writeStandardScores(const QSqlDatabase &db, const QString &table, const 
 
 Outcome subjectStandardScores(const QSqlDatabase &db, const QString &kmid,
                               const ZeroClassQuestion &askZeroClass) {
+    LongRun quiet;
+    return *subjectStandardScores(db, kmid, askZeroClass, quiet);
+}
+
+namespace {
+
+// Progress of the single-subject run: the two passes, then the statement that writes bzfdk.
+constexpr int SubjectSteps = 100, SubjectFirstPass = 15, SubjectRead = 30;
+// SQLite's virtual-machine steps per row of the statement that writes bzfdk, for its progress.
+constexpr qint64 SubjectStepsPerRow = 36;
+
+} // namespace
+
+std::optional<Outcome> subjectStandardScores(const QSqlDatabase &db, const QString &kmid,
+                                             const ZeroClassQuestion &askZeroClass, LongRun &run) {
     // Two passes over the subject give the means and σ; bzfdk is then written in one statement,
     // so no row is held in memory, in one transaction.
     const QString source = tables::score(kmid);
+    run.setRange(0, SubjectSteps);
+    run.setValue(0);
     std::optional<Sums> sums;
     try {
-        LongRun quiet;
-        sums = readSums(db, source, {QStringLiteral("zcj")}, QStringLiteral("kh"), quiet, 1);
+        sums = readSums(db, source, {QStringLiteral("zcj")}, QStringLiteral("kh"), run, SubjectFirstPass);
     } catch (const DbError &e) {
         throw AppError(SubjectFillFailedMessage + QLatin1Char('\n') + e.message());
     }
+    if (!sums)
+        return std::nullopt;
+    run.setValue(SubjectRead);
     QList<ColumnPlan> plans(1);
     const Outcome outcome = planColumn(*sums, 0, askZeroClass, plans[0]);
     installScoreFunction(db);
@@ -207,18 +226,30 @@ Outcome subjectStandardScores(const QSqlDatabase &db, const QString &kmid,
     });
     sql::Transaction transaction(db);
     writeClassTable(db, QStringLiteral("bzfdk_classes"), *sums, plans);
-    sql::exec(db, QStringLiteral("drop table if exists bzfdk"));
-    sql::exec(db, QStringLiteral("create table bzfdk (kh varchar(20), xm varchar(20), bjdm varchar(10), "
-                                 "zcj float, njbzf float, bjbzf float, njmc integer, bjmc integer)"));
-    sql::exec(
-        db,
-        QStringLiteral("insert into bzfdk (kh, xm, bjdm, zcj, njbzf, bjbzf, njmc, bjmc) select a.kh, "
-                       "a.xm, a.bjdm, a.zcj, zscore4(a.zcj, ?, ?), zscore4(a.zcj, c.m0, c.s0), a.njmc, "
-                       "a.bjmc from ") +
-            sql::quoteIdent(source) +
-            QStringLiteral(" as a left join temp.bzfdk_classes as c on c.bjdm = trim(a.bjdm) order by a.kh"),
-        {planned(plans[0].grade, false), planned(plans[0].grade, true)});
+    const qint64 rows = sums->grade.isEmpty() ? 0 : sums->grade[0].count + 1;
+    const sqlitedb::RunWatch watch(sqlitedb::handleOf(db), run, SubjectRead, SubjectSteps - 1,
+                                   rows * SubjectStepsPerRow / sqlitedb::RunWatch::Steps);
+    try {
+        sql::exec(db, QStringLiteral("drop table if exists bzfdk"));
+        sql::exec(db, QStringLiteral("create table bzfdk (kh varchar(20), xm varchar(20), bjdm varchar(10), "
+                                     "zcj float, njbzf float, bjbzf float, njmc integer, bjmc integer)"));
+        sql::exec(
+            db,
+            QStringLiteral("insert into bzfdk (kh, xm, bjdm, zcj, njbzf, bjbzf, njmc, bjmc) select a.kh, "
+                           "a.xm, a.bjdm, a.zcj, zscore4(a.zcj, ?, ?), zscore4(a.zcj, c.m0, c.s0), "
+                           "a.njmc, a.bjmc from ") +
+                sql::quoteIdent(source) +
+                QStringLiteral(" as a left join temp.bzfdk_classes as c on c.bjdm = trim(a.bjdm) "
+                               "order by a.kh"),
+            {planned(plans[0].grade, false), planned(plans[0].grade, true)});
+    } catch (const DbError &) {
+        // A stop interrupts the statement and the transaction rolls back: bzfdk stays as it was.
+        if (watch.stopped())
+            return std::nullopt;
+        throw;
+    }
     transaction.commit();
+    run.setValue(SubjectSteps);
     return outcome;
 }
 

@@ -68,6 +68,9 @@ Outcome writeStandardScores(const QSqlDatabase &db, const QString &table, const 
 // reason) when the subject cannot be read, DbError otherwise.
 Outcome subjectStandardScores(const QSqlDatabase &db, const QString &kmid,
                               const ZeroClassQuestion &askZeroClass);
+// The same, showing its progress on run, which may stop it: nothing then, and bzfdk as it was.
+std::optional<Outcome> subjectStandardScores(const QSqlDatabase &db, const QString &kmid,
+                                             const ZeroClassQuestion &askZeroClass, LongRun &run);
 
 // Sums of one column over a set of rows, in row order, as the standard scores need them: the
 // count, the sum, whether two values differ, then the squared deviations from the mean.

@@ -7,10 +7,12 @@
 #include "platform/report/report_painter.h"
 #include "stats/scores/subject_query.h"
 
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <numeric>
 
 #include <array>
 
@@ -65,75 +67,99 @@ struct GroupField {
     QString (*value)(const SubjectListRow &, int order);
 };
 
-// The width the fields need to show their headings and every value of rows whole, text set at
-// `scale` times its size.
-double neededWidth(const QList<GroupField> &fields, const QList<SubjectListRow> &rows, int order,
-                   const report::TextStyle &headStyle, const report::TextStyle &valueStyle, double scale,
-                   Ticker &ticker) {
-    const report::TextMeasure head(headStyle);
-    const report::TextMeasure value(valueStyle);
-    double total = 0;
+// The width of the widest value of each field over rows, set in style. A text that comes again
+// (scores, ranks, class codes) is measured once: measuring shapes the text, which is most of the
+// time a long list takes to lay out.
+QList<double> widestValues(const QList<GroupField> &fields, const QList<SubjectListRow> &rows, int order,
+                           const report::TextStyle &style, Ticker &ticker) {
+    const report::TextMeasure value(style);
+    QList<double> out;
     for (const GroupField &field : fields) {
-        double widest = head.width(field.heading);
+        double widest = 0;
+        QSet<QString> measured;
         for (const SubjectListRow &row : rows) {
-            widest = std::max(widest, value.width(field.value(row, order)));
+            QString text = field.value(row, order);
+            if (!measured.contains(text)) {
+                widest = std::max(widest, value.width(text));
+                measured.insert(std::move(text));
+            }
             ticker.tick();
         }
-        total += widest * report::MeasureSlack * scale + report::CellRoom;
+        out.append(widest);
     }
-    return total;
+    return out;
+}
+
+// The width each field needs to show its heading (in headStyle) and its widest value whole, text set
+// at `scale` times its size.
+QList<double> neededWidths(const QList<GroupField> &fields, const QList<double> &widest,
+                           const report::TextStyle &headStyle, double scale) {
+    const report::TextMeasure head(headStyle);
+    QList<double> needed;
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        needed.append(std::max(head.width(fields[i].heading), widest.value(i)) * report::MeasureSlack *
+                          scale +
+                      report::CellRoom);
+    return needed;
 }
 
 // Turns the page to landscape when the fields do not fit width(doc) even in the smallest font.
 template <typename Width>
-void turnWhenTooNarrow(Document &doc, const QList<GroupField> &fields, const QList<SubjectListRow> &rows,
-                       int order, const report::TextStyle &headStyle, Width width, Ticker &ticker) {
-    const report::TextStyle &valueStyle = doc.styles[0];
-    const double scale = report::MinimumPointSize / valueStyle.pointSize;
-    if (neededWidth(fields, rows, order, headStyle, valueStyle, scale, ticker) > width(doc))
+void turnWhenTooNarrow(Document &doc, const QList<GroupField> &fields, const QList<double> &widest,
+                       const report::TextStyle &headStyle, Width width) {
+    const double scale = report::MinimumPointSize / doc.styles[0].pointSize;
+    const QList<double> needed = neededWidths(fields, widest, headStyle, scale);
+    if (std::accumulate(needed.cbegin(), needed.cend(), 0.0) > width(doc))
         doc.page.orientation = QPageLayout::Landscape;
 }
 
-// The fields with widths that fill width and show their headings (in headStyle) and every value of
-// rows (in valueStyle) whole; the set widths are the proportions kept where there is room.
-QList<GroupField> fitted(QList<GroupField> fields, const QList<SubjectListRow> &rows, int order,
-                         const report::TextStyle &headStyle, const report::TextStyle &valueStyle,
-                         double width, Ticker &ticker) {
-    const report::TextMeasure head(headStyle);
-    const report::TextMeasure value(valueStyle);
-    QList<double> needed;
+// Fields laid out across a width.
+struct Fitted {
+    QList<GroupField> fields;
+    // Every heading and value shows whole on one line in its cell at its own size: the painter need
+    // not measure them again.
+    bool whole = false;
+};
+
+// The fields with widths that fill width and show their headings (in headStyle) and their widest
+// values whole; the set widths are the proportions kept where there is room.
+Fitted fitted(QList<GroupField> fields, const QList<double> &widest, const report::TextStyle &headStyle,
+              double width) {
+    const QList<double> needed = neededWidths(fields, widest, headStyle, 1);
     QList<double> preferred;
-    for (const GroupField &field : fields) {
-        double widest = head.width(field.heading);
-        for (const SubjectListRow &row : rows) {
-            widest = std::max(widest, value.width(field.value(row, order)));
-            ticker.tick();
-        }
-        needed.append(widest * report::MeasureSlack + report::CellRoom);
+    for (const GroupField &field : fields)
         preferred.append(field.width);
-    }
     const QList<double> widths = report::fitWidths(needed, preferred, width);
-    for (qsizetype i = 0; i < fields.size(); ++i)
+    bool whole = true;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
         fields[i].width = widths[i];
-    return fields;
+        whole &= widths[i] >= needed[i];
+    }
+    return {fields, whole};
+}
+
+// Marks the texts of band as showing whole at their size when the layout made them so.
+Band &markWhole(Band &band, bool whole) {
+    for (report::Item &item : band.items)
+        item.whole = whole;
+    return band;
 }
 
 // The exam-number and score lists: page header with the title and the date, a heading for every
 // group between two rules, and lines of `fields.size()`-field groups, 37 lines a page.
 Document sortedList(const QList<SubjectListRow> &rows, const SubjectListTitles &titles, int groups,
                     const QList<GroupField> &setFields, LongRun &run) {
-    // Each value measured twice (the orientation, then the widths), each row laid out once.
-    Ticker ticker(run, rows.size() * (2 * setFields.size() + 1));
+    // Each value measured once, each row laid out once.
+    Ticker ticker(run, rows.size() * (setFields.size() + 1));
     Document doc;
     doc.name = sortedListTitle(titles);
     const int titleStyle = doc.addStyle({QStringLiteral("华文中宋"), 14, true});
-    turnWhenTooNarrow(
-        doc, setFields, rows, titles.order, doc.styles[0],
-        [groups](const Document &d) { return d.page.printableSize().width() / groups; }, ticker);
+    const QList<double> widest = widestValues(setFields, rows, titles.order, doc.styles[0], ticker);
+    turnWhenTooNarrow(doc, setFields, widest, doc.styles[0],
+                      [groups](const Document &d) { return d.page.printableSize().width() / groups; });
     const double width = doc.page.printableSize().width();
     const double groupWidth = width / groups;
-    const QList<GroupField> fields =
-        fitted(setFields, rows, titles.order, doc.styles[0], doc.styles[0], groupWidth, ticker);
+    const Fitted fit = fitted(setFields, widest, doc.styles[0], groupWidth);
 
     Band header;
     header.height = 16;
@@ -146,30 +172,30 @@ Document sortedList(const QList<SubjectListRow> &rows, const SubjectListTitles &
     for (int g = 0; g < groups; ++g) {
         const double left = g * groupWidth;
         double x = left;
-        for (const GroupField &field : fields) {
+        for (const GroupField &field : fit.fields) {
             columnHeader.text(QRectF(x, 0.5, field.width, 6), field.heading, 0, Qt::AlignCenter);
             x += field.width;
         }
         columnHeader.line({left + 1, 0.5}, {left + groupWidth - 1, 0.5});
         columnHeader.line({left + 1, 6.5}, {left + groupWidth - 1, 6.5});
     }
-    doc.columnHeader.append(columnHeader);
+    doc.columnHeader.append(markWhole(columnHeader, fit.whole));
 
-    const QList<QList<SubjectListRow>> lines = report::chunked(rows, groups);
-    doc.lines.reserve(lines.size());
-    for (const QList<SubjectListRow> &line : lines) {
+    doc.lines.reserve((rows.size() + groups - 1) / groups);
+    for (qsizetype first = 0; first < rows.size(); first += groups) {
         Band band;
         band.height = DetailHeight;
-        for (qsizetype g = 0; g < line.size(); ++g) {
+        band.items.reserve(groups * fit.fields.size());
+        for (qsizetype g = 0; g < groups && first + g < rows.size(); ++g) {
             double x = double(g) * groupWidth;
-            for (const GroupField &field : fields) {
-                band.text(QRectF(x, 0, field.width, DetailHeight), field.value(line[g], titles.order), 0,
-                          Qt::AlignCenter);
+            for (const GroupField &field : fit.fields) {
+                band.text(QRectF(x, 0, field.width, DetailHeight), field.value(rows[first + g], titles.order),
+                          0, Qt::AlignCenter);
                 x += field.width;
             }
             ticker.tick();
         }
-        doc.lines.append(std::move(band));
+        doc.lines.append(std::move(markWhole(band, fit.whole)));
     }
     doc.linesPerColumn = SortedListLinesPerPage;
     return doc;
@@ -220,16 +246,18 @@ Band pageFooter(double width) {
 }
 
 // The boxed table of the rows under its column header, the summary line below the last row and the
-// page footer: the end of every boxed list.
-void addBoxedRows(Document &doc, const QList<GroupField> &setFields, const QList<SubjectListRow> &rows,
-                  int order, int boldStyle, Ticker &ticker) {
+// page footer: the end of every boxed list. widest: the widest value of each field (widestValues).
+void addBoxedRows(Document &doc, const QList<GroupField> &setFields, const QList<double> &widest,
+                  const QList<SubjectListRow> &rows, int order, int boldStyle, Ticker &ticker) {
     const double width = doc.page.printableSize().width();
-    const QList<GroupField> fields = fitted(setFields, rows, order, doc.styles[boldStyle], doc.styles[0],
-                                            doc.columns > 1 ? doc.columnWidth() : width, ticker);
-    doc.columnHeader.append(boxedLine(fields, 7, boldStyle, nullptr, order));
+    const Fitted fit =
+        fitted(setFields, widest, doc.styles[boldStyle], doc.columns > 1 ? doc.columnWidth() : width);
+    Band columnHeader = boxedLine(fit.fields, 7, boldStyle, nullptr, order);
+    doc.columnHeader.append(markWhole(columnHeader, fit.whole));
     doc.lines.reserve(rows.size());
     for (const SubjectListRow &row : rows) {
-        doc.lines.append(boxedLine(fields, BoxedRowHeight, 0, &row, order));
+        Band line = boxedLine(fit.fields, BoxedRowHeight, 0, &row, order);
+        doc.lines.append(std::move(markWhole(line, fit.whole)));
         ticker.tick();
     }
 
@@ -268,7 +296,8 @@ Document scoreTable(const QList<SubjectListRow> &rows, const SubjectListTitles &
                                       {QStringLiteral("年级名次"), 27, gradeRankOf}};
     // Each value measured once, each row laid out once.
     Ticker ticker(run, rows.size() * (fields.size() + 1));
-    addBoxedRows(doc, fields, rows, titles.order, boldStyle, ticker);
+    const QList<double> widest = widestValues(fields, rows, titles.order, doc.styles[0], ticker);
+    addBoxedRows(doc, fields, widest, rows, titles.order, boldStyle, ticker);
     return doc;
 }
 
@@ -292,11 +321,12 @@ Document columnList(const QList<SubjectListRow> &rows, const SubjectListTitles &
                 {NameHeading, columnWidth * 0.32, nameOf},
                 {ScoreHeading, columnWidth * 0.26, scoreOf}};
     };
-    // Each value measured twice (the orientation, then the widths), each row laid out once.
-    Ticker ticker(run, rows.size() * (2 * fieldsFor(doc.columnWidth()).size() + 1));
-    turnWhenTooNarrow(
-        doc, fieldsFor(doc.columnWidth()), rows, titles.order, doc.styles[boldStyle],
-        [](const Document &d) { return d.columnWidth(); }, ticker);
+    // Each value measured once (for the orientation and the widths alike), each row laid out once.
+    const QList<GroupField> portraitFields = fieldsFor(doc.columnWidth());
+    Ticker ticker(run, rows.size() * (portraitFields.size() + 1));
+    const QList<double> widest = widestValues(portraitFields, rows, titles.order, doc.styles[0], ticker);
+    turnWhenTooNarrow(doc, portraitFields, widest, doc.styles[boldStyle],
+                      [](const Document &d) { return d.columnWidth(); });
     const double width = doc.page.printableSize().width();
 
     // The line under the title: grade and subject, then the class label with "班" when there is one.
@@ -314,7 +344,7 @@ Document columnList(const QList<SubjectListRow> &rows, const SubjectListTitles &
     doc.pageHeader.append(header);
 
     const QList<GroupField> fields = fieldsFor(doc.columnWidth());
-    addBoxedRows(doc, fields, rows, titles.order, boldStyle, ticker);
+    addBoxedRows(doc, fields, widest, rows, titles.order, boldStyle, ticker);
     return doc;
 }
 

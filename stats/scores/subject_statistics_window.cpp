@@ -9,6 +9,7 @@
 #include "platform/ui/sql_grid_model.h"
 #include "platform/ui/widgets.h"
 #include "platform/ui/window_fit.h"
+#include "platform/ui/window_run.h"
 #include "stats/scores/part_scores.h"
 #include "stats/scores/standard_scores.h"
 
@@ -245,8 +246,13 @@ void TFormdataTJ::BitBtn5Click() {
 }
 
 void TFormdataTJ::runStandardScores() {
-    const BusyCursor busy;
-    if (!showsRows(zscores::subjectStandardScores(m_db, m_query.kmid, askZeroClass())))
+    std::optional<zscores::Outcome> outcome;
+    {
+        ProgressDialogRun progress(this, QStringLiteral("标准分统计"), QStringLiteral("正在统计标准分..."));
+        outcome = zscores::subjectStandardScores(m_db, m_query.kmid, askZeroClass(), progress);
+    }
+    // Stopped: the table and its grid stay as they were.
+    if (!outcome || !showsRows(*outcome))
         return;
     QStringList fields, titles;
     QList<int> fourDecimals; // standard scores are rounded to four decimals and shown with four

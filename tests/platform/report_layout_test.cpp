@@ -9,11 +9,15 @@
 #include "tests/support/test_home.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QHeaderView>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPointer>
 #include <QSpinBox>
 #include <QSqlDatabase>
@@ -237,6 +241,72 @@ TEST(ReportFonts, PaddedTextLinesUp) {
     }
 }
 
+// A PDF is painted with the metrics its layout measured: in every report face and size, the PDF
+// writer measures each text as TextMeasure does, so a text the layout sized its cell for fits there.
+TEST(ReportFonts, PdfWriterMeasuresTextAsTheLayoutDoes) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(report::PdfDpi);
+    const double dotsPerMm = report::PdfDpi / 25.4;
+    const QStringList texts{QStringLiteral("202600000017"), QStringLiteral("99.5"), QStringLiteral("王小明"),
+                            QStringLiteral("高一(12)班 Total 100.25"), QStringLiteral("考号")};
+    for (const QString &family :
+         {QStringLiteral("宋体"), QStringLiteral("华文中宋"), QStringLiteral("楷体_GB2312"),
+          QStringLiteral("黑体"), report::FixedPitchFamily}) {
+        for (const double points : {6.0, 9.0, 14.0}) {
+            for (const bool bold : {false, true}) {
+                const report::TextStyle style{family, points, bold};
+                const report::TextMeasure measure(style);
+                const QFontMetricsF device(QFont(report::fontFor(style), &writer), &writer);
+                for (const QString &text : texts)
+                    EXPECT_NEAR(measure.width(text) * dotsPerMm, device.horizontalAdvance(text), 1e-6)
+                        << family.toStdString() << ' ' << points << ' ' << bold << ' ' << text.toStdString();
+            }
+        }
+    }
+}
+
+// A text the layout marked whole is drawn without being measured again, and looks exactly as it does
+// measured: the same pixels, on a device at the PDF resolution, in every alignment and face.
+TEST(ReportPdf, TextMarkedWholePaintsAsMeasuredText) {
+    auto paint = [](bool whole) {
+        Document doc;
+        doc.styles = {report::TextStyle{}, report::TextStyle{QStringLiteral("黑体"), 12, true, Qt::blue}};
+        Band band;
+        band.height = 8;
+        const QList<Qt::Alignment> aligns{Qt::AlignCenter, Qt::AlignLeft | Qt::AlignVCenter,
+                                          Qt::AlignRight | Qt::AlignBottom};
+        for (int i = 0; i < 4; ++i) {
+            const QString text = i % 2 ? QStringLiteral("202600000017") : QStringLiteral("王小明 98.5");
+            // The cell is as wide as the layout makes it for the text.
+            const double width = report::TextMeasure(doc.styles[i % 2]).cellWidth(text);
+            band.text(QRectF(i * 46, 0, width, 8), text, i % 2, aligns[i % 3], i == 3);
+        }
+        for (report::Item &item : band.items)
+            item.whole = whole;
+        doc.lines.append(band);
+        const report::Page page = report::paginate(doc).first();
+        const double dotsPerMm = report::PdfDpi / 25.4;
+        QImage image(int(190 * dotsPerMm), int(10 * dotsPerMm), QImage::Format_RGB32);
+        image.setDotsPerMeterX(int(report::PdfDpi / 0.0254 + 0.5));
+        image.setDotsPerMeterY(int(report::PdfDpi / 0.0254 + 0.5));
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        report::paintPage(painter, doc, page, dotsPerMm);
+        painter.end();
+        return image;
+    };
+    const QImage measured = paint(false);
+    const QImage marked = paint(true);
+    EXPECT_EQ(marked, measured);
+    int inked = 0;
+    for (int y = 0; y < measured.height(); ++y)
+        for (int x = 0; x < measured.width(); ++x)
+            inked += measured.pixel(x, y) != qRgb(255, 255, 255) ? 1 : 0;
+    EXPECT_GT(inked, 1000) << "the texts were drawn";
+}
+
 // A PDF's text reads back exactly as printed in every report face, with the characters the Noto
 // faces turn into radicals (一 小 高 马 黄 生 目 页).
 TEST(ReportPdf, TextExtractsAsTheCharactersShown) {
@@ -277,7 +347,8 @@ TEST(GridPrint, PrintsEveryRowUnderTheVisibleColumnsInVisualOrder) {
         ASSERT_TRUE(q.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
                                           "WHERE i < 700) INSERT INTO t SELECT printf('K%04d', i), "
                                           "'name' || i, i / 2.0 FROM n")));
-        auto *model = new QSqlQueryModel;
+        QSqlQueryModel rows; // declared before the view, so it outlives it
+        QSqlQueryModel *model = &rows;
         model->setQuery(QStringLiteral("SELECT kh, xm, zcj FROM t ORDER BY kh"), db);
         ASSERT_TRUE(model->canFetchMore());
         model->setHeaderData(0, Qt::Horizontal, QStringLiteral("考号"));

@@ -1,8 +1,13 @@
 #include "platform/app_error.h"
 #include "stats/scores/standard_scores.h"
 #include "tests/stats/subject_query_fixture.h"
+#include "tests/support/recording_run.h"
+
+#include <QSet>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace zscores;
 
@@ -105,6 +110,35 @@ TEST_F(SubjectZ, WholeSubjectWhateverTheQueryShowsAndRebuiltEachRun) {
     dbs.addScore(QStringLiteral("K3"), QStringLiteral("02"), 100);
     subjectStandardScores(dbs.grade(), QStringLiteral("1"), yes);
     EXPECT_EQ(table().size(), 3);
+}
+
+// A long run shows its progress to the end; stopped halfway it leaves bzfdk as the run before wrote it.
+TEST_F(SubjectZ, ProgressToTheEndAndAStopLeavesTheTableAsItWas) {
+    const auto yes = [](const QString &) { return true; };
+    dbs.addScore(QStringLiteral("K1"), QStringLiteral("01"), 60);
+    dbs.addScore(QStringLiteral("K2"), QStringLiteral("02"), 80);
+    subjectStandardScores(dbs.grade(), QStringLiteral("1"), yes);
+    const QStringList before = table();
+    ASSERT_EQ(before.size(), 2);
+    dbs.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 40000) "
+                            "insert into cj1 (kh, bjdm, zcj) select printf('M%06d', i), printf('%02d', i % "
+                            "30), i % 150 from n"));
+
+    RecordingRun stopping;
+    stopping.cancelAfterValue(50);
+    EXPECT_EQ(subjectStandardScores(dbs.grade(), QStringLiteral("1"), yes, stopping), std::nullopt);
+    EXPECT_GE(stopping.values.last(), 50);
+    EXPECT_LT(stopping.values.last(), 60) << "stopped at the first step past 50";
+    EXPECT_EQ(table(), before);
+
+    RecordingRun run;
+    EXPECT_EQ(subjectStandardScores(dbs.grade(), QStringLiteral("1"), yes, run), Outcome::Done);
+    ASSERT_EQ(run.ranges, (QList<std::pair<int, int>>{{0, 100}}));
+    EXPECT_TRUE(std::is_sorted(run.values.cbegin(), run.values.cend()));
+    EXPECT_GE(QSet<int>(run.values.cbegin(), run.values.cend()).size(), 6) << "the bar moves";
+    EXPECT_GE(run.values.value(run.values.size() - 2), 75) << "and moves through the writing";
+    EXPECT_EQ(run.values.last(), 100);
+    EXPECT_EQ(table().size(), 40002);
 }
 
 TEST_F(SubjectZ, MissingScoreTableIsTheFillMessage) {

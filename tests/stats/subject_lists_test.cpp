@@ -308,6 +308,40 @@ TEST(SubjectLists, EveryListPrintsEveryValueWhole) {
     }
 }
 
+// Values the layout gave room enough are marked so the painter draws them without measuring them
+// again; values in cells narrowed below their width are not, and the painter sets them smaller. Either
+// way every exam number reads back whole from the PDF.
+TEST(SubjectLists, OnlyValuesGivenRoomAreMarkedWhole) {
+    const struct {
+        SubjectList kind;
+        int digits;
+        bool whole;
+    } cases[] = {{SubjectList::ExamNumbers, 12, true},  {SubjectList::ExamNumbers, 30, false},
+                 {SubjectList::Scores, 12, true},       {SubjectList::Table, 12, true},
+                 {SubjectList::Table, 60, false},       {SubjectList::ThreeColumns, 12, true},
+                 {SubjectList::ThreeColumns, 40, false}};
+    for (const auto &c : cases) {
+        QList<SubjectListRow> rows = examinees(40);
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            rows[i].kh = QStringLiteral("%1").arg(i + 1, c.digits, 10, QLatin1Char('7'));
+        const report::Document doc = subjectListReport(c.kind, rows, titles());
+        for (const report::Band &line : doc.lines) {
+            for (const report::Item &item : line.items) {
+                if (item.kind == report::Item::Kind::Text) {
+                    ASSERT_EQ(item.whole, c.whole) << int(c.kind) << ' ' << c.digits;
+                }
+            }
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.pdf"));
+        ASSERT_TRUE(report::writePdf(doc, path));
+        const QStringList words =
+            pdfText(path).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        for (const SubjectListRow &row : rows)
+            EXPECT_TRUE(words.contains(row.kh)) << int(c.kind) << ' ' << row.kh.toStdString();
+    }
+}
+
 // Every list of many rows shows its progress to the end and can be stopped halfway, giving no
 // document; run to its end it gives the list the quiet call gives.
 TEST(SubjectLists, EveryListShowsProgressAndCanBeStopped) {

@@ -10,6 +10,7 @@
 #include "tests/stats/export_fixture.h"
 #include "tests/support/choose_item.h"
 #include "tests/support/named_child.h"
+#include "tests/support/progress_dialog_watch.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/test_world.h"
 #include "transfer/export_wizard_dialog.h"
@@ -21,13 +22,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -351,28 +350,16 @@ TEST_F(QueryWindow, ALongListShowsProgressAndItsCancelStopsIt) {
                                     "select printf('09%05d', i), '09', i % 100, i, i, 'A卷' from n"));
     choose("ComboBoxKM", 0);
     child<QRadioButton>("RadioButton5")->click(); // the score list
-    bool sawProgress = false;
-    bool cancel = true;
-    QTimer poller;
-    poller.setInterval(1);
-    QObject::connect(&poller, &QTimer::timeout, [&] {
-        auto *dialog = window->findChild<QProgressDialog *>(QStringLiteral("ProgressDialog"));
-        if (!dialog || !dialog->isVisible())
-            return;
-        sawProgress = true;
-        if (cancel)
-            namedChild<QPushButton>(*dialog, "CancelButton")->click();
-    });
-    poller.start();
+    ProgressDialogWatch progress(*window);
     child<QPushButton>("Button1")->click();
-    EXPECT_TRUE(sawProgress);
+    EXPECT_TRUE(progress.seen);
     EXPECT_TRUE(printed.isEmpty());
     EXPECT_TRUE(prompt.texts().isEmpty());
 
-    sawProgress = false;
-    cancel = false;
+    progress.seen = false;
+    progress.cancel = false;
     child<QPushButton>("Button1")->click();
-    EXPECT_TRUE(sawProgress);
+    EXPECT_TRUE(progress.seen);
     ASSERT_EQ(printed.size(), 1);
     EXPECT_TRUE(printed[0].texts.contains(QStringLiteral("0906000")));
     EXPECT_TRUE(prompt.texts().isEmpty());

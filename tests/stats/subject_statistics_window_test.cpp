@@ -8,6 +8,7 @@
 #include "tests/support/chart_pixels.h"
 #include "tests/support/named_child.h"
 #include "tests/support/preview_pdf.h"
+#include "tests/support/progress_dialog_watch.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/typing.h"
 
@@ -169,6 +170,37 @@ TEST_F(StatisticsWindow, StandardScoresShownAndPartPageRefusedWithoutKey) {
     child<QTabWidget>("PageControl1")->setCurrentIndex(2);
     EXPECT_EQ(prompt.texts(), QStringList{QStringLiteral("此科目不存在标准答案！")});
     EXPECT_EQ(child<QTabWidget>("PageControl1")->currentIndex(), 0);
+}
+
+// A long standard-score run shows a progress dialog; its Cancel leaves the table and the grid as the
+// run before left them, with no box; left alone the run shows every examinee.
+TEST_F(StatisticsWindow, StoppedStandardScoresLeaveTableAndGridAsTheyWere) {
+    child<QPushButton>("BitBtn8")->click();
+    const QAbstractItemModel *model = child<QTableView>("DBGridEh2")->model();
+    ASSERT_EQ(model->rowCount(), 4);
+    const QString table = QStringLiteral("select kh, bjdm, zcj, njbzf, bjbzf from bzfdk order by kh");
+    const QStringList before = dbs.rows(table);
+    dbs.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 40000) "
+                            "insert into cj1 (kh, bjdm, zcj) select printf('M%06d', i), printf('%02d', i % "
+                            "30), i % 150 from n"));
+    ProgressDialogWatch progress(*window);
+    child<QPushButton>("BitBtn8")->click();
+    EXPECT_TRUE(progress.seen);
+    EXPECT_EQ(dbs.rows(table), before);
+    model = child<QTableView>("DBGridEh2")->model();
+    ASSERT_EQ(model->rowCount(), 4);
+    EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("K1"));
+    EXPECT_EQ(model->index(0, 4).data().toString(), before[0].section(u'|', 3, 3));
+    EXPECT_TRUE(prompt.texts().isEmpty());
+
+    progress.seen = false;
+    progress.cancel = false;
+    child<QPushButton>("BitBtn8")->click();
+    EXPECT_TRUE(progress.seen);
+    EXPECT_EQ(dbs.rows(QStringLiteral("select count(*) from bzfdk")), QStringList{QStringLiteral("40004")});
+    model = child<QTableView>("DBGridEh2")->model();
+    EXPECT_GT(model->rowCount(), 4);
+    EXPECT_TRUE(prompt.texts().isEmpty());
 }
 
 } // namespace
