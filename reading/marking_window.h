@@ -36,8 +36,6 @@ public:
 
     // The subject chosen and accepted for marking, if any.
     const std::optional<MarkingSubject> &subject() const { return m_subject; }
-    // What the window does with the cards of a marking intake: counters, tracking and questions.
-    MarkingEvents &markingEvents() { return *this; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

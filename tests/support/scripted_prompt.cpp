@@ -35,6 +35,8 @@ const ScriptedPrompt::Shown &ScriptedPrompt::last() const {
 
 bool ScriptedPrompt::take(Answer &out, const Shown &what) {
     m_shown.append(what);
+    if (m_onShown)
+        m_onShown(what);
     if (m_queue.isEmpty())
         return false;
     out = m_queue.takeFirst();

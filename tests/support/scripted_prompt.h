@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 #include <variant>
 
 // A Prompt for tests: answers come from a queue in order, and every prompt is recorded. A prompt
@@ -53,6 +54,8 @@ public:
     const Shown &last() const; // the last prompt (fails if none)
     int pendingAnswers() const { return int(m_queue.size()); }
     void clear() { m_shown.clear(); }
+    // Called as each prompt is shown, before it is answered: a test looks at the screen behind it.
+    void setOnShown(std::function<void(const Shown &)> onShown) { m_onShown = std::move(onShown); }
 
     Button message(const QString &title, const QString &text, Icon icon, Buttons buttons,
                    Button defaultButton = NoButton) override;
@@ -77,4 +80,5 @@ private:
     bool m_acceptAll = false;
     bool m_returnAll = false;
     bool m_startResult = false;
+    std::function<void(const Shown &)> m_onShown;
 };

@@ -143,8 +143,9 @@ public:
     void clearLog();
     // The log as text, one frame or handshake per line, for failure messages and people.
     std::string describe() const;
-    // Called on the simulator's thread whenever a frame has been answered. Must not call back
-    // into the simulator.
+    // Called on the simulator's thread whenever a frame has been answered, before the next bytes
+    // are read, with nothing locked: it may set faults (setSilent, rejectHostFrames ...) that
+    // then apply from the next byte on, but must not wait for the simulator (settle, vanish).
     void setFrameObserver(std::function<void(const Frame &)> observer);
     // The text of an exception that ended the serving thread; empty while it runs.
     std::string lastError() const;
