@@ -123,6 +123,12 @@ qint64 RankCounter::rowidAt(std::size_t at) const {
     return m_gapped ? m_rowids[at] : m_firstRowid + qint64(at);
 }
 
+void RankCounter::count() {
+    if (!m_keyedLater.empty())
+        throw DbError(QStringLiteral("totals stored as text need their table to be ranked"));
+    countRanks();
+}
+
 void RankCounter::write(const QSqlDatabase &db, const QString &table, Undo undo) {
     const std::size_t n = m_entries.size();
     sqlite3 *handle = handleOf(db);
@@ -136,47 +142,7 @@ void RankCounter::write(const QSqlDatabase &db, const QString &table, Undo undo)
             }
         }
     }
-    std::sort(m_entries.begin(), m_entries.end(),
-              [](const Entry &a, const Entry &b) { return a.key > b.key; });
-
-    // Walking the rows from the highest key down: a row's rank is its place when its key is lower
-    // than the one before, else the rank of the one before. The same within each class.
-    struct Run {
-        qint64 key = 0;
-        qint32 seen = 0, rank = 0;
-    };
-    std::vector<Run> classRuns(m_classIds.size());
-    Rows<quint8> changed(n, 0);
-    constexpr quint8 GradeChanged = 1, ClassChanged = 2, Classed = 4;
-    Run all;
-    for (const Entry &e : m_entries) {
-        const std::size_t i = e.at;
-        if (m_grade) {
-            if (all.seen == 0 || e.key != all.key) {
-                all.key = e.key;
-                all.rank = all.seen + 1;
-            }
-            ++all.seen;
-            if (m_gradeRank[i] != all.rank) {
-                m_gradeRank[i] = all.rank;
-                changed[i] |= GradeChanged;
-            }
-        }
-        if (m_classes && e.cls >= 0) {
-            Run &run = classRuns[std::size_t(e.cls)];
-            if (run.seen == 0 || e.key != run.key) {
-                run.key = e.key;
-                run.rank = run.seen + 1;
-            }
-            ++run.seen;
-            changed[i] |= Classed;
-            if (m_classRank[i] != run.rank) {
-                m_classRank[i] = run.rank;
-                changed[i] |= ClassChanged;
-            }
-        }
-    }
-    m_entries = {};
+    const Rows<quint8> changed = countRanks();
 
     const auto first = std::find_if(changed.begin(), changed.end(),
                                     [](quint8 c) { return (c & (GradeChanged | ClassChanged)) != 0; });
@@ -222,6 +188,50 @@ void RankCounter::write(const QSqlDatabase &db, const QString &table, Undo undo)
     }
     if (savepoint)
         sql::exec(db, QStringLiteral("release write_ranks"));
+}
+
+RankCounter::Rows<quint8> RankCounter::countRanks() {
+    std::sort(m_entries.begin(), m_entries.end(),
+              [](const Entry &a, const Entry &b) { return a.key > b.key; });
+
+    // Walking the rows from the highest key down: a row's rank is its place when its key is lower
+    // than the one before, else the rank of the one before. The same within each class.
+    struct Run {
+        qint64 key = 0;
+        qint32 seen = 0, rank = 0;
+    };
+    std::vector<Run> classRuns(m_classIds.size());
+    Rows<quint8> changed(m_entries.size(), 0);
+    Run all;
+    for (const Entry &e : m_entries) {
+        const std::size_t i = e.at;
+        if (m_grade) {
+            if (all.seen == 0 || e.key != all.key) {
+                all.key = e.key;
+                all.rank = all.seen + 1;
+            }
+            ++all.seen;
+            if (m_gradeRank[i] != all.rank) {
+                m_gradeRank[i] = all.rank;
+                changed[i] |= GradeChanged;
+            }
+        }
+        if (m_classes && e.cls >= 0) {
+            Run &run = classRuns[std::size_t(e.cls)];
+            if (run.seen == 0 || e.key != run.key) {
+                run.key = e.key;
+                run.rank = run.seen + 1;
+            }
+            ++run.seen;
+            changed[i] |= Classed;
+            if (m_classRank[i] != run.rank) {
+                m_classRank[i] = run.rank;
+                changed[i] |= ClassChanged;
+            }
+        }
+    }
+    m_entries = {};
+    return changed;
 }
 
 std::size_t rowCountHint(sqlite3 *handle, const QString &table) {

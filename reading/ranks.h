@@ -89,6 +89,13 @@ public:
     // transaction has already changed copies each of them once more). Raises DbError.
     enum class Undo { OwnSavepoint, CallersTransaction };
     void write(const QSqlDatabase &db, const QString &table, Undo undo = Undo::OwnSavepoint);
+    // Counts the ranks of rows added with their keys (none keyed later) without writing them, for
+    // rows that are yet to be written: then gradeRank and classRank give the ranks due of the row
+    // added at place `at` (0 for a rank of a kind not counted; a row whose class code is blank
+    // keeps the class rank it held).
+    void count();
+    qint32 gradeRank(std::size_t at) const { return m_grade ? m_gradeRank[at] : 0; }
+    qint32 classRank(std::size_t at) const { return m_classes ? m_classRank[at] : 0; }
 
 private:
     // A row as the ranks are counted: its key, its place, its class from 0 (-1: blank class code).
@@ -98,7 +105,10 @@ private:
         qint32 cls;
     };
     qint64 rowidAt(std::size_t at) const;
+    // Counts the ranks due into m_gradeRank and m_classRank; per row whether they changed.
+    enum : quint8 { GradeChanged = 1, ClassChanged = 2, Classed = 4 };
     template <typename T> using Rows = std::vector<T, LargePageAllocator<T>>;
+    Rows<quint8> countRanks();
 
     bool m_grade, m_classes;
     Rows<Entry> m_entries;

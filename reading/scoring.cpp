@@ -220,15 +220,20 @@ bool ownMarkingUtf8(std::string_view gsbz) {
 
 // A sub-subject's statements: find an examinee's row, insert one, rewrite one that is not the
 // sub-subject's own marking. A table that was empty when the run began has no examinee's row to
-// find (exam numbers are unique in the paper's table), so its rows are inserted without looking.
+// find (exam numbers are unique in the paper's table), and its rows are all the split's: their
+// ranks are counted from the scoring read, and the rows are inserted with them by a second read,
+// rather than inserted and then each written again with its ranks.
 struct SubStatements {
     Statement find, insert, rewrite;
     bool startedEmpty = false;
+    std::unique_ptr<RankCounter> ranks; // of a table that started empty
+    std::size_t added = 0;              // rows of it counted, then inserted
     SubStatements(sqlite3 *db, const QString &table)
         : find(db, QStringLiteral("select rowid, gsbz, bjdm, kgf, da, zgf, zcj, xm, zgfzc, qk from ") +
                        table + QStringLiteral(" where kh = ?")),
           insert(db, QStringLiteral("insert into ") + table +
-                         QStringLiteral(" (kh, bjdm, kgf, da, zgf, zcj) values (?, ?, ?, ?, ?, ?)")),
+                         QStringLiteral(
+                             " (kh, bjdm, kgf, da, zgf, zcj, njmc, bjmc) values (?, ?, ?, ?, ?, ?, ?, ?)")),
           rewrite(db, QStringLiteral("update ") + table +
                           QStringLiteral(" set bjdm = ?, kgf = ?, da = ?, zgf = ?, zcj = ?, gsbz = null, "
                                          "xm = null, zgfzc = null, qk = null where rowid = ?")) {}
@@ -271,6 +276,7 @@ public:
         }
         RankCounter ranks(RankCounter::GradeRanks | RankCounter::ClassRanks, rowCountHint(m_handle, m_table));
         scoreRows(ranks);
+        insertIntoEmptySubSubjects();
         m_subStatements.clear();
         for (const QString &create : std::as_const(m_indexesToBuild))
             sql::exec(m_db, create);
@@ -281,9 +287,10 @@ public:
         } catch (const DbError &e) {
             throw AppError(GradeRankFailed + QLatin1Char('\n') + e.message());
         }
-        for (const Tbzdadk &sub : std::as_const(m_subs)) {
-            rankScoreTable(m_db, sub.code, RankCounter::Undo::CallersTransaction);
-            m_report.subSubjects.append(sub.code);
+        for (qsizetype s = 0; s < m_subs.size(); ++s) {
+            if (!m_rankedOnInsert.value(s))
+                rankScoreTable(m_db, m_subs[s].code, RankCounter::Undo::CallersTransaction);
+            m_report.subSubjects.append(m_subs[s].code);
         }
         return m_report;
     }
@@ -307,8 +314,12 @@ private:
             Statement any(m_handle, QStringLiteral("select exists (select 1 from %1)").arg(table));
             statements->startedEmpty = any.next() && any.int64(0) == 0;
             any.reset();
-            if (statements->startedEmpty)
+            if (statements->startedEmpty) {
                 dropIndexesUntilLoaded(tables::score(sub.code));
+                statements->ranks = std::make_unique<RankCounter>(
+                    RankCounter::GradeRanks | RankCounter::ClassRanks, rowCountHint(m_handle, m_table));
+            }
+            m_rankedOnInsert.append(statements->startedEmpty);
             m_subStatements.push_back(std::move(statements));
         }
     }
@@ -397,6 +408,34 @@ private:
         }
     }
 
+    // The sub-subject tables that started empty: their ranks counted, a second read of the paper's
+    // scored rows in the same order inserts each examinee's row with its scores and ranks.
+    void insertIntoEmptySubSubjects() {
+        bool any = false;
+        for (const auto &st : m_subStatements) {
+            if (st->startedEmpty) {
+                st->ranks->count();
+                st->added = 0;
+                any = true;
+            }
+        }
+        if (!any)
+            return;
+        m_insertPass = true;
+        enum Col { Gsbz, Kh, Da, Zgfzc };
+        Statement rows(m_handle, QStringLiteral("select gsbz, kh, da, zgfzc from ") + m_table);
+        while (rows.next()) {
+            const std::string_view gsbz = rows.text(Gsbz);
+            const bool paperB = gsbz == "B卷";
+            if (!paperB && gsbz != "A卷")
+                continue;
+            const std::string_view kh = rows.text(Kh);
+            split(key(paperB), kh, rows.text(Da), rows.text(Zgfzc),
+                  classSegment(kh, m_classStart, m_classLength));
+        }
+        m_insertPass = false;
+    }
+
     // The row's part of every sub-subject: its codes, their scores and, for a three-part
     // subjective field, its two digits.
     void split(const ScoreKey &key, std::string_view kh, std::string_view da, std::string_view zgfzc,
@@ -434,9 +473,28 @@ private:
             const std::string_view subDa(m_subDa.data(), m_subDa.size());
 
             SubStatements &st = *m_subStatements[std::size_t(s)];
-            if (!st.startedEmpty)
-                st.find.bind(1, kh);
-            if (!st.startedEmpty && st.find.next()) {
+            if (st.startedEmpty) {
+                const std::size_t at = st.added++;
+                if (!m_insertPass) {
+                    st.ranks->add(qint64(at) + 1, rankKey(zcj), 0, 0, classedCode(bjdm),
+                                  bjdm.data() ? SQLITE_TEXT : SQLITE_NULL, bjdm);
+                    continue;
+                }
+                st.insert.bind(1, kh);
+                bindSplit(st.insert, 2, bjdm, subKgf, subDa, zgf, zcj);
+                st.insert.bind(7, qint64(st.ranks->gradeRank(at)));
+                if (bjdm.data() && classedCode(bjdm))
+                    st.insert.bind(8, qint64(st.ranks->classRank(at)));
+                else
+                    st.insert.bindNull(8);
+                st.insert.run();
+                continue;
+            }
+            if (m_insertPass)
+                continue;
+            st.find.bind(1, kh);
+            st.find.bind(1, kh);
+            if (st.find.next()) {
                 // An examinee who has a row of the sub-subject's own keeps it.
                 if (ownMarkingUtf8(st.find.text(1))) {
                     st.find.reset();
@@ -457,6 +515,8 @@ private:
             } else {
                 st.insert.bind(1, kh);
                 bindSplit(st.insert, 2, bjdm, subKgf, subDa, zgf, zcj);
+                st.insert.bindNull(7);
+                st.insert.bindNull(8);
                 st.insert.run();
             }
         }
@@ -482,7 +542,9 @@ private:
     std::optional<ScoreKey> m_keyA, m_keyB;
     QVector<Tbzdadk> m_subs;
     std::vector<std::unique_ptr<SubStatements>> m_subStatements;
-    QStringList m_indexesToBuild; // of the sub-subject tables loaded from empty
+    QVector<bool> m_rankedOnInsert; // by sub-subject: its table started empty and took its ranks
+    bool m_insertPass = false;      // the second read, inserting into the tables that started empty
+    QStringList m_indexesToBuild;   // of the sub-subject tables loaded from empty
     std::vector<int> m_offsets;
     std::string m_kh, m_da, m_subDa, m_bjdm;
     ScoringReport m_report;
