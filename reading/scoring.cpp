@@ -15,6 +15,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -47,18 +48,41 @@ double subjectivePart(const QString &zgfzc, int part) {
     return digits.isEmpty() ? 0.0 : digits.toDouble();
 }
 
+// subjectivePart of the field given as UTF-8: two ASCII digits after ASCII characters only (where
+// a byte is a character) are read in place, anything else through the QString.
+double subjectivePartUtf8(std::string_view zgfzc, int part) {
+    const std::size_t start = std::size_t(2 * (part - 1));
+    if (part >= 1 && zgfzc.size() >= start + 2) {
+        const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+        if (digit(zgfzc[start]) && digit(zgfzc[start + 1]) &&
+            std::all_of(zgfzc.begin(), zgfzc.begin() + qsizetype(start),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            return double((zgfzc[start] - '0') * 10 + (zgfzc[start + 1] - '0'));
+    }
+    return subjectivePart(QString::fromUtf8(zgfzc.data(), qsizetype(zgfzc.size())), part);
+}
+
 } // namespace
 
 ScoreKey::ScoreKey(QVector<TScore> rows) : m_rows(std::move(rows)) {
     m_cells.assign(std::size_t(m_rows.size()) * Stride, 0.0);
     for (qsizetype r = 0; r < m_rows.size(); ++r)
         std::copy(m_rows[r].scores.begin(), m_rows[r].scores.end(), m_cells.begin() + r * Stride);
+    m_roundedCells.reserve(m_cells.size());
+    for (double cell : m_cells)
+        m_roundedCells.push_back(roundScore(cell));
 }
 
 double ScoreKey::cell(int row, QChar code) const {
     if (row < 1 || row > count())
         return 0.0;
     return m_cells[std::size_t(row - 1) * Stride + cellIndex()(code)];
+}
+
+double ScoreKey::roundedCell(int row, QChar code) const {
+    if (row < 1 || row > count())
+        return 0.0;
+    return m_roundedCells[std::size_t(row - 1) * Stride + cellIndex()(code)];
 }
 
 double ScoreKey::AccountScore(int first, QStringView codes, int count) const {
@@ -450,10 +474,11 @@ private:
             if (b >= 0xF0)
                 m_offsets.push_back(-1);
         }
-        const QString parts =
-            m_subject.TF6 ? QString::fromUtf8(zgfzc.data(), qsizetype(zgfzc.size())) : QString();
         for (qsizetype s = 0; s < m_subs.size(); ++s) {
             const Tbzdadk &sub = m_subs[s];
+            SubStatements &st = *m_subStatements[std::size_t(s)];
+            // A table that started empty needs the codes only when its rows are inserted.
+            const bool withCodes = !st.startedEmpty || m_insertPass;
             double subKgf = 0.0;
             m_subDa.clear();
             for (int q : sub.questions) {
@@ -464,15 +489,15 @@ private:
                     continue;
                 const unsigned char lead = da[std::size_t(at)];
                 const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-                subKgf += roundScore(key.cell(q, QChar(char16_t(lead < 0x80 ? lead : 0xFFFD))));
-                m_subDa.append(da.substr(std::size_t(at), length));
+                subKgf += key.roundedCell(q, QChar(char16_t(lead < 0x80 ? lead : 0xFFFD)));
+                if (withCodes)
+                    m_subDa.append(da.substr(std::size_t(at), length));
             }
             subKgf = roundScore(subKgf);
-            const double zgf = m_subject.TF6 ? subjectivePart(parts, sub.part) : 0.0;
+            const double zgf = m_subject.TF6 ? subjectivePartUtf8(zgfzc, sub.part) : 0.0;
             const double zcj = subKgf + zgf;
             const std::string_view subDa(m_subDa.data(), m_subDa.size());
 
-            SubStatements &st = *m_subStatements[std::size_t(s)];
             if (st.startedEmpty) {
                 const std::size_t at = st.added++;
                 if (!m_insertPass) {

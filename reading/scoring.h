@@ -34,6 +34,8 @@ public:
     // What the code earns on key row `row` (counted from 1), ignoring letter case; 0 for a
     // character that is no code and for a row outside the key.
     double cell(int row, QChar code) const;
+    // roundScore(cell(row, code)), looked up.
+    double roundedCell(int row, QChar code) const;
 
     // Sum of what codes[0..] earn on key rows first, first + 1, ... for at most count codes,
     // rounded to three decimals. 0 when count < 1. Codes beyond the key's rows earn nothing.
@@ -46,6 +48,7 @@ private:
     QVector<TScore> m_rows;
     // The scores row by row, 32 to a row: the 31 combinations and a 0 for "no code".
     std::vector<double> m_cells;
+    std::vector<double> m_roundedCells; // each of m_cells rounded to three decimals
 };
 
 // Messages of loading a key.

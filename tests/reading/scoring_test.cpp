@@ -276,6 +276,22 @@ TEST_F(CombinedPaper, RowsThatAreNotTheSubSubjectsOwnMarkingGetTheSplitsScores) 
                                             u"0102003|02|0||0|0|~|3|1"_s, u"0102004|~|0|~|~|0|缺考|3|~"_s}));
 }
 
+// Each group's two characters of the subjective field, counted as characters, blanks trimmed; two
+// that are not a number give 0.
+TEST_F(CombinedPaper, SubjectivePartsAreCountedInCharacters) {
+    add(u"0103005"_s, u"A卷"_s, u"....."_s, 0, u"中0307"_s);
+    add(u"0103006"_s, u"A卷"_s, u"....."_s, 0, u" 5  12"_s);
+    add(u"0103007"_s, u"A卷"_s, u"....."_s, 0, u"7"_s);
+    add(u"0103008"_s, u"A卷"_s, u"....."_s, 0, u"1e0x-1"_s);
+    InsertCJBdate(g.db(), {u"0"_s, true, true}, kElements);
+    for (const auto &[table, expected] : {std::pair{u"cj5"_s, QStringList{u"0.0|5.0|7.0|0.0"_s}},
+                                          std::pair{u"cj6"_s, QStringList{u"7.0|12.0|0.0|-1.0"_s}}})
+        EXPECT_EQ(g.rows(u"select group_concat(zgf, '|') from (select zgf from "_s + table +
+                         u" where kh between '0103005' and '0103008' order by kh)"_s),
+                  expected)
+            << table.toStdString();
+}
+
 TEST_F(CombinedPaper, ScoringTwiceGivesTheSameTables) {
     InsertCJBdate(g.db(), {u"0"_s, true, true}, kElements);
     const QStringList five = split(u"cj5"_s), six = split(u"cj6"_s), own = scores();
