@@ -4,7 +4,7 @@
 // shown. Each box shows over that card, every card read is stored once and shown, and the run goes
 // on or ends as the box says. The runs go through the real link library against the simulated
 // reader.
-#include "marking_fixture.h"
+#include "linked_marking_window.h"
 #include "tests/support/choose_item.h"
 #include "tests/support/named_child.h"
 
@@ -41,27 +41,12 @@ struct AlertCase {
     QStringList stored;                // exam numbers in the score table afterwards
 };
 
-class ReaderAlert : public ::testing::TestWithParam<AlertCase> {
+class ReaderAlert : public ::testing::TestWithParam<AlertCase>, protected marking_fixture::LinkedWindow {
 protected:
-    void SetUp() override {
-        world.home.writeFile(u"formatfile/mark.txt"_s, "\"B/\"\n\"K 1 03 05 A/\"\n");
-        sql::exec(world.sysdb(), u"update OMRLX set omrlx = 'scanlink.dll', omrID = 2, speed = 1"_s);
-        window = std::make_unique<TFormyj>();
-    }
     QString box(const char *name) const { return namedChild<QLineEdit>(*window, name)->text(); }
-
-    marking_fixture::World world;
-    ScriptedPrompt prompt;
-    SimulatedReaderLink link;
-    omrsim::Simulator *reader = &link.reader();
-    std::unique_ptr<TFormyj> window; // made once the reader setting is in place
 };
 
-std::string deckCard(const QString &kh) {
-    return marking_fixture::card(u'A', kh, u'1', u"012"_s, u'.', u"ABCDHABCDK"_s)
-        .leftJustified(254, QLatin1Char(' '))
-        .toStdString();
-}
+using marking_fixture::deckCard;
 
 TEST_P(ReaderAlert, TheBoxShowsOverTheCardBeforeAndNoCardIsLost) {
     const AlertCase &c = GetParam();

@@ -2,7 +2,7 @@
 // ask whether to stop after the current card. The runs go through the real link library against
 // the simulated reader; the key press or click arrives while the second card is fed and stored (the
 // window shows a card while the reader feeds the next).
-#include "marking_fixture.h"
+#include "linked_marking_window.h"
 #include "tests/support/choose_item.h"
 #include "tests/support/named_child.h"
 #include "tests/support/test_db.h"
@@ -51,29 +51,14 @@ struct StopCase {
     bool tracking = true; // "跟踪读卡": the grid follows the cards
 };
 
-class MarkingStop : public ::testing::TestWithParam<StopCase> {
+class MarkingStop : public ::testing::TestWithParam<StopCase>, protected marking_fixture::LinkedWindow {
 protected:
-    void SetUp() override {
-        world.home.writeFile(u"formatfile/mark.txt"_s, "\"B/\"\n\"K 1 03 05 A/\"\n");
-        sql::exec(world.sysdb(), u"update OMRLX set omrlx = 'scanlink.dll', omrID = 2, speed = 1"_s);
-        window = std::make_unique<TFormyj>();
-    }
     void choose(const char *comboName, const QString &text) {
         chooseItem(namedChild<QComboBox>(*window, comboName), text);
     }
-
-    marking_fixture::World world;
-    ScriptedPrompt prompt;
-    SimulatedReaderLink link;
-    omrsim::Simulator *reader = &link.reader();
-    std::unique_ptr<TFormyj> window; // made once the reader setting is in place
 };
 
-std::string deckCard(const QString &kh) {
-    return marking_fixture::card(u'A', kh, u'1', u"012"_s, u'.', u"ABCDHABCDK"_s)
-        .leftJustified(254, QLatin1Char(' '))
-        .toStdString();
-}
+using marking_fixture::deckCard;
 
 TEST_P(MarkingStop, StopsAfterTheCurrentCardWhenTheUserAgrees) {
     const StopCase &c = GetParam();
