@@ -81,13 +81,23 @@ protected:
     ScriptedPrompt prompt;
 };
 
-TEST_P(EveryWindow, NoButtonIsAnAutomaticDefault) {
-    const WindowCase &c = GetParam();
+// The case's window, shown and exposed (null when it could not be made or shown); it stays alive
+// when it closes, so that a test can look at it afterwards.
+std::unique_ptr<QDialog> shown(const WindowCase &c) {
     std::unique_ptr<QDialog> window(c.make());
-    ASSERT_NE(window, nullptr);
+    if (!window)
+        return nullptr;
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        return nullptr;
+    return window;
+}
+
+TEST_P(EveryWindow, NoButtonIsAnAutomaticDefault) {
+    const WindowCase &c = GetParam();
+    const std::unique_ptr<QDialog> window = shown(c);
+    ASSERT_NE(window, nullptr);
 
     const QList<QPushButton *> buttons = window->findChildren<QPushButton *>();
     ASSERT_FALSE(buttons.isEmpty());
@@ -112,11 +122,8 @@ TEST_P(EveryWindow, NoButtonIsAnAutomaticDefault) {
 // Esc closes every window that has a close button, as the button does.
 TEST_P(EveryWindow, EscClosesIt) {
     const WindowCase &c = GetParam();
-    std::unique_ptr<QDialog> window(c.make());
+    const std::unique_ptr<QDialog> window = shown(c);
     ASSERT_NE(window, nullptr);
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     QTest::keyClick(window.get(), Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
 }
