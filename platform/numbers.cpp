@@ -165,7 +165,7 @@ std::optional<double> populationStdDev(const QList<double> &values) {
     return std::sqrt(squares / n);
 }
 
-QVariant cellAlignment(const QVariant &value) {
+bool isNumberType(const QVariant &value) {
     switch (value.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -177,10 +177,16 @@ QVariant cellAlignment(const QVariant &value) {
     case QMetaType::ULong:
     case QMetaType::Double:
     case QMetaType::Float:
-        return QVariant::fromValue(int(Qt::AlignRight | Qt::AlignVCenter));
+        return true;
     default:
-        return {};
+        return false;
     }
+}
+
+QVariant cellAlignment(const QVariant &value) {
+    if (!isNumberType(value))
+        return {};
+    return QVariant::fromValue(int(Qt::AlignRight | Qt::AlignVCenter));
 }
 
 } // namespace numbers

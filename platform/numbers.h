@@ -34,9 +34,11 @@ QString roundedMean(const QList<double> &values, int decimals);
 // The population standard deviation (divided by the count); nullopt for no values.
 std::optional<double> populationStdDev(const QList<double> &values);
 
-// The alignment of a grid cell holding value, for Qt::TextAlignmentRole: a number (an integer or
-// floating-point value, not digits held as text such as an exam number) right-aligned, anything
-// else left to the view (left-aligned).
+// Whether the value holds one of the integer or floating-point types (digits held as text, such as
+// an exam number, are not a number here).
+bool isNumberType(const QVariant &value);
+// The alignment of a grid cell holding value, for Qt::TextAlignmentRole: a number right-aligned,
+// anything else left to the view (left-aligned).
 QVariant cellAlignment(const QVariant &value);
 
 } // namespace numbers

@@ -2,6 +2,7 @@
 
 #include "platform/app_error.h"
 #include "platform/files/codepage.h"
+#include "platform/numbers.h"
 #include "platform/system_errors.h"
 
 #include <QDate>
@@ -241,20 +242,7 @@ bool isAscii(const QByteArray &bytes) {
 }
 
 bool isNumber(const QVariant &v) {
-    switch (v.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return std::isfinite(v.toDouble());
-    default:
-        return false;
-    }
+    return numbers::isNumberType(v) && std::isfinite(v.toDouble());
 }
 
 bool isInteger(const QVariant &v) {
