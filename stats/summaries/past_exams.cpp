@@ -3,6 +3,7 @@
 #include "data/data_functions.h"
 #include "data/exam_name.h"
 #include "data/sql.h"
+#include "data/sqlite_statement.h"
 #include "data/tables.h"
 #include "stats/summaries/class_summary.h"
 
@@ -14,6 +15,8 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -270,6 +273,158 @@ void updatePairs(const QSqlDatabase &sys, const QVector<ReportPair> &pairs, cons
               lastRow);
 }
 
+// Whether one row of the pair's table is one examinee: a unique index, not partial, on kh alone.
+bool keyedByExamNumber(sqlite3 *db, const ReportPair &pair) {
+    sqlitedb::Statement q(
+        db, QStringLiteral("select 1 from pragma_index_list(?1, ?2) l where l.\"unique\" and not l.partial"
+                           " and (select count(*) from pragma_index_info(l.name, ?2)) = 1"
+                           " and (select name from pragma_index_info(l.name, ?2)) = 'kh' collate nocase"));
+    q.bind(1, pair.subject.table);
+    q.bind(2, pair.alias);
+    const bool keyed = q.next();
+    q.reset();
+    return keyed;
+}
+
+// The examinees that the pairs add to LCzcj, gathered in the order the pairs' inserts would add
+// them (pair by pair, each pair's new exam numbers in byte order) into the temporary table lcnew,
+// with the first pair that holds each. Every pair's exam numbers are read once from its key index
+// and merged with those known so far, instead of probing LCzcj's index for every row of every
+// pair. False, with lcnew dropped, when a table cannot promise that: no unique key on kh, or an
+// exam number that is missing or not text.
+class NewExaminees {
+public:
+    explicit NewExaminees(sqlite3 *db) : m_db(db) {
+        sqlitedb::Statement(db, QStringLiteral("drop table if exists temp.lcnew")).run();
+        sqlitedb::Statement(db, QStringLiteral("create temp table lcnew (kh varchar(20), p integer)")).run();
+    }
+    ~NewExaminees() {
+        try {
+            sqlitedb::Statement(m_db, QStringLiteral("drop table if exists temp.lcnew")).run();
+        } catch (const DbError &) {
+        }
+    }
+    NewExaminees(const NewExaminees &) = delete;
+    NewExaminees &operator=(const NewExaminees &) = delete;
+
+    bool gather(const QVector<ReportPair> &pairs, const ReportScope &scope) {
+        if (!readKnown())
+            return false;
+        sqlitedb::Statement add(m_db, QStringLiteral("insert into temp.lcnew (kh, p) values (?, ?)"));
+        for (qsizetype p = 0; p < pairs.size(); ++p) {
+            if (!keyedByExamNumber(m_db, pairs[p]))
+                return false;
+            QString select =
+                QStringLiteral("select t.kh from ") + pairs[p].source() + QStringLiteral(" t where 1");
+            if (!scope.classCode.isEmpty())
+                select += QStringLiteral(" and t.bjdm = ?");
+            if (!scope.examNumber.isEmpty())
+                select += QStringLiteral(" and t.kh = ?");
+            sqlitedb::Statement keys(m_db, select + QStringLiteral(" order by t.kh"));
+            int at = 0;
+            if (!scope.classCode.isEmpty())
+                keys.bind(++at, scope.classCode);
+            if (!scope.examNumber.isEmpty())
+                keys.bind(++at, scope.examNumber);
+            std::vector<std::string> added;
+            std::string last;
+            bool first = true;
+            auto known = m_known.cbegin();
+            while (keys.next()) {
+                const std::string_view kh = keys.text(0);
+                // Byte order, each number once: what the merge below relies on.
+                if (sqlite3_column_type(keys.get(), 0) != SQLITE_TEXT || (!first && kh <= last)) {
+                    keys.reset();
+                    return false;
+                }
+                first = false;
+                last.assign(kh);
+                known = std::lower_bound(known, m_known.cend(), kh,
+                                         [](const std::string &a, std::string_view b) { return a < b; });
+                if (known != m_known.cend() && *known == kh)
+                    continue;
+                add.bind(1, kh);
+                add.bind(2, qint64(p));
+                add.run();
+                added.emplace_back(kh);
+            }
+            if (!added.empty()) {
+                const auto middle = m_known.insert(m_known.end(), std::make_move_iterator(added.begin()),
+                                                   std::make_move_iterator(added.end()));
+                std::inplace_merge(m_known.begin(), middle, m_known.end());
+            }
+        }
+        return true;
+    }
+    bool hadRows() const { return m_hadRows; }
+
+private:
+    // The exam numbers LCzcj holds already (from exams written before), sorted.
+    bool readKnown() {
+        sqlitedb::Statement rows(m_db, QStringLiteral("select 考号 from LCzcj"));
+        while (rows.next()) {
+            m_hadRows = true;
+            if (rows.isNull(0))
+                continue;
+            if (sqlite3_column_type(rows.get(), 0) != SQLITE_TEXT) {
+                rows.reset();
+                return false;
+            }
+            m_known.emplace_back(rows.text(0));
+        }
+        std::sort(m_known.begin(), m_known.end());
+        m_known.erase(std::unique(m_known.begin(), m_known.end()), m_known.end());
+        return true;
+    }
+
+    sqlite3 *m_db;
+    std::vector<std::string> m_known;
+    bool m_hadRows = false;
+};
+
+// Writes every pair when each pair's table holds an examinee once: the rows already in LCzcj are
+// updated with every pair, then the new examinees are inserted whole, each with the name and class
+// of the first pair that holds it and the values of that pair and the ones after it. The same rows
+// as pair-by-pair inserts and updates, but every row is written once. False, with nothing written,
+// when a table cannot promise one row an examinee.
+bool fillNewExaminees(const QSqlDatabase &sys, const QVector<ReportPair> &pairs, const ReportScope &scope) {
+    sqlite3 *const db = sqlitedb::handleOf(sys);
+    NewExaminees examinees(db);
+    if (!examinees.gather(pairs, scope))
+        return false;
+    if (examinees.hadRows()) {
+        const QVariant last = sql::scalar(sys, QStringLiteral("select coalesce(max(rowid), 0) from LCzcj"));
+        updatePairs(sys, pairs, QVariantList(pairs.size(), last));
+    }
+    QString columns = QStringLiteral("考号, 姓名, 班级");
+    QString name = QStringLiteral("case g.p");
+    QString classCode = QStringLiteral("case g.p");
+    QString values;
+    QString joins;
+    for (qsizetype i = 0; i < pairs.size(); ++i) {
+        const QString t = QStringLiteral("t") + QString::number(i);
+        const QString &e = pairs[i].exam;
+        const QString &s = pairs[i].subject.name;
+        columns += QStringLiteral(", ") + sql::quoteIdent(scoreColumn(e, s)) + QStringLiteral(", ") +
+                   sql::quoteIdent(classRankColumn(e, s)) + QStringLiteral(", ") +
+                   sql::quoteIdent(gradeRankColumn(e, s));
+        name += QStringLiteral(" when ") + QString::number(i) + QStringLiteral(" then ") + t +
+                QStringLiteral(".xm");
+        classCode += QStringLiteral(" when ") + QString::number(i) + QStringLiteral(" then ") + t +
+                     QStringLiteral(".bjdm");
+        values += QStringLiteral(", ") + t + QStringLiteral(".zcj, ") + t + QStringLiteral(".bjmc, ") + t +
+                  QStringLiteral(".njmc");
+        joins += QStringLiteral(" left join ") + pairs[i].source() + QLatin1Char(' ') + t +
+                 QStringLiteral(" on ") + t + QStringLiteral(".kh = g.kh and g.p <= ") + QString::number(i);
+    }
+    sqlitedb::Statement(
+        db, QStringLiteral("insert into LCzcj (") + columns + QStringLiteral(") select g.kh, ") + name +
+                QStringLiteral(" end, ") + classCode + QStringLiteral(" end") + values +
+                QStringLiteral(" from temp.lcnew g") + joins + QStringLiteral(" order by g.rowid"))
+        .run();
+    return true;
+}
+
 // Every pair at once under a savepoint, in the running transaction; false (with nothing of them
 // left) when any statement fails, so that they can be done one by one with a question for the pair
 // at fault.
@@ -278,12 +433,14 @@ bool fillPairsAtOnce(const QSqlDatabase &sys, const QVector<ReportPair> &pairs, 
         return false;
     sql::exec(sys, QStringLiteral("SAVEPOINT lcpairs"));
     try {
-        QVariantList lastRow;
-        for (const ReportPair &pair : pairs) {
-            insertExaminees(sys, pair, scope);
-            lastRow << sql::scalar(sys, QStringLiteral("select coalesce(max(rowid), 0) from LCzcj"));
+        if (!fillNewExaminees(sys, pairs, scope)) {
+            QVariantList lastRow;
+            for (const ReportPair &pair : pairs) {
+                insertExaminees(sys, pair, scope);
+                lastRow << sql::scalar(sys, QStringLiteral("select coalesce(max(rowid), 0) from LCzcj"));
+            }
+            updatePairs(sys, pairs, lastRow);
         }
-        updatePairs(sys, pairs, lastRow);
         sql::exec(sys, QStringLiteral("RELEASE lcpairs"));
         return true;
     } catch (const AppError &) {

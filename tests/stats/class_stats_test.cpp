@@ -403,4 +403,80 @@ TEST_F(PastExams, ReportPairThatCannotBeReadIsAskedAndTheOthersAreWritten) {
         rows(sys(), QStringLiteral("select 考号, \"A总成绩成绩\", \"C总成绩成绩\" from LCzcj order by 考号")),
         (QStringList{QStringLiteral("01|100|~"), QStringLiteral("02|80|~"), QStringLiteral("03|90|~")}));
 }
+
+// Exam numbers of different lengths (byte order is not number order), inserted in reverse, each
+// exam holding its own subset of them in each table, with its own names, classes and values: an
+// examinee first met in a later subject or exam, and a class that changes between exams.
+void addVaryingExam(const QString &folder, bool keyed, int e) {
+    QDir().mkpath(folder);
+    const QString connection = QStringLiteral("varying_exam");
+    {
+        QSqlDatabase db = openDb(connection, folder + QStringLiteral("/gradedata.db"));
+        for (const QString &table : {u"zcj"_s, u"cj2"_s}) {
+            run(db, QStringLiteral("create table ") + table +
+                        (keyed ? QStringLiteral(" (kh varchar(20) primary key")
+                               : QStringLiteral(" (kh varchar(20)")) +
+                        QStringLiteral(
+                            ", xm varchar(10), bjdm varchar(10), zcj float, bjmc integer, njmc integer)"));
+            if (!keyed)
+                run(db, QStringLiteral("create index ") + table + QStringLiteral("_kh on ") + table +
+                            QStringLiteral(" (kh)"));
+            for (int i = 11; i >= 0; --i) {
+                const bool holds = table == u"zcj"_s ? (i + e) % 4 != 0 : (i * e) % 5 != 1;
+                if (holds)
+                    run(db,
+                        QStringLiteral("insert into ") + table + QStringLiteral(" values (?, ?, ?, ?, ?, ?)"),
+                        {QString::number(i * 7), QStringLiteral("考生%1-%2").arg(i).arg(e),
+                         QString::number((i + e) % 3 + 1), i * 10 + e, i + e, i * e});
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+}
+
+TEST_F(PastExams, ReportRowsAreTheSameWhetherEachTableKeysItsExamineesOrNot) {
+    // Tables keyed by exam number are gathered by reading their keys; the others by inserting and
+    // updating pair by pair. Nine exams of two subjects go in two groups, the second one meeting
+    // the rows of the first.
+    const QVector<ReportSubject> subjects = {{QStringLiteral("zcj"), TotalEntry},
+                                             {QStringLiteral("cj2"), QStringLiteral("数学")}};
+    QVector<ReportExam> keyed, plain;
+    for (int e = 1; e <= 9; ++e) {
+        for (const bool k : {true, false}) {
+            const QString name = (k ? QStringLiteral("K") : QStringLiteral("P")) + QString::number(e);
+            addVaryingExam(home.path(name + QStringLiteral("/GRADE1")), k, e);
+            (k ? keyed : plain).append({name, pastExamDatabase(name, QStringLiteral("1"))});
+        }
+    }
+    const QList<ReportScope> scopes = {{}, {QStringLiteral("2"), {}}, {{}, QStringLiteral("14")}};
+    for (const ReportScope &scope : scopes) {
+        for (const qsizetype count : {qsizetype(2), qsizetype(9)}) {
+            SCOPED_TRACE((scope.classCode + QLatin1Char('/') + scope.examNumber + QLatin1Char('/') +
+                          QString::number(count))
+                             .toStdString());
+            QStringList filled[2];
+            for (const bool k : {true, false}) {
+                const QVector<ReportExam> exams = (k ? keyed : plain).mid(0, count);
+                createReportTable(sys(), exams, subjects);
+                EXPECT_TRUE(fillReportTable(sys(), exams, subjects, scope, QStringLiteral("高一"),
+                                            [](const QString &) { return false; }));
+                filled[k] = rows(sys(), QStringLiteral("select rowid, * from LCzcj order by rowid"));
+            }
+            EXPECT_EQ(filled[true], filled[false]);
+            EXPECT_FALSE(filled[true].isEmpty());
+        }
+    }
+    // What both give: exam 1's totals in byte order, then those first met in its 数学 (21, 49, with
+    // that table's name and class and no total of exam 1), then those first met in exam 2 (77).
+    createReportTable(sys(), keyed.mid(0, 2), subjects);
+    EXPECT_TRUE(fillReportTable(sys(), keyed.mid(0, 2), subjects, {}, QStringLiteral("高一"), {}));
+    EXPECT_EQ(rows(sys(), QStringLiteral(
+                              "select group_concat(考号, ' ') from (select 考号 from LCzcj order by rowid)")),
+              QStringList{u"0 14 28 35 42 56 63 7 70 21 49 77"_s});
+    EXPECT_EQ(
+        rows(sys(), QStringLiteral("select 考号, 姓名, 班级, K1总成绩成绩, K1数学成绩, K2总成绩成绩 from "
+                                   "LCzcj where 考号 in ('21', '77') order by rowid")),
+        (QStringList{u"21|考生3-1|2|~|31|32"_s, u"77|考生11-2|2|~|~|112"_s}));
+}
 } // namespace
