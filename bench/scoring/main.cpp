@@ -7,7 +7,9 @@
 //     process too); the two resulting tables are compared row by row;
 //   - the write floor: one UPDATE writing the columns scoring writes, on every row;
 //   - a combined paper of 4 sub-subjects of 25 questions, against its write floor (that UPDATE and
-//     one INSERT ... SELECT into each sub-subject table).
+//     one INSERT ... SELECT into each sub-subject table) and against bench_scoring_ref splitting the
+//     paper as well; the paper's table and every column of the four sub-subject tables are compared
+//     row by row.
 // Every time includes the commit. Each side runs several times, the sides taking turns; every
 // line prints the best and the median time, and each ratio both the ratio of the best times and
 // the median of the run-by-run ratios.
@@ -255,16 +257,26 @@ void copyFresh(const QString &from, const QString &to) {
         throw AppError(QStringLiteral("cannot copy to ") + to);
 }
 
-// Rows of the two tables whose scoring or ranks differ (and rows one has and the other lacks).
-qint64 differences(const QString &ours, const QString &reference) {
+// Rows of the two databases' table whose columns differ (and rows one has and the other lacks),
+// matched by exam number.
+qint64 differences(const QString &ours, const QString &reference, const QString &table,
+                   const QStringList &columns) {
     Raw db(ours);
     db.run(QStringLiteral("attach database '%1' as ref").arg(reference));
-    const qint64 n = db.count(
-        QStringLiteral("select count(*) from cj0 a full join ref.cj0 b on a.kh = b.kh where a.kh is null "
-                       "or b.kh is null or a.kgf is not b.kgf or a.bjdm is not b.bjdm or a.zcj is not "
-                       "b.zcj or a.njmc is not b.njmc or a.bjmc is not b.bjmc"));
-    return n;
+    QString differ;
+    for (const QString &c : columns)
+        differ += QStringLiteral(" or a.%1 is not b.%1").arg(c);
+    return db.count(
+        QStringLiteral("select count(*) from %1 a full join ref.%1 b on a.kh = b.kh where a.kh is "
+                       "null or b.kh is null")
+            .arg(table) +
+        differ);
 }
+
+// What scoring writes in the paper's table, and every column of a sub-subject's table.
+const QStringList ScoredColumns = {u"kgf"_s, u"bjdm"_s, u"zcj"_s, u"njmc"_s, u"bjmc"_s};
+const QStringList SubSubjectColumns = {u"xm"_s,   u"bjdm"_s, u"kgf"_s,  u"zgf"_s,   u"zcj"_s, u"bjmc"_s,
+                                       u"njmc"_s, u"da"_s,   u"gsbz"_s, u"zgfzc"_s, u"qk"_s};
 
 const QString FloorUpdate = QStringLiteral(
     "update cj0 set kgf = (rowid % 997) * 0.5, bjdm = substr(kh, 3, 3), "
@@ -352,7 +364,8 @@ int main(int argc, char **argv) {
                 makeCombined(path("combined.db"));
             }
             const int runs = runsWanted > 0 ? runsWanted : rows >= 200000 ? 3 : 5;
-            QVector<double> ours, again, ranks, read, ref, floor, combined, combinedAgain, combinedFloor;
+            QVector<double> ours, again, ranks, read, ref, floor, combined, combinedAgain, combinedFloor,
+                combinedRef;
             long oursKib = 0, refKib = 0;
             const auto runOurs = [&] {
                 copyFresh(path("plain.db"), path("ours.db"));
@@ -380,7 +393,8 @@ int main(int argc, char **argv) {
                     runOurs();
                     runReference();
                 }
-                if (const qint64 d = differences(path("ours.db"), path("ref.db")); d != 0)
+                if (const qint64 d = differences(path("ours.db"), path("ref.db"), u"cj0"_s, ScoredColumns);
+                    d != 0)
                     throw AppError(QStringLiteral("%1 rows differ from the reference").arg(d));
 
                 copyFresh(path("plain.db"), path("floor.db"));
@@ -398,6 +412,17 @@ int main(int argc, char **argv) {
                     runChild(self, {QStringLiteral("--child"), QStringLiteral("combined"), path("ours.db")});
                 combined.append(c[u"ms"_s]);
                 combinedAgain.append(c[u"again"_s]);
+                copyFresh(path("combined.db"), path("ref.db"));
+                auto r = runChild(reference, {path("ref.db"), QString::number(ClassStart),
+                                              QString::number(ClassLength), codes, columns, u"combined"_s});
+                combinedRef.append(r[u"ms"_s]);
+                qint64 d = differences(path("ours.db"), path("ref.db"), u"cj0"_s, ScoredColumns);
+                for (int s = 1; s <= SubSubjects; ++s)
+                    d += differences(path("ours.db"), path("ref.db"), QStringLiteral("cj%1").arg(s),
+                                     SubSubjectColumns);
+                if (d != 0)
+                    throw AppError(
+                        QStringLiteral("%1 rows of the combined paper differ from the reference").arg(d));
                 copyFresh(path("combined.db"), path("floor.db"));
                 combinedFloor.append(millis([&] {
                     Raw db(path("floor.db"));
@@ -426,6 +451,8 @@ int main(int argc, char **argv) {
                 line("combined paper", combined, rows);
                 line("combined write floor", combinedFloor, rows, "ours/floor",
                      ratio(combined, combinedFloor));
+                line("combined C reference", combinedRef, rows, "ours/reference",
+                     ratio(combined, combinedRef));
                 line("combined, rescoring", combinedAgain, rows);
             }
             std::printf("  peak RSS ours %ld KiB, reference %ld KiB, ratio %.2f\n", oursKib, refKib,

@@ -1,7 +1,7 @@
 /* The scoring reference: the same scoring and ranking as InsertCJBdate does for a plain subject,
  * written straight against the sqlite3 C API, for bench_scoring to measure against.
  *
- *   bench_scoring_ref DB CLASS_START CLASS_LENGTH CODES COLUMNS
+ *   bench_scoring_ref DB CLASS_START CLASS_LENGTH CODES COLUMNS [combined]
  *
  * CODES holds the 31 answer codes in the order of the key's combination columns, COLUMNS those
  * columns as an SQL list. Scores every "A卷" and "B卷" row of cj0 against key table 0A or 0B
@@ -9,7 +9,12 @@
  * of every row, all in one transaction. The ranks are counted the way a plain C program would:
  * the one read that scores the rows also keeps every row's rowid, total (rounded to four decimals,
  * as ranks compare totals) and class; those are sorted in memory, and every row's ranks are
- * written by rowid. Prints "ms <elapsed> rss_kib <peak resident size>". */
+ * written by rowid. With "combined", the paper is split as well: key A's dxkmid names each
+ * question's sub-subject 1, 2, ... and every scored row gets a row in each sub-subject's score table
+ * cj<n> (empty beforehand): the codes of its questions, their objective score (the key's scores
+ * rounded to three decimals, summed, rounded again), the two digits of zgfzc at place n as its
+ * subjective score, the total, and the grade and class ranks within that table. Prints
+ * "ms <elapsed> rss_kib <peak resident size>". */
 #include <sqlite3.h>
 
 #include <ctype.h>
@@ -163,9 +168,189 @@ static int classed(const char *s, size_t n) {
     return 0;
 }
 
+/* Competition ranks: walking the rows from the highest total down, a row's rank is its place when
+ * its total is lower than the one before, else the rank of the one before; the same within each
+ * class (0: no class). The entries end sorted; the ranks go by each entry's place. */
+static void rank(struct entry *entries, size_t count, size_t class_count, int32_t *grade_rank,
+                 int32_t *class_rank) {
+    qsort(entries, count, sizeof *entries, by_key_descending);
+    struct run {
+        int64_t key;
+        int32_t seen, rank;
+    } *runs = calloc(class_count ? class_count : 1, sizeof *runs), all = {0, 0, 0};
+    for (size_t i = 0; i < count; ++i) {
+        const struct entry *e = &entries[i];
+        if (all.seen == 0 || e->key != all.key) {
+            all.key = e->key;
+            all.rank = all.seen + 1;
+        }
+        ++all.seen;
+        grade_rank[e->at] = all.rank;
+        class_rank[e->at] = 0;
+        if (e->cls >= 0) {
+            struct run *r = &runs[e->cls];
+            if (r->seen == 0 || e->key != r->key) {
+                r->key = e->key;
+                r->rank = r->seen + 1;
+            }
+            ++r->seen;
+            class_rank[e->at] = r->rank;
+        }
+    }
+    free(runs);
+}
+
+/* Key A's sub-subject of each question (0: none), from its dxkmid column; the count of them. */
+static int *load_parts(int questions, int *parts) {
+    int *part = calloc((size_t)questions + 1, sizeof *part);
+    sqlite3_stmt *st = prepare("select th, cast(dxkmid as integer) from \"0A\" order by th");
+    *parts = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const int th = sqlite3_column_int(st, 0), p = sqlite3_column_int(st, 1);
+        if (th >= 1 && th <= questions && p > 0) {
+            part[th] = p;
+            if (p > *parts)
+                *parts = p;
+        }
+    }
+    sqlite3_finalize(st);
+    return part;
+}
+
+/* The two characters of zgfzc at place n (from 1), spaces trimmed, as a number; 0 when they are
+ * missing or not one. */
+static double subjective_part(const char *zgfzc, int n) {
+    const size_t length = zgfzc ? strlen(zgfzc) : 0, start = (size_t)(2 * (n - 1));
+    if (start >= length)
+        return 0;
+    char digits[3] = {zgfzc[start], start + 1 < length ? zgfzc[start + 1] : 0, 0};
+    char *p = digits;
+    while (*p == ' ')
+        ++p;
+    for (char *e = p + strlen(p); e > p && e[-1] == ' ';)
+        *--e = 0;
+    if (!*p)
+        return 0;
+    char *end;
+    const double v = strtod(p, &end);
+    return *end ? 0 : v;
+}
+
+/* One scored row's part of sub-subject n: its objective score and codes (da holds single-byte
+ * codes). */
+static double sub_score(const struct key *k, const int *part, int n, const unsigned char *da, int length,
+                        const int *cell, char *codes, int *code_count) {
+    double sum = 0;
+    *code_count = 0;
+    for (int i = 0; i < length && i < k->rows; ++i) {
+        if (part[i + 1] != n)
+            continue;
+        sum += round(k->cells[(size_t)i * STRIDE + cell[da[i]]] * 1000) / 1000;
+        codes[(*code_count)++] = (char)da[i];
+    }
+    return round(sum * 1000) / 1000;
+}
+
+/* Splits every scored row into the sub-subject tables, ranks counted in memory from a first read
+ * and the rows inserted with them by a second. */
+static void split(const struct key *a, const struct key *b, const int *cell, int class_start,
+                  int class_length, struct classes *classes) {
+    int parts = 0;
+    int *part = load_parts(a->rows > b->rows ? a->rows : b->rows, &parts);
+    size_t capacity = 1 << 16, count = 0;
+    struct entry **entries = calloc((size_t)parts + 1, sizeof *entries);
+    for (int n = 1; n <= parts; ++n)
+        entries[n] = malloc(sizeof **entries * capacity);
+    char codes[4096];
+    int code_count;
+    for (int pass = 0; pass < 2; ++pass) {
+        int32_t **grade_rank = calloc((size_t)parts + 1, sizeof *grade_rank);
+        int32_t **class_rank = calloc((size_t)parts + 1, sizeof *class_rank);
+        sqlite3_stmt **insert = calloc((size_t)parts + 1, sizeof *insert);
+        if (pass == 1) {
+            for (int n = 1; n <= parts; ++n) {
+                grade_rank[n] = malloc(sizeof **grade_rank * (count ? count : 1));
+                class_rank[n] = malloc(sizeof **class_rank * (count ? count : 1));
+                rank(entries[n], count, classes->count, grade_rank[n], class_rank[n]);
+                char sql[256];
+                snprintf(
+                    sql, sizeof sql,
+                    "insert into cj%d (kh, bjdm, kgf, da, zgf, zcj, njmc, bjmc) values (?, ?, ?, ?, ?, ?, "
+                    "?, ?)",
+                    n);
+                insert[n] = prepare(sql);
+            }
+        }
+        sqlite3_stmt *rows = prepare("select gsbz, kh, da, zgfzc from cj0");
+        size_t at = 0;
+        while (sqlite3_step(rows) == SQLITE_ROW) {
+            const char *gsbz = (const char *)sqlite3_column_text(rows, 0);
+            if (!gsbz || (strcmp(gsbz, "A卷") != 0 && strcmp(gsbz, "B卷") != 0))
+                continue;
+            const struct key *k = strcmp(gsbz, "B卷") == 0 ? b : a;
+            const char *kh = (const char *)sqlite3_column_text(rows, 1);
+            const int kh_length = sqlite3_column_bytes(rows, 1);
+            int length = kh_length - class_start;
+            if (length > class_length)
+                length = class_length;
+            if (length < 0)
+                length = 0;
+            const char *bjdm = kh + (length ? class_start : 0);
+            const unsigned char *da = sqlite3_column_text(rows, 2);
+            const int da_length = da ? sqlite3_column_bytes(rows, 2) : 0;
+            const char *zgfzc = (const char *)sqlite3_column_text(rows, 3);
+            if (pass == 0 && count == capacity) {
+                capacity *= 2;
+                for (int n = 1; n <= parts; ++n)
+                    entries[n] = realloc(entries[n], sizeof **entries * capacity);
+            }
+            const int32_t cls = classed(bjdm, (size_t)length) ? class_id(classes, bjdm, (size_t)length) : -1;
+            for (int n = 1; n <= parts; ++n) {
+                const double kgf = sub_score(k, part, n, da, da_length, cell, codes, &code_count);
+                const double zgf = subjective_part(zgfzc, n), zcj = kgf + zgf;
+                if (pass == 0) {
+                    entries[n][count] = (struct entry){rank_key(zcj), (uint32_t)count, cls};
+                    continue;
+                }
+                sqlite3_stmt *st = insert[n];
+                sqlite3_bind_text(st, 1, kh, kh_length, SQLITE_STATIC);
+                sqlite3_bind_text(st, 2, bjdm, length, SQLITE_STATIC);
+                sqlite3_bind_double(st, 3, kgf);
+                sqlite3_bind_text(st, 4, codes, code_count, SQLITE_STATIC);
+                sqlite3_bind_double(st, 5, zgf);
+                sqlite3_bind_double(st, 6, zcj);
+                sqlite3_bind_int(st, 7, grade_rank[n][at]);
+                if (class_rank[n][at])
+                    sqlite3_bind_int(st, 8, class_rank[n][at]);
+                else
+                    sqlite3_bind_null(st, 8);
+                if (sqlite3_step(st) != SQLITE_DONE)
+                    die("split");
+                sqlite3_reset(st);
+            }
+            if (pass == 0)
+                ++count;
+            ++at;
+        }
+        sqlite3_finalize(rows);
+        for (int n = 1; n <= parts; ++n) {
+            free(grade_rank[n]);
+            free(class_rank[n]);
+            sqlite3_finalize(insert[n]);
+        }
+        free(grade_rank);
+        free(class_rank);
+        free(insert);
+    }
+    for (int n = 1; n <= parts; ++n)
+        free(entries[n]);
+    free(entries);
+    free(part);
+}
+
 int main(int argc, char **argv) {
-    if (argc != 6) {
-        fprintf(stderr, "usage: %s DB CLASS_START CLASS_LENGTH CODES COLUMNS\n", argv[0]);
+    if (argc != 6 && !(argc == 7 && strcmp(argv[6], "combined") == 0)) {
+        fprintf(stderr, "usage: %s DB CLASS_START CLASS_LENGTH CODES COLUMNS [combined]\n", argv[0]);
         return 2;
     }
     const int class_start = atoi(argv[2]), class_length = atoi(argv[3]);
@@ -251,37 +436,10 @@ int main(int argc, char **argv) {
     sqlite3_finalize(rows);
     sqlite3_finalize(update);
 
-    /* Competition ranks: walking the rows from the highest total down, a row's rank is its place
-     * when its total is lower than the one before, else the rank of the one before; the same
-     * within each class. */
-    qsort(entries, count, sizeof *entries, by_key_descending);
     int32_t *grade_rank = malloc(sizeof *grade_rank * (count ? count : 1));
     int32_t *class_rank = malloc(sizeof *class_rank * (count ? count : 1));
-    struct run {
-        int64_t key;
-        int32_t seen, rank;
-    } *runs = calloc(classes.count ? classes.count : 1, sizeof *runs), all = {0, 0, 0};
-    for (size_t i = 0; i < count; ++i) {
-        const struct entry *e = &entries[i];
-        if (all.seen == 0 || e->key != all.key) {
-            all.key = e->key;
-            all.rank = all.seen + 1;
-        }
-        ++all.seen;
-        grade_rank[e->at] = all.rank;
-        class_rank[e->at] = 0;
-        if (e->cls >= 0) {
-            struct run *r = &runs[e->cls];
-            if (r->seen == 0 || e->key != r->key) {
-                r->key = e->key;
-                r->rank = r->seen + 1;
-            }
-            ++r->seen;
-            class_rank[e->at] = r->rank;
-        }
-    }
+    rank(entries, count, classes.count, grade_rank, class_rank);
     free(entries);
-    free(runs);
     sqlite3_stmt *both = prepare("update cj0 set njmc = ?, bjmc = ? where rowid = ?");
     sqlite3_stmt *grade = prepare("update cj0 set njmc = ? where rowid = ?");
     for (size_t i = 0; i < count; ++i) {
@@ -299,6 +457,8 @@ int main(int argc, char **argv) {
     free(grade_rank);
     free(class_rank);
     free(rowids);
+    if (argc == 7)
+        split(&a, &b, cell, class_start, class_length, &classes);
     free(classes.slot);
     free(classes.start);
     free(classes.length);
