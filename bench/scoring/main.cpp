@@ -15,8 +15,9 @@
 // the median of the run-by-run ratios.
 // Goals, each on the median of the run-by-run ratios: scoring at most 1.5 x the C reference; a
 // combined paper at most 2 x its write floor; and, when both 50,000 and 500,000 rows are measured,
-// scoring (and the combined paper) at 500,000 rows at most 11 x its time at 50,000 (each side's
-// median). The program exits 1 when a goal is missed or a result differs from the reference's.
+// scoring (and the combined paper) at 500,000 rows at most 11 x its time at 50,000, measured in
+// turn at the end (each 500,000-row run against the 50,000-row runs just before and after it).
+// The program exits 1 when a goal is missed or a result differs from the reference's.
 // bench_scoring [--runs N] [--plain] [rows ...]   (--plain: without the combined paper)
 #include "bench/support/bench.h"
 #include "data/sql.h"
@@ -38,9 +39,11 @@
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -49,6 +52,8 @@ namespace {
 
 constexpr int Questions = 100;
 constexpr int SubSubjects = 4;
+// 500,000-row scorings in the growth runs, each between two 50,000-row ones.
+constexpr int GrowthRuns = 5;
 
 // Exam numbers: grade (2), class (3), place in class (3); 50 examinees a class, 1,000 classes a
 // grade, so every row has its own exam number at any size.
@@ -251,9 +256,13 @@ std::map<QString, double> runChild(const QString &program, const QStringList &ar
     return values;
 }
 
+// A fresh copy, on the disk before anything is timed: otherwise the copy's own write-back (a few
+// hundred megabytes at 500,000 rows) runs during the timed work and lands on whichever side
+// commits first.
 void copyFresh(const QString &from, const QString &to) {
     QFile::remove(to);
-    if (!QFile::copy(from, to))
+    QFile copy(to);
+    if (!QFile::copy(from, to) || !copy.open(QIODevice::ReadWrite) || ::fsync(copy.handle()) != 0)
         throw AppError(QStringLiteral("cannot copy to ") + to);
 }
 
@@ -347,28 +356,33 @@ int main(int argc, char **argv) {
         }
         QTemporaryDir dir;
         const auto path = [&](const char *name) { return dir.filePath(QLatin1String(name)); };
+        // Each size's databases stay for the growth runs at the end.
+        const auto plainAt = [&](int rows) { return dir.filePath(QStringLiteral("plain-%1.db").arg(rows)); };
+        const auto combinedAt = [&](int rows) {
+            return dir.filePath(QStringLiteral("combined-%1.db").arg(rows));
+        };
         bool met = true;
         const auto goal = [&](const char *what, double value, double most) {
             const bool ok = value <= most;
             std::printf("  goal: %-44s %6.2f (at most %.2f) %s\n", what, value, most, ok ? "met" : "MISSED");
             met = met && ok;
         };
-        std::map<int, double> oursMedian, combinedMedian; // by rows
         std::printf("SQLite %s; %d questions; times include the commit; best and median of the runs, "
                     "ratios of the best times and the median of the ratios run by run\n",
                     sqlite3_libversion(), Questions);
         for (int rows : sizes) {
-            buildGrade(path("plain.db"), rows);
+            const QString plainDb = plainAt(rows), combinedDb = combinedAt(rows);
+            buildGrade(plainDb, rows);
             if (withCombined) {
-                copyFresh(path("plain.db"), path("combined.db"));
-                makeCombined(path("combined.db"));
+                copyFresh(plainDb, combinedDb);
+                makeCombined(combinedDb);
             }
             const int runs = runsWanted > 0 ? runsWanted : rows >= 200000 ? 3 : 5;
             QVector<double> ours, again, ranks, read, ref, floor, combined, combinedAgain, combinedFloor,
                 combinedRef;
             long oursKib = 0, refKib = 0;
             const auto runOurs = [&] {
-                copyFresh(path("plain.db"), path("ours.db"));
+                copyFresh(plainDb, path("ours.db"));
                 auto o =
                     runChild(self, {QStringLiteral("--child"), QStringLiteral("plain"), path("ours.db")});
                 ours.append(o[u"ms"_s]);
@@ -378,7 +392,7 @@ int main(int argc, char **argv) {
                 oursKib = std::max(oursKib, long(o[u"rss_kib"_s]));
             };
             const auto runReference = [&] {
-                copyFresh(path("plain.db"), path("ref.db"));
+                copyFresh(plainDb, path("ref.db"));
                 auto r = runChild(reference, {path("ref.db"), QString::number(ClassStart),
                                               QString::number(ClassLength), codes, columns});
                 ref.append(r[u"ms"_s]);
@@ -397,7 +411,7 @@ int main(int argc, char **argv) {
                     d != 0)
                     throw AppError(QStringLiteral("%1 rows differ from the reference").arg(d));
 
-                copyFresh(path("plain.db"), path("floor.db"));
+                copyFresh(plainDb, path("floor.db"));
                 floor.append(millis([&] {
                     Raw db(path("floor.db"));
                     db.run(QStringLiteral("begin"));
@@ -407,12 +421,12 @@ int main(int argc, char **argv) {
                 if (!withCombined)
                     continue;
 
-                copyFresh(path("combined.db"), path("ours.db"));
+                copyFresh(combinedDb, path("ours.db"));
                 auto c =
                     runChild(self, {QStringLiteral("--child"), QStringLiteral("combined"), path("ours.db")});
                 combined.append(c[u"ms"_s]);
                 combinedAgain.append(c[u"again"_s]);
-                copyFresh(path("combined.db"), path("ref.db"));
+                copyFresh(combinedDb, path("ref.db"));
                 auto r = runChild(reference, {path("ref.db"), QString::number(ClassStart),
                                               QString::number(ClassLength), codes, columns, u"combined"_s});
                 combinedRef.append(r[u"ms"_s]);
@@ -423,7 +437,7 @@ int main(int argc, char **argv) {
                 if (d != 0)
                     throw AppError(
                         QStringLiteral("%1 rows of the combined paper differ from the reference").arg(d));
-                copyFresh(path("combined.db"), path("floor.db"));
+                copyFresh(combinedDb, path("floor.db"));
                 combinedFloor.append(millis([&] {
                     Raw db(path("floor.db"));
                     db.run(QStringLiteral("begin"));
@@ -458,18 +472,38 @@ int main(int argc, char **argv) {
             std::printf("  peak RSS ours %ld KiB, reference %ld KiB, ratio %.2f\n", oursKib, refKib,
                         double(oursKib) / double(refKib));
             goal("scoring / C reference", ratio(ours, ref).median, 1.5);
-            oursMedian[rows] = median(ours);
-            if (withCombined) {
+            if (withCombined)
                 goal("combined paper / its write floor", ratio(combined, combinedFloor).median, 2.0);
-                combinedMedian[rows] = median(combined);
-            }
             std::fflush(stdout);
         }
-        if (oursMedian.count(50000) && oursMedian.count(500000)) {
-            std::printf("\n50,000 -> 500,000 rows (10 x the rows)\n");
-            goal("scoring time grows", oursMedian[500000] / oursMedian[50000], 11.0);
+        if (std::count(sizes.begin(), sizes.end(), 50000) && std::count(sizes.begin(), sizes.end(), 500000)) {
+            // Growth in turn: each 500,000-row scoring against the mean of the 50,000-row scorings
+            // just before and just after it, so a machine that is slower for a while (a shared
+            // host) slows both sides of a ratio alike; the median of the ratios counts.
+            std::printf("\n50,000 -> 500,000 rows (10 x the rows), in turn\n");
+            const auto growth = [&](const char *kind, const std::function<QString(int)> &database) {
+                const auto timeAt = [&](int rows) {
+                    copyFresh(database(rows), path("ours.db"));
+                    return runChild(
+                        self, {QStringLiteral("--child"), QLatin1String(kind), path("ours.db")})[u"ms"_s];
+                };
+                QVector<double> ratios;
+                double small = timeAt(50000);
+                for (int run = 0; run < GrowthRuns; ++run) {
+                    const double large = timeAt(500000);
+                    const double next = timeAt(50000);
+                    ratios.append(large / ((small + next) / 2));
+                    small = next;
+                }
+                std::printf("  %-26s ratios", kind);
+                for (double r : ratios)
+                    std::printf(" %.2f", r);
+                std::printf("\n");
+                return median(ratios);
+            };
+            goal("scoring time grows", growth("plain", plainAt), 11.0);
             if (withCombined)
-                goal("combined paper time grows", combinedMedian[500000] / combinedMedian[50000], 11.0);
+                goal("combined paper time grows", growth("combined", combinedAt), 11.0);
         }
         bench::printLoad();
         if (!met)
