@@ -4,7 +4,7 @@
 //     against one INSERT ... SELECT with window functions: at most 1.5 times its time;
 //   - the subset table zcj2 (one subject unticked) against one plain INSERT ... SELECT with RANK()
 //     windows: at most 1.5 times its time at the larger size, and at most 11 times as long for 10
-//     times the examinees.
+//     times the examinees (each larger build against the smaller builds just before and after it).
 // Both sizes are run: examinees / 10 and examinees. Each timing is the median of runs taken in turn
 // with its reference. Exits 1 when a goal is missed or a result differs, 2 when it cannot run.
 //
@@ -21,12 +21,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
 constexpr int Subjects = 9; // subject 9 is a combined paper
 constexpr int Unticked = 5; // left out of the subset
 constexpr double ZGoal = 1.5, SubsetGoal = 1.5, Growth = 11.0;
+// Larger builds in the growth runs, each between two smaller ones.
+constexpr int GrowthRuns = 5;
 
 QList<SubjectRef> subjects() {
     QList<SubjectRef> out;
@@ -130,66 +133,107 @@ struct Size {
     bench::InTurn z, subset;
 };
 
-Size runSize(int n, int runs, bool &ok) {
-    QTemporaryDir dir;
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
-    db.setDatabaseName(dir.filePath(QStringLiteral("grade.db")));
-    QSqlDatabase sys = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench_sys"));
-    sys.setDatabaseName(dir.filePath(QStringLiteral("sys.db")));
-    if (!db.open() || !sys.open())
-        std::exit(2);
-    Size out;
-    {
+// One grade of n examinees in a folder of its own, open on connections named after its size, so
+// that both sizes can be open together for the growth runs.
+class Grade {
+public:
+    explicit Grade(int n)
+        : m_name(QStringLiteral("bench_%1").arg(n)), m_sysName(QStringLiteral("bench_sys_%1").arg(n)) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(m_dir.filePath(QStringLiteral("grade.db")));
+        QSqlDatabase sys = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_sysName);
+        sys.setDatabaseName(m_dir.filePath(QStringLiteral("sys.db")));
+        if (!m_dir.isValid() || !db.open() || !sys.open())
+            std::exit(2);
         bench::fillDistrictGrade(db, sys, n, Subjects);
-        const QList<SubjectRef> all = subjects();
-        QList<SubjectRef> ticked = all;
+        ticked = subjects();
         ticked.removeAt(Unticked - 1);
-        LongRun quiet;
-
-        // The merged table of every subject, as the merging leaves it, is the standard scores' source.
-        multisubject::buildSubset(db, sys, QStringLiteral("1"), all, quiet);
-        sql::exec(db, QStringLiteral("create table zcj as select * from zcj2"));
-        multisubject::State state;
-        state.subjects = all;
-        state.ticked = all;
-        const auto goOn = [](const QString &) { return true; };
-        out.z = bench::inTurn(
-            runs, [] {}, [&] { multisubject::multiStandardScores(db, state, goOn); },
-            [&] { plainStandardScores(db); });
-        QStringList exact{QStringLiteral("xm"), QStringLiteral("bjdm"), QStringLiteral("zcj"),
-                          QStringLiteral("bjmc"), QStringLiteral("njmc")};
-        QStringList scores{QStringLiteral("njbzf"), QStringLiteral("bjbzf")};
-        for (int k = 1; k <= Subjects; ++k) {
-            exact << QStringLiteral("km%1_zcj").arg(k);
-            scores << QStringLiteral("km%1_njbzf").arg(k) << QStringLiteral("km%1_bjbzf").arg(k);
-        }
-        const QString label = QStringLiteral("zcjbzf at %1 same as reference").arg(n);
-        ok &= bench::same(qPrintable(label), differences(db, QStringLiteral("zcjbzf"),
-                                                         QStringLiteral("ref_zcjbzf"), exact, scores));
-        const qint64 exactDiffer =
-            differences(db, QStringLiteral("zcjbzf"), QStringLiteral("ref_zcjbzf"), exact + scores, {});
-        std::printf("  (rows whose standard scores differ in the last digit: %lld)\n",
-                    static_cast<long long>(exactDiffer));
-
-        out.subset = bench::inTurn(
-            runs, [] {}, [&] { multisubject::buildSubset(db, sys, QStringLiteral("1"), ticked, quiet); },
-            [&] { plainSubset(db, sys.databaseName(), ticked); });
-        QStringList columns{QStringLiteral("xm"),  QStringLiteral("BZ"),   QStringLiteral("bjdm"),
-                            QStringLiteral("zcj"), QStringLiteral("bjmc"), QStringLiteral("njmc")};
-        for (const SubjectRef &s : ticked)
-            columns << QStringLiteral("km%1_zcj").arg(s.code) << QStringLiteral("km%1_njmc").arg(s.code)
-                    << QStringLiteral("km%1_bjmc").arg(s.code);
-        const QString subsetLabel = QStringLiteral("zcj2 at %1 same as reference").arg(n);
-        ok &= bench::same(qPrintable(subsetLabel),
-                          differences(db, QStringLiteral("zcj2"), QStringLiteral("ref_zcj2"), columns, {}));
     }
-    db.close();
-    sys.close();
-    db = {};
-    sys = {};
-    QSqlDatabase::removeDatabase(QStringLiteral("bench"));
-    QSqlDatabase::removeDatabase(QStringLiteral("bench_sys"));
+    ~Grade() {
+        for (const QString &name : {m_name, m_sysName}) {
+            QSqlDatabase::database(name, false).close();
+            QSqlDatabase::removeDatabase(name);
+        }
+    }
+    Grade(const Grade &) = delete;
+    Grade &operator=(const Grade &) = delete;
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
+    QSqlDatabase sys() const { return QSqlDatabase::database(m_sysName, false); }
+    // Builds zcj2 of every subject but the unticked one.
+    void buildSubset() const {
+        LongRun quiet;
+        multisubject::buildSubset(db(), sys(), QStringLiteral("1"), ticked, quiet);
+    }
+
+    QList<SubjectRef> ticked;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_name, m_sysName;
+};
+
+Size runSize(const Grade &grade, int n, int runs, bool &ok) {
+    const QSqlDatabase db = grade.db(), sys = grade.sys();
+    Size out;
+    const QList<SubjectRef> all = subjects();
+    LongRun quiet;
+
+    // The merged table of every subject, as the merging leaves it, is the standard scores' source.
+    multisubject::buildSubset(db, sys, QStringLiteral("1"), all, quiet);
+    sql::exec(db, QStringLiteral("create table zcj as select * from zcj2"));
+    multisubject::State state;
+    state.subjects = all;
+    state.ticked = all;
+    const auto goOn = [](const QString &) { return true; };
+    out.z = bench::inTurn(
+        runs, [] {}, [&] { multisubject::multiStandardScores(db, state, goOn); },
+        [&] { plainStandardScores(db); });
+    QStringList exact{QStringLiteral("xm"), QStringLiteral("bjdm"), QStringLiteral("zcj"),
+                      QStringLiteral("bjmc"), QStringLiteral("njmc")};
+    QStringList scores{QStringLiteral("njbzf"), QStringLiteral("bjbzf")};
+    for (int k = 1; k <= Subjects; ++k) {
+        exact << QStringLiteral("km%1_zcj").arg(k);
+        scores << QStringLiteral("km%1_njbzf").arg(k) << QStringLiteral("km%1_bjbzf").arg(k);
+    }
+    const QString label = QStringLiteral("zcjbzf at %1 same as reference").arg(n);
+    ok &= bench::same(qPrintable(label),
+                      differences(db, QStringLiteral("zcjbzf"), QStringLiteral("ref_zcjbzf"), exact, scores));
+    const qint64 exactDiffer =
+        differences(db, QStringLiteral("zcjbzf"), QStringLiteral("ref_zcjbzf"), exact + scores, {});
+    std::printf("  (rows whose standard scores differ in the last digit: %lld)\n",
+                static_cast<long long>(exactDiffer));
+
+    out.subset = bench::inTurn(
+        runs, [] {}, [&] { grade.buildSubset(); },
+        [&] { plainSubset(db, sys.databaseName(), grade.ticked); });
+    QStringList columns{QStringLiteral("xm"),  QStringLiteral("BZ"),   QStringLiteral("bjdm"),
+                        QStringLiteral("zcj"), QStringLiteral("bjmc"), QStringLiteral("njmc")};
+    for (const SubjectRef &s : grade.ticked)
+        columns << QStringLiteral("km%1_zcj").arg(s.code) << QStringLiteral("km%1_njmc").arg(s.code)
+                << QStringLiteral("km%1_bjmc").arg(s.code);
+    const QString subsetLabel = QStringLiteral("zcj2 at %1 same as reference").arg(n);
+    ok &= bench::same(qPrintable(subsetLabel),
+                      differences(db, QStringLiteral("zcj2"), QStringLiteral("ref_zcj2"), columns, {}));
     return out;
+}
+
+// zcj2's growth measured in turn: each build at the larger size against the mean of the builds at
+// the smaller size just before and just after it, so that a machine slower for a while slows both
+// sides of a ratio alike; the median of the ratios.
+double subsetGrowth(const Grade &small, const Grade &large, int runs) {
+    std::vector<double> ratios;
+    double before = bench::millis([&] { small.buildSubset(); });
+    for (int run = 0; run < runs; ++run) {
+        const double big = bench::millis([&] { large.buildSubset(); });
+        const double after = bench::millis([&] { small.buildSubset(); });
+        ratios.push_back(big / ((before + after) / 2));
+        before = after;
+    }
+    std::printf("%-40s", "zcj2 growth, ratios in turn");
+    for (double r : ratios)
+        std::printf(" %.2f", r);
+    std::printf("\n");
+    return bench::median(ratios);
 }
 
 } // namespace
@@ -201,8 +245,9 @@ int main(int argc, char **argv) {
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     bench::printLoad();
     bool ok = true;
-    const Size small = runSize(examinees / 10, runs, ok);
-    const Size large = runSize(examinees, runs, ok);
+    const Grade smallGrade(examinees / 10), largeGrade(examinees);
+    const Size small = runSize(smallGrade, examinees / 10, runs, ok);
+    const Size large = runSize(largeGrade, examinees, runs, ok);
     const QByteArray smallZ = QStringLiteral("zcjbzf, %1 examinees").arg(examinees / 10).toUtf8();
     const QByteArray largeZ = QStringLiteral("zcjbzf, %1 examinees").arg(examinees).toUtf8();
     const QByteArray smallS = QStringLiteral("zcj2, %1 examinees (no goal)").arg(examinees / 10).toUtf8();
@@ -211,9 +256,9 @@ int main(int argc, char **argv) {
     ok &= bench::goal(largeZ.constData(), large.z, ZGoal);
     bench::goal(smallS.constData(), small.subset, SubsetGoal);
     ok &= bench::goal(largeS.constData(), large.subset, SubsetGoal);
-    const double growth = large.subset.oursMedian() / small.subset.oursMedian();
+    const double growth = subsetGrowth(smallGrade, largeGrade, GrowthRuns);
     const bool linear = growth <= Growth;
-    std::printf("%-40s x%.1f for x10 rows  goal <= %.1f  %s\n", "zcj2 growth", growth, Growth,
+    std::printf("%-40s x%.2f for x10 rows  goal <= %.1f  %s\n", "zcj2 growth", growth, Growth,
                 linear ? "met" : "MISSED");
     ok &= linear;
     bench::printLoad();
