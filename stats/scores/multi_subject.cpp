@@ -208,8 +208,11 @@ QString subsetInsert(const QList<SubjectRef> &ticked, const QString &names, bool
     }
     if (total.isEmpty())
         total << QStringLiteral("0.0");
+    // Ordered by exam number, the union merges the subjects' key indexes in one pass instead of
+    // collecting every subject's exam numbers in a temporary index (the same rows, in the same
+    // order).
     QString from = QStringLiteral(" from (") + keys.join(QStringLiteral(" union ")) +
-                   QStringLiteral(") as k") + joins.join(QString());
+                   QStringLiteral(" order by 1) as k") + joins.join(QString());
     if (!names.isEmpty())
         from += QStringLiteral(" left join (select kh, ksname") +
                 (remarks ? QStringLiteral(", BZ") : QString()) + QStringLiteral(" from ") + names +
