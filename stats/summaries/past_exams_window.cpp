@@ -2,11 +2,11 @@
 
 #include "data/data_ui.h"
 #include "data/dataset.h"
+#include "data/paged_rows_model.h"
 #include "data/sql.h"
 #include "data/tables.h"
 #include "data/tdm.h"
 #include "platform/app_error.h"
-#include "platform/files/grid_export.h"
 #include "platform/files/outfile.h"
 #include "platform/prompt.h"
 #include "platform/report/bar_chart.h"
@@ -14,7 +14,6 @@
 #include "platform/report/report_preview.h"
 #include "platform/ui/busy_cursor.h"
 #include "platform/ui/save_dialog.h"
-#include "platform/ui/sql_grid_model.h"
 #include "platform/ui/widgets.h"
 #include "platform/ui/window_fit.h"
 #include "platform/ui/window_parts.h"
@@ -37,9 +36,6 @@
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSortFilterProxyModel>
-#include <QSqlQueryModel>
-#include <QSqlRecord>
 #include <QStackedBarSeries>
 #include <QStackedLayout>
 #include <QStyle>
@@ -248,12 +244,9 @@ QWidget *TFormLCCJBJ::buildDisplay() {
     Series2->hide();
     DBChart1->showData({ChartTitle, {}});
 
-    m_model = new SqlGridModel(this);
-    m_sorted = new QSortFilterProxyModel(this);
-    m_sorted->setSourceModel(m_model);
-    m_sorted->setSortRole(Qt::EditRole);
+    m_model = new PagedRowsModel(this);
     DBGridEh1 = windowparts::readOnlyGrid("DBGridEh1", area);
-    DBGridEh1->setModel(m_sorted);
+    DBGridEh1->setModel(m_model);
     DBGridEh1->setToolTip(u"可随意调整列宽，并按点击列排序！"_s);
     DBGridEh1->horizontalHeader()->setSectionsClickable(true);
 
@@ -430,24 +423,39 @@ void TFormLCCJBJ::BitBtn5Click() {
         fillReportTable(sys, m_exams, m_reportSubjects, reportScope, ComboBoxNJ->currentText(),
                         [&prompt](const QString &message) { return prompt.question(message) == Prompt::Ok; });
     });
-    m_model->setQuery(u"select * from LCzcj order by 考号"_s, sys);
-    gridexport::fetchAll(*m_model);
     m_sortSection = -1;
-    m_sorted->sort(-1);
+    openReport();
+}
+
+void TFormLCCJBJ::openReport() {
+    const QVector<ReportColumn> all = reportColumns(m_exams, m_reportSubjects, true, true);
+    PagedQuery query{u"LCzcj"_s, {}, {}, {}, u"考号"_s};
+    QStringList titles;
+    for (const ReportColumn &c : all) {
+        query.columns << sql::quoteIdent(c.field);
+        titles << c.field;
+    }
+    // A title's order, ties in exam-number order.
+    if (m_sortSection >= 0 && m_sortSection < all.size())
+        query.order = sql::quoteIdent(all[m_sortSection].field) +
+                      (m_sortOrder == Qt::DescendingOrder ? u" desc"_s : QString()) + u", 考号"_s;
+    runGuarded([&] { m_model->open(Tdm::instance().sysdb(), query, titles); });
     dbgridXS();
 }
 
 void TFormLCCJBJ::dbgridXS() {
     if (m_model->columnCount() == 0)
         return;
+    const QVector<ReportColumn> all = reportColumns(m_exams, m_reportSubjects, true, true);
     const QVector<ReportColumn> shown =
         reportColumns(m_exams, m_reportSubjects, JMC->isChecked(), Bmc->isChecked());
-    const QSqlRecord record = m_model->record();
     for (int c = 0; c < m_model->columnCount(); ++c)
         DBGridEh1->setColumnHidden(c, true);
     for (const ReportColumn &column : shown) {
-        const int c = record.indexOf(column.field);
-        if (c < 0)
+        const auto at = std::find_if(all.begin(), all.end(),
+                                     [&](const ReportColumn &c) { return c.field == column.field; });
+        const int c = int(at - all.begin());
+        if (c >= m_model->columnCount())
             continue;
         // The exam's name is the upper line shared by its columns, the subject the lower one.
         m_model->setHeaderData(c, Qt::Horizontal,
@@ -466,7 +474,7 @@ void TFormLCCJBJ::DBGridEh1TitleBtnClick(int section) {
     else
         m_sortOrder = Qt::AscendingOrder;
     m_sortSection = section;
-    m_sorted->sort(section, m_sortOrder);
+    openReport();
 }
 
 void TFormLCCJBJ::BitBtn3Click() {

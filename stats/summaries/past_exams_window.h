@@ -6,6 +6,7 @@
 #include <QDialog>
 
 class BarChartView;
+class PagedRowsModel;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -14,8 +15,6 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QScrollBar;
-class QSortFilterProxyModel;
-class QSqlQueryModel;
 class QTableView;
 class QWidget;
 
@@ -41,6 +40,8 @@ private:
     void BitBtn2Click();
     void ComboBox1Change();
     void BitBtn5Click();
+    // Shows LCzcj in the grid, a page at a time, in the order of the title last clicked.
+    void openReport();
     void dbgridXS();
     void DBGridEh1TitleBtnClick(int section);
     void BitBtn3Click();
@@ -69,8 +70,7 @@ private:
     BarChartView *DBChart1 = nullptr;
     QLineSeries *Series2 = nullptr;
     QTableView *DBGridEh1 = nullptr;
-    QSqlQueryModel *m_model = nullptr;
-    QSortFilterProxyModel *m_sorted = nullptr;
+    PagedRowsModel *m_model = nullptr;
 
     QList<SubjectRef> m_subjects;
     QString m_gradeNumber;

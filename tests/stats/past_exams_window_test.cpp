@@ -1,3 +1,4 @@
+#include "data/paged_rows_model.h"
 #include "data/sql.h"
 #include "data/tdm.h"
 #include "platform/report/bar_chart.h"
@@ -252,6 +253,41 @@ TEST_F(PastExamsWindow, ReportFillsTheGridWithRankTogglesAndSorting) {
     EXPECT_EQ(gridRows().at(0).left(2), u"01"_s);
     emit header->sectionClicked(0);
     EXPECT_EQ(gridRows().at(0).left(2), u"03"_s);
+}
+
+TEST_F(PastExamsWindow, ALargeReportIsReadAPageAtATimeAndSortedByItsTitles) {
+    addExam(u"D"_s, false, {});
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"lccj_exam_D_fill"_s);
+        db.setDatabaseName(home.path(u"D/GRADE1/gradedata.db"_s));
+        ASSERT_TRUE(db.open());
+        sql::exec(db, u"insert into zcj (kh, xm, bjdm, zcj, bjmc, njmc) with recursive n(i) as (select 1 "
+                      "union all select i + 1 from n where i < 3000) select printf('%05d', i), '考生' || i, "
+                      "'1', i % 150, 1, i from n"_s);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(u"lccj_exam_D_fill"_s);
+    sql::exec(dm->sysdb(), u"INSERT INTO BAK (njmc, ksmc) VALUES ('高一', 'D')"_s);
+    choose("ComboBoxNJ", u"高一"_s);
+    child<QRadioButton>("RadioButton5")->click();
+    tick("CheckListBox1", {u"D"_s});
+    tick("CHListKM", {TotalEntry});
+    child<QPushButton>("BitBtn5")->click();
+    auto *grid = child<QTableView>("DBGridEh1");
+    auto *model = qobject_cast<PagedRowsModel *>(grid->model());
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->rowCount(), 3000);
+    EXPECT_EQ(model->data(model->index(2999, 0)).toString(), u"03000"_s);
+    EXPECT_EQ(model->data(model->index(0, 0)).toString(), u"00001"_s);
+    EXPECT_LE(model->heldRows(), PagedRowsModel::PageRows * PagedRowsModel::MaxPages);
+    // By D 总成绩: the lowest first (0, first met at 00150), then the highest (149 at 00149).
+    emit grid->horizontalHeader()->sectionClicked(3);
+    EXPECT_EQ(model->data(model->index(0, 0)).toString(), u"00150"_s);
+    EXPECT_EQ(model->data(model->index(1, 0)).toString(), u"00300"_s);
+    emit grid->horizontalHeader()->sectionClicked(3);
+    EXPECT_EQ(model->data(model->index(0, 0)).toString(), u"00149"_s);
+    EXPECT_EQ(gridTitles().first(), u"考号"_s);
+    EXPECT_EQ(gridTitles().at(3), u"D|总成绩"_s);
 }
 
 TEST_F(PastExamsWindow, ReportPrintedToPdf) {
