@@ -5,6 +5,7 @@
 #include "data/sql.h"
 #include "data/sqlite_statement.h"
 #include "data/tables.h"
+#include "platform/long_run.h"
 #include "stats/summaries/class_summary.h"
 
 #include <QAtomicInt>
@@ -456,98 +457,172 @@ bool isReadable(const ReportExam &e) {
     return !e.path.isEmpty() && QFileInfo(e.path).isFile();
 }
 
-// Several exams attached together and filled in one transaction; false with nothing written when
-// one of them cannot be attached or read.
-bool fillExamsAtOnce(const QSqlDatabase &sys, const QVector<ReportExam> &exams,
-                     const QVector<ReportSubject> &subjects, const ReportScope &scope) {
+enum class Fill { Done, Failed, Stopped };
+
+// SQLite's virtual-machine steps per row of a pair's table, for the progress of a report.
+constexpr qint64 StepsPerPairRow = 18;
+
+// The rows of the pairs' tables together (each table's largest rowid), for the progress.
+qint64 pairRows(const QSqlDatabase &sys, const QVector<ReportPair> &pairs) {
+    qint64 rows = 0;
+    for (const ReportPair &pair : pairs) {
+        QSqlQuery q(sys);
+        if (q.exec(QStringLiteral("select max(rowid) from ") + pair.source()) && q.next())
+            rows += q.value(0).toLongLong();
+    }
+    return rows;
+}
+
+// Watches the statements of some pairs: the run's value moves from `from` to `to` with them and a
+// stop interrupts the one running.
+std::unique_ptr<sqlitedb::RunWatch> watchPairs(const QSqlDatabase &sys, const QVector<ReportPair> &pairs,
+                                               LongRun &run, int from, int to) {
+    return std::make_unique<sqlitedb::RunWatch>(sqlitedb::handleOf(sys), run, from, to,
+                                                pairRows(sys, pairs) * StepsPerPairRow /
+                                                    sqlitedb::RunWatch::Steps);
+}
+
+// Several exams attached together and filled in one transaction; Failed with nothing written when
+// one of them cannot be attached or read, Stopped with nothing written when the run is stopped.
+Fill fillExamsAtOnce(const QSqlDatabase &sys, const QVector<ReportExam> &exams,
+                     const QVector<ReportSubject> &subjects, const ReportScope &scope, LongRun &run, int from,
+                     int to) {
     if (exams.size() < 2)
-        return false;
+        return Fill::Failed;
     std::vector<std::unique_ptr<sql::Attachment>> attached;
     QVector<ReportPair> pairs;
+    std::unique_ptr<sqlitedb::RunWatch> watch;
     try {
         for (qsizetype i = 0; i < exams.size(); ++i) {
             if (!isReadable(exams[i]))
-                return false;
+                return Fill::Failed;
             const QString alias = ExamAlias + QString::number(i);
             attached.push_back(std::make_unique<sql::Attachment>(sys, exams[i].path, alias));
             for (const ReportSubject &s : subjects)
                 pairs.append({exams[i].name, alias, s});
         }
+        watch = watchPairs(sys, pairs, run, from, to);
         // Declared after the attachments: it ends before they are detached.
         sql::Transaction transaction(sys);
         if (!fillPairsAtOnce(sys, pairs, scope))
-            return false;
+            return watch->stopped() ? Fill::Stopped : Fill::Failed;
         transaction.commit();
-        return true;
+        return Fill::Done;
     } catch (const AppError &) {
-        return false;
+        return watch && watch->stopped() ? Fill::Stopped : Fill::Failed;
     }
+}
+
+// One exam alone: its pairs at once, or pair by pair with a question for each pair at fault.
+Fill fillExam(const QSqlDatabase &sys, const ReportExam &e, const QVector<ReportSubject> &subjects,
+              const ReportScope &scope, const QString &gradeName, const ReportFailure &onFailure,
+              LongRun &run, int from, int to) {
+    // One attachment and one transaction an exam. An exam whose every table reads is written at
+    // once; otherwise pair by pair, each under a savepoint of its own, so a pair that fails leaves
+    // nothing behind and the pairs before it stay.
+    std::optional<sql::Attachment> attachment;
+    std::optional<sql::Transaction> transaction;
+    QVector<ReportPair> pairs;
+    for (const ReportSubject &s : subjects)
+        pairs.append({e.name, ExamAlias, s});
+    std::unique_ptr<sqlitedb::RunWatch> watch;
+    try {
+        if (isReadable(e)) {
+            attachment.emplace(sys, e.path, ExamAlias);
+            watch = watchPairs(sys, pairs, run, from, to);
+            transaction.emplace(sys);
+        }
+    } catch (const AppError &) {
+        transaction.reset();
+        watch.reset();
+        attachment.reset();
+    }
+    const auto stopped = [&] { return watch && watch->stopped(); };
+    if (transaction && fillPairsAtOnce(sys, pairs, scope)) {
+        transaction->commit();
+        return Fill::Done;
+    }
+    for (const ReportPair &pair : pairs) {
+        if (stopped())
+            return Fill::Stopped;
+        const QString what =
+            e.name + QStringLiteral("中") + gradeName + QStringLiteral("内") + pair.subject.name;
+        QString stage = QStringLiteral("不能获取") + what + QStringLiteral("的考号数据! 是否继续?");
+        bool saved = false;
+        try {
+            if (!transaction)
+                throw DbError(e.path);
+            sql::exec(sys, QStringLiteral("SAVEPOINT lcpair"));
+            saved = true;
+            insertExaminees(sys, pair, scope);
+            stage = QStringLiteral("不能更新") + what + QStringLiteral("的成绩数据! 是否继续?");
+            updatePair(sys, pair);
+            sql::exec(sys, QStringLiteral("RELEASE lcpair"));
+        } catch (const AppError &) {
+            if (saved) {
+                QSqlQuery undo(sys);
+                undo.exec(QStringLiteral("ROLLBACK TO lcpair"));
+                undo.exec(QStringLiteral("RELEASE lcpair"));
+            }
+            if (stopped())
+                return Fill::Stopped;
+            if (!onFailure || !onFailure(stage)) {
+                if (transaction)
+                    transaction->commit();
+                return Fill::Failed;
+            }
+        }
+    }
+    if (transaction)
+        transaction->commit();
+    return Fill::Done;
 }
 } // namespace
 
 bool fillReportTable(const QSqlDatabase &sys, const QVector<ReportExam> &exams,
                      const QVector<ReportSubject> &subjects, const ReportScope &scope,
                      const QString &gradeName, const ReportFailure &onFailure) {
+    LongRun quiet;
+    return fillReportTable(sys, exams, subjects, scope, gradeName, onFailure, quiet);
+}
+
+bool fillReportTable(const QSqlDatabase &sys, const QVector<ReportExam> &exams,
+                     const QVector<ReportSubject> &subjects, const ReportScope &scope,
+                     const QString &gradeName, const ReportFailure &onFailure, LongRun &run) {
+    // The run's value: a hundred steps an exam and subject pair.
+    constexpr int PairSteps = 100;
+    const int steps = std::max(int(exams.size() * subjects.size()), 1) * PairSteps;
+    run.setRange(0, steps);
+    run.setValue(0);
+    const auto pairsBefore = [&](qsizetype exam) { return int(exam * subjects.size()) * PairSteps; };
     // Exams go in groups attached together and written at once; a group that cannot be is done exam
     // by exam.
     const qsizetype perGroup =
         std::clamp<qsizetype>(MaxJoined / std::max<qsizetype>(subjects.size(), 1), 1, MaxAttached);
-    for (qsizetype first = 0; first < exams.size(); first += perGroup) {
+    Fill fill = Fill::Done;
+    for (qsizetype first = 0; first < exams.size() && fill != Fill::Stopped; first += perGroup) {
         const QVector<ReportExam> group = exams.mid(first, perGroup);
-        if (fillExamsAtOnce(sys, group, subjects, scope))
-            continue;
-        for (const ReportExam &e : group) {
-            // One attachment and one transaction an exam. An exam whose every table reads is
-            // written at once; otherwise pair by pair, each under a savepoint of its own, so a pair
-            // that fails leaves nothing behind and the pairs before it stay.
-            std::optional<sql::Attachment> attachment;
-            std::optional<sql::Transaction> transaction;
-            try {
-                if (isReadable(e)) {
-                    attachment.emplace(sys, e.path, ExamAlias);
-                    transaction.emplace(sys);
-                }
-            } catch (const AppError &) {
-                attachment.reset();
+        fill = fillExamsAtOnce(sys, group, subjects, scope, run, pairsBefore(first),
+                               pairsBefore(first + group.size()));
+        if (fill == Fill::Failed) {
+            fill = Fill::Done;
+            for (qsizetype i = 0; i < group.size() && fill == Fill::Done; ++i) {
+                fill = fillExam(sys, group[i], subjects, scope, gradeName, onFailure, run,
+                                pairsBefore(first + i), pairsBefore(first + i + 1));
+                // Failed: the user chose not to go on; what was written stays.
+                if (fill == Fill::Failed)
+                    return false;
             }
-            QVector<ReportPair> pairs;
-            for (const ReportSubject &s : subjects)
-                pairs.append({e.name, ExamAlias, s});
-            if (transaction && fillPairsAtOnce(sys, pairs, scope)) {
-                transaction->commit();
-                continue;
-            }
-            for (const ReportPair &pair : pairs) {
-                const QString what =
-                    e.name + QStringLiteral("中") + gradeName + QStringLiteral("内") + pair.subject.name;
-                QString stage = QStringLiteral("不能获取") + what + QStringLiteral("的考号数据! 是否继续?");
-                bool saved = false;
-                try {
-                    if (!transaction)
-                        throw DbError(e.path);
-                    sql::exec(sys, QStringLiteral("SAVEPOINT lcpair"));
-                    saved = true;
-                    insertExaminees(sys, pair, scope);
-                    stage = QStringLiteral("不能更新") + what + QStringLiteral("的成绩数据! 是否继续?");
-                    updatePair(sys, pair);
-                    sql::exec(sys, QStringLiteral("RELEASE lcpair"));
-                } catch (const AppError &) {
-                    if (saved) {
-                        QSqlQuery undo(sys);
-                        undo.exec(QStringLiteral("ROLLBACK TO lcpair"));
-                        undo.exec(QStringLiteral("RELEASE lcpair"));
-                    }
-                    if (!onFailure || !onFailure(stage)) {
-                        if (transaction)
-                            transaction->commit();
-                        return false;
-                    }
-                }
-            }
-            if (transaction)
-                transaction->commit();
         }
+        if (fill != Fill::Stopped)
+            run.setValue(pairsBefore(first + group.size()));
     }
+    if (fill == Fill::Stopped) {
+        // A stopped report keeps no rows: the exams written before the stop go too.
+        sql::exec(sys, QStringLiteral("delete from LCzcj"));
+        return false;
+    }
+    run.setValue(steps);
     return true;
 }
 

@@ -58,6 +58,8 @@ QVector<ChartPoint> chartPoints(const ChartRequest &request);
 // The message of a point that is not drawn, empty for a value.
 QString chartMessage(const ChartPoint &point);
 
+class LongRun;
+
 struct ReportExam {
     QString name;
     QString path; // its grade database
@@ -86,7 +88,13 @@ struct ReportScope {
 using ReportFailure = std::function<bool(const QString &message)>;
 
 // Fills LCzcj, exam by exam and subject by subject: adds the examinees not yet there, then writes
-// the pair's score and ranks. Each pair is one transaction. Returns false when stopped.
+// the pair's score and ranks. Returns false when the user chose not to go on after a pair that
+// failed (the pairs before it stay) or stopped the run (LCzcj is left empty). The run's value goes
+// from 0 to 100 for each exam and subject pair; a stop interrupts the statement running.
+bool fillReportTable(const QSqlDatabase &sys, const QVector<ReportExam> &exams,
+                     const QVector<ReportSubject> &subjects, const ReportScope &scope,
+                     const QString &gradeName, const ReportFailure &onFailure, LongRun &run);
+// The same without progress.
 bool fillReportTable(const QSqlDatabase &sys, const QVector<ReportExam> &exams,
                      const QVector<ReportSubject> &subjects, const ReportScope &scope,
                      const QString &gradeName, const ReportFailure &onFailure);

@@ -12,11 +12,11 @@
 #include "platform/report/bar_chart.h"
 #include "platform/report/grid_print.h"
 #include "platform/report/report_preview.h"
-#include "platform/ui/busy_cursor.h"
 #include "platform/ui/save_dialog.h"
 #include "platform/ui/widgets.h"
 #include "platform/ui/window_fit.h"
 #include "platform/ui/window_parts.h"
+#include "platform/ui/window_run.h"
 
 #include <QBarCategoryAxis>
 #include <QChart>
@@ -418,10 +418,11 @@ void TFormLCCJBJ::BitBtn5Click() {
         reportScope.classCode = scopeCode();
     else if (scope() == ChartScope::ExamNumber)
         reportScope.examNumber = scopeCode();
-    const BusyCursor busy;
     runGuarded([&] {
-        fillReportTable(sys, m_exams, m_reportSubjects, reportScope, ComboBoxNJ->currentText(),
-                        [&prompt](const QString &message) { return prompt.question(message) == Prompt::Ok; });
+        ProgressDialogRun progress(this, u"历次成绩数据比较"_s, u"正在统计历次成绩，请稍候..."_s);
+        fillReportTable(
+            sys, m_exams, m_reportSubjects, reportScope, ComboBoxNJ->currentText(),
+            [&prompt](const QString &message) { return prompt.question(message) == Prompt::Ok; }, progress);
     });
     m_sortSection = -1;
     openReport();

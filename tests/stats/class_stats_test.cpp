@@ -4,15 +4,19 @@
 #include "stats/summaries/past_exams.h"
 #include "tests/support/print_to.h"
 #include "tests/support/query_rows.h"
+#include "tests/support/recording_run.h"
 #include "tests/support/test_home.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -433,6 +437,66 @@ void addVaryingExam(const QString &folder, bool keyed, int e) {
         db.close();
     }
     QSqlDatabase::removeDatabase(connection);
+}
+
+// An exam of `count` examinees in its total and 数学, keyed by exam number or not.
+void addLargeExam(const QString &folder, bool keyed, int count) {
+    QDir().mkpath(folder);
+    const QString connection = QStringLiteral("large_exam");
+    {
+        QSqlDatabase db = openDb(connection, folder + QStringLiteral("/gradedata.db"));
+        for (const QString &table : {u"zcj"_s, u"cj2"_s}) {
+            run(db, QStringLiteral("create table ") + table +
+                        (keyed ? QStringLiteral(" (kh varchar(20) primary key")
+                               : QStringLiteral(" (kh varchar(20)")) +
+                        QStringLiteral(
+                            ", xm varchar(10), bjdm varchar(10), zcj float, bjmc integer, njmc integer)"));
+            run(db,
+                QStringLiteral("insert into ") + table +
+                    QStringLiteral(
+                        " with recursive n(i) as (select 1 union all select i + 1 from n where i < ?) "
+                        "select printf('%06d', i), '考生' || i, i % 20, i % 150, 1, i from n"),
+                {count});
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+}
+
+TEST_F(PastExams, ReportShowsProgressAndAStopLeavesNoRows) {
+    // Nine exams of two subjects go in two groups (eight exams, then one): a stop in the first, and
+    // one in the second after the first group was written, leave no rows.
+    const QVector<ReportSubject> subjects = {{QStringLiteral("zcj"), TotalEntry},
+                                             {QStringLiteral("cj2"), QStringLiteral("数学")}};
+    for (const bool keyed : {true, false}) {
+        SCOPED_TRACE(keyed ? "keyed" : "not keyed");
+        QVector<ReportExam> exams;
+        for (int e = 1; e <= 9; ++e) {
+            const QString name = (keyed ? QStringLiteral("L") : QStringLiteral("M")) + QString::number(e);
+            addLargeExam(home.path(name + QStringLiteral("/GRADE1")), keyed, 10000);
+            exams.append({name, pastExamDatabase(name, QStringLiteral("1"))});
+        }
+        const auto goOn = [](const QString &) { return true; };
+        for (const int stopAt : {300, 1600}) {
+            createReportTable(sys(), exams, subjects);
+            RecordingRun stopping;
+            stopping.cancelAfterValue(stopAt);
+            EXPECT_FALSE(fillReportTable(sys(), exams, subjects, {}, QStringLiteral("高一"), goOn, stopping));
+            EXPECT_GE(stopping.values.last(), stopAt);
+            EXPECT_LT(stopping.values.last(), stopAt + 200) << "stopped at the first step past " << stopAt;
+            EXPECT_EQ(rows(sys(), QStringLiteral("select count(*) from LCzcj")), QStringList{u"0"_s});
+        }
+        createReportTable(sys(), exams, subjects);
+        RecordingRun full;
+        EXPECT_TRUE(fillReportTable(sys(), exams, subjects, {}, QStringLiteral("高一"), goOn, full));
+        EXPECT_EQ(full.ranges, (QList<std::pair<int, int>>{{0, 1800}}));
+        EXPECT_TRUE(std::is_sorted(full.values.cbegin(), full.values.cend()));
+        EXPECT_GE(QSet<int>(full.values.cbegin(), full.values.cend()).size(), 6) << "the bar moves";
+        EXPECT_EQ(full.values.last(), 1800);
+        const QString lastTotal = sql::quoteIdent(scoreColumn(exams.last().name, TotalEntry));
+        EXPECT_EQ(rows(sys(), QStringLiteral("select count(*), count(%1) from LCzcj").arg(lastTotal)),
+                  QStringList{u"10000|10000"_s});
+    }
 }
 
 TEST_F(PastExams, ReportRowsAreTheSameWhetherEachTableKeysItsExamineesOrNot) {

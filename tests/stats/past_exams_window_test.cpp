@@ -8,6 +8,7 @@
 #include "tests/support/named_child.h"
 #include "tests/support/preview_pdf.h"
 #include "tests/support/print_to.h"
+#include "tests/support/progress_dialog_watch.h"
 #include "tests/support/query_rows.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/test_world.h"
@@ -81,6 +82,23 @@ protected:
                 }
                 ++rank;
             }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+    }
+    // An exam of grade 高一 whose total table holds `count` examinees 00001, 00002, ... (total i % 150).
+    void addLargeExam(const QString &exam, int count) {
+        addExam(exam, false, {});
+        const QString connection = u"lccj_fill_"_s + exam;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, connection);
+            db.setDatabaseName(home.path(exam + u"/GRADE1/gradedata.db"_s));
+            ASSERT_TRUE(db.open());
+            sql::exec(db,
+                      u"insert into zcj (kh, xm, bjdm, zcj, bjmc, njmc) with recursive n(i) as (select 1 "
+                      "union all select i + 1 from n where i < ?) select printf('%05d', i), '考生' || i, "
+                      "'1', i % 150, 1, i from n"_s,
+                      {count});
             db.close();
         }
         QSqlDatabase::removeDatabase(connection);
@@ -256,17 +274,7 @@ TEST_F(PastExamsWindow, ReportFillsTheGridWithRankTogglesAndSorting) {
 }
 
 TEST_F(PastExamsWindow, ALargeReportIsReadAPageAtATimeAndSortedByItsTitles) {
-    addExam(u"D"_s, false, {});
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"lccj_exam_D_fill"_s);
-        db.setDatabaseName(home.path(u"D/GRADE1/gradedata.db"_s));
-        ASSERT_TRUE(db.open());
-        sql::exec(db, u"insert into zcj (kh, xm, bjdm, zcj, bjmc, njmc) with recursive n(i) as (select 1 "
-                      "union all select i + 1 from n where i < 3000) select printf('%05d', i), '考生' || i, "
-                      "'1', i % 150, 1, i from n"_s);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(u"lccj_exam_D_fill"_s);
+    addLargeExam(u"D"_s, 3000);
     sql::exec(dm->sysdb(), u"INSERT INTO BAK (njmc, ksmc) VALUES ('高一', 'D')"_s);
     choose("ComboBoxNJ", u"高一"_s);
     child<QRadioButton>("RadioButton5")->click();
@@ -288,6 +296,30 @@ TEST_F(PastExamsWindow, ALargeReportIsReadAPageAtATimeAndSortedByItsTitles) {
     EXPECT_EQ(model->data(model->index(0, 0)).toString(), u"00149"_s);
     EXPECT_EQ(gridTitles().first(), u"考号"_s);
     EXPECT_EQ(gridTitles().at(3), u"D|总成绩"_s);
+}
+
+TEST_F(PastExamsWindow, AStoppedReportLeavesAnEmptyGridAndTheNextOneFillsIt) {
+    for (const QString &e : {u"D"_s, u"E"_s}) {
+        addLargeExam(e, 40000);
+        sql::exec(dm->sysdb(), u"INSERT INTO BAK (njmc, ksmc) VALUES ('高一', ?)"_s, {e});
+    }
+    choose("ComboBoxNJ", u"高一"_s);
+    child<QRadioButton>("RadioButton5")->click();
+    tick("CheckListBox1", {u"D"_s, u"E"_s});
+    tick("CHListKM", {TotalEntry});
+    ProgressDialogWatch progress(*window);
+    child<QPushButton>("BitBtn5")->click();
+    EXPECT_TRUE(progress.seen);
+    EXPECT_EQ(child<QTableView>("DBGridEh1")->model()->rowCount(), 0);
+    EXPECT_EQ(sql::scalar(dm->sysdb(), u"select count(*) from LCzcj"_s).toInt(), 0);
+    EXPECT_TRUE(prompt.texts().isEmpty());
+
+    progress.seen = false;
+    progress.cancel = false;
+    child<QPushButton>("BitBtn5")->click();
+    EXPECT_TRUE(progress.seen);
+    EXPECT_EQ(child<QTableView>("DBGridEh1")->model()->rowCount(), 40000);
+    EXPECT_TRUE(prompt.texts().isEmpty());
 }
 
 TEST_F(PastExamsWindow, ReportPrintedToPdf) {
