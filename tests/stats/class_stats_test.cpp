@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -408,12 +409,12 @@ TEST_F(PastExams, ReportPairThatCannotBeReadIsAskedAndTheOthersAreWritten) {
         (QStringList{QStringLiteral("01|100|~"), QStringLiteral("02|80|~"), QStringLiteral("03|90|~")}));
 }
 
-// Exam numbers of different lengths (byte order is not number order), inserted in reverse, each
-// exam holding its own subset of them in each table, with its own names, classes and values: an
-// examinee first met in a later subject or exam, and a class that changes between exams.
-void addVaryingExam(const QString &folder, bool keyed, int e) {
+// An exam's grade database with a total table zcj and 数学 (cj2) of the same columns, keyed by exam
+// number or, not keyed, with a plain index on it; fill writes each table's rows.
+void addTwoTableExam(const QString &folder, bool keyed,
+                     const std::function<void(const QSqlDatabase &, const QString &table)> &fill) {
     QDir().mkpath(folder);
-    const QString connection = QStringLiteral("varying_exam");
+    const QString connection = QStringLiteral("two_table_exam");
     {
         QSqlDatabase db = openDb(connection, folder + QStringLiteral("/gradedata.db"));
         for (const QString &table : {u"zcj"_s, u"cj2"_s}) {
@@ -425,42 +426,37 @@ void addVaryingExam(const QString &folder, bool keyed, int e) {
             if (!keyed)
                 run(db, QStringLiteral("create index ") + table + QStringLiteral("_kh on ") + table +
                             QStringLiteral(" (kh)"));
-            for (int i = 11; i >= 0; --i) {
-                const bool holds = table == u"zcj"_s ? (i + e) % 4 != 0 : (i * e) % 5 != 1;
-                if (holds)
-                    run(db,
-                        QStringLiteral("insert into ") + table + QStringLiteral(" values (?, ?, ?, ?, ?, ?)"),
-                        {QString::number(i * 7), QStringLiteral("考生%1-%2").arg(i).arg(e),
-                         QString::number((i + e) % 3 + 1), i * 10 + e, i + e, i * e});
-            }
+            fill(db, table);
         }
         db.close();
     }
     QSqlDatabase::removeDatabase(connection);
 }
 
-// An exam of `count` examinees in its total and 数学, keyed by exam number or not.
-void addLargeExam(const QString &folder, bool keyed, int count) {
-    QDir().mkpath(folder);
-    const QString connection = QStringLiteral("large_exam");
-    {
-        QSqlDatabase db = openDb(connection, folder + QStringLiteral("/gradedata.db"));
-        for (const QString &table : {u"zcj"_s, u"cj2"_s}) {
-            run(db, QStringLiteral("create table ") + table +
-                        (keyed ? QStringLiteral(" (kh varchar(20) primary key")
-                               : QStringLiteral(" (kh varchar(20)")) +
-                        QStringLiteral(
-                            ", xm varchar(10), bjdm varchar(10), zcj float, bjmc integer, njmc integer)"));
-            run(db,
-                QStringLiteral("insert into ") + table +
-                    QStringLiteral(
-                        " with recursive n(i) as (select 1 union all select i + 1 from n where i < ?) "
-                        "select printf('%06d', i), '考生' || i, i % 20, i % 150, 1, i from n"),
-                {count});
+// Exam numbers of different lengths (byte order is not number order), inserted in reverse, each
+// exam holding its own subset of them in each table, with its own names, classes and values: an
+// examinee first met in a later subject or exam, and a class that changes between exams.
+void addVaryingExam(const QString &folder, bool keyed, int e) {
+    addTwoTableExam(folder, keyed, [e](const QSqlDatabase &db, const QString &table) {
+        for (int i = 11; i >= 0; --i) {
+            const bool holds = table == u"zcj"_s ? (i + e) % 4 != 0 : (i * e) % 5 != 1;
+            if (holds)
+                run(db, QStringLiteral("insert into ") + table + QStringLiteral(" values (?, ?, ?, ?, ?, ?)"),
+                    {QString::number(i * 7), QStringLiteral("考生%1-%2").arg(i).arg(e),
+                     QString::number((i + e) % 3 + 1), i * 10 + e, i + e, i * e});
         }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connection);
+    });
+}
+
+// An exam of `count` examinees in its total and 数学.
+void addLargeExam(const QString &folder, bool keyed, int count) {
+    addTwoTableExam(folder, keyed, [count](const QSqlDatabase &db, const QString &table) {
+        run(db,
+            QStringLiteral("insert into ") + table +
+                QStringLiteral(" with recursive n(i) as (select 1 union all select i + 1 from n where i < ?) "
+                               "select printf('%06d', i), '考生' || i, i % 20, i % 150, 1, i from n"),
+            {count});
+    });
 }
 
 TEST_F(PastExams, ReportShowsProgressAndAStopLeavesNoRows) {
