@@ -231,17 +231,23 @@ ReadingOutcome ReaderSession::run(const ReadingRun &run, RecordHandler &handler)
             return outcome;
         };
         QByteArray reply;
-        if (!handler.worksWhileFeeding()) {
+        const bool handlerWorks = handler.worksWhileFeeding();
+        if (!handlerWorks || run.driver != ReaderDriver::Scanlink) {
+            // The outside drivers are only ever called from the run's own thread: nothing says
+            // they bear a request sent on one thread and its status got on another. The handler
+            // shows the cards before once the request has returned.
             try {
                 m_transport.send("/ ");
             } catch (...) {
                 return requestFailed();
             }
+            if (handlerWorks)
+                handler.cardRequested();
         } else {
-            // The driver's request waits until the reader has fed the card, which takes the reader
-            // most of a card cycle; meanwhile the handler shows the cards before. The request runs
-            // on a thread of its own, the only one using the driver until it ends (the future's
-            // end waits for it, also when the handler raises an error).
+            // The link library's request waits until the reader has fed the card, which takes the
+            // reader most of a card cycle; meanwhile the handler shows the cards before. The
+            // request runs on a thread of its own, the only one using the driver until it ends
+            // (the future's end waits for it, also when the handler raises an error).
             std::future<void> request = std::async(std::launch::async, [this] { m_transport.send("/ "); });
             handler.cardRequested();
             try {

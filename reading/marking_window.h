@@ -69,7 +69,7 @@ private:
     void examNumberRead(const QString &kh) override;
     void rowStored(qint64 rowid, qint64 replacedRowid) override;
     void cardStored(int sessionCards, int tableRows) override;
-    bool showsWhileFeeding() const override { return true; }
+    bool showsWhileFeeding() const override { return !m_heldBack.isEmpty(); }
     void cardRequested() override;
 
     QTabWidget *PageControl1;
@@ -104,6 +104,7 @@ private:
         int sessionCards = -1;
         int tableRows = -1;
         QList<qint64> newRows; // rowids the grid is to append
+        bool isEmpty() const { return !examNumber && sessionCards < 0 && newRows.isEmpty(); }
     };
     HeldBack m_heldBack;
 };

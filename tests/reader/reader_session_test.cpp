@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -282,6 +283,72 @@ TEST_F(ReaderRunTest, TheHandlerWorksWhileTheReaderFeedsTheRequestedCard) {
     EXPECT_EQ(recordsBefore, (QList<qsizetype>{0, 1, 1, 2}));
     EXPECT_EQ(overlapping.overlapped, 4);
     EXPECT_EQ(handler.records.size(), 2);
+}
+
+// Passes commands on to a scripted reader and writes down, for every call, whether it came from
+// the thread that started the run, and when the handler was told of a request.
+class ThreadRecordingTransport final : public DriverTransport {
+public:
+    explicit ThreadRecordingTransport(ScriptedTransport &inner) : m_inner(inner) {}
+    void send(const QByteArray &command) override {
+        note(command);
+        m_inner.send(command);
+    }
+    QByteArray get() override {
+        note("get");
+        return m_inner.get();
+    }
+    void note(const QByteArray &what) {
+        const std::lock_guard lock(m_mutex);
+        calls << what;
+        offThread += std::this_thread::get_id() == m_runThread ? 0 : 1;
+    }
+
+    QList<QByteArray> calls;
+    int offThread = 0;
+
+private:
+    ScriptedTransport &m_inner;
+    const std::thread::id m_runThread = std::this_thread::get_id();
+    std::mutex m_mutex;
+};
+
+TEST_F(ReaderRunTest, OutsideDriversAreRequestedOnTheRunsThreadAndTheHandlerWorksAfterwards) {
+    for (const ReaderDriver driver : {ReaderDriver::Kvp12, ReaderDriver::Scanusb}) {
+        SCOPED_TRACE(int(driver));
+        transport = ScriptedTransport({"OK " + rec1, "03", "OK " + rec2});
+        ThreadRecordingTransport recording(transport);
+        handler = RecordingHandler();
+        handler.onCardRequested = [&] { recording.note("told"); };
+        ReaderSession session(recording, events);
+        session.setSleep(pauses.sleep());
+        const auto outcome = session.run({CardWindow::Marking, driver, u"sx"_s, 1}, handler);
+        EXPECT_EQ(outcome.end, End::HopperEmpty);
+        EXPECT_EQ(handler.records.size(), 2);
+        EXPECT_EQ(recording.offThread, 0);
+        // Every request is followed by the handler's work, and only then is its status got.
+        const QList<QByteArray> &calls = recording.calls;
+        EXPECT_EQ(calls.count("/ "), 4);
+        EXPECT_EQ(calls.count("told"), 4);
+        for (qsizetype i = 0; i < calls.size(); ++i) {
+            if (calls[i] == "/ ") {
+                ASSERT_LT(i + 2, calls.size());
+                EXPECT_EQ(calls[i + 1], "told");
+                EXPECT_EQ(calls[i + 2], "get");
+            }
+        }
+    }
+}
+
+TEST_F(ReaderRunTest, TheLinkLibrarysRequestRunsBesideTheHandler) {
+    transport = ScriptedTransport({"OK " + rec1});
+    ThreadRecordingTransport recording(transport);
+    handler.onCardRequested = [] {};
+    ReaderSession session(recording, events);
+    session.setSleep(pauses.sleep());
+    session.run({CardWindow::Marking, ReaderDriver::Scanlink, u"sx"_s, 1}, handler);
+    // The two card requests, and nothing else, leave the run's thread.
+    EXPECT_EQ(recording.offThread, 2);
 }
 
 TEST_F(ReaderRunTest, RecordsKeepLeadingBlanksAndLoseTrailingOnes) {
