@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -252,6 +253,7 @@ struct SubStatements {
     bool startedEmpty = false;
     std::unique_ptr<RankCounter> ranks; // of a table that started empty
     std::size_t added = 0;              // rows of it counted, then inserted
+    std::size_t ranked = 0;             // rows of it counted
     SubStatements(sqlite3 *db, const QString &table)
         : find(db, QStringLiteral("select rowid, gsbz, bjdm, kgf, da, zgf, zcj, xm, zgfzc, qk from ") +
                        table + QStringLiteral(" where kh = ?")),
@@ -382,7 +384,7 @@ private:
         Statement rows(m_handle,
                        QStringLiteral("select rowid, gsbz, kh, da, zgf, zgfzc, kgf, bjdm, zcj, njmc, "
                                       "bjmc from ") +
-                           m_table);
+                           m_table + QStringLiteral(" order by rowid"));
         Statement update(m_handle, QStringLiteral("update ") + m_table +
                                        QStringLiteral(" set kgf = ?, bjdm = ?, zcj = ? where rowid = ?"));
         sqlite3_stmt *st = rows.get();
@@ -433,13 +435,15 @@ private:
     }
 
     // The sub-subject tables that started empty: their ranks counted, a second read of the paper's
-    // scored rows in the same order inserts each examinee's row with its scores and ranks.
+    // scored rows in the same order inserts each examinee's row with its scores and ranks. Both
+    // reads go by rowid, so that the n-th row inserted is the n-th row ranked; a table that took
+    // another count of rows than it ranked ends the run, and its transaction takes everything back.
     void insertIntoEmptySubSubjects() {
         bool any = false;
         for (const auto &st : m_subStatements) {
             if (st->startedEmpty) {
                 st->ranks->count();
-                st->added = 0;
+                st->ranked = std::exchange(st->added, 0);
                 any = true;
             }
         }
@@ -447,7 +451,8 @@ private:
             return;
         m_insertPass = true;
         enum Col { Gsbz, Kh, Da, Zgfzc };
-        Statement rows(m_handle, QStringLiteral("select gsbz, kh, da, zgfzc from ") + m_table);
+        Statement rows(m_handle, QStringLiteral("select gsbz, kh, da, zgfzc from ") + m_table +
+                                     QStringLiteral(" order by rowid"));
         while (rows.next()) {
             const std::string_view gsbz = rows.text(Gsbz);
             const bool paperB = gsbz == "B卷";
@@ -458,6 +463,16 @@ private:
                   classSegment(kh, m_classStart, m_classLength));
         }
         m_insertPass = false;
+        for (qsizetype s = 0; s < m_subs.size(); ++s) {
+            const SubStatements &st = *m_subStatements[std::size_t(s)];
+            if (st.startedEmpty && st.added != st.ranked)
+                throw insertedOtherThanRanked(m_subs[s].code);
+        }
+    }
+
+    static AppError insertedOtherThanRanked(const QString &code) {
+        return AppError(ScoreWriteFailed + QLatin1Char('\n') +
+                        QStringLiteral("分科 %1 写入的行数与排名的行数不符。").arg(code));
     }
 
     // The row's part of every sub-subject: its codes, their scores and, for a three-part
@@ -500,6 +515,8 @@ private:
 
             if (st.startedEmpty) {
                 const std::size_t at = st.added++;
+                if (m_insertPass && at >= st.ranked)
+                    throw insertedOtherThanRanked(sub.code);
                 if (!m_insertPass) {
                     st.ranks->add(qint64(at) + 1, rankKey(zcj), 0, 0, classedCode(bjdm),
                                   bjdm.data() ? SQLITE_TEXT : SQLITE_NULL, bjdm);

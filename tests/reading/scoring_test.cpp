@@ -247,6 +247,16 @@ TEST_F(CombinedPaper, FillsAndRanksEachSubSubjectTable) {
     }
 }
 
+// A table that started empty takes its rows with the ranks counted from the first read: the second
+// read meets the rows in the same order even where an index of the paper's table holds every column
+// it reads, in another order.
+TEST_F(CombinedPaper, AnIndexOfThePapersTableDoesNotMixTheRanksOfAnEmptyTable) {
+    g.exec(u"create index cj0_bykh on cj0 (kh desc, gsbz, da, zgfzc)"_s);
+    InsertCJBdate(g.db(), {u"0"_s, true, true}, kElements);
+    EXPECT_EQ(split(u"cj6"_s), (QStringList{u"0101001|01|6|DE|30|36|~|1|1"_s, u"0101002|01|6|Ba|3|9|~|2|2"_s,
+                                            u"0102003|02|0||0|0|~|3|1"_s}));
+}
+
 TEST_F(CombinedPaper, RescoringReplacesOnlyTheRowsItWrote) {
     InsertCJBdate(g.db(), {u"0"_s, true, true}, kElements);
     const QStringList first = split(u"cj6"_s);
