@@ -492,6 +492,9 @@ private:
         for (qsizetype s = 0; s < m_subs.size(); ++s) {
             const Tbzdadk &sub = m_subs[s];
             SubStatements &st = *m_subStatements[std::size_t(s)];
+            // The second read inserts only into the tables that started empty.
+            if (m_insertPass && !st.startedEmpty)
+                continue;
             // A table that started empty needs the codes only when its rows are inserted.
             const bool withCodes = !st.startedEmpty || m_insertPass;
             double subKgf = 0.0;
@@ -532,8 +535,6 @@ private:
                 st.insert.run();
                 continue;
             }
-            if (m_insertPass)
-                continue;
             st.find.bind(1, kh);
             st.find.bind(1, kh);
             if (st.find.next()) {
