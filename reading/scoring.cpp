@@ -536,7 +536,6 @@ private:
                 continue;
             }
             st.find.bind(1, kh);
-            st.find.bind(1, kh);
             if (st.find.next()) {
                 // An examinee who has a row of the sub-subject's own keeps it.
                 if (ownMarkingUtf8(st.find.text(1))) {
