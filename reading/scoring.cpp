@@ -303,7 +303,6 @@ public:
         RankCounter ranks(RankCounter::GradeRanks | RankCounter::ClassRanks, rowCountHint(m_handle, m_table));
         scoreRows(ranks);
         insertIntoEmptySubSubjects();
-        m_subStatements.clear();
         for (const QString &create : std::as_const(m_indexesToBuild))
             sql::exec(m_db, create);
 
@@ -314,10 +313,11 @@ public:
             throw AppError(GradeRankFailed + QLatin1Char('\n') + e.message());
         }
         for (qsizetype s = 0; s < m_subs.size(); ++s) {
-            if (!m_rankedOnInsert.value(s))
+            if (!m_subStatements[std::size_t(s)]->startedEmpty)
                 rankScoreTable(m_db, m_subs[s].code, RankCounter::Undo::CallersTransaction);
             m_report.subSubjects.append(m_subs[s].code);
         }
+        m_subStatements.clear();
         return m_report;
     }
 
@@ -345,7 +345,6 @@ private:
                 statements->ranks = std::make_unique<RankCounter>(
                     RankCounter::GradeRanks | RankCounter::ClassRanks, rowCountHint(m_handle, m_table));
             }
-            m_rankedOnInsert.append(statements->startedEmpty);
             m_subStatements.push_back(std::move(statements));
         }
     }
@@ -464,9 +463,12 @@ private:
         }
         m_insertPass = false;
         for (qsizetype s = 0; s < m_subs.size(); ++s) {
-            const SubStatements &st = *m_subStatements[std::size_t(s)];
-            if (st.startedEmpty && st.added != st.ranked)
+            SubStatements &st = *m_subStatements[std::size_t(s)];
+            if (!st.startedEmpty)
+                continue;
+            if (st.added != st.ranked)
                 throw insertedOtherThanRanked(m_subs[s].code);
+            st.ranks.reset(); // its ranks are in the table
         }
     }
 
@@ -584,9 +586,8 @@ private:
     std::optional<ScoreKey> m_keyA, m_keyB;
     QVector<Tbzdadk> m_subs;
     std::vector<std::unique_ptr<SubStatements>> m_subStatements;
-    QVector<bool> m_rankedOnInsert; // by sub-subject: its table started empty and took its ranks
-    bool m_insertPass = false;      // the second read, inserting into the tables that started empty
-    QStringList m_indexesToBuild;   // of the sub-subject tables loaded from empty
+    bool m_insertPass = false;    // the second read, inserting into the tables that started empty
+    QStringList m_indexesToBuild; // of the sub-subject tables loaded from empty
     std::vector<int> m_offsets;
     std::string m_kh, m_da, m_subDa, m_bjdm;
     ScoringReport m_report;
