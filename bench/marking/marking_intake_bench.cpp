@@ -7,6 +7,7 @@
 // bench_marking_intake [cards]   (default 10000 cards, 5 runs); exits 1 when a card is lost,
 // refused or stored otherwise than the deck wrote it (exam number, paper, answers; every run), or
 // when the handler's median time per card exceeds 2 % of the card cycle.
+#include "bench/support/bench.h"
 #include "data/sql.h"
 #include "data/tdm.h"
 #include "reader/driver_transport.h"
@@ -128,13 +129,6 @@ private:
 };
 
 constexpr double CardCycleUs = 60e6 / 140; // 140 sheets a minute
-
-double median(std::vector<double> v) {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 double perCardUs(const QElapsedTimer &t, int cards) {
     return double(t.nsecsElapsed()) / 1e3 / cards;
@@ -279,8 +273,9 @@ int main(int argc, char **argv) {
     }
     reset();
 
-    const double linkUs = median(linkRuns), loopUs = median(loopRuns), markingUs = median(markingRuns);
-    const double handlerUs = median(handlerRuns);
+    const double linkUs = bench::median(linkRuns), loopUs = bench::median(loopRuns),
+                 markingUs = bench::median(markingRuns);
+    const double handlerUs = bench::median(handlerRuns);
     const double ofCycle = 100.0 * handlerUs / CardCycleUs;
     std::printf(
         "cards                    %d, median of 5 runs (%d wrong replies, %d counted, all stored in %d "

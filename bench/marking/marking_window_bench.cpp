@@ -16,9 +16,9 @@
 // Environment BENCH_FEED_MS: the reader's feed delay before each status reply (default 40; a real
 // reader at 140 sheets a minute takes most of its 428 ms cycle; 0 puts the window's painting back
 // into the measured time, as there is no feeding to paint in).
-// Exits 1 when a card is lost or stored otherwise than the deck wrote it, or the median host time per card
-// with tracking exceeds 9 ms (2 % of a 140-sheet-a-minute card cycle); exits 2 when there is no real display
-// to run on.
+// Exits 1 when a card is lost or stored otherwise than the deck wrote it, or the median host time
+// per card with tracking exceeds 9 ms (2 % of a 140-sheet-a-minute card cycle); exits 2 when there
+// is no real display to run on.
 #include "bench/support/bench.h"
 #include "data/sql.h"
 #include "reader/driver_transport.h"
@@ -33,7 +33,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QPushButton>
@@ -143,17 +142,6 @@ double threadCpuMs() {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-long statusKb(const char *key) {
-    QFile f(u"/proc/self/status"_s);
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
 int runSize(int rows, int cards, int runs) {
     const double feedMs =
         qEnvironmentVariableIsSet("BENCH_FEED_MS") ? qEnvironmentVariableIntValue("BENCH_FEED_MS") : 40;
@@ -250,7 +238,7 @@ int runSize(int rows, int cards, int runs) {
     };
 
     std::vector<double> tracked, untracked, linkOnly, trackedCpu, untrackedCpu;
-    const long rssBefore = statusKb("VmRSS:");
+    const long rssBefore = bench::statusKb("VmRSS:");
     for (int run = 0; run < runs; ++run) {
         // The order changes every run, so a load that comes and goes falls on all three.
         if (run % 2 == 0) {
@@ -286,7 +274,7 @@ int runSize(int rows, int cards, int runs) {
                 bench::median(linkOnly));
     std::printf("  grid rows held                     %d of %d\n", model->heldRows(), model->rowCount());
     std::printf("  memory                             %ld KiB resident before the runs, %ld KiB peak\n",
-                rssBefore, statusKb("VmHWM:"));
+                rssBefore, bench::statusKb("VmHWM:"));
     bench::printLoad();
     window.done(0);
     return complete && trackedMs <= GoalMs ? 0 : 1;
