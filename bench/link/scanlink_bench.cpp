@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench.h"
 #include "readerlink/scanlink.h"
 #include "tools/omrsim/omrsim.h"
 
@@ -108,5 +109,6 @@ int main(int argc, char **argv) {
                 hostUs.front(), hostUs.back());
     std::printf("host / wire           %.2f %% (goal at most 5 %%) %s\n", share,
                 share <= 5.0 ? "met" : "MISSED");
+    bench::printLoad();
     return wrong == 0 && share <= 5.0 ? 0 : 1;
 }

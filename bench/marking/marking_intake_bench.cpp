@@ -288,6 +288,7 @@ int main(int argc, char **argv) {
     std::printf("marking handler          %.1f us per card (%.2fx the link's exchanges)\n", handlerUs,
                 handlerUs / linkUs);
     std::printf("handler / card cycle     %.4f %% of %.1f ms (limit 2 %%)\n", ofCycle, CardCycleUs / 1e3);
+    bench::printLoad();
     const bool complete = wrong == 0 && counter.records == cards && storedRuns == 5 && differences == 0 &&
                           events.failures.isEmpty();
     return complete && ofCycle <= 2.0 ? 0 : 1;
