@@ -37,8 +37,12 @@ QList<FieldTitle> scoreColumns(std::initializer_list<ScoreColumn> columns) {
 }
 
 QStringList scoreTitles(std::initializer_list<ScoreColumn> columns) {
+    return titlesOf(scoreColumns(columns));
+}
+
+QStringList titlesOf(const QList<FieldTitle> &columns) {
     QStringList out;
-    for (ScoreColumn c : columns)
-        out.append(scoreColumn(c).title);
+    for (const FieldTitle &c : columns)
+        out.append(c.title);
     return out;
 }

@@ -42,3 +42,5 @@ const FieldTitle &scoreColumn(ScoreColumn column);
 QList<FieldTitle> scoreColumns(std::initializer_list<ScoreColumn> columns);
 // Their captions, in the order given.
 QStringList scoreTitles(std::initializer_list<ScoreColumn> columns);
+// The captions of some columns, in their order.
+QStringList titlesOf(const QList<FieldTitle> &columns);

@@ -2,16 +2,15 @@
 // B with 100 questions each, in 100 classes, and measures, each side several times in turn (the
 // median of the run-by-run ratios counts):
 //   - createZDL, the per-question table of both papers written to ZDL, against a plain program on
-//     the sqlite3 API reading the same rows and counting each question's answer codes; every count
-//     and right rate of ZDL must equal the reference's; goal: at most 3 x the reference (which writes
-//     no table);
+//     the sqlite3 API reading the same rows and counting each question's answer codes; every count,
+//     right rate and key of ZDL must equal the reference's (the key letters build() wrote); goal:
+//     at most 3 x the reference (which writes no table);
 //   - insertFSD, the band table of every class with the default bands, against one grouping
 //     statement; every count of FSD must equal the statement's; goal: at most 2 x the statement.
 // bench_analysis [rows] [runs]; exits 1 when a table differs or a goal is missed.
 #include "bench/support/bench.h"
 #include "data/sql.h"
 #include "data/tables.h"
-#include "reading/answer_codes.h"
 #include "reading/answer_key.h"
 #include "reading/score_tables.h"
 #include "stats/analysis/result_analysis.h"
@@ -41,6 +40,11 @@ constexpr int Questions = 100;
 
 const char Codes[] = "ABCDEHPIFJLGKMNOQ._>";
 
+// The key letters build() writes for question q (1-based): AB on every tenth, else one of A to D.
+QString keyLetters(int q) {
+    return q % 10 == 0 ? u"AB"_s : QString(QChar(u'A' + q % 4));
+}
+
 void build(const QSqlDatabase &db, int rows) {
     QRandomGenerator random(18);
     QString error;
@@ -54,7 +58,7 @@ void build(const QSqlDatabase &db, int rows) {
         QSqlQuery key = sql::prepare(db, u"insert into \"%1\"(th, DA) values (?, ?)"_s.arg(table));
         for (int q = 1; q <= Questions; ++q) {
             key.addBindValue(q);
-            key.addBindValue(q % 10 == 0 ? u"AB"_s : QString(QChar(u'A' + q % 4)));
+            key.addBindValue(keyLetters(q));
             sql::exec(key);
         }
     }
@@ -108,12 +112,36 @@ CodeCounts countCodes(sqlite3 *db) {
     return out;
 }
 
-// Cells of ZDL that differ from the reference's counts (each count, each right rate).
+// The 15 count columns of ZDL and the answer code each counts (mask A 1, B 2, C 4, D 8 over
+// 0x40, with AB written H and AC written P), spelled out here so the check does not lean on the
+// code under test.
+struct CountColumn {
+    const char *title;
+    const char *letters;
+    char code;
+};
+const CountColumn CountColumns[] = {
+    {"答A人数", "A", 'A'},     {"答B人数", "B", 'B'},     {"答C人数", "C", 'C'},
+    {"答D人数", "D", 'D'},     {"答AB人数", "AB", 'H'},   {"答AC人数", "AC", 'P'},
+    {"答AD人数", "AD", 'I'},   {"答BC人数", "BC", 'F'},   {"答BD人数", "BD", 'J'},
+    {"答CD人数", "CD", 'L'},   {"答ABC人数", "ABC", 'G'}, {"答ABD人数", "ABD", 'K'},
+    {"答ACD人数", "ACD", 'M'}, {"答BCD人数", "BCD", 'N'}, {"答ABCD人数", "ABCD", 'O'},
+};
+
+// The code of a key's letters, from the table above; 0 for letters it does not hold.
+char keyCode(const QString &letters) {
+    for (const CountColumn &column : CountColumns)
+        if (letters == QLatin1String(column.letters))
+            return column.code;
+    return 0;
+}
+
+// Cells of ZDL that differ from the reference's counts (each count, each right rate, each key).
 qint64 zdlDifferences(const QSqlDatabase &db, const CodeCounts &ref) {
     qint64 differences = 0;
     QString columns;
-    for (const ChoiceColumn &column : choiceColumns())
-        columns += u", "_s + sql::quoteIdent(column.field);
+    for (const CountColumn &column : CountColumns)
+        columns += u", "_s + sql::quoteIdent(QString::fromUtf8(column.title));
     QSqlQuery zdl =
         sql::exec(db, u"SELECT \"题号\", \"答案\", \"正答率\""_s + columns + u" FROM ZDL ORDER BY ID"_s);
     int rows = 0;
@@ -128,15 +156,13 @@ qint64 zdlDifferences(const QSqlDatabase &db, const CodeCounts &ref) {
         }
         const auto &codes = ref.counts[p][std::size_t(q)];
         const qint64 total = ref.papers[p];
-        for (std::size_t i = 0; i < choiceColumns().size(); ++i) {
-            const char16_t code = choiceColumns()[i].code.unicode();
-            const qint64 n = code < 128 ? codes[code] : 0;
+        for (std::size_t i = 0; i < std::size(CountColumns); ++i) {
+            const qint64 n = codes[std::size_t(CountColumns[i].code)];
             differences += zdl.value(int(3 + i)).toString().section(u'/', 0, 0).toLongLong() == n ? 0 : 1;
         }
-        const QString key = zdl.value(1).toString();
-        const QString keyCodes = LettersToCode(key);
-        const char16_t keyCode = keyCodes.isEmpty() ? char16_t(0) : keyCodes.at(0).unicode();
-        const qint64 right = keyCode > 0 && keyCode < 128 ? codes[keyCode] : 0;
+        const QString key = keyLetters(q + 1);
+        differences += zdl.value(1).toString() == key ? 0 : 1;
+        const qint64 right = codes[std::size_t(keyCode(key))];
         const double rate = total > 0 ? double(right * 1000 / total) / 10.0 : 0;
         differences += std::abs(zdl.value(2).toDouble() - rate) < 1e-9 ? 0 : 1;
     }

@@ -1,8 +1,11 @@
 // Card cycles through the link library against the simulated reader: a status request, a record
 // read of 254 characters and an acknowledgement per card, with no feed delay. Prints the host's
-// time per card next to the time the same bytes take on a 115200-baud 8M1 wire (11 bits a byte).
+// time per card next to the time a card's bytes take on a 115200-baud 8M1 wire (11 bits a byte),
+// the bytes being the protocol's fixed count for one card's exchanges sent once each (a link that
+// resends gets no more time for it; the bytes the wire carried are printed beside them).
 //
-// The replies are compared with the deck's cards (the reference: what the reader sent).
+// The replies are compared with the deck's cards (the reference: what the reader sent), and the
+// status and acknowledgement replies with "OK".
 // bench_scanlink [cards [runs]]   (default 2000 cards, 5 runs); exits 1 when a reply is wrong or the
 // median host time per card exceeds 5% of the wire time.
 #include <algorithm>
@@ -13,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench.h"
 #include "readerlink/scanlink.h"
 #include "tools/omrsim/omrsim.h"
 
@@ -24,6 +28,22 @@ std::string exchange(const std::string &command) {
     OmrS(buffer.data());
     return buffer.data();
 }
+
+// Bytes on the wire for one exchange, sent once: the handshake (0xAA, 0x55), the frame's data and
+// its checksum, and the answer byte 0xFF.
+constexpr int Handshake = 2, Checksum = 1, Answer = 1;
+// A host frame of n bytes up to and including its "/".
+constexpr int hostFrame(int n) {
+    return Handshake + n + Checksum + Answer;
+}
+// A reader frame for a reply of n characters: n + 1 data bytes.
+constexpr int readerFrame(int n) {
+    return Handshake + n + 1 + Checksum + Answer;
+}
+// One card: the status request "/" and its two-character reply, the fetch "001 254/" and its 254
+// characters, the acknowledgement "-/" (a plain command, no reply frame).
+constexpr int BytesPerCard = hostFrame(1) + readerFrame(2) + hostFrame(8) + readerFrame(254) + hostFrame(2);
+static_assert(BytesPerCard == 289);
 
 } // namespace
 
@@ -57,7 +77,7 @@ int main(int argc, char **argv) {
     int wrong = 0;
     // Several runs of the whole deck; the median host time per card counts.
     std::vector<double> hostUs;
-    double bytesPerCard = 0;
+    double sentPerCard = 0;
     for (int run = 0; run < runs; ++run) {
         reader.loadDeck(deck);
         reader.clearLog();
@@ -67,25 +87,28 @@ int main(int argc, char **argv) {
                 ++wrong;
             if (exchange(fetch) != deck[static_cast<std::size_t>(i)])
                 ++wrong;
-            exchange("-/");
+            if (exchange("-/") != "OK")
+                ++wrong;
         }
         const auto elapsed = std::chrono::steady_clock::now() - start;
         reader.settle();
         hostUs.push_back(std::chrono::duration<double, std::micro>(elapsed).count() / cards);
-        bytesPerCard = static_cast<double>(reader.wire().size()) / cards;
+        sentPerCard = std::max(sentPerCard, static_cast<double>(reader.wire().size()) / cards);
     }
     scanlink_reset_for_tests();
 
     std::sort(hostUs.begin(), hostUs.end());
     const double medianUs = hostUs[hostUs.size() / 2];
-    const double wireUs = bytesPerCard * 11.0 / 115200.0 * 1e6;
+    const double wireUs = BytesPerCard * 11.0 / 115200.0 * 1e6;
     const double share = 100.0 * medianUs / wireUs;
     std::printf("cards                 %d x %d runs (%d wrong replies)\n", cards, runs, wrong);
-    std::printf("bytes per card        %.1f (both ways)\n", bytesPerCard);
+    std::printf("bytes per card        %d (both ways, the protocol's; the wire carried up to %.1f a run)\n",
+                BytesPerCard, sentPerCard);
     std::printf("wire time per card    %.1f us (115200 baud, 11 bits a byte)\n", wireUs);
     std::printf("host time per card    %.1f us (median of the runs; fastest %.1f, slowest %.1f)\n", medianUs,
                 hostUs.front(), hostUs.back());
     std::printf("host / wire           %.2f %% (goal at most 5 %%) %s\n", share,
                 share <= 5.0 ? "met" : "MISSED");
+    bench::printLoad();
     return wrong == 0 && share <= 5.0 ? 0 : 1;
 }

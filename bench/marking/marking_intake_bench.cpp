@@ -4,8 +4,10 @@
 // link's own exchanges per card (status, record, acknowledgement), which are mostly system calls
 // and vary from run to run far more than the handler does.
 //
-// bench_marking_intake [cards]   (default 10000 cards, 5 runs); exits 1 when a card is lost or
-// refused, or when the handler's median time per card exceeds 2 % of the card cycle.
+// bench_marking_intake [cards]   (default 10000 cards, 5 runs); exits 1 when a card is lost,
+// refused or stored otherwise than the deck wrote it (exam number, paper, answers; every run), or
+// when the handler's median time per card exceeds 2 % of the card cycle.
+#include "bench/support/bench.h"
 #include "data/sql.h"
 #include "data/tdm.h"
 #include "reader/driver_transport.h"
@@ -19,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -33,15 +36,42 @@ namespace {
 
 // Card i: paper A or B, a distinct seven-digit exam number, subject 1, a subjective score, the
 // absence slot and 100 answers.
-std::string cardRecord(int i) {
+std::string cardKh(int i) {
+    return "01" + std::to_string(100000 + i).substr(1);
+}
+char cardPaper(int i) {
+    return i % 2 ? 'B' : 'A';
+}
+std::string cardAnswers(int i) {
     static const char codes[] = "ABCDEHKP.>";
-    std::string kh = "01" + std::to_string(100000 + i).substr(1);
-    std::string record(1, i % 2 ? 'B' : 'A');
-    record += std::string(18 - kh.size(), '.') + kh + "1" + "0" + std::to_string(10 + i % 20) + ".";
+    std::string answers;
     for (int q = 0; q < 100; ++q)
-        record += codes[(i * 7 + q * 3) % 10];
+        answers += codes[(i * 7 + q * 3) % 10];
+    return answers;
+}
+
+std::string cardRecord(int i) {
+    const std::string kh = cardKh(i);
+    std::string record(1, cardPaper(i));
+    record += std::string(18 - kh.size(), '.') + kh + "1" + "0" + std::to_string(10 + i % 20) + ".";
+    record += cardAnswers(i);
     record.resize(254, ' ');
     return record;
+}
+
+// Rows of cj1 that differ from the cards 0 to cards - 1 as the deck wrote them (exam number, paper
+// "A卷" or "B卷", answers), a missing or extra row counting as one.
+qint64 deckDifferences(const QSqlDatabase &db, int cards) {
+    QSqlQuery stored = sql::exec(db, QStringLiteral("select kh, gsbz, da from cj1 order by kh"));
+    qint64 differences = 0;
+    int i = 0;
+    for (; stored.next(); ++i) {
+        const bool same = i < cards && stored.value(0).toString().toStdString() == cardKh(i) &&
+                          stored.value(1).toString() == QLatin1Char(cardPaper(i)) + QStringLiteral("卷") &&
+                          stored.value(2).toString().toStdString() == cardAnswers(i);
+        differences += same ? 0 : 1;
+    }
+    return differences + std::max(0, cards - i);
 }
 
 class NoEvents final : public MarkingEvents, public ReaderEvents {
@@ -99,13 +129,6 @@ private:
 };
 
 constexpr double CardCycleUs = 60e6 / 140; // 140 sheets a minute
-
-double median(std::vector<double> v) {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 double perCardUs(const QElapsedTimer &t, int cards) {
     return double(t.nsecsElapsed()) / 1e3 / cards;
@@ -211,7 +234,8 @@ int main(int argc, char **argv) {
     options.readAbsence = true;
     options.gradeCheck = true;
     options.subjectCheck = true;
-    int stored = 0;
+    int storedRuns = 0;              // runs that stored every card, and no more
+    qint64 differences = 0;          // stored rows that differ from the deck, over all runs
     std::vector<double> handlerRuns; // the handler's mean time per card, one entry a run
     const auto marking = [&] {
         sql::exec(db, QStringLiteral("delete from cj1"));
@@ -226,7 +250,9 @@ int main(int argc, char **argv) {
             .run({CardWindow::Marking, ReaderDriver::Scanlink, QStringLiteral("mark"), 1}, timed);
         const double us = perCardUs(timer, cards);
         reader.settle();
-        stored = sql::scalar(db, QStringLiteral("select count(*) from cj1")).toInt();
+        const int stored = sql::scalar(db, QStringLiteral("select count(*) from cj1")).toInt();
+        storedRuns += stored == cards ? 1 : 0;
+        differences += deckDifferences(db, cards);
         if (timed.calls > 0)
             handlerRuns.push_back(double(timed.nanoseconds) / 1e3 / timed.calls);
         return us;
@@ -247,19 +273,23 @@ int main(int argc, char **argv) {
     }
     reset();
 
-    const double linkUs = median(linkRuns), loopUs = median(loopRuns), markingUs = median(markingRuns);
-    const double handlerUs = median(handlerRuns);
+    const double linkUs = bench::median(linkRuns), loopUs = bench::median(loopRuns),
+                 markingUs = bench::median(markingRuns);
+    const double handlerUs = bench::median(handlerRuns);
     const double ofCycle = 100.0 * handlerUs / CardCycleUs;
-    std::printf("cards                    %d, median of 5 runs (%d wrong replies, %d counted, %d stored, "
-                "%lld refused)\n",
-                cards, wrong, counter.records, stored, static_cast<long long>(events.failures.size()));
+    std::printf(
+        "cards                    %d, median of 5 runs (%d wrong replies, %d counted, all stored in %d "
+        "of 5 runs, %lld stored rows differ from the deck, %lld refused)\n",
+        cards, wrong, counter.records, storedRuns, static_cast<long long>(differences),
+        static_cast<long long>(events.failures.size()));
     std::printf("link only                %.1f us per card\n", linkUs);
     std::printf("reading loop, no storing %.1f us per card\n", loopUs);
     std::printf("reading loop, marking    %.1f us per card\n", markingUs);
     std::printf("marking handler          %.1f us per card (%.2fx the link's exchanges)\n", handlerUs,
                 handlerUs / linkUs);
     std::printf("handler / card cycle     %.4f %% of %.1f ms (limit 2 %%)\n", ofCycle, CardCycleUs / 1e3);
-    const bool complete =
-        wrong == 0 && counter.records == cards && stored == cards && events.failures.isEmpty();
+    bench::printLoad();
+    const bool complete = wrong == 0 && counter.records == cards && storedRuns == 5 && differences == 0 &&
+                          events.failures.isEmpty();
     return complete && ofCycle <= 2.0 ? 0 : 1;
 }

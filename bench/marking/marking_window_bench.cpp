@@ -8,15 +8,17 @@
 //
 // Beside it, in the same process and in turn: the link's own exchanges of a card without the
 // program (the same requests, fetch and acknowledgement), and the loop with tracking off, so the
-// window's part shows. Every card must be stored and the grid must hold every row.
+// window's part shows. Every card must be stored as the deck wrote it (exam number, paper, answers,
+// compared after every run) and the grid must hold every row.
 //
 // bench_marking_window                        50,000 and 500,000 rows, each in a process of its own
 // bench_marking_window ROWS [CARDS [RUNS]]    one size (default 300 cards, 3 runs)
 // Environment BENCH_FEED_MS: the reader's feed delay before each status reply (default 40; a real
 // reader at 140 sheets a minute takes most of its 428 ms cycle; 0 puts the window's painting back
 // into the measured time, as there is no feeding to paint in).
-// Exits 1 when a card is lost or the median host time per card with tracking exceeds 9 ms (2 % of
-// a 140-sheet-a-minute card cycle); exits 2 when there is no real display to run on.
+// Exits 1 when a card is lost or stored otherwise than the deck wrote it, or the median host time
+// per card with tracking exceeds 9 ms (2 % of a 140-sheet-a-minute card cycle); exits 2 when there
+// is no real display to run on.
 #include "bench/support/bench.h"
 #include "data/sql.h"
 #include "reader/driver_transport.h"
@@ -31,10 +33,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -57,12 +59,34 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double GoalMs = 9.0; // 2 % of a 140-sheet-a-minute cycle (428.6 ms)
 
+// Card i of the deck: its exam number, its paper and its answers (the key of paper A).
+QString deckKh(int i) {
+    return u"01%1"_s.arg(i, 5, 10, QLatin1Char('0'));
+}
+QChar deckPaper(int i) {
+    return QLatin1Char(i % 2 ? 'A' : 'B');
+}
+
 std::string deckCard(int i) {
-    const QString kh = u"01%1"_s.arg(i, 5, 10, QLatin1Char('0'));
-    return card(QLatin1Char(i % 2 ? 'A' : 'B'), kh, QLatin1Char('1'), u"0%1"_s.arg(10 + i % 20),
-                QLatin1Char('.'), kKeyA)
+    return card(deckPaper(i), deckKh(i), QLatin1Char('1'), u"0%1"_s.arg(10 + i % 20), QLatin1Char('.'), kKeyA)
         .leftJustified(254, QLatin1Char(' '))
         .toStdString();
+}
+
+// Rows of cj1 from the deck's cards that differ from the cards 1 to cards as the deck wrote them
+// (exam number, paper "A卷" or "B卷", answers), a missing or extra row counting as one.
+qint64 deckDifferences(const QSqlDatabase &db, int cards) {
+    QSqlQuery stored = sql::exec(db, u"select kh, gsbz, da from cj1 where kh like '01%' order by kh"_s);
+    qint64 differences = 0;
+    int i = 0;
+    while (stored.next()) {
+        ++i;
+        const bool same = i <= cards && stored.value(0).toString() == deckKh(i) &&
+                          stored.value(1).toString() == QString(deckPaper(i)) + u"卷"_s &&
+                          stored.value(2).toString() == kKeyA;
+        differences += same ? 0 : 1;
+    }
+    return differences + std::max(0, cards - i);
 }
 
 // The moments the simulator answered the host's card requests (status requests, "/ ").
@@ -116,17 +140,6 @@ double threadCpuMs() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-long statusKb(const char *key) {
-    QFile f(u"/proc/self/status"_s);
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
 }
 
 int runSize(int rows, int cards, int runs) {
@@ -188,12 +201,15 @@ int runSize(int rows, int cards, int runs) {
         const std::vector<double> cycles = requests.cycles(feedMs);
         expectedRows = rows + cards;
         const int stored = sql::scalar(world.gradedb(), u"select count(*) from cj1"_s).toInt();
-        if (stored != expectedRows || model->rowCount() != expectedRows || !prompt.shown().isEmpty() ||
-            int(cycles.size()) != cards) {
-            std::printf("  INCOMPLETE: %d rows stored, %d in the grid, %d cycles, %lld messages%s%s\n",
-                        stored, model->rowCount(), int(cycles.size()),
-                        static_cast<long long>(prompt.shown().size()), prompt.shown().isEmpty() ? "" : ": ",
-                        prompt.shown().isEmpty() ? "" : qPrintable(prompt.texts().first()));
+        const qint64 differences = deckDifferences(world.gradedb(), cards);
+        if (stored != expectedRows || differences != 0 || model->rowCount() != expectedRows ||
+            !prompt.shown().isEmpty() || int(cycles.size()) != cards) {
+            std::printf(
+                "  INCOMPLETE: %d rows stored (%lld differ from the deck), %d in the grid, %d cycles, "
+                "%lld messages%s%s\n",
+                stored, static_cast<long long>(differences), model->rowCount(), int(cycles.size()),
+                static_cast<long long>(prompt.shown().size()), prompt.shown().isEmpty() ? "" : ": ",
+                prompt.shown().isEmpty() ? "" : qPrintable(prompt.texts().first()));
             complete = false;
         }
         prompt.clear();
@@ -222,7 +238,7 @@ int runSize(int rows, int cards, int runs) {
     };
 
     std::vector<double> tracked, untracked, linkOnly, trackedCpu, untrackedCpu;
-    const long rssBefore = statusKb("VmRSS:");
+    const long rssBefore = bench::statusKb("VmRSS:");
     for (int run = 0; run < runs; ++run) {
         // The order changes every run, so a load that comes and goes falls on all three.
         if (run % 2 == 0) {
@@ -258,7 +274,7 @@ int runSize(int rows, int cards, int runs) {
                 bench::median(linkOnly));
     std::printf("  grid rows held                     %d of %d\n", model->heldRows(), model->rowCount());
     std::printf("  memory                             %ld KiB resident before the runs, %ld KiB peak\n",
-                rssBefore, statusKb("VmHWM:"));
+                rssBefore, bench::statusKb("VmHWM:"));
     bench::printLoad();
     window.done(0);
     return complete && trackedMs <= GoalMs ? 0 : 1;

@@ -1,9 +1,10 @@
 // Lays out the exam-number list of a large subject (four examinees a line, 37 lines a page) and
 // writes it as PDF, beside a reference that writes the same entries with Qt alone (QPdfWriter and
-// QPainter, one text a cell, same page size and line count). Checks that the list has the expected
-// number of pages and that no value is cut: every exam number (12 digits) and every score is read
-// back whole from the PDF's text (pdftotext). Goal: at most 2 times the reference (median of runs
-// taken in turn). Exits 1 when the PDF cannot be written, a value is missing or the goal is missed.
+// QPainter, one text a cell, same page size and line count). Checks that both PDFs have the expected
+// number of pages (the form feeds of their text as pdftotext reads it) and that no value is cut:
+// every exam number (12 digits) and every score is read back whole from the PDF's text. Goal: at
+// most 2 times the reference (median of runs taken in turn). Exits 1 when the PDF cannot be
+// written, a page count differs, a value is missing or the goal is missed.
 //
 // bench_report_pdf [rows] [runs]   (defaults 50000, 3); runs on the offscreen platform unless told
 // otherwise.
@@ -57,8 +58,14 @@ void plainPdf(const QList<SubjectListRow> &list, const QString &path) {
     }
 }
 
-// The words of a PDF's text (in compatibility normal form), or nothing when pdftotext fails.
-QSet<QString> words(const QString &path) {
+// A PDF's text as pdftotext reads it: its words (in compatibility normal form) and its pages (the
+// form feeds that end each page); no words and -1 pages when pdftotext fails.
+struct PdfText {
+    QSet<QString> words;
+    qsizetype pages = -1;
+};
+
+PdfText readPdf(const QString &path) {
     QProcess p;
     p.start(QStringLiteral("pdftotext"),
             {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
@@ -66,9 +73,10 @@ QSet<QString> words(const QString &path) {
         return {};
     const QString text =
         QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
-    QSet<QString> out;
+    PdfText out;
+    out.pages = text.count(QLatin1Char('\f'));
     for (const QString &w : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
-        out.insert(w);
+        out.words.insert(w);
     return out;
 }
 
@@ -109,7 +117,6 @@ int main(int argc, char **argv) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("list.pdf"));
     const QString plainPath = dir.filePath(QStringLiteral("plain.pdf"));
-    qsizetype pages = 0;
     bool written = true;
     QString error;
     const auto times = bench::inTurn(
@@ -123,20 +130,22 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "writing the PDF failed: %s\n", qPrintable(error));
         return 1;
     }
-    // The pages are counted apart from the timed runs: writing lays them out once, as the reference
-    // does, and a second layout only to count them would be work the reference is spared.
-    const double layoutMs = bench::millis(
-        [&] { pages = report::paginate(subjectListReport(SubjectList::ExamNumbers, list, titles)).size(); });
+    // The layout alone, timed apart from the runs, to show what of ours is painting.
+    const double layoutMs =
+        bench::millis([&] { report::paginate(subjectListReport(SubjectList::ExamNumbers, list, titles)); });
+    // The pages are counted in the PDFs as written, from their text.
+    const PdfText ours = readPdf(path), reference = readPdf(plainPath);
     const qsizetype expected = (rows + 4 * SortedListLinesPerPage - 1) / (4 * SortedListLinesPerPage);
-    std::printf("rows %d, pages %lld (expected %lld), PDF %.1f MiB, reference %.1f MiB\n", rows,
-                static_cast<long long>(pages), static_cast<long long>(expected),
-                double(QFileInfo(path).size()) / (1024.0 * 1024.0),
+    std::printf("rows %d, pages %lld, reference %lld (expected %lld), PDF %.1f MiB, reference %.1f MiB\n",
+                rows, static_cast<long long>(ours.pages), static_cast<long long>(reference.pages),
+                static_cast<long long>(expected), double(QFileInfo(path).size()) / (1024.0 * 1024.0),
                 double(QFileInfo(plainPath).size()) / (1024.0 * 1024.0));
     std::printf("of ours: building and laying out the pages alone %.1f ms, the rest is painting the PDF\n",
                 layoutMs);
-    bool ok = pages == expected;
-    ok &= bench::same("reference: entries read back whole", cut(list, words(plainPath)));
-    ok &= bench::same("list: entries read back whole", cut(list, words(path)));
+    bool ok = bench::same("pages of both against the expected count",
+                          std::abs(ours.pages - expected) + std::abs(reference.pages - expected));
+    ok &= bench::same("reference: entries read back whole", cut(list, reference.words));
+    ok &= bench::same("list: entries read back whole", cut(list, ours.words));
     ok &= bench::goal("exam-number list to PDF", times, Goal);
     bench::printLoad();
     return ok ? 0 : 1;

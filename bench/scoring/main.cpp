@@ -30,7 +30,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -45,6 +44,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -197,26 +197,6 @@ private:
     sqlite3 *m_db = nullptr;
 };
 
-template <typename F> double millis(F &&f) {
-    QElapsedTimer timer;
-    timer.start();
-    f();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-// Peak resident size of this process image (VmHWM: unlike ru_maxrss it does not carry over the
-// parent's peak across fork and exec).
-long peakKib() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
 // The child's side: scoring, scoring again, a plain read; prints "name value" pairs.
 int child(const QString &kind, const QString &path) {
     {
@@ -226,17 +206,18 @@ int child(const QString &kind, const QString &path) {
             throw AppError(QStringLiteral("cannot open ") + path);
         const bool combined = kind == QLatin1String("combined");
         const ScoringSubject subject{QStringLiteral("0"), combined, combined};
-        const double first = millis([&] { InsertCJBdate(db, subject, kElements); });
-        const double again = millis([&] { InsertCJBdate(db, subject, kElements); });
-        const double ranks = millis([&] {
+        const double first = bench::millis([&] { InsertCJBdate(db, subject, kElements); });
+        const double again = bench::millis([&] { InsertCJBdate(db, subject, kElements); });
+        const double ranks = bench::millis([&] {
             sql::Transaction t(db);
             rankScoreTable(db, subject.kmid);
             t.commit();
         });
         db.close();
-        const double read = millis([&] { Raw(path).readAll(); });
+        const double read = bench::millis([&] { Raw(path).readAll(); });
+        // VmHWM: unlike ru_maxrss it does not carry over the parent's peak across fork and exec.
         std::printf("ms %.3f again %.3f ranks %.3f read %.3f rss_kib %ld\n", first, again, ranks, read,
-                    peakKib());
+                    bench::statusKb("VmHWM:"));
     }
     return 0;
 }
@@ -291,14 +272,8 @@ const QString FloorUpdate = QStringLiteral(
     "update cj0 set kgf = (rowid % 997) * 0.5, bjdm = substr(kh, 3, 3), "
     "zcj = (rowid % 997) * 0.5 + coalesce(zgf, 0), njmc = rowid % 1000 + 1, bjmc = rowid % 50 + 1");
 
-double best(const QVector<double> &v) {
+double best(const std::vector<double> &v) {
     return *std::min_element(v.begin(), v.end());
-}
-
-double median(QVector<double> v) {
-    std::sort(v.begin(), v.end());
-    const qsizetype n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // The ratio of two measures taken in the same runs: of the best times, and the median of the
@@ -307,17 +282,17 @@ double median(QVector<double> v) {
 struct Ratio {
     double best, median;
 };
-Ratio ratio(const QVector<double> &ours, const QVector<double> &theirs) {
-    QVector<double> each;
-    for (qsizetype i = 0; i < ours.size(); ++i)
-        each.append(ours[i] / theirs[i]);
-    return {best(ours) / best(theirs), median(each)};
+Ratio ratio(const std::vector<double> &ours, const std::vector<double> &theirs) {
+    std::vector<double> each;
+    for (std::size_t i = 0; i < ours.size(); ++i)
+        each.push_back(ours[i] / theirs[i]);
+    return {best(ours) / best(theirs), bench::median(each)};
 }
 
 // One line: best and median time, µs per row of the best, and optionally a ratio to another line.
-void line(const char *name, const QVector<double> &ms, int rows, const char *against = nullptr,
+void line(const char *name, const std::vector<double> &ms, int rows, const char *against = nullptr,
           const Ratio &r = {}) {
-    std::printf("  %-26s %9.1f ms (median %9.1f) %6.2f us/row", name, best(ms), median(ms),
+    std::printf("  %-26s %9.1f ms (median %9.1f) %6.2f us/row", name, best(ms), bench::median(ms),
                 best(ms) * 1000.0 / rows);
     if (against)
         std::printf("   %s %.2f best, %.2f median", against, r.best, r.median);
@@ -378,24 +353,24 @@ int main(int argc, char **argv) {
                 makeCombined(combinedDb);
             }
             const int runs = runsWanted > 0 ? runsWanted : rows >= 200000 ? 3 : 5;
-            QVector<double> ours, again, ranks, read, ref, floor, combined, combinedAgain, combinedFloor,
+            std::vector<double> ours, again, ranks, read, ref, floor, combined, combinedAgain, combinedFloor,
                 combinedRef;
             long oursKib = 0, refKib = 0;
             const auto runOurs = [&] {
                 copyFresh(plainDb, path("ours.db"));
                 auto o =
                     runChild(self, {QStringLiteral("--child"), QStringLiteral("plain"), path("ours.db")});
-                ours.append(o[u"ms"_s]);
-                again.append(o[u"again"_s]);
-                ranks.append(o[u"ranks"_s]);
-                read.append(o[u"read"_s]);
+                ours.push_back(o[u"ms"_s]);
+                again.push_back(o[u"again"_s]);
+                ranks.push_back(o[u"ranks"_s]);
+                read.push_back(o[u"read"_s]);
                 oursKib = std::max(oursKib, long(o[u"rss_kib"_s]));
             };
             const auto runReference = [&] {
                 copyFresh(plainDb, path("ref.db"));
                 auto r = runChild(reference, {path("ref.db"), QString::number(ClassStart),
                                               QString::number(ClassLength), codes, columns});
-                ref.append(r[u"ms"_s]);
+                ref.push_back(r[u"ms"_s]);
                 refKib = std::max(refKib, long(r[u"rss_kib"_s]));
             };
             for (int run = 0; run < runs; ++run) {
@@ -412,7 +387,7 @@ int main(int argc, char **argv) {
                     throw AppError(QStringLiteral("%1 rows differ from the reference").arg(d));
 
                 copyFresh(plainDb, path("floor.db"));
-                floor.append(millis([&] {
+                floor.push_back(bench::millis([&] {
                     Raw db(path("floor.db"));
                     db.run(QStringLiteral("begin"));
                     db.run(FloorUpdate);
@@ -424,12 +399,12 @@ int main(int argc, char **argv) {
                 copyFresh(combinedDb, path("ours.db"));
                 auto c =
                     runChild(self, {QStringLiteral("--child"), QStringLiteral("combined"), path("ours.db")});
-                combined.append(c[u"ms"_s]);
-                combinedAgain.append(c[u"again"_s]);
+                combined.push_back(c[u"ms"_s]);
+                combinedAgain.push_back(c[u"again"_s]);
                 copyFresh(combinedDb, path("ref.db"));
                 auto r = runChild(reference, {path("ref.db"), QString::number(ClassStart),
                                               QString::number(ClassLength), codes, columns, u"combined"_s});
-                combinedRef.append(r[u"ms"_s]);
+                combinedRef.push_back(r[u"ms"_s]);
                 qint64 d = differences(path("ours.db"), path("ref.db"), u"cj0"_s, ScoredColumns);
                 for (int s = 1; s <= SubSubjects; ++s)
                     d += differences(path("ours.db"), path("ref.db"), QStringLiteral("cj%1").arg(s),
@@ -438,7 +413,7 @@ int main(int argc, char **argv) {
                     throw AppError(
                         QStringLiteral("%1 rows of the combined paper differ from the reference").arg(d));
                 copyFresh(combinedDb, path("floor.db"));
-                combinedFloor.append(millis([&] {
+                combinedFloor.push_back(bench::millis([&] {
                     Raw db(path("floor.db"));
                     db.run(QStringLiteral("begin"));
                     db.run(FloorUpdate);
@@ -487,19 +462,19 @@ int main(int argc, char **argv) {
                     return runChild(
                         self, {QStringLiteral("--child"), QLatin1String(kind), path("ours.db")})[u"ms"_s];
                 };
-                QVector<double> ratios;
+                std::vector<double> ratios;
                 double small = timeAt(50000);
                 for (int run = 0; run < GrowthRuns; ++run) {
                     const double large = timeAt(500000);
                     const double next = timeAt(50000);
-                    ratios.append(large / ((small + next) / 2));
+                    ratios.push_back(large / ((small + next) / 2));
                     small = next;
                 }
                 std::printf("  %-26s ratios", kind);
                 for (double r : ratios)
                     std::printf(" %.2f", r);
                 std::printf("\n");
-                return median(ratios);
+                return bench::median(ratios);
             };
             goal("scoring time grows", growth("plain", plainAt), 11.0);
             if (withCombined)

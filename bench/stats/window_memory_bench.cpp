@@ -7,10 +7,13 @@
 //   multi-subset   one subject unticked → 数据显示 (zcj2 of eight subjects built)
 //   standard       单科成绩处理 → 数据统计 → 标准分统计 (bzfdk)
 // Goal: at the larger size, every action's peak at most 2 times the query's. Grids page their
-// rows, so the peak must not follow the table. Exits 1 when a goal is missed or an action shows no
-// rows, 2 when it cannot run.
+// rows, so the peak must not follow the table. At both sizes each grid's rows must number those of
+// the table it shows (cj1, ZCj, zcjbzf, zcj2, bzfdk), counted by a plain statement, and no message
+// may appear. Exits 1 when a goal is missed, an action shows rows other than its table's or a
+// message appears; 2 when it cannot run.
 //
-// bench_window_memory [examinees]   (default 500000; runs examinees / 10 first, without goal)
+// bench_window_memory [examinees]   (default 500000, at least 3000; runs examinees / 10 first,
+// without the memory goal)
 #include "bench/support/bench.h"
 #include "bench/support/district_grade.h"
 #include "data/data_functions.h"
@@ -72,7 +75,21 @@ int standardScores(QWidget &window) {
     return rows;
 }
 
-// Runs one action in this process; prints its time, its rows and the peak memory.
+// The table each action's grid shows.
+QString shownTable(const QString &action) {
+    if (action == QLatin1String("query"))
+        return QStringLiteral("cj1");
+    if (action == QLatin1String("multi"))
+        return QStringLiteral("ZCj");
+    if (action == QLatin1String("multi-standard"))
+        return QStringLiteral("zcjbzf");
+    if (action == QLatin1String("multi-subset"))
+        return QStringLiteral("zcj2");
+    return QStringLiteral("bzfdk");
+}
+
+// Runs one action in this process; prints its time, its rows, the rows of the table it shows, the
+// messages that appeared and the peak memory.
 int runAction(const QString &action) {
     Tdm dm;
     dm.openSystemDatabase();
@@ -109,9 +126,13 @@ int runAction(const QString &action) {
         }
     }
     const double ms = double(timer.nsecsElapsed()) / 1e6;
+    const long peak = bench::statusKb("VmHWM:");
     for (const auto &shown : prompt.shown())
-        std::fprintf(stderr, "  prompt: %s\n", qPrintable(shown.text));
-    std::printf("RESULT %.0f %d %ld %ld\n", ms, rows, before, bench::statusKb("VmHWM:"));
+        std::fprintf(stderr, "  message: %s\n", qPrintable(shown.text));
+    const int tableRows =
+        sql::scalar(dm.gradedb(), QStringLiteral("select count(*) from ") + shownTable(action)).toInt();
+    std::printf("RESULT %.0f %d %d %d %ld %ld\n", ms, rows, tableRows, int(prompt.shown().size()), before,
+                peak);
     return 0;
 }
 
@@ -147,7 +168,10 @@ bool buildGrade(TestWorld &world, int examinees) {
 struct Measured {
     double ms = 0;
     int rows = 0;
+    int tableRows = 0; // the rows of the table the grid shows
+    int messages = 0;
     long peakKb = 0;
+    bool complete() const { return rows > 0 && rows == tableRows && messages == 0; }
 };
 
 bool measure(const QString &action, Measured &out) {
@@ -158,8 +182,8 @@ bool measure(const QString &action, Measured &out) {
         return false;
     for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> f = line.trimmed().split(' ');
-        if (f.size() == 5 && f[0] == "RESULT") {
-            out = {f[1].toDouble(), f[2].toInt(), f[4].toLong()};
+        if (f.size() == 7 && f[0] == "RESULT") {
+            out = {f[1].toDouble(), f[2].toInt(), f[3].toInt(), f[4].toInt(), f[6].toLong()};
             return true;
         }
     }
@@ -187,8 +211,9 @@ bool runSize(int examinees, Size &size) {
             std::fprintf(stderr, "action %s failed\n", action);
             return false;
         }
-        std::printf("  %-15s %8.0f ms  %7d rows  peak %6.0f MiB\n", action, m.ms, m.rows,
-                    double(m.peakKb) / 1024.0);
+        std::printf("  %-15s %8.0f ms  %7d rows of %7d in %-6s  %d messages  peak %6.0f MiB  %s\n", action,
+                    m.ms, m.rows, m.tableRows, qPrintable(shownTable(QString::fromLatin1(action))),
+                    m.messages, double(m.peakKb) / 1024.0, m.complete() ? "complete" : "INCOMPLETE");
         size.actions.append({QString::fromLatin1(action), m});
     }
     return true;
@@ -204,8 +229,9 @@ int main(int argc, char **argv) {
     if (argc > 2 && qstrcmp(argv[1], "--action") == 0)
         return runAction(QString::fromLatin1(argv[2]));
     const int examinees = bench::rowsArgument(argc, argv, 500000);
-    if (examinees < 10) {
-        std::fprintf(stderr, "usage: bench_window_memory [examinees]\n");
+    // Fewer leave classes of one examinee at the smaller size, whose zero spread asks a question.
+    if (examinees < 3000) {
+        std::fprintf(stderr, "usage: bench_window_memory [examinees >= 3000]\n");
         return 2;
     }
     bench::printLoad();
@@ -213,10 +239,13 @@ int main(int argc, char **argv) {
     if (!runSize(examinees / 10, small) || !runSize(examinees, large))
         return 2;
     bool ok = true;
+    for (const Size *size : {&small, &large})
+        for (const auto &[action, m] : std::as_const(size->actions))
+            ok &= m.complete();
     const long base = large.actions.first().second.peakKb;
     for (const auto &[action, m] : std::as_const(large.actions)) {
         const double ratio = double(m.peakKb) / double(base);
-        const bool met = ratio <= Goal && m.rows > 0;
+        const bool met = ratio <= Goal;
         std::printf("%-15s peak %6.0f MiB  %.2f x the query's  goal <= %.1f  %s\n", qPrintable(action),
                     double(m.peakKb) / 1024.0, ratio, Goal, met ? "met" : "MISSED");
         ok &= met;

@@ -80,7 +80,7 @@ std::optional<report::Document> gridPrintShowingProgress(QAbstractItemModel &mod
                                                          const QList<report::GridColumn> &columns,
                                                          const report::GridPrintOptions &options,
                                                          QWidget *parent) {
-    ProgressDialogRun run(parent, QStringLiteral("打印"), QStringLiteral("正在准备打印，请稍候..."));
+    ProgressDialogRun run(parent, PrintProgressTitle, PrintProgressText);
     return report::gridPrint(model, columns, options, run);
 }
 

@@ -36,6 +36,10 @@ void guardPages(QTabWidget *tabs, std::function<bool()> leaving, std::function<v
 // The filter lives as long as owner.
 void enterMovesFocus(QObject *owner, const QList<std::pair<QWidget *, QWidget *>> &boxThenNext);
 
+// The progress dialog's title and text while a printout is laid out.
+inline const QString PrintProgressTitle = QStringLiteral("打印");
+inline const QString PrintProgressText = QStringLiteral("正在准备打印，请稍候...");
+
 // The grid print of model's rows under columns, laid out under a progress dialog over parent whose
 // Cancel stops it: nothing then.
 std::optional<report::Document> gridPrintShowingProgress(QAbstractItemModel &model,

@@ -38,11 +38,11 @@ QString TFormdataTJM::listTitle() const {
 
 void TFormdataTJM::runReport() {
     using namespace scorestats;
-    const BusyCursor busy;
     if (m_rows <= 0) {
         Prompt::instance().information(NoRowsMessage);
         return;
     }
+    const BusyCursor busy;
     const RowSource rows{u'(' + m_state.sqlWithoutOrder() + u')', m_state.values, u"总成绩"_s};
     const ReportHeading h = heading();
     if (ComboBox1->currentIndex() == 0) {

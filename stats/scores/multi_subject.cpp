@@ -87,9 +87,7 @@ bool needsSubset(int ticked, int listed) {
 }
 
 QStringList State::columnNames() const {
-    QStringList names;
-    for (const FieldTitle &c : fixedColumns())
-        names << c.title;
+    QStringList names = titlesOf(fixedColumns());
     for (const SubjectRef &s : subjects)
         names << s.name << s.name + QStringLiteral("级名次") << s.name + QStringLiteral("班名次");
     return names;
@@ -391,10 +389,6 @@ StandardScoresRun multiStandardScores(const QSqlDatabase &db, const State &state
             }
         }
     }
-    // Columns after the end of the loop get no scores.
-    for (zscores::ColumnPlan &p : plans)
-        p.classes.resize(sums.classes.size());
-
     zscores::installScoreFunction(db);
     const sqlitedb::BulkCache cache(sqlitedb::handleOf(db), WindowCacheKiB);
     const auto dropClasses = qScopeGuard([&db] {

@@ -286,7 +286,7 @@ void TFormDKCLM::PageControl1Change(int index) {
 }
 
 void TFormDKCLM::showTable() {
-    const BusyCursor busy;
+    BusyCursor busy;
     Tdm &dm = Tdm::instance();
     const QList<SubjectRef> ticked = tickedSubjects();
     bool built = false;
@@ -302,6 +302,7 @@ void TFormDKCLM::showTable() {
             built = buildSubset(dm.gradedb(), dm.sysdb(), m_gradeNumber, ticked, run);
         } catch (const AppError &e) {
             // A failed build shows the merged table with every subject.
+            busy.release();
             Prompt::instance().information(e.message());
         }
         if (!built && run.stopRequested()) {

@@ -10,21 +10,12 @@ namespace scoreexport {
 
 namespace {
 
-int subjectSection(const QString &field) {
-    const QList<FieldTitle> &columns = subjectColumns();
-    for (int c = 0; c < columns.size(); ++c) {
-        if (columns[c].field == field)
-            return c;
-    }
-    return -1;
-}
-
 // A box of the single-subject export: the grid section of the column's field, written under the
 // column's caption.
 ExportField subjectField(const QString &box, const QString &caption, ScoreColumn column,
                          bool enabled = true) {
     const FieldTitle &c = scoreColumn(column);
-    ExportField f{box, caption, subjectSection(c.field), c.field + u" as "_s + c.title, true};
+    ExportField f{box, caption, subjectColumnOf(c.field), c.field + u" as "_s + c.title, true};
     f.enabled = enabled;
     return f;
 }

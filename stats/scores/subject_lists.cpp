@@ -477,11 +477,6 @@ std::optional<QList<SubjectListRow>> subjectListRows(const QSqlDatabase &grade, 
     return readRows(rows, run);
 }
 
-QList<SubjectListRow> subjectListRows(const QSqlDatabase &grade, const SubjectQuery &query) {
-    LongRun quiet;
-    return *subjectListRows(grade, query, quiet);
-}
-
 SubjectListTitles subjectListTitles(const SubjectQuery &query, const QString &examName) {
     return {examName,
             query.grade,

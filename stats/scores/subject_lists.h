@@ -76,9 +76,8 @@ report::GridPrintOptions subjectGridPrintOptions(const SubjectListTitles &titles
 QList<SubjectListRow> subjectListRows(QSqlQuery &query);
 
 // The rows the single-subject query shows, in its order and under its restriction, read from the
-// grade database for a printout. Raises DbError.
-QList<SubjectListRow> subjectListRows(const QSqlDatabase &grade, const SubjectQuery &query);
-// The same, asking run between rows whether to stop: nothing then.
+// grade database for a printout, asking run between rows whether to stop: nothing then. Raises
+// DbError.
 std::optional<QList<SubjectListRow>> subjectListRows(const QSqlDatabase &grade, const SubjectQuery &query,
                                                      LongRun &run);
 // The titles of the query's printouts: its grade and subject names, class label and order.

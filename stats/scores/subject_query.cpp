@@ -51,10 +51,7 @@ const QList<FieldTitle> &subjectColumns() {
 }
 
 QStringList subjectColumnTitles() {
-    QStringList titles;
-    for (const FieldTitle &c : subjectColumns())
-        titles << c.title;
-    return titles;
+    return titlesOf(subjectColumns());
 }
 
 int subjectColumnOf(const QString &field) {

@@ -14,6 +14,7 @@
 #include "platform/ui/input_rules.h"
 #include "platform/ui/widgets.h"
 #include "platform/ui/window_fit.h"
+#include "platform/ui/window_parts.h"
 #include "platform/ui/window_run.h"
 #include "stats/scores/score_export.h"
 #include "stats/scores/single_subject.h"
@@ -563,7 +564,7 @@ void TFormCJCLS::print(SubjectList kind) {
     {
         // Tens of thousands of rows take seconds to read and lay out: shown as they go, and Cancel
         // stops.
-        ProgressDialogRun run(this, QStringLiteral("打印"), QStringLiteral("正在准备打印，请稍候..."));
+        ProgressDialogRun run(this, windowparts::PrintProgressTitle, windowparts::PrintProgressText);
         // The rows are read again for the printout: the grid's current row stays where it is.
         const std::optional<QList<SubjectListRow>> rows =
             subjectListRows(Tdm::instance().gradedb(), m_query, run);

@@ -183,7 +183,6 @@ scorestats::RowSource TFormdataTJ::rowSource() const {
 
 void TFormdataTJ::runReport() {
     using namespace scorestats;
-    const BusyCursor busy;
     const int item = ComboBox1->currentIndex();
     std::optional<Cutoffs> cutoffs;
     if (item != 1) {
@@ -198,6 +197,7 @@ void TFormdataTJ::runReport() {
         Prompt::instance().information(NoRowsMessage);
         return;
     }
+    const BusyCursor busy;
     const ReportHeading h = heading();
     if (item == 0) {
         const BandCounts counts = countBands(m_db, rowSource(), *cutoffs);

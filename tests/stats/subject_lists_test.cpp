@@ -1,3 +1,4 @@
+#include "platform/long_run.h"
 #include "platform/report/report_painter.h"
 #include "stats/scores/subject_lists.h"
 #include "tests/stats/subject_query_fixture.h"
@@ -383,9 +384,11 @@ TEST(SubjectLists, RowsAndTitlesComeFromTheQueryState) {
     query.classListEnabled = true;
     query.order = SubjectOrder::GradeRank;
 
-    const QList<SubjectListRow> rows = subjectListRows(dbs.grade(), query);
+    LongRun quiet;
+    const std::optional<QList<SubjectListRow>> rows = subjectListRows(dbs.grade(), query, quiet);
+    ASSERT_TRUE(rows);
     QStringList read;
-    for (const SubjectListRow &row : rows)
+    for (const SubjectListRow &row : *rows)
         read.append(QStringList{row.kh, row.xm, row.bjdm, row.zcj, row.bjmc, row.njmc}.join(u'|'));
     EXPECT_EQ(read, (QStringList{QStringLiteral("004|赵六|01|0||"), QStringLiteral("001|张三|01|90|1|1"),
                                  QStringLiteral("003|王五|01|80.5|1|2")}));
