@@ -6,7 +6,6 @@
 #include "platform/long_run.h"
 #include "platform/numbers.h"
 
-#include <QHash>
 #include <QScopeGuard>
 #include <QSqlQuery>
 #include <QVariant>
@@ -14,25 +13,12 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace zscores {
 
 namespace {
-
-struct Row {
-    qint64 id = 0;
-    QString classCode;
-    std::optional<double> value;
-    std::optional<double> gradeScore;
-    std::optional<double> classScore;
-};
-
-std::optional<double> optionalNumber(const QVariant &v) {
-    if (v.isNull() || v.toString().trimmed().isEmpty())
-        return std::nullopt;
-    return v.toDouble();
-}
 
 // z rounded to four decimals, halves to the even neighbour as decided on its decimal text. Only a
 // value near a tie needs that text; every other one rounds the same in binary.
@@ -44,10 +30,6 @@ double roundScore4(double z) {
     return numbers::roundHalfEven(z, 4);
 }
 
-QVariant stored(const std::optional<double> &v) {
-    return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::Double));
-}
-
 } // namespace
 
 double standardScore(double value, double mean, double sd) {
@@ -56,10 +38,18 @@ double standardScore(double value, double mean, double sd) {
 
 namespace {
 
+// Whether a stored text is blank: nothing but white space (full-width and no-break spaces too, as
+// QString::trimmed() counts them). A blank score counts nowhere and gets no standard score.
+bool blankText(std::string_view text) {
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
+    if (!ascii)
+        return QString::fromUtf8(text.data(), qsizetype(text.size())).trimmed().isEmpty();
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+}
+
 bool blankText(sqlite3_value *v) {
     const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(v));
-    const int size = sqlite3_value_bytes(v);
-    return std::all_of(text, text + size, [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+    return blankText(std::string_view(text ? text : "", std::size_t(sqlite3_value_bytes(v))));
 }
 
 void scoreFunction(sqlite3_context *context, int, sqlite3_value **args) {
@@ -84,106 +74,6 @@ void installScoreFunction(const QSqlDatabase &db) {
     if (sqlite3_create_function_v2(handle, "zscore4", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                    &scoreFunction, nullptr, nullptr, nullptr) != SQLITE_OK)
         throw DbError(QString::fromUtf8(sqlite3_errmsg(handle)));
-}
-
-std::optional<QList<std::optional<double>>> standardScores(const QList<std::optional<double>> &values) {
-    QList<double> present;
-    for (const std::optional<double> &v : values) {
-        if (v)
-            present.append(*v);
-    }
-    if (present.isEmpty() ||
-        std::all_of(present.cbegin(), present.cend(), [&](double v) { return v == present.front(); }))
-        return std::nullopt;
-    double sum = 0;
-    for (double v : std::as_const(present))
-        sum += v;
-    const double mean = sum / double(present.size());
-    const double sd = *numbers::populationStdDev(present);
-    QList<std::optional<double>> out;
-    out.reserve(values.size());
-    for (const std::optional<double> &v : values)
-        out.append(v ? std::optional<double>(standardScore(*v, mean, sd)) : std::nullopt);
-    return out;
-}
-
-namespace {
-
-// The grade and class scores of rows, the class question asked for each class without spread.
-// Returns nothing when the grade has no spread.
-std::optional<Outcome> computeScores(QList<Row> &rows, const ZeroClassQuestion &askZeroClass) {
-    QStringList classes; // in the order they first come
-    QHash<QString, QList<qsizetype>> members;
-    QList<std::optional<double>> values;
-    values.reserve(rows.size());
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        values.append(rows[i].value);
-        const QString &code = rows[i].classCode;
-        if (code.isEmpty())
-            continue;
-        auto it = members.find(code);
-        if (it == members.end()) {
-            classes.append(code);
-            it = members.insert(code, {});
-        }
-        it->append(i);
-    }
-    const auto grade = standardScores(values);
-    if (!grade)
-        return std::nullopt;
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        rows[i].gradeScore = (*grade)[i];
-    for (const QString &code : std::as_const(classes)) {
-        const QList<qsizetype> &indexes = members[code];
-        QList<std::optional<double>> classValues;
-        classValues.reserve(indexes.size());
-        for (qsizetype i : indexes)
-            classValues.append(rows[i].value);
-        const auto scores = standardScores(classValues);
-        if (!scores) {
-            if (!askZeroClass(code))
-                return Outcome::Stopped;
-            continue;
-        }
-        for (qsizetype k = 0; k < indexes.size(); ++k)
-            rows[indexes[k]].classScore = (*scores)[k];
-    }
-    return Outcome::Done;
-}
-
-} // namespace
-
-Outcome writeStandardScores(const QSqlDatabase &db, const QString &table, const Target &target,
-                            const ZeroClassQuestion &askZeroClass) {
-    const QString t = sql::quoteIdent(table);
-    QList<Row> rows;
-    {
-        QSqlQuery q = sql::exec(db, QStringLiteral("select rowid, bjdm, ") + sql::quoteIdent(target.column) +
-                                        QStringLiteral(" from ") + t + QStringLiteral(" order by rowid"));
-        while (q.next())
-            rows.append({q.value(0).toLongLong(),
-                         q.value(1).toString().trimmed(),
-                         optionalNumber(q.value(2)),
-                         {},
-                         {}});
-    }
-    const std::optional<Outcome> outcome = computeScores(rows, askZeroClass);
-    if (!outcome)
-        return Outcome::GradeZeroSigma;
-
-    sql::Transaction transaction(db);
-    QSqlQuery update =
-        sql::prepare(db, QStringLiteral("update ") + t + QStringLiteral(" set ") +
-                             sql::quoteIdent(target.gradeColumn) + QStringLiteral(" = ?, ") +
-                             sql::quoteIdent(target.classColumn) + QStringLiteral(" = ? where rowid = ?"));
-    for (const Row &r : std::as_const(rows)) {
-        update.bindValue(0, stored(r.gradeScore));
-        update.bindValue(1, stored(r.classScore));
-        update.bindValue(2, r.id);
-        sql::exec(update);
-    }
-    transaction.commit();
-    return *outcome;
 }
 
 Outcome subjectStandardScores(const QSqlDatabase &db, const QString &kmid,
@@ -303,10 +193,7 @@ std::optional<Sums> readSums(const QSqlDatabase &db, const QString &source, cons
                 const int col = c + 1;
                 if (read.isNull(col))
                     continue;
-                if (sqlite3_column_type(read.get(), col) == SQLITE_TEXT &&
-                    QString::fromUtf8(read.text(col).data(), qsizetype(read.text(col).size()))
-                        .trimmed()
-                        .isEmpty())
+                if (sqlite3_column_type(read.get(), col) == SQLITE_TEXT && blankText(read.text(col)))
                     continue;
                 const double v = read.real(col);
                 if (pass == 0) {

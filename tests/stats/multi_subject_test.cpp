@@ -1,8 +1,14 @@
+#include "data/sql.h"
 #include "platform/app_error.h"
+#include "platform/numbers.h"
 #include "reading/score_tables.h"
 #include "stats/scores/multi_subject.h"
+#include "stats/scores/standard_scores.h"
 #include "tests/stats/subject_query_fixture.h"
 #include "tests/support/recording_run.h"
+
+#include <QHash>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +17,130 @@
 using namespace multisubject;
 
 namespace {
+
+// The reference of the multi-subject standard scores: one column at a time, every row read into
+// memory, the scores computed there (the population σ of the values present, none when they are
+// all equal) and written back by rowid.
+struct Target {
+    QString column;      // the score
+    QString gradeColumn; // its standard score within all rows
+    QString classColumn; // its standard score within the rows of its class
+};
+
+struct Row {
+    qint64 id = 0;
+    QString classCode;
+    std::optional<double> value;
+    std::optional<double> gradeScore;
+    std::optional<double> classScore;
+};
+
+std::optional<double> optionalNumber(const QVariant &v) {
+    if (v.isNull() || v.toString().trimmed().isEmpty())
+        return std::nullopt;
+    return v.toDouble();
+}
+
+QVariant stored(const std::optional<double> &v) {
+    return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::Double));
+}
+
+std::optional<QList<std::optional<double>>> standardScores(const QList<std::optional<double>> &values) {
+    QList<double> present;
+    for (const std::optional<double> &v : values) {
+        if (v)
+            present.append(*v);
+    }
+    if (present.isEmpty() ||
+        std::all_of(present.cbegin(), present.cend(), [&](double v) { return v == present.front(); }))
+        return std::nullopt;
+    double sum = 0;
+    for (double v : std::as_const(present))
+        sum += v;
+    const double mean = sum / double(present.size());
+    const double sd = *numbers::populationStdDev(present);
+    QList<std::optional<double>> out;
+    out.reserve(values.size());
+    for (const std::optional<double> &v : values)
+        out.append(v ? std::optional<double>(zscores::standardScore(*v, mean, sd)) : std::nullopt);
+    return out;
+}
+
+// The grade and class scores of rows, the class question asked for each class without spread.
+// Returns nothing when the grade has no spread.
+std::optional<zscores::Outcome> computeScores(QList<Row> &rows,
+                                              const zscores::ZeroClassQuestion &askZeroClass) {
+    QStringList classes; // in the order they first come
+    QHash<QString, QList<qsizetype>> members;
+    QList<std::optional<double>> values;
+    values.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        values.append(rows[i].value);
+        const QString &code = rows[i].classCode;
+        if (code.isEmpty())
+            continue;
+        auto it = members.find(code);
+        if (it == members.end()) {
+            classes.append(code);
+            it = members.insert(code, {});
+        }
+        it->append(i);
+    }
+    const auto grade = standardScores(values);
+    if (!grade)
+        return std::nullopt;
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        rows[i].gradeScore = (*grade)[i];
+    for (const QString &code : std::as_const(classes)) {
+        const QList<qsizetype> &indexes = members[code];
+        QList<std::optional<double>> classValues;
+        classValues.reserve(indexes.size());
+        for (qsizetype i : indexes)
+            classValues.append(rows[i].value);
+        const auto scores = standardScores(classValues);
+        if (!scores) {
+            if (!askZeroClass(code))
+                return zscores::Outcome::Stopped;
+            continue;
+        }
+        for (qsizetype k = 0; k < indexes.size(); ++k)
+            rows[indexes[k]].classScore = (*scores)[k];
+    }
+    return zscores::Outcome::Done;
+}
+
+zscores::Outcome referenceStandardScores(const QSqlDatabase &db, const QString &table, const Target &target,
+                                         const zscores::ZeroClassQuestion &askZeroClass) {
+    const QString t = sql::quoteIdent(table);
+    QList<Row> rows;
+    {
+        QSqlQuery q = sql::exec(db, QStringLiteral("select rowid, bjdm, ") + sql::quoteIdent(target.column) +
+                                        QStringLiteral(" from ") + t + QStringLiteral(" order by rowid"));
+        while (q.next())
+            rows.append({q.value(0).toLongLong(),
+                         q.value(1).toString().trimmed(),
+                         optionalNumber(q.value(2)),
+                         {},
+                         {}});
+    }
+    const std::optional<zscores::Outcome> outcome = computeScores(rows, askZeroClass);
+    if (!outcome)
+        return zscores::Outcome::GradeZeroSigma;
+
+    sql::Transaction transaction(db);
+    QSqlQuery update =
+        sql::prepare(db, QStringLiteral("update ") + t + QStringLiteral(" set ") +
+                             sql::quoteIdent(target.gradeColumn) + QStringLiteral(" = ?, ") +
+                             sql::quoteIdent(target.classColumn) + QStringLiteral(" = ? where rowid = ?"));
+    for (const Row &r : std::as_const(rows)) {
+        update.bindValue(0, stored(r.gradeScore));
+        update.bindValue(1, stored(r.classScore));
+        update.bindValue(2, r.id);
+        sql::exec(update);
+    }
+    transaction.commit();
+    return *outcome;
+}
 
 // Subjects 1 and 2 and the combined paper 3. K3 has no row in subject 1; K4's absentee row there
 // has no class code; K5 has no class code at all.
@@ -281,7 +411,7 @@ protected:
                            "bjdm, zcj, bjmc, njmc, km1_zcj, km2_zcj from zcj"));
         for (const QString &c : columns) {
             const QString prefix = c == QStringLiteral("zcj") ? QString() : c.left(4);
-            if (zscores::writeStandardScores(
+            if (referenceStandardScores(
                     dbs.grade(), QStringLiteral("ref"),
                     {c, prefix + QStringLiteral("njbzf"), prefix + QStringLiteral("bjbzf")},
                     ask) != zscores::Outcome::Done)

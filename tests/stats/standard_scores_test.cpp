@@ -10,6 +10,7 @@
 #include <algorithm>
 
 using namespace zscores;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -18,21 +19,37 @@ using Values = QList<std::optional<double>>;
 struct ZCase {
     const char *name;
     Values values;
-    std::optional<Values> expected;
+    std::optional<Values> expected; // the grade standard scores; none: the grade has no spread
 };
 
 void PrintTo(const ZCase &c, std::ostream *os) {
     *os << c.name;
 }
 
-class StandardScores : public ::testing::TestWithParam<ZCase> {};
+// The golden values through the single-subject run: one examinee a value (none: an empty score),
+// all in one class, the grade scores read back from bzfdk.
+class StandardScores : public ::testing::TestWithParam<ZCase> {
+protected:
+    SubjectDbs dbs;
+};
 
 TEST_P(StandardScores, PopulationSigmaFourDecimalsHalfToEven) {
     const ZCase &c = GetParam();
-    EXPECT_EQ(standardScores(c.values), c.expected);
+    for (qsizetype i = 0; i < c.values.size(); ++i)
+        dbs.addScore(QStringLiteral("K%1").arg(i), QStringLiteral("01"),
+                     c.values[i] ? QVariant(*c.values[i]) : QVariant());
+    const Outcome outcome =
+        subjectStandardScores(dbs.grade(), QStringLiteral("1"), [](const QString &) { return true; });
+    QStringList expected;
+    for (const std::optional<double> &v : c.expected.value_or(Values(c.values.size())))
+        expected << (v ? QString::number(*v) : QStringLiteral("~"));
+    EXPECT_EQ(outcome, c.expected ? Outcome::Done : Outcome::GradeZeroSigma);
+    EXPECT_EQ(dbs.rows(QStringLiteral("select njbzf from bzfdk order by kh")), expected);
 }
 
-// {0, 0, 60, 65, 70}: mean 39, σ 32; 21 / 32 = 0.65625 goes to 0.6562.
+// {0, 0, 60, 65, 70}: mean 39, σ 32; 21 / 32 = 0.65625 goes to 0.6562. Values whose floating-point
+// σ is not exactly 0 but which are all equal (0.1 + 0.2 seven times) still count as no spread. A
+// full-width blank counts as an empty score.
 INSTANTIATE_TEST_SUITE_P(
     Golden, StandardScores,
     ::testing::Values(
@@ -40,13 +57,21 @@ INSTANTIATE_TEST_SUITE_P(
         ZCase{"TwoRows", {60, 80}, Values{-1, 1}},
         ZCase{"EmptyValuesIgnored", {60, std::nullopt, 80}, Values{-1, std::nullopt, 1}},
         ZCase{"AllEqual", {0.1, 0.1, 0.1}, std::nullopt}, ZCase{"OneValue", {75}, std::nullopt},
-        ZCase{"NoValue", {std::nullopt}, std::nullopt}),
+        ZCase{"NoValue", {std::nullopt}, std::nullopt},
+        ZCase{"EqualInDecimalsNotInBinarySigma", Values(7, 0.1 + 0.2), std::nullopt}),
     [](const auto &c) { return std::string(c.param.name); });
 
-// Values whose floating-point σ is not exactly 0 but which are all equal still count as no spread.
-TEST(StandardScoresSpread, DecidedOnTheValues) {
-    const Values values(7, 0.1 + 0.2);
-    EXPECT_EQ(standardScores(values), std::nullopt);
+// A score stored as blank text, ASCII or full-width, counts nowhere and gets no standard score.
+TEST(StandardScoresBlank, BlankTextCountsNowhere) {
+    SubjectDbs dbs;
+    dbs.addScore(QStringLiteral("K1"), QStringLiteral("01"), 60);
+    dbs.addScore(QStringLiteral("K2"), QStringLiteral("01"), 80);
+    dbs.addScore(QStringLiteral("K3"), QStringLiteral("01"), QStringLiteral("\u3000"));
+    dbs.addScore(QStringLiteral("K4"), QStringLiteral("01"), QStringLiteral("  "));
+    EXPECT_EQ(subjectStandardScores(dbs.grade(), QStringLiteral("1"), [](const QString &) { return true; }),
+              Outcome::Done);
+    EXPECT_EQ(dbs.rows(QStringLiteral("select kh, njbzf, bjbzf from bzfdk order by kh")),
+              (QStringList{u"K1|-1|-1"_s, u"K2|1|1"_s, u"K3|~|~"_s, u"K4|~|~"_s}));
 }
 
 class SubjectZ : public ::testing::Test {
