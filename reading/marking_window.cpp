@@ -320,13 +320,8 @@ void TFormyj::buildDeletePanel(QWidget *page) {
 void TFormyj::FormShow() {
     Tdm &dm = Tdm::instance();
     const QSqlDatabase sys = dm.sysdb();
-    QSqlQuery grades = sql::exec(sys, QStringLiteral("select NJName from NJZD order by NJID"));
-    while (grades.next())
-        ComboBoxNJ->addItem(grades.value(0).toString());
-    for (const SubjectRef &s : subjectList(sys))
-        ComboBoxKM->addItem(s.name);
-    ComboBoxNJ->setCurrentIndex(-1);
-    ComboBoxKM->setCurrentIndex(-1);
+    fillGradeNames(ComboBoxNJ);
+    fillSubjectNames(ComboBoxKM);
 
     // A check of a segment runs only when its element is placed on the card.
     Checkjcbj->setEnabled(elementPlaced(sys, ClassElement));
