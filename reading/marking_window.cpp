@@ -565,7 +565,8 @@ void TFormyj::showHeldBack(bool paint) {
         // Input waits for the check between cards, where Esc and the close button can stop the run.
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     } else {
-        // Nothing else runs the event loop while cards are read: the boxes are painted at once.
+        // The event loop runs next only in the check before the following card, once this card's
+        // status and record are in: the boxes are painted here at once, in the reader's time.
         for (QWidget *box : {EditKH, Editbcdk, Editdkzs})
             box->repaint();
     }
