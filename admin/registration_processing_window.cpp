@@ -35,6 +35,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <memory>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -96,7 +98,9 @@ Tbmcl::Tbmcl(QWidget *parent) : QDialog(parent) {
     auto *gridBox = new QGroupBox(u" 报名信息显示 "_s, this);
     auto *gridLayout = new QVBoxLayout(gridBox);
     // Parented when laid out, after the toolbar: the focus moves from the toolbar into the grid.
-    DBGridEh1 = new QTableView;
+    // Held until then, so that a failure on the way does not leave it behind.
+    auto grid = std::make_unique<QTableView>();
+    DBGridEh1 = grid.get();
     DBGridEh1->setObjectName(u"DBGridEh1"_s);
     DBGridEh1->setToolTip(u"您可以随意调整列宽，得到您所需的报表样式！"_s);
     m_model = new RecordGridModel(Tdm::instance().xmk, this);
@@ -118,7 +122,7 @@ Tbmcl::Tbmcl(QWidget *parent) : QDialog(parent) {
                                  [this] { ToolButton1_6Click(); }, [this] { BitBtn4Click(); }},
                                 this);
     gridLayout->addWidget(m_tools->buildToolBar(gridBox, u"BitBtn4"_s));
-    gridLayout->addWidget(DBGridEh1);
+    gridLayout->addWidget(grid.release());
     layout->addWidget(gridBox, 1);
 
     buildButtons(layout);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/score_columns.h"
+#include "data/field_title.h"
 
 #include <QAbstractTableModel>
 #include <QObject>

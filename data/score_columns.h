@@ -1,17 +1,12 @@
 #pragma once
 
+#include "data/field_title.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <initializer_list>
-
-// A column shown in a grid, a printout or an export: the table's field and the caption above it.
-struct FieldTitle {
-    QString field;
-    QString title;
-    friend bool operator==(const FieldTitle &, const FieldTitle &) = default;
-};
 
 // The columns of a subject's score table (tables::score) and of the tables made from it (the
 // merged total, the standard-score tables), each with the caption the windows show. One field
