@@ -173,23 +173,16 @@ QString pdfText(const QByteArray &pdf) {
     return pdfText(path);
 }
 
-// The sheet of an examinee who marked the most letters a code holds, against keys as long, prints
-// every question's "answer( key )" whole, where partial credit is read: no "…", every label read
-// back from the PDF.
+// The sheet of an examinee who marked every letter ("_", the code of ABCDE), against keys as long,
+// prints every question's "answer( key )" whole, where partial credit is read: no "…", every label
+// read back from the PDF.
 TEST(AnalysisPdf, TheSheetPrintsLongAnswersAndKeysWhole) {
-    QChar widest = u'A';
-    for (char16_t c = 33; c < 127; ++c) {
-        if (answerLetters(QString(QChar(c)), 1).size() > answerLetters(QString(widest), 1).size())
-            widest = QChar(c);
-    }
-    const QString letters = answerLetters(QString(widest), 1);
-    ASSERT_GE(letters.size(), 4) << letters.toStdString();
     QVector<KeyEntry> key;
     for (int th = 1; th <= 120; ++th)
-        key.append({th, th % 2 ? letters : letters.left(letters.size() - 1)});
+        key.append({th, th % 2 ? u"ABCDE"_s : u"ABCD"_s});
     const report::Document doc = sheetReport({u"高一"_s, u"数学"_s, u"03"_s, u"202612170000000001"_s,
                                               u"王小明"_s, u"66.25"_s, u"20"_s, u"86.25"_s, u"3"_s, u"12"_s},
-                                             QString(120, widest), &key, Today);
+                                             QString(120, u'_'), &key, Today);
     QTemporaryDir dir;
     const QString path = dir.filePath(u"sheet.pdf"_s);
     QString error;
@@ -198,8 +191,9 @@ TEST(AnalysisPdf, TheSheetPrintsLongAnswersAndKeysWhole) {
     const QString raw = pdfText(path, {u"-raw"_s});
     EXPECT_FALSE(raw.contains(QChar(0x2026)));
     const QString read = QString(raw).remove(blanks);
-    for (const KeyEntry &entry : key) {
-        const QString label = sheetLabel(entry.th, letters, entry.da).remove(blanks);
+    // "  1  ABCDE( ABCDE )", "  2  ABCDE( ABCD )", ... "120  ABCDE( ABCD )", read without blanks.
+    for (int th = 1; th <= 120; ++th) {
+        const QString label = QString::number(th) + (th % 2 ? u"ABCDE(ABCDE)"_s : u"ABCDE(ABCD)"_s);
         EXPECT_TRUE(read.contains(label)) << label.toStdString();
     }
     EXPECT_TRUE(read.contains(u"考号：202612170000000001"_s));
