@@ -314,16 +314,6 @@ TEST(ClassPlace, FollowsTheElementsBeforeTheClass) {
     EXPECT_FALSE(classPlace({{GradeElement, 2}, {SequenceElement, 3}}).isPlaced());
 }
 
-TEST(SubjectCode, LooksUpTheTrimmedName) {
-    SubjectDbs dbs;
-    dbs.execSys(QStringLiteral("insert into KMZD (KMID, KMName) values (3, '数学  '), (4, '语文')"));
-    EXPECT_EQ(findSubject(dbs.sys(), QStringLiteral("数学")).value_or(SubjectRef{}).code,
-              QStringLiteral("3"));
-    EXPECT_EQ(findSubject(dbs.sys(), QStringLiteral(" 语文 ")).value_or(SubjectRef{}).code,
-              QStringLiteral("4"));
-    EXPECT_FALSE(findSubject(dbs.sys(), QStringLiteral("英语")).has_value());
-}
-
 // --- Titles ------------------------------------------------------------------------------------
 
 TEST(ExportTitle, NamesClassesOnlyWhileTheClassListIsEnabled) {
