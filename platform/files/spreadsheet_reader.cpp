@@ -124,6 +124,10 @@ using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
 ZipPtr openZip(const QString &path) {
     if (!QFileInfo(path).isFile())
         fail(path, u"文件不存在"_s);
+    // libzip reports a file it cannot open in its own words around the system's reason: the file
+    // is opened once here, so that the reason reaches the user in Chinese.
+    if (QFile probe(path); !probe.open(QIODevice::ReadOnly))
+        fail(path, systemerrors::fileText(probe));
     int code = 0;
     zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
     if (!z) {

@@ -2,6 +2,7 @@
 #include "platform/files/dbf_file.h"
 #include "platform/files/grid_export.h"
 #include "platform/files/save_file.h"
+#include "platform/files/spreadsheet_reader.h"
 #include "platform/files/text_file.h"
 #include "platform/ini_file.h"
 #include "platform/system_errors.h"
@@ -18,6 +19,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -101,6 +106,46 @@ TEST(SystemErrors, FileReadersAndWritersGiveTheirReasonInChinese) {
     QImageReader picture(missingFolder);
     EXPECT_TRUE(picture.read().isNull());
     expectChinese(systemerrors::imageText(picture.error()));
+}
+
+// A workbook the user may not read: the reason is the system's, in Chinese. Read in a child that
+// runs as an unprivileged user, as the owner (or root) could read it whatever its mode.
+TEST(SystemErrors, AWorkbookThatMayNotBeReadSaysSo) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+    const QString path = dir.filePath(u"成绩.xlsx"_s);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("PK\x03\x04");
+    }
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::Permissions()));
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        const QByteArray reason = raisedReason([&] { spreadsheet::readXlsx(path); }).toUtf8();
+        [[maybe_unused]] const ssize_t n = ::write(pipe[1], reason.constData(), std::size_t(reason.size()));
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    QByteArray got;
+    char buffer[1024];
+    ssize_t n;
+    while ((n = ::read(pipe[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0)
+            got.append(buffer, n);
+    ::close(pipe[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const QString reason = QString::fromUtf8(got);
+    EXPECT_TRUE(reason.contains(u"没有访问权限"_s)) << reason.toStdString();
+    expectChinese(reason);
 }
 
 } // namespace
