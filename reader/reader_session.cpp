@@ -8,9 +8,11 @@
 #include <QFile>
 
 #include <algorithm>
-#include <future>
+#include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -43,6 +45,77 @@ QString formatPathTooLong(const QString &formatName) {
 AppError notANumber(const ReaderStatus &status) {
     return AppError(QStringLiteral("阅读机状态“%1”不是有效的数字").arg(status.text()));
 }
+
+// The one thread of a run that makes the card requests over the link library while the run's own
+// thread hands the cards before to the window. It starts with the first request and ends with the
+// run: its end waits for a request still running, also when the run ends by an error.
+class RequestThread {
+public:
+    explicit RequestThread(DriverTransport &transport) : m_transport(transport) {}
+    RequestThread(const RequestThread &) = delete;
+    RequestThread &operator=(const RequestThread &) = delete;
+    ~RequestThread() {
+        if (!m_thread.joinable())
+            return;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+    // Sends a card request on the thread; only one is outstanding at a time.
+    void start() {
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { serve(); });
+        {
+            const std::lock_guard lock(m_mutex);
+            m_state = State::Asked;
+            m_error = nullptr;
+        }
+        m_changed.notify_all();
+    }
+    // Waits for the request started last to end; raises what it raised.
+    void finish() {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_state == State::Done; });
+        m_state = State::Idle;
+        if (std::exception_ptr error = std::exchange(m_error, nullptr))
+            std::rethrow_exception(error);
+    }
+
+private:
+    enum class State { Idle, Asked, Done };
+
+    void serve() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return m_stop || m_state == State::Asked; });
+            if (m_state != State::Asked)
+                return;
+            lock.unlock();
+            std::exception_ptr error;
+            try {
+                m_transport.send("/ ");
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
+            m_error = error;
+            m_state = State::Done;
+            m_changed.notify_all();
+        }
+    }
+
+    DriverTransport &m_transport;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    State m_state = State::Idle;
+    std::exception_ptr m_error;
+    bool m_stop = false;
+};
 
 } // namespace
 
@@ -210,6 +283,8 @@ ReadingOutcome ReaderSession::run(const ReadingRun &run, RecordHandler &handler)
         }
     }
     handler.runStarted();
+    // Ends before the held alerts it may add to.
+    RequestThread requests(m_transport);
     m_events.setRange(0, 0);
     m_events.setValue(0);
 
@@ -246,12 +321,12 @@ ReadingOutcome ReaderSession::run(const ReadingRun &run, RecordHandler &handler)
         } else {
             // The link library's request waits until the reader has fed the card, which takes the
             // reader most of a card cycle; meanwhile the handler shows the cards before. The
-            // request runs on a thread of its own, the only one using the driver until it ends
-            // (the future's end waits for it, also when the handler raises an error).
-            std::future<void> request = std::async(std::launch::async, [this] { m_transport.send("/ "); });
+            // request runs on the run's request thread, the only one using the driver until it
+            // ends (the thread's end waits for it, also when the handler raises an error).
+            requests.start();
             handler.cardRequested();
             try {
-                request.get();
+                requests.finish();
             } catch (...) {
                 showHeldAlerts();
                 return requestFailed();

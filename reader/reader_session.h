@@ -40,9 +40,9 @@ public:
     // the cards of a run start again at 0.
     virtual void runStarted() {}
     // Whether the handler has work for the time the reader feeds a card (cardRequested). When it
-    // has, each card request over the link library runs on a thread of its own while cardRequested
-    // runs; over the outside drivers the request is made on the run's thread and cardRequested
-    // follows it.
+    // has, each card request over the link library runs on a second thread, one for the whole run,
+    // while cardRequested runs; over the outside drivers the request is made on the calling thread
+    // and cardRequested follows it.
     virtual bool worksWhileFeeding() const { return false; }
     // A card has been requested and the reader is feeding it; its status is read next. Work that
     // need not hold up the next card (showing the card before) is done here, in the reader's time.

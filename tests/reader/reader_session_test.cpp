@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -301,11 +302,15 @@ public:
     void note(const QByteArray &what) {
         const std::lock_guard lock(m_mutex);
         calls << what;
-        offThread += std::this_thread::get_id() == m_runThread ? 0 : 1;
+        if (std::this_thread::get_id() != m_runThread) {
+            ++offThread;
+            otherThreads.insert(std::this_thread::get_id());
+        }
     }
 
     QList<QByteArray> calls;
     int offThread = 0;
+    std::set<std::thread::id> otherThreads;
 
 private:
     ScriptedTransport &m_inner;
@@ -340,15 +345,45 @@ TEST_F(ReaderRunTest, OutsideDriversAreRequestedOnTheRunsThreadAndTheHandlerWork
     }
 }
 
-TEST_F(ReaderRunTest, TheLinkLibrarysRequestRunsBesideTheHandler) {
-    transport = ScriptedTransport({"OK " + rec1});
+TEST_F(ReaderRunTest, TheLinkLibrarysRequestsRunBesideTheHandlerOnOneThreadOfTheRun) {
+    transport = ScriptedTransport({"OK " + rec1, "03", "OK " + rec2});
     ThreadRecordingTransport recording(transport);
     handler.onCardRequested = [] {};
     ReaderSession session(recording, events);
     session.setSleep(pauses.sleep());
-    session.run({CardWindow::Marking, ReaderDriver::Scanlink, u"sx"_s, 1}, handler);
-    // The two card requests, and nothing else, leave the run's thread.
-    EXPECT_EQ(recording.offThread, 2);
+    EXPECT_EQ(session.run({CardWindow::Marking, ReaderDriver::Scanlink, u"sx"_s, 1}, handler).end,
+              End::HopperEmpty);
+    // The four card requests, and nothing else, leave the run's thread, all on one other thread.
+    EXPECT_EQ(recording.offThread, 4);
+    EXPECT_EQ(recording.otherThreads.size(), 1U);
+}
+
+TEST_F(ReaderRunTest, ARequestFailingOnTheRequestThreadEndsTheRunWithTheLinesBox) {
+    transport = ScriptedTransport({"OK " + rec1, "OK " + rec2});
+    transport.failRequestsFrom(2);
+    handler.onCardRequested = [] {};
+    ReaderSession session(transport, events);
+    session.setSleep(pauses.sleep());
+    const auto outcome = session.run({CardWindow::Marking, ReaderDriver::Scanlink, u"sx"_s, 1}, handler);
+    EXPECT_EQ(outcome.end, End::RequestFailed);
+    EXPECT_EQ(handler.records.size(), 1);
+    EXPECT_EQ(events.texts(), QStringList{QStringLiteral("串口通讯异常")});
+}
+
+TEST_F(ReaderRunTest, AHandlerErrorWhileTheReaderFeedsWaitsForTheRequestAndReachesTheCaller) {
+    transport = ScriptedTransport({"OK " + rec1, "OK " + rec2});
+    ThreadRecordingTransport recording(transport);
+    int told = 0;
+    handler.onCardRequested = [&] {
+        if (++told == 2)
+            throw AppError(QStringLiteral("磁盘已满"));
+    };
+    ReaderSession session(recording, events);
+    session.setSleep(pauses.sleep());
+    EXPECT_THROW(session.run({CardWindow::Marking, ReaderDriver::Scanlink, u"sx"_s, 1}, handler), AppError);
+    // The second request had ended before the run did: nothing uses the driver afterwards.
+    EXPECT_EQ(transport.requests(), 2);
+    EXPECT_EQ(recording.calls.count("/ "), 2);
 }
 
 TEST_F(ReaderRunTest, RecordsKeepLeadingBlanksAndLoseTrailingOnes) {
