@@ -89,7 +89,15 @@ std::optional<GradeRef> findGrade(const QString &gradeName) {
     Tdm &dm = Tdm::instance();
     if (!dm.NJZD->isOpen())
         dm.NJZD->open();
-    if (!dm.NJZD->locate(QStringLiteral("NJName"), gradeName))
+    // Names compare trimmed, as the grade lists show them.
+    const QString wanted = gradeName.trimmed();
+    int row = 0;
+    for (; row < dm.NJZD->rowCount(); ++row) {
+        dm.NJZD->setCurrentRow(row);
+        if (dm.NJZD->text(QStringLiteral("NJName")).trimmed() == wanted)
+            break;
+    }
+    if (row == dm.NJZD->rowCount())
         return std::nullopt;
     GradeRef grade;
     grade.name = gradeName;

@@ -47,7 +47,8 @@ struct GradeRef {
     QString numberText() const { return QString::number(number); }
 };
 
-// The first grade (in code order) named gradeName; nothing when no grade has that name.
+// The first grade (in code order) named gradeName, names compared trimmed (as the grade lists show
+// them); nothing when no grade has that name.
 std::optional<GradeRef> findGrade(const QString &gradeName);
 
 // A subject of the subject list (KMZD), read in one look-up.

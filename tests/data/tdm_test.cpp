@@ -218,6 +218,17 @@ TEST_F(DataTest, FindGradeGivesCodeAndNumberOfOneRow) {
     EXPECT_FALSE(findGrade(QStringLiteral("高四")));
 }
 
+// The grade lists show names trimmed: a name stored with blanks is found by what the list shows.
+TEST_F(DataTest, FindGradeComparesTrimmedNames) {
+    addGrade(QStringLiteral("03"), QStringLiteral("初三  "));
+    for (const QString &name : {QStringLiteral("初三"), QStringLiteral("初三  "), QStringLiteral(" 初三")}) {
+        const std::optional<GradeRef> grade = findGrade(name);
+        ASSERT_TRUE(grade) << name.toStdString();
+        EXPECT_EQ(grade->number, 3);
+    }
+    EXPECT_FALSE(findGrade(QString()));
+}
+
 TEST_F(DataTest, SubjectListReadsEverySubjectTrimmedInStoredOrder) {
     // Stored order, not code order; codes and names trimmed; the combined-paper flag kept.
     runQuery(sysdb(), QStringLiteral("insert into KMZD (KMID, KMName, TFKM) values (5, ' 语文 ', 0), "
