@@ -1,6 +1,7 @@
 #include "platform/app_error.h"
 #include "platform/files/codepage.h"
 #include "platform/files/dbf_file.h"
+#include "tests/support/forked_child.h"
 #include "tests/support/full_device.h"
 
 #include <QDir>
@@ -11,10 +12,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 #include <shapefil.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -454,12 +452,7 @@ struct ChildRead {
 // program's own peak is long past) and a reservation the read never touches still counts: an
 // untouched reservation leaves the resident size as it is but not the address space.
 ChildRead readInChild(const QString &path) {
-    int pipe[2];
-    if (::pipe(pipe) != 0)
-        return {};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipe[0]);
+    const std::optional<QByteArray> got = outputOfChild([&] {
         const long before = addressSpacePeakKb();
         QString message = u"no error"_s;
         try {
@@ -469,25 +462,12 @@ ChildRead readInChild(const QString &path) {
         } catch (const std::exception &e) {
             message = QString::fromLocal8Bit(e.what());
         }
-        const QByteArray out = QByteArray::number(addressSpacePeakKb() - before) + '\n' + message.toUtf8();
-        [[maybe_unused]] const ssize_t written = ::write(pipe[1], out.constData(), std::size_t(out.size()));
-        ::_exit(0);
-    }
-    ::close(pipe[1]);
-    QByteArray got;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(pipe[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
-        if (n > 0)
-            got.append(buffer, n);
-    ::close(pipe[0]);
-    int status = 0;
-    while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    const qsizetype line = got.indexOf('\n');
+        return QByteArray::number(addressSpacePeakKb() - before) + '\n' + message.toUtf8();
+    });
+    const qsizetype line = got ? got->indexOf('\n') : -1;
     if (line < 0)
         return {};
-    return {got.left(line).toLong(), QString::fromUtf8(got.mid(line + 1))};
+    return {got->left(line).toLong(), QString::fromUtf8(got->mid(line + 1))};
 }
 
 // A header claiming twenty million records in a file of a few: refused as incomplete, at once,

@@ -6,6 +6,7 @@
 #include "platform/files/text_file.h"
 #include "platform/ini_file.h"
 #include "platform/system_errors.h"
+#include "tests/support/forked_child.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,9 +20,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <stdexcept>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -120,30 +121,13 @@ TEST(SystemErrors, AWorkbookThatMayNotBeReadSaysSo) {
         file.write("PK\x03\x04");
     }
     ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::Permissions()));
-    int pipe[2];
-    ASSERT_EQ(::pipe(pipe), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipe[0]);
+    const std::optional<QByteArray> got = outputOfChild([&] {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(2);
-        const QByteArray reason = raisedReason([&] { spreadsheet::readXlsx(path); }).toUtf8();
-        [[maybe_unused]] const ssize_t n = ::write(pipe[1], reason.constData(), std::size_t(reason.size()));
-        ::_exit(0);
-    }
-    ::close(pipe[1]);
-    QByteArray got;
-    char buffer[1024];
-    ssize_t n;
-    while ((n = ::read(pipe[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
-        if (n > 0)
-            got.append(buffer, n);
-    ::close(pipe[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    const QString reason = QString::fromUtf8(got);
+            throw std::runtime_error("cannot leave root");
+        return raisedReason([&] { spreadsheet::readXlsx(path); }).toUtf8();
+    });
+    ASSERT_TRUE(got);
+    const QString reason = QString::fromUtf8(*got);
     EXPECT_TRUE(reason.contains(u"没有访问权限"_s)) << reason.toStdString();
     expectChinese(reason);
 }
