@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
 QString savePreviewAsPdf(const std::function<void()> &open, ScriptedPrompt &prompt, const QString &path) {
     QString title;
     // The file's name, then the message naming where it went.
@@ -46,7 +48,17 @@ QString pdfText(const QString &path, const QStringList &options) {
         options + QStringList{QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
     if (!pdftotext.waitForFinished(60000))
         return {};
-    return QString::fromUtf8(pdftotext.readAllStandardOutput());
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    // A face that draws an ideograph and its radical alike (一 and ⼀, 高 and ⾼) can make the PDF's
+    // text map read the radical back: the text a user copies or searches is then not the text shown.
+    QString radicals;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x2E80 && c.unicode() <= 0x2FDF && !radicals.contains(c))
+            radicals += c;
+    }
+    if (!radicals.isEmpty())
+        ADD_FAILURE() << "radicals in the text of " << path.toStdString() << ": " << radicals.toStdString();
+    return text;
 }
 
 QStringList textsNotWholeInPdf(const QAbstractItemModel &model, const QList<int> &columns,

@@ -17,9 +17,9 @@ class ScriptedPrompt;
 // closes the preview. Returns the preview's window title, empty when no preview opened.
 QString savePreviewAsPdf(const std::function<void()> &open, ScriptedPrompt &prompt, const QString &path);
 
-// The text pdftotext reads from a PDF, in compatibility normal form: Qt's PDF text map gives a
-// glyph that several characters share the lowest of them (the Noto CJK fonts draw 一 and the
-// radical ⼀, 页 and ⻚ alike), and the normal form reads them as the characters drawn.
+// The text pdftotext reads from a PDF. Any radical of U+2E80 to U+2FDF in it fails the test: Qt's
+// PDF text map gives a glyph that several characters share the lowest of them, and a face that
+// draws 一 and the radical ⼀ (高 and ⾼) alike makes the text read back as radicals.
 QString pdfText(const QString &path);
 // The same with more pdftotext options ("-raw": in the order the text was drawn).
 QString pdfText(const QString &path, const QStringList &options);
