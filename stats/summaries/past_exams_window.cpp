@@ -238,6 +238,7 @@ QWidget *TFormLCCJBJ::buildDisplay() {
     Series2->setPointsVisible(true);
     Series2->setPointLabelsVisible(true);
     Series2->setPointLabelsClipping(false);
+    Series2->setPointLabelsFont(DBChart1->labelFont());
     chart->addSeries(Series2);
     Series2->attachAxis(DBChart1->categoryAxis());
     Series2->attachAxis(DBChart1->valueAxis());
