@@ -28,6 +28,7 @@ public:
 
 private:
     QWidget *buildLeftPanel();
+    QWidget *buildContentBox();
     QWidget *buildDisplay();
     void comboxinit();
     void ComboBoxNJChange();
