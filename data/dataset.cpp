@@ -380,6 +380,8 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const {
 }
 
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role == Qt::ToolTipRole && orientation == Qt::Horizontal && m_titleHints.contains(section))
+        return m_titleHints.value(section);
     if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Vertical)

@@ -123,6 +123,8 @@ public:
     explicit DatasetModel(Dataset *dataset, QObject *parent = nullptr);
 
     void setColumns(const QList<Column> &columns);
+    // The hint shown over the title of view column c (its tool tip).
+    void setTitleHint(int c, const QString &hint) { m_titleHints.insert(c, hint); }
     void setEditable(bool editable) { m_editable = editable; }
     Dataset *dataset() const { return m_dataset; }
     // Dataset column shown in view column c, or -1.
@@ -143,6 +145,7 @@ private:
 
     Dataset *m_dataset;
     QList<Column> m_columns;
+    QHash<int, QString> m_titleHints;
     bool m_editable = false;
     bool m_writing = false;
 };

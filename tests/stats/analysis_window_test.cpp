@@ -189,6 +189,9 @@ TEST_F(ResultAnalysis, RatePageDrillDownAndReports) {
     QAbstractItemModel *m = rateModel();
     ASSERT_EQ(m->rowCount(), 5);
     EXPECT_EQ(m->headerData(2, Qt::Horizontal).toString(), u"正答率%"_s);
+    // The hint over the title says it sorts; the other titles have none.
+    EXPECT_EQ(m->headerData(2, Qt::Horizontal, Qt::ToolTipRole).toString(), u"单击标题正答率可排序"_s);
+    EXPECT_FALSE(m->headerData(0, Qt::Horizontal, Qt::ToolTipRole).isValid());
     EXPECT_EQ(m->data(m->index(0, 0)).toString(), u"A1"_s);
     EXPECT_EQ(m->data(m->index(0, 2)).toString(), u"66.6"_s);
 
