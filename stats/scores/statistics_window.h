@@ -38,9 +38,9 @@ protected:
     // head the grid prints.
     StatisticsWindow(QString exam, QString classLabel, QWidget *parent);
 
-    // The report page (tab 0, with the given items) and the chart page (tab 1); the window adds its
-    // other pages after them.
-    void buildReportAndChart(const QStringList &items);
+    // The report page (tab 0, with the given items, in a group of that title where one is given)
+    // and the chart page (tab 1); the window adds its other pages after them.
+    void buildReportAndChart(const QStringList &items, const QString &groupTitle = {});
     // The buttons below the pages: save, print, close.
     QWidget *buildButtons();
     // The standard-score page: the grid DBGridEh2 over the standard-score rows, "开始统计(&S)",

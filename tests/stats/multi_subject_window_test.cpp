@@ -16,6 +16,8 @@
 #include <QBarSet>
 #include <QChart>
 #include <QComboBox>
+#include <QGraphicsSimpleTextItem>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -107,6 +109,9 @@ TEST_F(MultiWindow, SubsetBuiltShownAndCounted) {
 
     grade(QStringLiteral("insert into csk (kmmc, zfs) values ('数学', '100'), ('理综', '300')"));
     TFormdataTJM stats(dm->gradedb(), window->state(), window->rowCount(), QStringLiteral("期末"));
+    auto *group = qobject_cast<QGroupBox *>(namedChild<QComboBox>(stats, "ComboBox1")->parentWidget());
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->title(), QStringLiteral(" 按条件统计 "));
     namedChild<QPushButton>(stats, "BitBtn1")->click();
     QList<double> bars;
     for (const QBarSet *set : stats.series()->barSets())
@@ -125,6 +130,11 @@ TEST_F(MultiWindow, SubsetBuiltShownAndCounted) {
     const double perCount = chart.chart()->plotArea().height() / 2;
     ASSERT_EQ(heights.size(), 4);
     EXPECT_LE(heights[0], 1);
+    // No 优秀 bar, but its 0 at the axis.
+    ASSERT_EQ(chart.zeroLabels().size(), 1);
+    EXPECT_TRUE(chart.zeroLabels()[0]->isVisible());
+    EXPECT_NEAR(chart.zeroLabels()[0]->sceneBoundingRect().center().x(),
+                chart.chart()->mapToPosition(QPointF(0, 0), chart.series()).x(), 1);
     EXPECT_NEAR(heights[1], perCount, 2.5);
     EXPECT_NEAR(heights[2], 2 * perCount, 2.5);
     EXPECT_NEAR(heights[3], perCount, 2.5);
