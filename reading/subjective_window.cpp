@@ -364,6 +364,9 @@ void TFormZGFDL::FormShow() {
     } catch (const DbError &) {
         Prompt::instance().information(QStringLiteral("打开考号定义库失败！"));
         return;
+    } catch (const ElementListError &e) {
+        Prompt::instance().information(e.message());
+        return;
     }
     if (elements.isEmpty()) {
         Prompt::instance().information(QStringLiteral("请设置考号定义！"));
