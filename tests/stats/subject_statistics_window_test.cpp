@@ -138,8 +138,9 @@ TEST_F(StatisticsWindow, ReportSavedAsTextAndPrintedToPdf) {
     ASSERT_TRUE(report::writePdf(scorestats::listDocument(QStringLiteral("期中"), text.split(u'\n')), pdf));
     const QString printed = pdfText(pdf);
     for (const QString &line : text.split(u'\n')) {
-        if (!line.trimmed().isEmpty())
+        if (!line.trimmed().isEmpty()) {
             EXPECT_TRUE(printed.contains(line.simplified().section(u' ', 0, 0))) << line.toStdString();
+        }
     }
     EXPECT_TRUE(printed.contains(QStringLiteral("及格率：75%"))) << printed.toStdString();
 }
