@@ -448,6 +448,8 @@ public:
         if (m_blockSize == 0)
             return std::nullopt;
         const qint64 size = m_file.size();
+        if (*block > size / m_blockSize)
+            return std::nullopt;
         const qint64 offset = *block * m_blockSize;
         if (offset >= size || !m_file.seek(offset))
             return std::nullopt;
@@ -472,7 +474,8 @@ public:
         // block (or the file's end). One that runs on without it would take the padding of its last
         // block and the text of the memo after it.
         const auto next = std::upper_bound(m_starts.begin(), m_starts.end(), *block);
-        const qint64 end = next == m_starts.end() ? size : std::min(size, *next * m_blockSize);
+        const qint64 end =
+            next == m_starts.end() || *next > size / m_blockSize ? size : std::min(size, *next * m_blockSize);
         QByteArray text = head.left(end - offset);
         qsizetype mark = text.indexOf('\x1A');
         while (mark < 0 && offset + text.size() < end) {
