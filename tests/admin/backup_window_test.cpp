@@ -408,6 +408,8 @@ TEST_F(BackupWindow, RestoreOfADatabaseWithItsLogTakesAllOfItOrRefusesIt) {
         EXPECT_TRUE(shown.contains(c.says)) << shown.toStdString();
         EXPECT_EQ(prompt.last().icon, Prompt::Icon::Warning);
         EXPECT_EQ(bytes(gradeFile), live);
+        EXPECT_EQ(QDir(QFileInfo(gradeFile).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{u"gradedata.db"_s});
         EXPECT_EQ(gradeCsk(gradeFile), 1);
     }
 }
