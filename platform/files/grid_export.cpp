@@ -4,8 +4,8 @@
 #include "platform/files/save_file.h"
 #include "platform/paths.h"
 #include "platform/report/column_groups.h"
+#include "platform/sql_grid_model.h"
 #include "platform/system_errors.h"
-#include "platform/ui/sql_grid_model.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
