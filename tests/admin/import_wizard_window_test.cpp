@@ -24,6 +24,7 @@
 #include <QToolButton>
 
 #include <xlsxwriter.h>
+#include <zip.h>
 
 #include <gtest/gtest.h>
 
@@ -272,6 +273,35 @@ TEST_F(ImportWizardWindow, ASlowReadShowsTheProgressDialogAndThenTheColumns) {
     EXPECT_EQ(prompt.texts(),
               QStringList{u"数据导入成功！\n新增 3 行，更新 0 行，跳过 1 行（考号为空）。"_s});
     EXPECT_EQ(tableRows(u"xmk1"_s).size(), 3);
+}
+
+// The workbook: scores.xlsx as LibreOffice saves it, copied with its parts stored without
+// compression, then one digit of a score changed (85.5 reads 35.5, the XML stays well formed). The
+// part fails its checksum: "下一步" refuses the workbook as damaged, naming it, and nothing is read.
+TEST_F(ImportWizardWindow, AWorkbookWhosePartFailsItsChecksumIsRefusedAtNext) {
+    const QString path = dir.filePath(u"成绩.xlsx"_s);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TESS_FIXTURES_DIR "/spreadsheets/scores.xlsx"), path));
+    int error = 0;
+    zip_t *z = zip_open(QFile::encodeName(path).constData(), 0, &error);
+    ASSERT_NE(z, nullptr);
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i)
+        ASSERT_EQ(zip_set_file_compression(z, zip_uint64_t(i), ZIP_CM_STORE, 0), 0);
+    ASSERT_EQ(zip_close(z), 0);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const qsizetype at = file.readAll().indexOf("<v>85.5</v>");
+    ASSERT_GT(at, 0);
+    file.seek(at + 3);
+    file.write("3");
+    file.close();
+
+    open("RadioButton2", path);
+    ASSERT_EQ(prompt.texts().size(), 1);
+    const QString message = prompt.texts().first();
+    EXPECT_TRUE(message.contains(u"“成绩.xlsx”：文件已损坏"_s)) << message.toStdString();
+    EXPECT_EQ(wizard.findChild<QStackedWidget *>()->currentWidget()->objectName(), u"Panel4"_s);
+    EXPECT_EQ(columns()->count(), 0);
+    EXPECT_TRUE(tableRows(u"xmk1"_s).isEmpty());
 }
 
 } // namespace
