@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include <limits>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -72,6 +73,16 @@ void ProgressBarRun::show(const RunMessage &message) {
     showThroughPrompt(message);
 }
 
+namespace {
+
+int showAfterMs = ProgressDialogRun::ShowAfterMs;
+
+} // namespace
+
+int ProgressDialogRun::setShowAfter(int ms) {
+    return std::exchange(showAfterMs, ms);
+}
+
 ProgressDialogRun::ProgressDialogRun(QWidget *parent, const QString &title, const QString &text)
     : m_dialog(new QProgressDialog(parent)) {
     m_dialog->setObjectName(u"ProgressDialog"_s);
@@ -85,7 +96,7 @@ ProgressDialogRun::ProgressDialogRun(QWidget *parent, const QString &title, cons
     cancel->setAutoDefault(false);
     m_dialog->setCancelButton(cancel);
     m_dialog->setRange(0, 0);
-    // Not shown yet: the first step of the work after ShowAfterMs shows it. The dialog's own timer
+    // Not shown yet: the first step of the work after the wait shows it. The dialog's own timer
     // is kept out of it, so that a question answered before that resets the wait.
     m_dialog->setMinimumDuration(std::numeric_limits<int>::max());
     m_running.start();
@@ -134,6 +145,6 @@ bool ProgressDialogRun::cancelRequested() {
 }
 
 void ProgressDialogRun::showWhenDue() {
-    if (m_dialog && !m_dialog->isVisible() && m_running.elapsed() >= ShowAfterMs)
+    if (m_dialog && !m_dialog->isVisible() && m_running.elapsed() >= showAfterMs)
         m_dialog->show();
 }

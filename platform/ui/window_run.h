@@ -54,11 +54,14 @@ private:
 // A LongRun shown as a window-modal progress dialog ("ProgressDialog") over its parent, with a
 // Cancel button ("CancelButton") that ends the work at its next step; Esc in the dialog does the
 // same. The button is no default, so Enter does not cancel. The dialog shows only once the work has
-// run for ShowAfterMs (or its progress says it will), so quick work flashes no window. Boxes go
-// through the prompt seam, with the dialog closed.
+// run for ShowAfterMs, so quick work flashes no window. Boxes go through the prompt seam, with the
+// dialog closed.
 class ProgressDialogRun final : public LongRun {
 public:
     static constexpr int ShowAfterMs = 500;
+    // The wait before the dialog shows, ShowAfterMs unless a test sets another (0: at the work's
+    // first step); returns the wait it replaces.
+    static int setShowAfter(int ms);
 
     ProgressDialogRun(QWidget *parent, const QString &title, const QString &text);
     ~ProgressDialogRun() override;

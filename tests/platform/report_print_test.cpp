@@ -39,7 +39,7 @@ TEST(SharedPrint, ALongPrintShowsItsProgressAndStops) {
     QTemporaryDir dir;
     const QString output = dir.filePath(u"lines.pdf"_s);
     QString jobName;
-    ProgressDialogWatch watch(parent);
+    ProgressDialogWatch watch(parent, false); // the dialog shows after its real wait
     const bool printed = report::print(numberedLines(500000), &parent, [&](QPrinter &printer, QWidget *) {
         jobName = printer.docName();
         printer.setOutputFormat(QPrinter::PdfFormat);
@@ -60,7 +60,7 @@ TEST(SharedPrint, AShortPrintFlashesNoDialogAndACancelledChoicePrintsNothing) {
     parent.show();
     QTemporaryDir dir;
     const QString output = dir.filePath(u"lines.pdf"_s);
-    ProgressDialogWatch watch(parent);
+    ProgressDialogWatch watch(parent, false);
     watch.cancel = false;
     EXPECT_TRUE(report::print(numberedLines(19), &parent, [&](QPrinter &printer, QWidget *) {
         printer.setOutputFormat(QPrinter::PdfFormat);

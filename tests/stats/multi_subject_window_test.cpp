@@ -169,7 +169,7 @@ TEST_F(MultiWindow, PrintedTotalsAreExactAndQuestionsComeWithoutAProgressDialog)
             visible = visible || d->isVisible();
         progressOnScreen.append(visible);
     });
-    ProgressDialogWatch watch(stats);
+    ProgressDialogWatch watch(stats, false);
     watch.cancel = false;
     prompt.setAcceptAll(true); // class 02 has one examinee: go on each time
     namedChild<QPushButton>(stats, "BitBtn8")->click();
