@@ -91,10 +91,14 @@ ProgressDialogRun::ProgressDialogRun(QWidget *parent, const QString &title, cons
     m_dialog->setWindowModality(Qt::WindowModal);
     m_dialog->setAutoClose(false);
     m_dialog->setAutoReset(false);
-    auto *cancel = new QPushButton(u"取消"_s, m_dialog);
+    // The dialog's own Cancel button, renamed: setting a button of our own would give the dialog a
+    // second Esc shortcut (Qt makes one per button set), and two make Esc ambiguous, so it would
+    // cancel nothing.
+    m_dialog->setCancelButtonText(u"取消"_s);
+    auto *cancel = m_dialog->findChild<QPushButton *>();
     cancel->setObjectName(u"CancelButton"_s);
     cancel->setAutoDefault(false);
-    m_dialog->setCancelButton(cancel);
+    cancel->setDefault(false);
     m_dialog->setRange(0, 0);
     // Not shown yet: the first step of the work after the wait shows it. The dialog's own timer
     // is kept out of it, so that a question answered before that resets the wait.
