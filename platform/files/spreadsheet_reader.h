@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +11,9 @@
 // workbook as 1/0), dates in date-formatted cells as "2024-03-01" (with " 08:30:00" for a date and
 // time, "08:30:00" for a time), as FreeXL gives those of an .xls workbook. Whole numbers in a
 // format of zeros alone ("0000000") keep their zeros (0201001). Empty cells are empty texts.
+// Formula cells of an .xls workbook read as their stored result: a number, a text or a boolean
+// (1/0); an error result (#DIV/0!) reads as empty. A result that cannot be read refuses the file,
+// naming the sheet and the cell.
 //
 // Reading is bounded: a sheet whose used rectangle (from A1 to its last row and its rightmost
 // column holding text) exceeds maxCells is refused, whatever few cells it holds, and so are parts of
@@ -25,6 +29,14 @@ inline constexpr int maxCells = 2'000'000;
 // long as the last row that holds text. A sheet without any text gives no rows.
 using Table = QList<QStringList>;
 
+// The formula cells of an .xls sheet whose stored result is no text, by row and column (from 0).
+// Programs store a text result as its text, but LibreOffice 7.4 stores one it did not compute again
+// before saving as the number 0: a column that must hold texts can tell such a cell by this.
+struct FormulaCells {
+    QSet<std::pair<int, int>> numbers; // a number or a boolean, read as such
+    QSet<std::pair<int, int>> errors;  // an error value, read as empty
+};
+
 // The sheets of a workbook, in their order. Raises AppError when the file cannot be read.
 QStringList sheetNames(const QString &path);
 
@@ -33,11 +45,12 @@ QStringList sheetNames(const QString &path);
 // anything else as an Office Open XML workbook (".xlsx"). Raises AppError with a text saying why
 // when the file cannot be read, is no workbook of that kind, is too large or damaged, or has no such
 // sheet; the text is Chinese and names the file.
-Table readSheet(const QString &path, const QString &sheet = {});
+// When formulas is given, it gets the formula cells of an .xls sheet whose result is no text.
+Table readSheet(const QString &path, const QString &sheet = {}, FormulaCells *formulas = nullptr);
 
 // The two readers, for callers that know the kind.
 Table readXlsx(const QString &path, const QString &sheet = {});
-Table readXls(const QString &path, const QString &sheet = {});
+Table readXls(const QString &path, const QString &sheet = {}, FormulaCells *formulas = nullptr);
 
 // A number of a sheet as a user sees it in a General cell: whole numbers below 2^53 in full, other
 // numbers to 15 significant digits without trailing zeros.
