@@ -42,10 +42,10 @@ void SourceTable::checkExamNumber(int r, int c) const {
                            .arg(cellName(r, c), value(r, c)));
 }
 
-int SourceTable::errorCells(int r, const QList<int> &columns) const {
+int SourceTable::errorCells(int r, const QList<int> &sourceColumns) const {
     int count = 0;
     if (!errorFormulas.isEmpty())
-        for (const int c : columns)
+        for (const int c : sourceColumns)
             count += errorFormulas.contains({r, c});
     return count;
 }

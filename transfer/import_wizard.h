@@ -35,7 +35,7 @@ struct SourceTable {
     // Raises AppError naming the cell.
     void checkExamNumber(int r, int c) const;
     // The cells of the given columns in row r whose formula's result is an error value.
-    int errorCells(int r, const QList<int> &columns) const;
+    int errorCells(int r, const QList<int> &sourceColumns) const;
 };
 
 // The sheet of a workbook the wizard reads: the engine's sheet name, shown greyed.
