@@ -20,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // A few sheets: xlsread reads one, and many sheets may share the same records.
     for (int sheet = 0; sheet < std::min<qsizetype>(book.sheetNames().size(), 4); ++sheet) {
         std::size_t cells = 0;
-        book.cells(sheet, [&](const biff::Cell &cell) { cells += std::size_t(cell.text.size()) + book.style(cell.xf).digits; });
+        book.cells(sheet, [&](const biff::Cell &cell) {
+            cells += std::size_t(cell.text.size()) + book.style(cell.xf).digits;
+        });
     }
     const QString path = inputFile(QStringLiteral("input.xls"), data, size);
     try {

@@ -24,7 +24,7 @@ enum class Failure : std::uint32_t {
     SheetUnreadable = 6,
     CellUnreadable = 7,
     OutOfMemory = 8,
-    Usage = 9,            // wrong arguments
+    Usage = 9,             // wrong arguments
     ResultUnreadable = 10, // a cell's value or stored result cannot be read; detail: row << 16 | column
     Unreadable = 11,       // FreeXL cannot open the workbook and neither can the program's own reading
 };
@@ -70,7 +70,7 @@ QByteArray number(std::uint32_t row, std::uint32_t column, double value, std::ui
 QByteArray failure(Failure why, std::int32_t detail = 0);                                       // 'E'
 // Marks the cell as a formula whose stored result is no text.
 QByteArray formula(std::uint32_t row, std::uint32_t column, Formula result); // 'M'
-QByteArray done();                                                                              // 'D'
+QByteArray done();                                                           // 'D'
 
 // The reading side: takes the bytes as they come and calls back for each whole record. Bytes that
 // break the format (an unknown tag, a text longer than maxText) make feed() return false.

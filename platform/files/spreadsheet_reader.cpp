@@ -458,8 +458,8 @@ QString xlsFailure(cellstream::Failure why, int detail, const QStringList &names
         // The sheet asked for, as the workbook names it; the cell as row << 16 | column.
         const int index = cellstream::findSheet(names, sheet);
         const auto cell = std::uint32_t(detail);
-        return u"工作表“%1”的单元格 %2%3 的值不能读取"_s.arg(index >= 0 ? names.at(index) : sheet,
-                                                               columnName(int(cell & 0xFFFF)))
+        return u"工作表“%1”的单元格 %2%3 的值不能读取"_s
+            .arg(index >= 0 ? names.at(index) : sheet, columnName(int(cell & 0xFFFF)))
             .arg((cell >> 16) + 1);
     }
     case Failure::Unreadable:
@@ -494,7 +494,8 @@ QStringList readXlsInChild(const QString &path, const QString &sheet, TableBuild
     };
     decoder.onFormula = [&](std::uint32_t row, std::uint32_t column, cellstream::Formula result) {
         if (formulas && row < maxRows && column < maxColumns)
-            (result == cellstream::Formula::Error ? formulas->errors : formulas->numbers).insert({int(row), int(column)});
+            (result == cellstream::Formula::Error ? formulas->errors : formulas->numbers)
+                .insert({int(row), int(column)});
     };
     decoder.onFailure = [&](cellstream::Failure why, std::int32_t detail) { failure = {why, detail}; };
     bool broken = false;

@@ -495,8 +495,8 @@ TEST(XlsReader, FormulaCellsReadAsTheirStoredResults) {
     const Table results = spreadsheet::readSheet(fixture(u"formula-results.xls"_s), {}, &formulas);
     EXPECT_EQ(results, (Table{{u"考号"_s, u"姓名"_s, u"差"_s, u"和"_s, u"文本"_s, u"错误"_s, u"真"_s, u"假"_s,
                                u"空文本"_s},
-                              {u"202401010001"_s, u"张三"_s, u"90"_s, u"0.3"_s, u"张三同学"_s, QString(), u"1"_s,
-                               u"0"_s, QString()}}));
+                              {u"202401010001"_s, u"张三"_s, u"90"_s, u"0.3"_s, u"张三同学"_s, QString(),
+                               u"1"_s, u"0"_s, QString()}}));
     EXPECT_EQ(formulas.numbers, (QSet<std::pair<int, int>>{{1, 2}, {1, 3}, {1, 6}, {1, 7}}));
     EXPECT_EQ(formulas.errors, (QSet<std::pair<int, int>>{{1, 5}}));
 
@@ -524,7 +524,8 @@ TEST(XlsReader, AFormulaResultThatCannotBeReadRefusesTheFileNamingSheetAndCell) 
     ASSERT_GT(string, 0) << "fixture changed";
     bytes[string] = '\x34';
     bytes[string + 1] = '\x12';
-    const QString message = refusal([&] { spreadsheet::readSheet(writeFile(dir.filePath(u"lost.xls"_s), bytes)); });
+    const QString message =
+        refusal([&] { spreadsheet::readSheet(writeFile(dir.filePath(u"lost.xls"_s), bytes)); });
     expectChineseNaming(message, u"lost.xls"_s);
     EXPECT_TRUE(message.contains(u"工作表“Sheet1”的单元格 E2 的值不能读取"_s)) << message.toStdString();
 }
@@ -549,7 +550,8 @@ TEST(XlsReader, WorkbooksFreeXlOpensWithoutAHandleAreReadFromTheirRecords) {
     const qsizetype sheet = bytes.indexOf(QByteArrayLiteral("\x85\x00\x0e\x00"));
     ASSERT_GT(sheet, 0) << "fixture changed";
     bytes.replace(sheet + 4, 4, QByteArrayLiteral("\x00\xff\xff\x00"));
-    const QString message = refusal([&] { spreadsheet::readSheet(writeFile(dir.filePath(u"moved.xls"_s), bytes)); });
+    const QString message =
+        refusal([&] { spreadsheet::readSheet(writeFile(dir.filePath(u"moved.xls"_s), bytes)); });
     expectChineseNaming(message, u"moved.xls"_s);
     EXPECT_TRUE(message.contains(u"另存为 Excel 工作簿（.xlsx）"_s)) << message.toStdString();
     EXPECT_FALSE(message.contains(u"损坏"_s)) << message.toStdString();

@@ -148,13 +148,14 @@ TEST_F(ScoreImport, RanksAreCountedAfterTheImportWhenAsked) {
 // =D2+E2 (tests/fixtures/spreadsheets/README.md): the import stores the totals and ranks them.
 TEST_F(ScoreImport, AnXlsSheetOfFormulasStoresTheirResults) {
     const SourceTable source = readExcelSource(fixture(u"formula-scores.xls"_s));
-    const ImportCounts counts = importScores(grade.db(), u"1"_s, source, {u"考号"_s, u"姓名"_s, u"班级"_s, u"成绩"_s},
-                                             {.clear = true, .rank = true});
+    const ImportCounts counts =
+        importScores(grade.db(), u"1"_s, source, {u"考号"_s, u"姓名"_s, u"班级"_s, u"成绩"_s},
+                     {.clear = true, .rank = true});
     EXPECT_EQ(counts, (ImportCounts{4, 0, 0}));
     EXPECT_EQ(importDoneMessage(counts), u"数据导入成功！\n新增 4 行，更新 0 行，跳过 0 行（考号为空）。"_s);
     EXPECT_EQ(rows(u"kh, xm, zcj, njmc"_s),
-              QStringList({u"202401010001|张三|85.5|2"_s, u"202401010002|李四|82|3"_s, u"202401010003|王五|90|1"_s,
-                           u"202401010004|赵六|75|4"_s}));
+              QStringList({u"202401010001|张三|85.5|2"_s, u"202401010002|李四|82|3"_s,
+                           u"202401010003|王五|90|1"_s, u"202401010004|赵六|75|4"_s}));
 }
 
 // The same sheet as LibreOffice 7.4 saves it when it did not compute the exam numbers again: their
@@ -162,8 +163,11 @@ TEST_F(ScoreImport, AnXlsSheetOfFormulasStoresTheirResults) {
 TEST_F(ScoreImport, AnExamNumberAFormulaStoredAsANumberIsRefusedNamingTheCell) {
     const QString before = rows(u"*"_s).join(u'\n');
     const SourceTable source = readExcelSource(fixture(u"text-zero.xls"_s));
-    EXPECT_EQ(refusal([&] { import(source, {u"考号"_s, {}, {}, u"成绩"_s}, {.clear = true, .rank = true}); }),
-              u"第2行：考号单元格 A2 是公式，文件中存的结果“0”不是文本，不能作为考号导入。请在 Excel 或 LibreOffice "
+    EXPECT_EQ(refusal([&] {
+                  import(source, {u"考号"_s, {}, {}, u"成绩"_s}, {.clear = true, .rank = true});
+              }),
+              u"第2行：考号单元格 A2 是公式，文件中存的结果“0”不是文本，不能作为考号导入。请在 Excel 或 "
+              u"LibreOffice "
               u"中打开工作簿，另存为 Excel 工作簿（.xlsx）后再导入"_s);
     EXPECT_EQ(rows(u"*"_s).join(u'\n'), before);
 }

@@ -160,7 +160,8 @@ std::optional<Record> recordAt(const QByteArray &stream, qsizetype at) {
     if (at < 0 || at + 4 > stream.size())
         return std::nullopt;
     const std::uint16_t length = u16(stream, at + 2);
-    const QByteArrayView data = QByteArrayView(stream).sliced(at + 4, std::min<qsizetype>(length, stream.size() - at - 4));
+    const QByteArrayView data =
+        QByteArrayView(stream).sliced(at + 4, std::min<qsizetype>(length, stream.size() - at - 4));
     return Record{u16(stream, at), data, at + 4 + length};
 }
 
@@ -272,6 +273,9 @@ public:
         return QString::fromLatin1(bytes);
     }
 
+    // Every byte is read.
+    bool atEnd() { return !nextPartIfUsed(); }
+
 private:
     // False when every part is used up; moves on to the next part when the current one is.
     bool nextPartIfUsed() {
@@ -333,13 +337,15 @@ Workbook::Workbook(const QByteArray &file) {
             std::uint32_t total = 0, unique = 0;
             if (!sst.dword(total) || !sst.dword(unique))
                 continue;
-            // The count is a claim: strings are read while the records hold them.
+            // The count is a claim: strings are read while the records hold them. A table is whole
+            // when it holds as many as it says and nothing after them.
             for (std::uint32_t i = 0; i < unique; ++i) {
                 std::optional<QString> text = sst.unicodeString(2);
                 if (!text)
                     break;
                 m_strings << std::move(*text);
             }
+            m_stringsWhole = qsizetype(unique) == m_strings.size() && sst.atEnd();
             continue;
         }
         at = r->next;
@@ -411,14 +417,16 @@ bool Workbook::cells(int index, const std::function<void(const Cell &)> &onCell)
                 send = false;
             } else if (r->type == recLabelSst && data.size() >= 10 && m_version == 8) {
                 const std::uint32_t string = u32(data, 6);
-                cell.kind = string < std::uint32_t(m_strings.size()) ? Cell::Kind::Text : Cell::Kind::Unreadable;
+                cell.kind =
+                    string < std::uint32_t(m_strings.size()) ? Cell::Kind::Text : Cell::Kind::Unreadable;
                 if (cell.kind == Cell::Kind::Text)
                     cell.text = m_strings.at(qsizetype(string));
             } else if (r->type == recLabel || r->type == recRString) {
                 next = at;
                 Continued label(m_stream, next);
                 const std::optional<QString> text =
-                    label.skip(6) ? (m_version == 8 ? label.unicodeString(2) : label.byteString(2)) : std::nullopt;
+                    label.skip(6) ? (m_version == 8 ? label.unicodeString(2) : label.byteString(2))
+                                  : std::nullopt;
                 cell.kind = text ? Cell::Kind::Text : Cell::Kind::Unreadable;
                 cell.text = text.value_or(QString());
             } else if (r->type == recBoolErr && data.size() >= 8) {
@@ -444,7 +452,8 @@ bool Workbook::cells(int index, const std::function<void(const Cell &)> &onCell)
                     cell.kind = Cell::Kind::Unreadable;
                     qsizetype s = next;
                     std::optional<Record> after = recordAt(m_stream, s);
-                    while (after && (after->type == recShrfmla || after->type == recArray || after->type == recTable)) {
+                    while (after && (after->type == recShrfmla || after->type == recArray ||
+                                     after->type == recTable)) {
                         s = after->next;
                         after = recordAt(m_stream, s);
                     }

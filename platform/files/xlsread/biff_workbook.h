@@ -53,6 +53,9 @@ public:
     bool encrypted() const { return m_encrypted; }
     QStringList sheetNames() const;
     bool date1904() const { return m_date1904; }
+    // The shared-string table holds the strings it claims and nothing more: its texts are where
+    // the cells expect them. True for a workbook without one.
+    bool stringsWhole() const { return m_stringsWhole; }
     // How the cell style xf shows numbers.
     cellstream::NumberStyle style(int xf) const { return m_styles.value(xf); }
 
@@ -71,6 +74,7 @@ private:
     int m_version = 0;
     bool m_encrypted = false;
     bool m_date1904 = false;
+    bool m_stringsWhole = true;
     QList<Sheet> m_sheets;
     QList<cellstream::NumberStyle> m_styles;
     QStringList m_strings; // the shared-string table (BIFF8)

@@ -84,10 +84,12 @@ void sendCell(const biff::Workbook &book, const biff::Cell &cell) {
     case Kind::Boolean: {
         const cellstream::NumberStyle style =
             cell.kind == Kind::Boolean ? cellstream::NumberStyle() : book.style(cell.xf);
-        if (const std::optional<QString> date = cellstream::dateText(cell.number, style.shown, book.date1904()))
+        if (const std::optional<QString> date =
+                cellstream::dateText(cell.number, style.shown, book.date1904()))
             send(cellstream::cell(cell.row, cell.column, *date));
         else
-            send(cellstream::number(cell.row, cell.column, cell.number, std::uint32_t(std::max(style.digits, 0))));
+            send(cellstream::number(cell.row, cell.column, cell.number,
+                                    std::uint32_t(std::max(style.digits, 0))));
         if (cell.formula)
             send(cellstream::formula(cell.row, cell.column, cellstream::Formula::Number));
         return;
@@ -103,7 +105,7 @@ void sendNames(const QStringList &names) {
 // A BIFF8 workbook FreeXL opened without handing back a handle, as it does for a shared string that
 // is empty or continued over several records: read from its records alone.
 void runWithoutFreeXl(const biff::Workbook &book, const char *sheetName) {
-    if (!book.readable() || book.version() != 8)
+    if (!book.readable() || book.version() != 8 || !book.stringsWhole())
         failWith(Failure::Unreadable);
     if (book.encrypted())
         failWith(Failure::Password);
@@ -133,10 +135,9 @@ int run(int argc, char **argv) {
         failWith(Failure::NotFound);
     const biff::Workbook book(file.readAll());
     file.close();
-    if (rc != FREEXL_OK || !handle) {
-        // A file that is no workbook to either reading is refused as FreeXL says.
-        if (rc != FREEXL_OK && !book.readable())
-            failWith(Failure::NotAWorkbook, rc);
+    if (rc != FREEXL_OK)
+        failWith(Failure::NotAWorkbook, rc);
+    if (!handle) {
         runWithoutFreeXl(book, cells ? argv[3] : nullptr);
         send(cellstream::done());
         return std::fflush(stdout) == 0 ? 0 : 3;
