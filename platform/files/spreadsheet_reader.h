@@ -19,7 +19,10 @@
 // column holding text) exceeds maxCells is refused, whatever few cells it holds, and so are parts of
 // an .xlsx package that unpack to more than 128 MB. .xls workbooks are read by FreeXL in a child
 // process (the program xlsread) with 1 GB of memory and 30 seconds: a file that makes the library
-// crash, blow up or hang is refused like any other damaged file.
+// crash, blow up or hang is refused like any other damaged file. What FreeXL gives as empty (formula
+// results) and workbooks it opens without handing back a handle (an empty shared string, one
+// continued over several records) are read from the workbook's records in the same process; one
+// that neither can read is refused with the advice to save it as .xlsx.
 namespace spreadsheet {
 
 // The most cells a sheet's used rectangle may span: 100,000 rows of 20 columns.
