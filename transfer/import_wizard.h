@@ -72,6 +72,10 @@ struct ImportCounts {
 // cells stored empty for an error result, when there are any.
 QString importDoneMessage(const ImportCounts &counts);
 
+// An import that stored no row did not succeed, whatever it skipped: raises AppError saying so, for
+// the import to roll back what it did before (a cleared table) and the wizard to stay open.
+void refuseEmptyImport(const ImportCounts &counts);
+
 // What makes one instance of the import wizard: its target boxes, which of them must be mapped,
 // and what it does with the rows.
 struct ImportWizardSetup {
