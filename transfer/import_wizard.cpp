@@ -6,9 +6,9 @@
 
 using namespace Qt::StringLiterals;
 
-SourceTable readExcelSource(const QString &path, const QString &sheet) {
+SourceTable readExcelSource(const QString &path, const QString &sheet, std::stop_token stop) {
     spreadsheet::FormulaCells formulas;
-    spreadsheet::Table cells = spreadsheet::readSheet(path, sheet, &formulas);
+    spreadsheet::Table cells = spreadsheet::readSheet(path, sheet, std::move(stop), &formulas);
     SourceTable out;
     out.firstRowNumber = 2;
     if (cells.isEmpty())

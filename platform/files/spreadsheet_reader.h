@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <stop_token>
+
 // Reading the cells of one sheet of a workbook prepared outside the system, for the imports. Every
 // cell comes back as the text a user sees in it: texts as they are, numbers in their shortest form
 // (85.5, 2024010101), booleans of an .xlsx workbook as TRUE/FALSE (FreeXL gives those of an .xls
@@ -16,17 +18,29 @@
 // naming the sheet and the cell.
 //
 // Reading is bounded: a sheet whose used rectangle (from A1 to its last row and its rightmost
-// column holding text) exceeds maxCells is refused, whatever few cells it holds, and so are parts of
-// an .xlsx package that unpack to more than 128 MB. .xls workbooks are read by FreeXL in a child
-// process (the program xlsread) with 1 GB of memory and 30 seconds: a file that makes the library
-// crash, blow up or hang is refused like any other damaged file. What FreeXL gives as empty (formula
-// results) and workbooks it opens without handing back a handle (an empty shared string, one
-// continued over several records) are read from the workbook's records in the same process; one
-// that neither can read is refused with the advice to save it as .xlsx.
+// column holding text) exceeds maxCells is refused, whatever few cells it holds, and so is an .xlsx
+// package whose parts unpack to more than maxPartBytes each or maxPackageBytes together. .xls
+// workbooks are read by FreeXL in a child process (the program xlsread) with 1 GB of memory and 30
+// seconds: a file that makes the library crash, blow up or hang is refused like any other damaged
+// file. Every part of an .xlsx package that is used is read to its end, where its checksum is
+// compared: a part damaged since it was written is refused, never read with changed values. What
+// FreeXL gives as empty (formula results) and workbooks it opens without handing back a handle (an
+// empty shared string, one continued over several records) are read from the workbook's records in
+// the same child process; one that neither can read is refused with the advice to save it as .xlsx.
+//
+// A read given a stop token ends soon after a stop is asked for (an .xlsx package at its next
+// 64 KB, an .xls workbook by killing its reading program) and raises RunStopped (long_run.h).
 namespace spreadsheet {
 
 // The most cells a sheet's used rectangle may span: 100,000 rows of 20 columns.
 inline constexpr int maxCells = 2'000'000;
+
+// The most an .xlsx package may unpack to: each part that is read (the workbook, its
+// relationships, the shared strings, the styles, the sheet), and all of them together. The sizes
+// the package's directory states are checked before unpacking and the bytes again as they come.
+// A sheet of maxCells cells with as many different texts fits within both.
+inline constexpr qint64 maxPartBytes = 128LL * 1024 * 1024;
+inline constexpr qint64 maxPackageBytes = 256LL * 1024 * 1024;
 
 // Rows of cell texts, all of the same length: as wide as the rightmost cell that holds text, as
 // long as the last row that holds text. A sheet without any text gives no rows.
@@ -49,11 +63,13 @@ QStringList sheetNames(const QString &path);
 // when the file cannot be read, is no workbook of that kind, is too large or damaged, or has no such
 // sheet; the text is Chinese and names the file.
 // When formulas is given, it gets the formula cells of an .xls sheet whose result is no text.
-Table readSheet(const QString &path, const QString &sheet = {}, FormulaCells *formulas = nullptr);
+Table readSheet(const QString &path, const QString &sheet = {}, std::stop_token stop = {},
+                FormulaCells *formulas = nullptr);
 
 // The two readers, for callers that know the kind.
-Table readXlsx(const QString &path, const QString &sheet = {});
-Table readXls(const QString &path, const QString &sheet = {}, FormulaCells *formulas = nullptr);
+Table readXlsx(const QString &path, const QString &sheet = {}, std::stop_token stop = {});
+Table readXls(const QString &path, const QString &sheet = {}, std::stop_token stop = {},
+              FormulaCells *formulas = nullptr);
 
 // A number of a sheet as a user sees it in a General cell: whole numbers below 2^53 in full, other
 // numbers to 15 significant digits without trailing zeros.
