@@ -408,7 +408,8 @@ void TFormZGFDL::ComboBoxKMChange() {
         prompt.information(QStringLiteral("没有此科目的成绩数据！"));
         return;
     }
-    dm.ZGFDL->setSql(QStringLiteral("select * from cj") + kmid + QStringLiteral(" order by kh"));
+    dm.ZGFDL->setSql(QStringLiteral("select * from ") + sql::quoteIdent(tables::score(kmid)) +
+                     QStringLiteral(" order by kh"));
     dm.ZGFDL->open();
     if (dm.ZGFDL->rowCount() == 0) {
         dm.ZGFDL->close();
@@ -426,7 +427,8 @@ void TFormZGFDL::ComboBoxKMChange() {
     RadioButton1->setChecked(true);
     Edit2->clear();
     Edit2->setEnabled(false);
-    dm.INSERTzgf->setSql(QStringLiteral("select * from cjzgf") + kmid + QStringLiteral(" order by zgfkh"));
+    dm.INSERTzgf->setSql(QStringLiteral("select * from ") + sql::quoteIdent(tables::subjective(kmid)) +
+                         QStringLiteral(" order by zgfkh"));
     dm.INSERTzgf->open();
     setCardEditing(false);
     setScoreEditing(false);
@@ -572,7 +574,7 @@ void TFormZGFDL::reopenScores() {
     Dataset &d = *Tdm::instance().ZGFDL;
     if (m_kmid.isEmpty())
         return;
-    const QString select = QStringLiteral("select * from cj") + m_kmid;
+    const QString select = QStringLiteral("select * from ") + sql::quoteIdent(tables::score(m_kmid));
     if (m_classFilter)
         d.setSql(select + QStringLiteral(" where bjdm = ? order by kh"), {*m_classFilter});
     else
