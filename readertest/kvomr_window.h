@@ -47,6 +47,7 @@ struct KvomrPlaces {
 // The reader test and calibration window.
 class TForm1 final : public QDialog {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TForm1)
 
 public:
     // transport: the bound link library, or null when it could not be loaded.

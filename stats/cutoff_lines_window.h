@@ -11,6 +11,7 @@ class DatasetModel;
 // "设置分数线": the excellent, good and pass scores of each subject of a grade.
 class TFormFSX : public QDialog {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TFormFSX)
 public:
     explicit TFormFSX(QWidget *parent = nullptr);
     void done(int result) override;

@@ -20,6 +20,7 @@ class QTableView;
 // window and the export wizard opened from here read state().
 class TFormDKCLM final : public QDialog {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TFormDKCLM)
 public:
     explicit TFormDKCLM(QWidget *parent = nullptr);
     ~TFormDKCLM() override;

@@ -27,6 +27,7 @@ class QTableView;
 // windows add their reports, their standard-score runs and any further pages.
 class StatisticsWindow : public QDialog {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(StatisticsWindow)
 public:
     ~StatisticsWindow() override;
 

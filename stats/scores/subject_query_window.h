@@ -25,6 +25,7 @@ class PagedRowsModel;
 // its query state (queryState()) and its rows (rows()); none of them moves its grid's current row.
 class TFormCJCLS final : public QDialog {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TFormCJCLS)
 public:
     explicit TFormCJCLS(QWidget *parent = nullptr);
     ~TFormCJCLS() override;

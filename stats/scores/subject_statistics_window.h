@@ -18,6 +18,7 @@ class QTableView;
 // Everything about the subject comes from the query state it is given.
 class TFormdataTJ final : public StatisticsWindow {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TFormdataTJ)
 public:
     // rows: the number of rows the query window shows (N of the reports); exam: the active exam's
     // name.

@@ -12,6 +12,7 @@ class QTableView;
 // "缺考考生统计": the examinees of a grade marked absent, for one subject or all and one class or all.
 class TFormQKWJ : public QDialog {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TFormQKWJ)
 public:
     explicit TFormQKWJ(QWidget *parent = nullptr);
 

@@ -13,6 +13,7 @@ class QTableView;
 // merged subject, with the class's ranks; exported and printed.
 class TFormBJZH : public QDialog {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TFormBJZH)
 public:
     explicit TFormBJZH(QWidget *parent = nullptr);
 

@@ -23,6 +23,7 @@ class QWidget;
 // subject.
 class TFormLCCJBJ : public QDialog {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TFormLCCJBJ)
 public:
     explicit TFormLCCJBJ(QWidget *parent = nullptr);
 
