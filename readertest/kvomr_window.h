@@ -2,7 +2,7 @@
 
 #include "platform/files/text_file.h"
 #include "readertest/format_table.h"
-#include "readertest/reader_test.h"
+#include "readertest/reader_diagnostics.h"
 #include "readertest/test_files.h"
 
 #include <QDialog>
