@@ -12,6 +12,7 @@
 #include "platform/app_error.h"
 #include "platform/prompt.h"
 #include "platform/ui/grid_editing.h"
+#include "platform/ui/widgets.h"
 #include "platform/ui/window_run.h"
 #include "reader/card_fields.h"
 #include "reader/omr_setting.h"
@@ -165,8 +166,7 @@ TFormZGFDL::TFormZGFDL(QWidget *parent) : QDialog(parent) {
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto *BitBtn1 = new QPushButton(QStringLiteral("关闭(&X)"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    auto *BitBtn1 = widgets::button("BitBtn1", QStringLiteral("关闭(&X)"), this);
     buttons->addWidget(BitBtn1);
     layout->addLayout(buttons);
 
@@ -248,11 +248,9 @@ QWidget *TFormZGFDL::buildCardsPage() {
     Edit1->setReadOnly(true);
     cardRow->addWidget(Edit1);
     cardRow->addStretch();
-    BitBtn2 = new QPushButton(QStringLiteral("读卡(&R)..."), cards);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn2 = widgets::button("BitBtn2", QStringLiteral("读卡(&R)..."), cards);
     cardRow->addWidget(BitBtn2);
-    BitBtn3 = new QPushButton(QStringLiteral("合成(&H)"), cards);
-    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
+    BitBtn3 = widgets::button("BitBtn3", QStringLiteral("合成(&H)"), cards);
     cardRow->addWidget(BitBtn3);
     cardsLayout->addLayout(cardRow);
 
@@ -319,8 +317,7 @@ QWidget *TFormZGFDL::buildTypingPage() {
     Edit2->setObjectName(QStringLiteral("Edit2"));
     Edit2->setValidator(input::digits(Edit2));
     Edit2->setEnabled(false);
-    auto *SpeedButton1 = new QPushButton(QStringLiteral("显示"), typing);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    auto *SpeedButton1 = widgets::button("SpeedButton1", QStringLiteral("显示"), typing);
     classRow->addWidget(RadioButton1);
     classRow->addWidget(RadioButton2);
     classRow->addWidget(Edit2);
