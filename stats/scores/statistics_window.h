@@ -9,7 +9,6 @@
 #include <QVariantList>
 
 class FixedDecimalsModel;
-class QAbstractItemModel;
 class BarChartView;
 class QStackedBarSeries;
 class QComboBox;
@@ -76,8 +75,6 @@ protected:
     // title, the class label and date as its title line, and the page number at the foot.
     void exportGrid(QTableView &grid, const QString &name);
     void printGrid(QTableView &grid, const QString &pageTitle, bool landscape, const QString &titleFont = {});
-    // A read-only grid of whole rows over model.
-    static QTableView *readOnlyGrid(const char *name, QWidget *parent, QAbstractItemModel *model);
 
     QString m_exam;
     QString m_classLabel;
