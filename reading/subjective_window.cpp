@@ -21,6 +21,7 @@
 #include "reading/score_import_window.h"
 #include "reading/score_tables.h"
 #include "reading/subjective_scores.h"
+#include "reading/zgf_column_model.h"
 #include "transfer/import_wizard_dialog.h"
 
 #include <QApplication>
@@ -42,57 +43,6 @@
 #include <QVBoxLayout>
 
 #include <functional>
-
-// A grid model over a dataset in which only the column zgf can be edited, and only while editing
-// is switched on. A typed score is checked and handed to a store function.
-class ZgfColumnModel final : public DatasetModel {
-public:
-    using Store = std::function<void(int row, const QVariant &zgf)>;
-
-    ZgfColumnModel(Dataset *dataset, Store store, QObject *parent)
-        : DatasetModel(dataset, parent), m_store(std::move(store)) {}
-
-    void setZgfEditable(bool editable) {
-        beginResetModel();
-        m_zgfEditable = editable;
-        endResetModel();
-    }
-    bool zgfEditable() const { return m_zgfEditable; }
-
-    Qt::ItemFlags flags(const QModelIndex &index) const override {
-        Qt::ItemFlags f = QAbstractTableModel::flags(index);
-        if (m_zgfEditable && isZgf(index))
-            f |= Qt::ItemIsEditable;
-        return f;
-    }
-
-    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override {
-        if (role != Qt::EditRole || !index.isValid() || !m_zgfEditable || !isZgf(index))
-            return false;
-        const std::optional<QVariant> score = parseTypedScore(value.toString());
-        if (!score) {
-            Q_EMIT postFailed(QStringLiteral("请输入有效的分数！"));
-            return false;
-        }
-        try {
-            m_store(index.row(), *score);
-        } catch (const AppError &e) {
-            Q_EMIT postFailed(e.message());
-            return false;
-        }
-        return true;
-    }
-
-private:
-    bool isZgf(const QModelIndex &index) const {
-        const int c = datasetColumn(index.column());
-        return c >= 0 &&
-               dataset()->fieldNames().at(c).compare(QStringLiteral("zgf"), Qt::CaseInsensitive) == 0;
-    }
-
-    Store m_store;
-    bool m_zgfEditable = false;
-};
 
 namespace {
 
