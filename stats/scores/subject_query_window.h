@@ -30,7 +30,8 @@ public:
     explicit TFormCJCLS(QWidget *parent = nullptr);
     ~TFormCJCLS() override;
 
-    const SubjectQuery &queryState() const { return m_query; }
+    // The query as last run, with the fields of the grid columns shown now, in their order.
+    SubjectQuery queryState() const;
     const PagedRowsModel &rows() const { return *m_model; }
     // The title the export of the shown rows carries.
     QString ExportTitle() const;
