@@ -61,14 +61,14 @@ public:
     // Operations, public so they can be driven directly.
     void FormShow();
     void FormClose();
-    void Button5Click();
-    void Button6Click();
-    void Button2Click();
-    void BitBtn1Click();
+    void Button5Click(); // Button5, "调入文件"
+    void Button6Click(); // Button6, "读卡"
+    void Button2Click(); // Button2, "标定各路"
+    void BitBtn1Click(); // BitBtn1, "Start"
     void Timer1Timer();
     void Timer2Timer();
-    void BitBtn2Click();
-    void SpeedButton1Click();
+    void BitBtn2Click();      // BitBtn2, "读卡采集"
+    void SpeedButton1Click(); // SpeedButton1, "<"
     void loadFormatFile(const QString &path);
 
 protected:

@@ -20,9 +20,9 @@ private:
     void FormShow();
     void ComboBoxNJChange();
     void ComboBoxKMChange();
-    void BitBtn1Click();
-    void BitBtn2Click();
-    void BitBtn4Click();
+    void BitBtn1Click(); // BitBtn1, "保存(S)"
+    void BitBtn2Click(); // BitBtn2, "删除(D)"
+    void BitBtn4Click(); // BitBtn4, "计算器(C).."
     void reopenFSX();
 
     QComboBox *ComboBoxNJ = nullptr;

@@ -97,8 +97,8 @@ protected:
     QPushButton *BitBtn4 = nullptr;
 
 private:
-    void BitBtn2Click();
-    void BitBtn3Click();
+    void BitBtn2Click(); // BitBtn2, "保存统计列表"
+    void BitBtn3Click(); // BitBtn3, "打印列表"
     QString chartName() const;
     void captionsFor(int page);
 };

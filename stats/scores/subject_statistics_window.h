@@ -28,14 +28,14 @@ public:
 private:
     QWidget *buildPartPage();
     QWidget *buildTitlePanel(QWidget *parent);
-    void Button1Click();
+    void Button1Click(); // Button1, "设置部分标题(B)"
     void setTitlesEditable(bool editable);
 
     void runReport() override;
     void runStandardScores() override;
     QString listFileName() const override;
     QString listTitle() const override;
-    void BitBtn5Click();
+    void BitBtn5Click(); // BitBtn5, "开始统计(S)"
     void PageControl1Change(int index);
     scorestats::ReportHeading heading() const;
     scorestats::RowSource rowSource() const;

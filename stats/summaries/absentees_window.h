@@ -24,8 +24,8 @@ private:
     void ComboBoxkmChange();
     bool PageControl1Changing();
     void PageControl1Change(int index);
-    void BitBtn2Click();
-    void BitBtn3Click();
+    void BitBtn2Click(); // BitBtn2, "导出(O)"
+    void BitBtn3Click(); // BitBtn3, "打印(P)"
 
     QTabWidget *PageControl1 = nullptr;
     QComboBox *ComboBoxnj = nullptr;
