@@ -6,8 +6,8 @@
 
 using namespace Qt::StringLiterals;
 
-SourceTable readExcelSource(const QString &path, const QString &sheet) {
-    spreadsheet::Table cells = spreadsheet::readSheet(path, sheet);
+SourceTable readExcelSource(const QString &path, const QString &sheet, std::stop_token stop) {
+    spreadsheet::Table cells = spreadsheet::readSheet(path, sheet, std::move(stop));
     SourceTable out;
     out.firstRowNumber = 2;
     if (cells.isEmpty())
@@ -32,4 +32,13 @@ QString importDoneMessage(const ImportCounts &counts) {
     return u"数据导入成功！\n新增 %1 行，更新 %2 行，跳过 %3 行（考号为空）。"_s.arg(counts.added)
         .arg(counts.updated)
         .arg(counts.skipped);
+}
+
+void refuseEmptyImport(const ImportCounts &counts) {
+    if (counts.stored() > 0)
+        return;
+    if (counts.skipped > 0)
+        throw AppError(u"没有导入任何数据：源表的%1行考号都为空，已全部跳过。请检查所选的考号字段。"_s.arg(
+            counts.skipped));
+    throw AppError(u"没有导入任何数据：源表中没有数据行。"_s);
 }
