@@ -24,11 +24,6 @@ Dataset::Dataset(const QString &name, const QString &connectionName, const QStri
     setSql(sql);
 }
 
-void Dataset::setConnectionName(const QString &connection) {
-    close();
-    m_connection = connection;
-}
-
 void Dataset::setSql(const QString &sql, const QVariantList &values) {
     close();
     m_sql = sql;

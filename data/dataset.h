@@ -27,7 +27,6 @@ public:
 
     QString name() const { return objectName(); }
     const QString &connectionName() const { return m_connection; }
-    void setConnectionName(const QString &connection);
 
     // Replaces the SQL text and bound values; closes the dataset.
     void setSql(const QString &sql, const QVariantList &values = {});

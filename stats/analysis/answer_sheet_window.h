@@ -46,11 +46,11 @@ private:
     void ComboBoxbjChange();
     void ComboBox1Change();
     void requery(const AnalysisFilter &filter);
-    void Button1Click();
+    void Button1Click(); // Button1, "查询(F)"
     void lookupbfkh(const QString &pattern);
-    void DBGridEh1DblClick();
-    void Button2Click();
-    void BitBtn2Click();
+    void DBGridEh1DblClick(); // a double click in the grid DBGridEh1
+    void Button2Click();      // Button2, "答题对照(A)"
+    void BitBtn2Click();      // BitBtn2, "打印(P)"
     void ScrollBar1Change(int position);
     bool eventFilter(QObject *watched, QEvent *event) override;
 

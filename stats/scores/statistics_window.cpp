@@ -115,14 +115,6 @@ QWidget *StatisticsWindow::buildButtons() {
     return bar;
 }
 
-QTableView *StatisticsWindow::readOnlyGrid(const char *name, QWidget *parent, QAbstractItemModel *model) {
-    auto *grid = named<QTableView>(QString::fromLatin1(name), parent);
-    grid->setModel(model);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    return grid;
-}
-
 QWidget *StatisticsWindow::buildStandardPage(const QString &exportName, const QString &printTitle,
                                              bool landscape, const QString &titleFont) {
     auto *page = named<QWidget>(u"TabSheet4"_s, this);

@@ -10,7 +10,6 @@
 
 class FixedDecimalsModel;
 class ProgressDialogRun;
-class QAbstractItemModel;
 class BarChartView;
 class QStackedBarSeries;
 class QComboBox;
@@ -28,6 +27,7 @@ class QTableView;
 // windows add their reports, their standard-score runs and any further pages.
 class StatisticsWindow : public QDialog {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(StatisticsWindow)
 public:
     ~StatisticsWindow() override;
 
@@ -76,8 +76,6 @@ protected:
     // title, the class label and date as its title line, and the page number at the foot.
     void exportGrid(QTableView &grid, const QString &name);
     void printGrid(QTableView &grid, const QString &pageTitle, bool landscape, const QString &titleFont = {});
-    // A read-only grid of whole rows over model.
-    static QTableView *readOnlyGrid(const char *name, QWidget *parent, QAbstractItemModel *model);
 
     QString m_exam;
     QString m_classLabel;
@@ -100,8 +98,8 @@ protected:
     QPushButton *BitBtn4 = nullptr;
 
 private:
-    void BitBtn2Click();
-    void BitBtn3Click();
+    void BitBtn2Click(); // BitBtn2, "保存统计列表"
+    void BitBtn3Click(); // BitBtn3, "打印列表"
     QString chartName() const;
     void captionsFor(int page);
 };

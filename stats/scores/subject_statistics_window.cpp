@@ -9,6 +9,7 @@
 #include "platform/ui/grid_editing.h"
 #include "platform/ui/widgets.h"
 #include "platform/ui/window_fit.h"
+#include "platform/ui/window_parts.h"
 #include "platform/ui/window_run.h"
 #include "stats/scores/part_scores.h"
 #include "stats/scores/standard_scores.h"
@@ -58,7 +59,9 @@ QWidget *TFormdataTJ::buildPartPage() {
     auto *page = named<QWidget>(QStringLiteral("TabSheet3"), this);
     auto *layout = new QVBoxLayout(page);
     m_partModel = new SqlGridModel(this);
-    DBGridEh1 = readOnlyGrid("DBGridEh1", page, m_partModel);
+    DBGridEh1 = windowparts::readOnlyGrid("DBGridEh1", page);
+    DBGridEh1->setModel(m_partModel);
+    DBGridEh1->setSelectionBehavior(QAbstractItemView::SelectRows);
     layout->addWidget(DBGridEh1);
     layout->addWidget(buildTitlePanel(page));
     auto *row = new QHBoxLayout;
