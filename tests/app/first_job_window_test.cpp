@@ -250,6 +250,26 @@ protected:
         EXPECT_TRUE(done) << item;
     }
 
+    // The same, the window opened from the keyboard as the README says: Alt and the menu's letter,
+    // then the item's letter in the menu.
+    void stepByKeys(Qt::Key menu, Qt::Key item, const std::function<void(QWidget *)> &work) {
+        main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+        bool done = false;
+        whenModal([&](QWidget *window) {
+            window->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+            work(window);
+            done = true;
+            window->close();
+        });
+        QTest::keyClick(main.get(), menu, Qt::AltModifier);
+        QWidget *shown = QApplication::activePopupWidget();
+        ASSERT_NE(shown, nullptr) << "no menu opened";
+        QTest::keyClick(shown, item);
+        EXPECT_TRUE(done);
+    }
+
     QStringList rows(const QSqlDatabase &db, const QString &text) {
         QSqlQuery q = sql::exec(db, text);
         return queryRows(q);
@@ -345,9 +365,10 @@ TEST_F(FirstJobWindows, TheReadmeStepsGiveItsTotals) {
                            u"0102002|陈静"_s}));
     QStringList before = prompt.texts();
 
-    // 7. "阅卷录入(&F)" → "标答录入(&D)  Alt+D".
+    // 7. "阅卷录入(&F)" → "标答录入(&D)  Alt+D" (keys Alt+F, D).
     ASSERT_EQ(main->command(u"N3"_s)->text(), u"标答录入(&D)  Alt+D"_s);
-    step("N3", [](QWidget *w) {
+    stepByKeys(Qt::Key_F, Qt::Key_D, [](QWidget *w) {
+        ASSERT_EQ(w->windowTitle(), u"标准答案录入"_s);
         page(w, u" 常规设置 "_s);
         choose(w, u" 选择年级 "_s, u"初一"_s);
         choose(w, u" 选择科目 "_s, u"数学"_s);
@@ -399,7 +420,7 @@ TEST_F(FirstJobWindows, TheReadmeStepsGiveItsTotals) {
     before = prompt.texts();
 
     // 9. "阅卷录入(&F)" → "录入成绩登录卡(&K)": on "  选项设置  " choose 初一 and 数学; on
-    // "  手工录入成绩卡  " press "编辑", type the "主观分" column, "保存".
+    // "  手工录入成绩卡  " press "编辑", type the "主观分" column (0102002 keeps its 0), "保存".
     ASSERT_EQ(main->command(u"N9"_s)->text(), u"录入成绩登录卡(&K)"_s);
     step("N9", [](QWidget *w) {
         page(w, u"  选项设置  "_s);
@@ -420,13 +441,17 @@ TEST_F(FirstJobWindows, TheReadmeStepsGiveItsTotals) {
             typed->edit(cell);
             typeInto(typed, u"主观分"_s, score);
         }
+        // The absent examinee's cell shows the 0 marking stored; it is left as it is.
+        EXPECT_EQ(typed->model()->index(rowOf(typed, u"考号"_s, u"0102002"_s), column(typed, u"主观分"_s)).data().toString(),
+                  u"0"_s);
         press(w, u"保存"_s);
     });
 
-    // 10. "阅卷录入(&F)" → "成绩合成(&H)  Alt+H": choose 初一 (数学 is listed, already ticked),
-    // "合成(&H)": "成绩合成完毕！".
+    // 10. "阅卷录入(&F)" → "成绩合成(&H)  Alt+H" (keys Alt+F, H): choose 初一 (数学 is listed,
+    // already ticked), "合成(&H)": "成绩合成完毕！".
     ASSERT_EQ(main->command(u"H4"_s)->text(), u"成绩合成(&H)  Alt+H"_s);
-    step("H4", [](QWidget *w) {
+    stepByKeys(Qt::Key_F, Qt::Key_H, [](QWidget *w) {
+        ASSERT_EQ(w->windowTitle(), u"成绩合成"_s);
         chooseOffered(w, u"初一"_s);
         auto *subjects = field<QListWidget>(w, u" 选择科目 "_s);
         ASSERT_NE(subjects, nullptr);
