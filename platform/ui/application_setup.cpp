@@ -111,7 +111,8 @@ protected:
 private:
     bool leaveGrid(QObject *watched, const QKeyEvent &key) {
         const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
-        if ((key.key() != Qt::Key_Tab && key.key() != Qt::Key_Backtab) || (modifiers & ~(Qt::ShiftModifier | Qt::ControlModifier)))
+        if ((key.key() != Qt::Key_Tab && key.key() != Qt::Key_Backtab) ||
+            (modifiers & ~(Qt::ShiftModifier | Qt::ControlModifier)))
             return false;
         QTableView *view = gridOf(watched);
         if (!view || !view->tabKeyNavigation())

@@ -1,7 +1,7 @@
 #include "platform/ui/grid_editing.h"
 
-#include <QAbstractItemDelegate>
 #include <QAbstractButton>
+#include <QAbstractItemDelegate>
 #include <QAbstractItemView>
 #include <QHeaderView>
 #include <QTableView>

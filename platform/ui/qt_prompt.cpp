@@ -26,7 +26,8 @@ public:
         constexpr int DateModified = 3;
         if (role == Qt::DisplayRole && index.column() == DateModified) {
             if (const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel()))
-                return dates::locale().toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+                return dates::locale().toString(files->lastModified(mapToSource(index)),
+                                                QLocale::ShortFormat);
         }
         return QIdentityProxyModel::data(index, role);
     }
@@ -34,8 +35,8 @@ public:
 
 // Runs a file dialog as QFileDialog's static functions do, with the program's dates. Returns the
 // files chosen (none when cancelled) and, in chosenFilter, the filter entry they were chosen with.
-QStringList runFileDialog(QWidget *parent, const QString &title, const QString &directory, const QString &filter,
-                          QFileDialog::AcceptMode accept, QFileDialog::FileMode mode,
+QStringList runFileDialog(QWidget *parent, const QString &title, const QString &directory,
+                          const QString &filter, QFileDialog::AcceptMode accept, QFileDialog::FileMode mode,
                           QFileDialog::Options options = {}, QString *chosenFilter = nullptr) {
     QFileDialog dialog(parent, title, directory, filter);
     dialog.setOptions(options);
@@ -125,7 +126,8 @@ QStringList QtPrompt::openFileNames(const FileRequest &r) {
 }
 
 QString QtPrompt::saveFileName(const FileRequest &r) {
-    return runFileDialog(parent(), r.title, r.directory, r.filter, QFileDialog::AcceptSave, QFileDialog::AnyFile)
+    return runFileDialog(parent(), r.title, r.directory, r.filter, QFileDialog::AcceptSave,
+                         QFileDialog::AnyFile)
         .value(0);
 }
 
@@ -140,8 +142,8 @@ Prompt::SaveChoice QtPrompt::saveFileChoice(const FileRequest &r) {
 }
 
 QString QtPrompt::existingDirectory(const QString &title, const QString &directory) {
-    return runFileDialog(parent(), title, directory, QString(), QFileDialog::AcceptOpen, QFileDialog::Directory,
-                         QFileDialog::ShowDirsOnly)
+    return runFileDialog(parent(), title, directory, QString(), QFileDialog::AcceptOpen,
+                         QFileDialog::Directory, QFileDialog::ShowDirsOnly)
         .value(0);
 }
 

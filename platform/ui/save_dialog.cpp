@@ -76,8 +76,9 @@ std::optional<Choice> askSave(const QString &title, const Kind &kind, const QStr
         file = QDir::cleanPath(withExtension(kind, file, entry));
         // Cancel at the replace question goes back to the file dialog, on the name chosen, as
         // desktop save dialogs do; only the file dialog's own cancel ends the save.
-        if (QFileInfo::exists(file) && prompt.question(replaceQuestion(file), Prompt::Ok | Prompt::Cancel,
-                                                       Prompt::defaultTitle(), Prompt::Cancel) != Prompt::Ok) {
+        if (QFileInfo::exists(file) &&
+            prompt.question(replaceQuestion(file), Prompt::Ok | Prompt::Cancel, Prompt::defaultTitle(),
+                            Prompt::Cancel) != Prompt::Ok) {
             proposed = file;
             continue;
         }

@@ -442,7 +442,10 @@ TEST_F(FirstJobWindows, TheReadmeStepsGiveItsTotals) {
             typeInto(typed, u"主观分"_s, score);
         }
         // The absent examinee's cell shows the 0 marking stored; it is left as it is.
-        EXPECT_EQ(typed->model()->index(rowOf(typed, u"考号"_s, u"0102002"_s), column(typed, u"主观分"_s)).data().toString(),
+        EXPECT_EQ(typed->model()
+                      ->index(rowOf(typed, u"考号"_s, u"0102002"_s), column(typed, u"主观分"_s))
+                      .data()
+                      .toString(),
                   u"0"_s);
         press(w, u"保存"_s);
     });

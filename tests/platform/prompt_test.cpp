@@ -128,7 +128,8 @@ TEST(QtPromptFileDialog, DatesAreChineseAndTheProposedNameIsOffered) {
     ASSERT_TRUE(dir.isValid());
     QFile file(dir.filePath(QStringLiteral("old.txt")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2025, 1, 2), QTime(3, 4)), QFileDevice::FileModificationTime));
+    ASSERT_TRUE(
+        file.setFileTime(QDateTime(QDate(2025, 1, 2), QTime(3, 4)), QFileDevice::FileModificationTime));
     file.close();
 
     QString shownDate;
@@ -148,7 +149,8 @@ TEST(QtPromptFileDialog, DatesAreChineseAndTheProposedNameIsOffered) {
             const bool listed = QTest::qWaitFor([&] {
                 const QAbstractItemModel *model = list->model();
                 for (int r = 0; r < model->rowCount(list->rootIndex()); ++r) {
-                    if (model->index(r, 0, list->rootIndex()).data().toString() == QStringLiteral("old.txt")) {
+                    if (model->index(r, 0, list->rootIndex()).data().toString() ==
+                        QStringLiteral("old.txt")) {
                         shownDate = model->index(r, 3, list->rootIndex()).data().toString();
                         return true;
                     }
