@@ -6,8 +6,8 @@
 
 using namespace Qt::StringLiterals;
 
-SourceTable readExcelSource(const QString &path, const QString &sheet) {
-    spreadsheet::Table cells = spreadsheet::readSheet(path, sheet);
+SourceTable readExcelSource(const QString &path, const QString &sheet, std::stop_token stop) {
+    spreadsheet::Table cells = spreadsheet::readSheet(path, sheet, std::move(stop));
     SourceTable out;
     out.firstRowNumber = 2;
     if (cells.isEmpty())

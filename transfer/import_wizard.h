@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <stop_token>
 
 // The import wizard's side that needs no window: reading a table prepared outside the system (a
 // sheet of an Excel workbook or a DBF table) as named columns of text, and what makes one instance
@@ -27,8 +28,10 @@ struct SourceTable {
 inline const QString ImportSheetName = QStringLiteral("Sheet1");
 
 // The sheet named sheet (without regard to case) of an .xls or .xlsx workbook; its first row gives
-// the column names. Raises AppError when the workbook or the sheet cannot be read.
-SourceTable readExcelSource(const QString &path, const QString &sheet = ImportSheetName);
+// the column names. Raises AppError when the workbook or the sheet cannot be read, RunStopped
+// (long_run.h) when a stop was asked for through stop before the read ended.
+SourceTable readExcelSource(const QString &path, const QString &sheet = ImportSheetName,
+                            std::stop_token stop = {});
 
 // The records of a DBF table in file order, deleted ones left out, under their field names.
 // Raises AppError when the table cannot be read.

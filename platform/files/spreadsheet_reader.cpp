@@ -3,6 +3,7 @@
 #include "platform/app_error.h"
 #include "platform/files/cell_stream.h"
 #include "platform/limited_run.h"
+#include "platform/long_run.h"
 #include "platform/paths.h"
 #include "platform/system_errors.h"
 
@@ -33,9 +34,8 @@ namespace {
 // which must not make the reader allocate without bound.
 constexpr int maxRows = 1048576;
 constexpr int maxColumns = 16384;
-// The largest part of an .xlsx package that is read (uncompressed), and the deepest nesting of its
-// elements: a package that unpacks to more, or nests deeper, is damaged or crafted.
-constexpr qint64 maxPartBytes = 128LL * 1024 * 1024;
+// The deepest nesting of the elements of an .xlsx part: a part that nests deeper is damaged or
+// crafted.
 constexpr int maxDepth = 64;
 // The limits of the child process that reads an .xls workbook.
 constexpr qint64 xlsMemoryBytes = 1024LL * 1024 * 1024;
@@ -143,46 +143,129 @@ ZipPtr openZip(const QString &path) {
     return ZipPtr(z);
 }
 
+// An .xlsx package being read: what has been unpacked from it so far counts against
+// maxPackageBytes, and a stop asked for ends the read at its next chunk.
+struct Package {
+    ZipPtr zip;
+    QString path;
+    std::stop_token stop;
+    qint64 unpacked = 0;
+};
+
+constexpr qint64 megabyte = 1024 * 1024;
+
+// Refuses, before anything of them is unpacked, parts whose sizes as the package's directory states
+// them exceed maxPartBytes each or, with what was unpacked already, maxPackageBytes together. Parts
+// the package lacks count nothing. The directory may understate: the bytes are counted again as
+// they are read.
+void reserve(Package &p, const QStringList &parts) {
+    qint64 total = p.unpacked;
+    for (const QString &part : parts) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat(p.zip.get(), part.toUtf8().constData(), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+            continue;
+        if (stat.size > zip_uint64_t(maxPartBytes))
+            fail(p.path, u"%1 解压后超过 %2 MB，不能读取"_s.arg(part).arg(maxPartBytes / megabyte));
+        total += qint64(stat.size);
+    }
+    if (total > maxPackageBytes)
+        fail(p.path, u"工作簿解压后超过 %1 MB，不能读取"_s.arg(maxPackageBytes / megabyte));
+}
+
+// Unpacks one part chunk by chunk. The part is always read to its end, where libzip compares what
+// was unpacked with the checksum and the length the package states, so a part damaged on the way
+// (a changed digit in a stored part reads as well-formed XML) is refused instead of read.
+class PartReader {
+public:
+    PartReader(Package &p, QString part, zip_file_t *file) : m_p(p), m_part(std::move(part)), m_file(file) {}
+    ~PartReader() { zip_fclose(m_file); }
+    Q_DISABLE_COPY_MOVE(PartReader)
+
+    // The next chunk; empty at the part's end, once the checksum has been found right.
+    QByteArrayView next() {
+        if (m_p.stop.stop_requested())
+            throw RunStopped();
+        const zip_int64_t n = zip_fread(m_file, m_chunk.data(), zip_uint64_t(m_chunk.size()));
+        if (n < 0) {
+            m_damaged = true;
+            if (zip_error_code_zip(zip_file_get_error(m_file)) == ZIP_ER_CRC)
+                fail(m_p.path, u"文件已损坏，其中 %1 的数据与校验和不符"_s.arg(m_part));
+            fail(m_p.path, u"%1 已损坏（压缩数据不能读出）"_s.arg(m_part));
+        }
+        m_bytes += n;
+        m_p.unpacked += n;
+        if (m_bytes > maxPartBytes)
+            fail(m_p.path, u"%1 解压后超过 %2 MB，不能读取"_s.arg(m_part).arg(maxPartBytes / megabyte));
+        if (m_p.unpacked > maxPackageBytes)
+            fail(m_p.path, u"工作簿解压后超过 %1 MB，不能读取"_s.arg(maxPackageBytes / megabyte));
+        return QByteArrayView(m_chunk.constData(), qsizetype(n));
+    }
+    // Reads what is left of the part, which checks its checksum.
+    void finish() {
+        while (!next().isEmpty()) {
+        }
+    }
+    // Whether the package's data of the part was found damaged (a checksum or unpacking error).
+    bool damaged() const { return m_damaged; }
+
+private:
+    Package &m_p;
+    QString m_part;
+    zip_file_t *m_file;
+    QByteArray m_chunk{1 << 16, Qt::Uninitialized};
+    qint64 m_bytes = 0;
+    bool m_damaged = false;
+};
+
 // Streams one part of the package through a QXmlStreamReader, calling onToken for every token, so a
 // large sheet is never held in memory as a whole. Returns false when the part does not exist.
-bool parsePart(zip_t *zip, const QString &path, const QString &part,
-               const std::function<void(QXmlStreamReader &)> &onToken) {
-    zip_file_t *f = zip_fopen(zip, part.toUtf8().constData(), 0);
+bool parsePart(Package &p, const QString &part, const std::function<void(QXmlStreamReader &)> &onToken) {
+    reserve(p, {part});
+    zip_file_t *f = zip_fopen(p.zip.get(), part.toUtf8().constData(), 0);
     if (!f)
         return false;
-    std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> guard(f, zip_fclose);
-    QXmlStreamReader xml;
-    QByteArray chunk(1 << 16, Qt::Uninitialized);
-    int depth = 0;
-    qint64 bytes = 0;
-    bool rootClosed = false;
-    while (true) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::EndDocument)
-            break;
-        if (token != QXmlStreamReader::Invalid) {
-            if (token == QXmlStreamReader::StartElement && ++depth > maxDepth)
-                fail(path, u"%1 已损坏（元素嵌套过深）"_s.arg(part));
-            else if (token == QXmlStreamReader::EndElement && --depth == 0)
-                rootClosed = true;
-            onToken(xml);
-            continue;
+    PartReader reader(p, part, f);
+    try {
+        QXmlStreamReader xml;
+        int depth = 0;
+        bool rootClosed = false;
+        while (true) {
+            const QXmlStreamReader::TokenType token = xml.readNext();
+            if (token == QXmlStreamReader::EndDocument)
+                break;
+            if (token != QXmlStreamReader::Invalid) {
+                if (token == QXmlStreamReader::StartElement && ++depth > maxDepth)
+                    fail(p.path, u"%1 已损坏（元素嵌套过深）"_s.arg(part));
+                else if (token == QXmlStreamReader::EndElement && --depth == 0)
+                    rootClosed = true;
+                onToken(xml);
+                continue;
+            }
+            if (xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+                fail(p.path, u"%1 已损坏（内容不是正确的XML格式）"_s.arg(part));
+            const QByteArrayView chunk = reader.next();
+            if (chunk.isEmpty()) {
+                // The whole part was read: a document that stops inside its root element is damaged.
+                if (!rootClosed)
+                    fail(p.path, u"%1 不完整"_s.arg(part));
+                break;
+            }
+            xml.addData(chunk.toByteArray());
         }
-        if (xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
-            fail(path, u"%1 已损坏（内容不是正确的XML格式）"_s.arg(part));
-        const zip_int64_t n = zip_fread(f, chunk.data(), zip_uint64_t(chunk.size()));
-        if (n < 0)
-            fail(path, u"%1 已损坏（压缩数据不能读出）"_s.arg(part));
-        if (n == 0) {
-            // The whole part was read: a document that stops inside its root element is damaged.
-            if (!rootClosed)
-                fail(path, u"%1 不完整"_s.arg(part));
-            break;
+        reader.finish();
+    } catch (const AppError &) {
+        // Damage in the package often shows first as broken XML or a wrong cell: the rest of the
+        // part is read so that its checksum, when it fails, names the true cause.
+        if (!reader.damaged()) {
+            try {
+                reader.finish();
+            } catch (const AppError &) {
+                if (reader.damaged())
+                    throw;
+            }
         }
-        bytes += n;
-        if (bytes > maxPartBytes)
-            fail(path, u"%1 解压后超过 %2 MB，不能读取"_s.arg(part).arg(maxPartBytes / (1024 * 1024)));
-        xml.addData(chunk.left(qsizetype(n)));
+        throw;
     }
     return true;
 }
@@ -249,36 +332,55 @@ struct SheetRef {
     QString part; // path inside the package
 };
 
-QList<SheetRef> xlsxSheets(zip_t *zip, const QString &path) {
+// What the workbook part says: its sheets, and whether its serial dates count from 1904.
+struct Workbook {
+    QList<SheetRef> sheets;
+    bool date1904 = false;
+};
+
+const QString workbookPart = u"xl/workbook.xml"_s;
+const QString relationshipsPart = u"xl/_rels/workbook.xml.rels"_s;
+const QString sharedStringsPart = u"xl/sharedStrings.xml"_s;
+const QString stylesPart = u"xl/styles.xml"_s;
+
+Workbook xlsxWorkbook(Package &p) {
+    const QString &path = p.path;
+    Workbook out;
     QList<std::pair<QString, QString>> sheets; // name, relationship id
-    const bool found = parsePart(zip, path, u"xl/workbook.xml"_s, [&](QXmlStreamReader &xml) {
-        if (xml.isStartElement() && xml.name() == "sheet"_L1)
+    const bool found = parsePart(p, workbookPart, [&](QXmlStreamReader &xml) {
+        if (!xml.isStartElement())
+            return;
+        if (xml.name() == "sheet"_L1) {
             sheets.append({attribute(xml, u"name"), attribute(xml, u"id")});
+        } else if (xml.name() == "workbookPr"_L1) {
+            const QString v = attribute(xml, u"date1904");
+            out.date1904 = v == "1"_L1 || v.compare("true"_L1, Qt::CaseInsensitive) == 0;
+        }
     });
     if (!found)
         fail(path, u"不是 Excel 工作簿（.xlsx）文件"_s);
     QHash<QString, QString> targets;
-    parsePart(zip, path, u"xl/_rels/workbook.xml.rels"_s, [&](QXmlStreamReader &xml) {
+    parsePart(p, relationshipsPart, [&](QXmlStreamReader &xml) {
         if (xml.isStartElement() && xml.name() == "Relationship"_L1)
             targets.insert(attribute(xml, u"Id"), attribute(xml, u"Target"));
     });
-    QList<SheetRef> out;
     for (const auto &[name, id] : sheets) {
         QString target = targets.value(id);
         if (target.isEmpty())
             fail(path, u"工作表“%1”的位置缺失"_s.arg(name));
         // Targets are relative to the workbook part's folder unless they start at the package root.
         target = target.startsWith(u'/') ? target.mid(1) : u"xl/"_s + target;
-        out.append({name, target});
+        out.sheets.append({name, target});
     }
     return out;
 }
 
-QStringList sharedStrings(zip_t *zip, const QString &path) {
+QStringList sharedStrings(Package &p) {
+    const QString &path = p.path;
     QStringList strings;
     StringItem item;
     bool inItem = false;
-    parsePart(zip, path, u"xl/sharedStrings.xml"_s, [&](QXmlStreamReader &xml) {
+    parsePart(p, sharedStringsPart, [&](QXmlStreamReader &xml) {
         if (xml.isStartElement() && xml.name() == "si"_L1) {
             inItem = true;
         } else if (xml.isEndElement() && xml.name() == "si"_L1) {
@@ -339,11 +441,11 @@ Style styleByFormat(int id, const QString &code) {
 }
 
 // What each cell style index shows its numbers as.
-QList<Style> cellStyles(zip_t *zip, const QString &path) {
+QList<Style> cellStyles(Package &p) {
     QHash<int, QString> codes;
     QList<int> formats;
     bool inCellXfs = false;
-    parsePart(zip, path, u"xl/styles.xml"_s, [&](QXmlStreamReader &xml) {
+    parsePart(p, stylesPart, [&](QXmlStreamReader &xml) {
         if (xml.isStartElement()) {
             if (xml.name() == "numFmt"_L1)
                 codes.insert(attribute(xml, u"numFmtId").toInt(), attribute(xml, u"formatCode"));
@@ -389,17 +491,6 @@ QString dateText(double serial, Shown shown, bool date1904) {
     return spreadsheet::numberText(serial);
 }
 
-bool usesDate1904(zip_t *zip, const QString &path) {
-    bool date1904 = false;
-    parsePart(zip, path, u"xl/workbook.xml"_s, [&](QXmlStreamReader &xml) {
-        if (xml.isStartElement() && xml.name() == "workbookPr"_L1) {
-            const QString v = attribute(xml, u"date1904");
-            date1904 = v == "1"_L1 || v.compare("true"_L1, Qt::CaseInsensitive) == 0;
-        }
-    });
-    return date1904;
-}
-
 // "BC12" -> column 54 (from 0); -1 when the reference holds no column letters.
 int columnOf(QStringView reference) {
     int column = 0;
@@ -415,9 +506,9 @@ int columnOf(QStringView reference) {
     return i == 0 ? -1 : column - 1;
 }
 
-Table xlsxTable(zip_t *zip, const QString &path, const QString &part, const QStringList &strings) {
-    const QList<Style> styles = cellStyles(zip, path);
-    const bool date1904 = usesDate1904(zip, path);
+Table xlsxTable(Package &p, const QString &part, bool date1904, const QStringList &strings) {
+    const QString &path = p.path;
+    const QList<Style> styles = cellStyles(p);
     Style style;
     TableBuilder table(path);
     int row = -1, column = -1;
@@ -447,7 +538,7 @@ Table xlsxTable(zip_t *zip, const QString &path, const QString &part, const QStr
         return style.shown == Shown::Number ? numberText(number, style.digits)
                                             : dateText(number, style.shown, date1904);
     };
-    const bool found = parsePart(zip, path, part, [&](QXmlStreamReader &xml) {
+    const bool found = parsePart(p, part, [&](QXmlStreamReader &xml) {
         if (xml.isStartElement()) {
             const auto name = xml.name();
             if (name == "row"_L1) {
@@ -524,8 +615,9 @@ QString xlsFailure(cellstream::Failure why, int detail, const QStringList &names
 
 // Reads the sheet names of an .xls workbook and, when table is given, the cells of the sheet named
 // sheet, through xlsread under limits: whatever the library does with a damaged or crafted file, it
-// ends here as an AppError naming the file.
-QStringList readXlsInChild(const QString &path, const QString &sheet, TableBuilder *table) {
+// ends here as an AppError naming the file. A stop asked for kills the child and raises RunStopped.
+QStringList readXlsInChild(const QString &path, const QString &sheet, TableBuilder *table,
+                           std::stop_token stop = {}) {
     if (!QFileInfo(path).isFile())
         fail(path, u"文件不存在"_s);
     const QString program = paths::helperProgram(u"xlsread"_s);
@@ -549,12 +641,15 @@ QStringList readXlsInChild(const QString &path, const QString &sheet, TableBuild
     bool broken = false;
     const QStringList arguments =
         table ? QStringList{u"cells"_s, path, sheet} : QStringList{u"names"_s, path};
-    const limited::Outcome outcome =
-        limited::run(program, arguments, {xlsMemoryBytes, xlsSeconds, xlsSeconds * 1000},
-                     [&](const char *data, qsizetype size) {
-                         broken = !decoder.feed(data, size);
-                         return !broken;
-                     });
+    const limited::Outcome outcome = limited::run(
+        program, arguments, {xlsMemoryBytes, xlsSeconds, xlsSeconds * 1000},
+        [&](const char *data, qsizetype size) {
+            broken = !decoder.feed(data, size);
+            return !broken;
+        },
+        stop);
+    if (stop.stop_requested())
+        throw RunStopped();
     if (decoder.finished() && !broken) {
         if (failure)
             fail(path, xlsFailure(failure->first, failure->second, names, sheet));
@@ -608,37 +703,43 @@ QStringList sheetNames(const QString &path) {
     return guardedRead(path, [&] {
         if (isXls(path))
             return readXlsInChild(path, {}, nullptr);
-        const ZipPtr zip = openZip(path);
+        Package p{openZip(path), path, {}};
+        reserve(p, {workbookPart, relationshipsPart});
         QStringList names;
-        for (const SheetRef &s : xlsxSheets(zip.get(), path))
+        for (const SheetRef &s : xlsxWorkbook(p).sheets)
             names.append(s.name);
         return names;
     });
 }
 
-Table readXlsx(const QString &path, const QString &sheet) {
+Table readXlsx(const QString &path, const QString &sheet, std::stop_token stop) {
     return guardedRead(path, [&] {
-        const ZipPtr zip = openZip(path);
-        const QList<SheetRef> sheets = xlsxSheets(zip.get(), path);
+        Package p{openZip(path), path, std::move(stop)};
+        // The parts read, by the sizes the package states, before any of them is unpacked; the
+        // sheet's own part is known once the workbook part is read.
+        reserve(p, {workbookPart, relationshipsPart, sharedStringsPart, stylesPart});
+        const Workbook workbook = xlsxWorkbook(p);
         QStringList names;
-        for (const SheetRef &s : sheets)
+        for (const SheetRef &s : workbook.sheets)
             names.append(s.name);
-        const SheetRef &chosen = sheets.at(sheetIndex(names, sheet, path));
-        return xlsxTable(zip.get(), path, chosen.part, sharedStrings(zip.get(), path));
+        const SheetRef &chosen = workbook.sheets.at(sheetIndex(names, sheet, path));
+        reserve(p, {sharedStringsPart, stylesPart, chosen.part});
+        const QStringList strings = sharedStrings(p);
+        return xlsxTable(p, chosen.part, workbook.date1904, strings);
     });
 }
 
-Table readXls(const QString &path, const QString &sheet) {
+Table readXls(const QString &path, const QString &sheet, std::stop_token stop) {
     return guardedRead(path, [&] {
         TableBuilder table(path);
-        const QStringList names = readXlsInChild(path, sheet, &table);
+        const QStringList names = readXlsInChild(path, sheet, &table, std::move(stop));
         sheetIndex(names, sheet, path);
         return table.take();
     });
 }
 
-Table readSheet(const QString &path, const QString &sheet) {
-    return isXls(path) ? readXls(path, sheet) : readXlsx(path, sheet);
+Table readSheet(const QString &path, const QString &sheet, std::stop_token stop) {
+    return isXls(path) ? readXls(path, sheet, std::move(stop)) : readXlsx(path, sheet, std::move(stop));
 }
 
 } // namespace spreadsheet

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <stop_token>
+
 // Reading the cells of one sheet of a workbook prepared outside the system, for the imports. Every
 // cell comes back as the text a user sees in it: texts as they are, numbers in their shortest form
 // (85.5, 2024010101), booleans of an .xlsx workbook as TRUE/FALSE (FreeXL gives those of an .xls
@@ -12,14 +14,26 @@
 // format of zeros alone ("0000000") keep their zeros (0201001). Empty cells are empty texts.
 //
 // Reading is bounded: a sheet whose used rectangle (from A1 to its last row and its rightmost
-// column holding text) exceeds maxCells is refused, whatever few cells it holds, and so are parts of
-// an .xlsx package that unpack to more than 128 MB. .xls workbooks are read by FreeXL in a child
-// process (the program xlsread) with 1 GB of memory and 30 seconds: a file that makes the library
-// crash, blow up or hang is refused like any other damaged file.
+// column holding text) exceeds maxCells is refused, whatever few cells it holds, and so is an .xlsx
+// package whose parts unpack to more than maxPartBytes each or maxPackageBytes together. .xls
+// workbooks are read by FreeXL in a child process (the program xlsread) with 1 GB of memory and 30
+// seconds: a file that makes the library crash, blow up or hang is refused like any other damaged
+// file. Every part of an .xlsx package that is used is read to its end, where its checksum is
+// compared: a part damaged since it was written is refused, never read with changed values.
+//
+// A read given a stop token ends soon after a stop is asked for (an .xlsx package at its next
+// 64 KB, an .xls workbook by killing its reading program) and raises RunStopped (long_run.h).
 namespace spreadsheet {
 
 // The most cells a sheet's used rectangle may span: 100,000 rows of 20 columns.
 inline constexpr int maxCells = 2'000'000;
+
+// The most an .xlsx package may unpack to: each part that is read (the workbook, its
+// relationships, the shared strings, the styles, the sheet), and all of them together. The sizes
+// the package's directory states are checked before unpacking and the bytes again as they come.
+// A sheet of maxCells cells with as many different texts fits within both.
+inline constexpr qint64 maxPartBytes = 128LL * 1024 * 1024;
+inline constexpr qint64 maxPackageBytes = 256LL * 1024 * 1024;
 
 // Rows of cell texts, all of the same length: as wide as the rightmost cell that holds text, as
 // long as the last row that holds text. A sheet without any text gives no rows.
@@ -33,11 +47,11 @@ QStringList sheetNames(const QString &path);
 // anything else as an Office Open XML workbook (".xlsx"). Raises AppError with a text saying why
 // when the file cannot be read, is no workbook of that kind, is too large or damaged, or has no such
 // sheet; the text is Chinese and names the file.
-Table readSheet(const QString &path, const QString &sheet = {});
+Table readSheet(const QString &path, const QString &sheet = {}, std::stop_token stop = {});
 
 // The two readers, for callers that know the kind.
-Table readXlsx(const QString &path, const QString &sheet = {});
-Table readXls(const QString &path, const QString &sheet = {});
+Table readXlsx(const QString &path, const QString &sheet = {}, std::stop_token stop = {});
+Table readXls(const QString &path, const QString &sheet = {}, std::stop_token stop = {});
 
 // A number of a sheet as a user sees it in a General cell: whole numbers below 2^53 in full, other
 // numbers to 15 significant digits without trailing zeros.

@@ -79,10 +79,14 @@ ProgressDialogRun::ProgressDialogRun(QWidget *parent, const QString &title, cons
     m_dialog->setAutoClose(false);
     m_dialog->setAutoReset(false);
     m_dialog->setMinimumDuration(0);
-    auto *cancel = new QPushButton(u"取消"_s, m_dialog);
+    // The dialog's own Cancel button, renamed: setting a button of our own would give the dialog a
+    // second Esc shortcut (Qt makes one per button set), and two make Esc ambiguous, so it would
+    // cancel nothing.
+    m_dialog->setCancelButtonText(u"取消"_s);
+    auto *cancel = m_dialog->findChild<QPushButton *>();
     cancel->setObjectName(u"CancelButton"_s);
     cancel->setAutoDefault(false);
-    m_dialog->setCancelButton(cancel);
+    cancel->setDefault(false);
     m_dialog->setRange(0, 0);
     m_dialog->show();
 }

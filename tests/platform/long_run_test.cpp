@@ -1,5 +1,7 @@
 // Long runs on the GUI thread: stopping from the window (Esc, the close button, the title bar's
-// close), holding the window's buttons, and the progress bar and progress dialog views.
+// close), holding the window's buttons, and the progress bar and progress dialog views; work on a
+// worker thread that such a run watches.
+#include "platform/app_error.h"
 #include "platform/ui/window_run.h"
 #include "tests/support/recording_run.h"
 #include "tests/support/scripted_prompt.h"
@@ -17,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -153,6 +158,58 @@ TEST(LongRun, AdvanceReportsTheValueAndTellsWhetherToGoOn) {
     EXPECT_TRUE(silent.advance(5));
 }
 
+// A run that answers "stop" from its stopAt-th question on, counting the questions.
+class StopAtRun final : public LongRun {
+public:
+    explicit StopAtRun(int stopAt) : m_stopAt(stopAt) {}
+    bool cancelRequested() override { return ++checks >= m_stopAt; }
+    int checks = 0;
+
+private:
+    int m_stopAt;
+};
+
+// The work runs on a thread of its own; the run is asked about every 20 ms while it works, its
+// "stop" reaches the work's stop token, and from then on it is asked no more; what the work raised
+// (RunStopped here) comes back to the caller.
+TEST(RunOnWorker, TheRunsStopReachesTheWorkOnItsOwnThread) {
+    StopAtRun run(3);
+    std::thread::id worker;
+    int stopSeenAfter = -1;
+    EXPECT_THROW(runOnWorker(run,
+                             [&](std::stop_token stop) {
+                                 worker = std::this_thread::get_id();
+                                 while (!stop.stop_requested())
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                 stopSeenAfter = run.checks;
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                                 throw RunStopped();
+                             }),
+                 RunStopped);
+    EXPECT_NE(worker, std::this_thread::get_id());
+    EXPECT_EQ(stopSeenAfter, 3);
+    EXPECT_EQ(run.checks, 3) << "no question after the stop";
+}
+
+// Work that ends by itself is waited for while the run is asked, never stopped, and its error
+// comes back to the caller.
+TEST(RunOnWorker, WorkThatEndsByItselfIsWaitedForAndItsErrorPassedOn) {
+    StopAtRun run(1000);
+    std::atomic<bool> stopped = false;
+    try {
+        runOnWorker(run, [&](std::stop_token stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            stopped = stop.stop_requested();
+            throw AppError(u"读不出"_s);
+        });
+        ADD_FAILURE() << "no error";
+    } catch (const AppError &e) {
+        EXPECT_EQ(e.message(), u"读不出"_s);
+    }
+    EXPECT_FALSE(stopped);
+    EXPECT_GE(run.checks, 3) << "the run is asked while the work goes on";
+}
+
 TEST(ProgressBarRun, ShowsRangeValueAndText) {
     QWidget window;
     auto *bar = new QProgressBar(&window);
@@ -190,6 +247,18 @@ TEST(ProgressDialogRun, CancelEndsTheWorkAtItsNextStepAndEnterDoesNot) {
     QTest::keyClick(dialog, Qt::Key_Return);
     EXPECT_FALSE(run.cancelRequested()) << "Enter must not cancel";
     QMetaObject::invokeMethod(cancel, &QPushButton::click, Qt::QueuedConnection);
+    EXPECT_TRUE(run.cancelRequested());
+}
+
+// Esc in the dialog cancels as its button does.
+TEST(ProgressDialogRun, EscCancelsTheWork) {
+    QWidget parent;
+    parent.show();
+    ProgressDialogRun run(&parent, u"导出"_s, u"正在导出…"_s);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(run.dialog()));
+    EXPECT_EQ(run.dialog()->findChild<QPushButton *>(u"CancelButton"_s)->text(), u"取消"_s);
+    EXPECT_FALSE(run.cancelRequested());
+    QTest::keyClick(run.dialog(), Qt::Key_Escape);
     EXPECT_TRUE(run.cancelRequested());
 }
 

@@ -1,5 +1,6 @@
 #include "platform/app_error.h"
 #include "platform/files/spreadsheet_reader.h"
+#include "platform/long_run.h"
 #include "tests/support/environment_scope.h"
 
 #include <QDir>
@@ -14,7 +15,10 @@
 #include <xlsxwriter.h>
 #include <zip.h>
 
+#include <chrono>
 #include <functional>
+#include <stop_token>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -483,6 +487,198 @@ TEST(XlsReader, AReadingProgramThatFailsIsReportedInChinese) {
         EXPECT_LT(peakMegabytes() - before, refusalMegabytes) << c.label;
         expectChineseNaming(message, u"registrations.xls"_s);
         EXPECT_TRUE(message.contains(QString::fromUtf8(c.says))) << c.label << ": " << message.toStdString();
+    }
+}
+
+// ---- damaged and oversized .xlsx packages, and stopping a read ----
+
+// scores.xlsx as LibreOffice saves it (see make_xlsx.sh): four examinees.
+const Table scores{
+    {u"考号"_s, u"姓名"_s, u"成绩"_s, u"出生日期"_s},
+    {u"0201001"_s, u"张三"_s, u"85.5"_s, u"2008-05-01"_s},
+    {u"0201002"_s, u"李四"_s, u"82"_s, u"2008-11-23"_s},
+    {u"0201003"_s, u"王五"_s, u"90"_s, u"2009-02-14"_s},
+    {u"0201004"_s, u"赵六"_s, u"75"_s, u"2008-07-30"_s},
+};
+
+// The same workbook with every part stored as it is, without compression, as some programs and
+// zip tools write packages: a changed byte in a part changes a value, not the compressed stream.
+QByteArray storedScores(const QString &folder) {
+    const QString path = folder + u"/stored-source.xlsx"_s;
+    QFile::remove(path);
+    EXPECT_TRUE(QFile::copy(fixture(u"scores.xlsx"_s), path));
+    int error = 0;
+    zip_t *z = zip_open(QFile::encodeName(path).constData(), 0, &error);
+    EXPECT_NE(z, nullptr);
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i)
+        EXPECT_EQ(zip_set_file_compression(z, zip_uint64_t(i), ZIP_CM_STORE, 0), 0);
+    EXPECT_EQ(zip_close(z), 0);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+}
+
+// Where the data of the entry named name lies in the package's bytes: its central directory record
+// gives its stored (compressed) size and its local header, which the data follows. (LibreOffice
+// leaves the sizes in the local header empty.)
+std::pair<qsizetype, qsizetype> entryData(const QByteArray &bytes, const QByteArray &name) {
+    auto u16 = [&](qsizetype at) { return qsizetype(quint8(bytes[at]) | quint8(bytes[at + 1]) << 8); };
+    auto u32 = [&](qsizetype at) { return qsizetype(u16(at) | u16(at + 2) << 16); };
+    for (qsizetype at = bytes.indexOf("PK\1\2"); at >= 0; at = bytes.indexOf("PK\1\2", at + 4)) {
+        if (bytes.mid(at + 46, u16(at + 28)) != name)
+            continue;
+        const qsizetype local = u32(at + 42);
+        return {local + 30 + u16(local + 26) + u16(local + 28), u32(at + 20)};
+    }
+    ADD_FAILURE() << "no entry " << name.toStdString();
+    return {0, 0};
+}
+
+// The issue's case: one digit of a stored sheet changed (85.5 becomes 35.5). The XML is as well
+// formed as before, but the part fails its checksum: the workbook is refused as damaged.
+TEST(XlsxReader, AStoredSheetWithAChangedDigitIsRefusedAsDamaged) {
+    QTemporaryDir dir;
+    QByteArray stored = storedScores(dir.path());
+    const QString intact = writeFile(dir.filePath(u"intact.xlsx"_s), stored);
+    EXPECT_EQ(spreadsheet::readSheet(intact), scores);
+    const qsizetype at = stored.indexOf("<v>85.5</v>");
+    ASSERT_GT(at, 0);
+    stored[at + 3] = '3';
+    const QString damaged = writeFile(dir.filePath(u"成绩.xlsx"_s), stored);
+    const QString message = refusal([&] { spreadsheet::readSheet(damaged); });
+    expectChineseNaming(message, u"成绩.xlsx"_s);
+    EXPECT_TRUE(message.contains(u"已损坏"_s)) << message.toStdString();
+    EXPECT_TRUE(message.contains(u"xl/worksheets/sheet1.xml 的数据与校验和不符"_s)) << message.toStdString();
+}
+
+// Single bytes of the sheet and its shared strings changed in turn: in the workbook as LibreOffice
+// compresses it every byte of their data, in its stored copy every byte of element content (the
+// values, where a change keeps the XML well formed). Each variant is refused or reads exactly the
+// cells of the intact workbook, never other values.
+TEST(XlsxReader, NoDamagedVariantOfAWorkbookReadsOtherValues) {
+    QTemporaryDir dir;
+    const QList<std::pair<const char *, QByteArray>> workbooks{{"compressed", fixtureBytes(u"scores.xlsx"_s)},
+                                                               {"stored", storedScores(dir.path())}};
+    const QString path = dir.filePath(u"variant.xlsx"_s);
+    for (const auto &[label, bytes] : workbooks) {
+        const bool stored = QByteArray(label) == "stored";
+        // Each byte is changed in place and put back: a file truncated and written again would be
+        // flushed to the disk at every close.
+        QFile file(writeFile(path, bytes));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
+        auto put = [&](qsizetype at, char byte) {
+            ASSERT_TRUE(file.seek(at));
+            ASSERT_EQ(file.write(&byte, 1), 1);
+        };
+        int variants = 0, refused = 0;
+        QStringList changed;
+        for (const QByteArray part : {"xl/worksheets/sheet1.xml", "xl/sharedStrings.xml"}) {
+            const auto [start, size] = entryData(bytes, part);
+            ASSERT_GT(size, 0) << label << " " << part.toStdString();
+            bool inContent = false;
+            for (qsizetype i = start; i < start + size; ++i) {
+                if (stored) {
+                    inContent = bytes[i] == '>' || (inContent && bytes[i] != '<');
+                    if (bytes[i] == '>' || !inContent)
+                        continue;
+                }
+                put(i, char(bytes[i] ^ 0x01)); // a digit becomes another digit
+                ++variants;
+                try {
+                    if (spreadsheet::readSheet(path) != scores && changed.size() < 5)
+                        changed << QString::fromLatin1(part) + u" byte "_s + QString::number(i - start);
+                } catch (const AppError &) {
+                    ++refused;
+                }
+                put(i, bytes[i]);
+            }
+        }
+        EXPECT_TRUE(changed.isEmpty())
+            << label << ": variants read with other values: " << changed.join(u"; "_s).toStdString();
+        EXPECT_GT(variants, 100) << label;
+        EXPECT_GT(refused, variants * 9 / 10) << label;
+    }
+}
+
+// Writes a package of the given parts, compressed.
+QString writePackage(const QString &path, const QList<std::pair<const char *, QByteArray>> &parts) {
+    int error = 0;
+    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    EXPECT_NE(z, nullptr);
+    for (const auto &[name, content] : parts)
+        EXPECT_GE(zip_file_add(z, name,
+                               zip_source_buffer(z, content.constData(), zip_uint64_t(content.size()), 0),
+                               ZIP_FL_ENC_UTF_8),
+                  0);
+    EXPECT_EQ(zip_close(z), 0);
+    return path;
+}
+
+const QByteArray smallWorkbook =
+    R"(<workbook><sheets><sheet name="Sheet1" r:id="r1" xmlns:r="urn:r"/></sheets></workbook>)";
+const QByteArray smallRelationships =
+    R"(<Relationships><Relationship Id="r1" Target="worksheets/sheet1.xml"/></Relationships>)";
+
+// A part of `bytes` blanks inside its root element: well formed, and a few hundred kilobytes
+// compressed.
+QByteArray paddedPart(const QByteArray &open, qsizetype bytes, const QByteArray &close) {
+    return open + QByteArray(bytes, ' ') + close;
+}
+
+// A crafted package of less than a megabyte whose parts unpack to 100 MB each: each is within the
+// limit of a part, together they exceed the package's, and the read is refused before anything is
+// unpacked.
+TEST(XlsxReader, APackageThatUnpacksBeyondItsBudgetIsRefusedAtOnce) {
+    QTemporaryDir dir;
+    const qsizetype part = 100LL * 1024 * 1024;
+    ASSERT_LT(part, spreadsheet::maxPartBytes);
+    ASSERT_GT(3 * part, spreadsheet::maxPackageBytes);
+    const QString path = writePackage(
+        dir.filePath(u"crafted.xlsx"_s),
+        {{"xl/workbook.xml", smallWorkbook},
+         {"xl/_rels/workbook.xml.rels", smallRelationships},
+         {"xl/sharedStrings.xml", paddedPart("<sst><si><t>x</t></si>", part, "</sst>")},
+         {"xl/styles.xml", paddedPart("<styleSheet>", part, "</styleSheet>")},
+         {"xl/worksheets/sheet1.xml",
+          paddedPart(R"(<worksheet><sheetData><row r="1"><c r="A1" t="s"><v>0</v></c></row></sheetData>)",
+                     part, "</worksheet>")}});
+    ASSERT_LT(QFileInfo(path).size(), 1024 * 1024);
+    QElapsedTimer clock;
+    clock.start();
+    const QString message = refusal([&] { spreadsheet::readSheet(path); });
+    EXPECT_LT(clock.elapsed(), 1000);
+    expectChineseNaming(message, u"crafted.xlsx"_s);
+    EXPECT_TRUE(message.contains(u"解压后超过 256 MB"_s)) << message.toStdString();
+}
+
+// A stop asked for from another thread ends a long read soon, with RunStopped and no table: an
+// .xlsx package at its next chunk, an .xls workbook by killing its reading program (here a
+// stand-in that would take ten seconds).
+TEST(SpreadsheetReader, AStopEndsALongReadSoon) {
+    QTemporaryDir dir;
+    const QString xlsx = writePackage(
+        dir.filePath(u"long.xlsx"_s),
+        {{"xl/workbook.xml", smallWorkbook},
+         {"xl/_rels/workbook.xml.rels", smallRelationships},
+         {"xl/worksheets/sheet1.xml",
+          paddedPart(R"(<worksheet><sheetData><row r="1"><c r="A1"><v>1</v></c></row></sheetData>)",
+                     spreadsheet::maxPartBytes - 1024, "</worksheet>")}});
+    QFile program(dir.filePath(u"xlsread"_s));
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.write("#!/bin/sh\nexec sleep 10\n");
+    program.close();
+    program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const EnvironmentScope bin("TESSARINE_BINDIR", QFile::encodeName(dir.path()));
+    for (const QString &path : {xlsx, fixture(u"registrations.xls"_s)}) {
+        std::stop_source stop;
+        std::jthread stopper([&stop] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            stop.request_stop();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_THROW(spreadsheet::readSheet(path, {}, stop.get_token()), RunStopped) << path.toStdString();
+        EXPECT_LT(clock.elapsed(), 1500) << path.toStdString();
     }
 }
 
