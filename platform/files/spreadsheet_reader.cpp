@@ -395,50 +395,9 @@ QStringList sharedStrings(Package &p) {
     return strings;
 }
 
-// How a number cell is shown: as a number, or as a date, a date and time or a time of day.
-enum class Shown { Number, Date, DateTime, Time };
-
-// A cell style's way of showing numbers; digits > 1 for a format of that many zeros.
-struct Style {
-    Shown shown = Shown::Number;
-    int digits = 0;
-};
-
-// The kind of a number format: Excel's built-in date and time formats by their number (the East
-// Asian ones among them), a format of the workbook's own by its date and time letters outside
-// quoted text, escapes and bracketed sections, or by being zeros alone ("0000000").
-Style styleByFormat(int id, const QString &code) {
-    if ((id >= 14 && id <= 17) || (id >= 27 && id <= 31) || (id >= 34 && id <= 36) || (id >= 50 && id <= 58))
-        return {Shown::Date};
-    if (id == 22)
-        return {Shown::DateTime};
-    if ((id >= 18 && id <= 21) || id == 32 || id == 33 || (id >= 45 && id <= 47))
-        return {Shown::Time};
-    if (id < 164 || code.isEmpty())
-        return {Shown::Number};
-    if (const int digits = cellstream::zeroPaddedDigits(code); digits > 1)
-        return {Shown::Number, digits};
-    QString letters;
-    for (qsizetype i = 0; i < code.size(); ++i) {
-        const QChar c = code.at(i);
-        if (c == u'"') {
-            while (++i < code.size() && code.at(i) != u'"') {
-            }
-        } else if (c == u'[') {
-            while (++i < code.size() && code.at(i) != u']') {
-            }
-        } else if (c == u'\\' || c == u'_' || c == u'*') {
-            ++i;
-        } else if (c == u';') {
-            break; // the first section decides
-        } else {
-            letters += c.toLower();
-        }
-    }
-    const bool date = letters.contains(u'd') || letters.contains(u'y');
-    const bool time = letters.contains(u'h') || letters.contains(u's');
-    return {date ? (time ? Shown::DateTime : Shown::Date) : (time ? Shown::Time : Shown::Number)};
-}
+using cellstream::Shown;
+using Style = cellstream::NumberStyle;
+using cellstream::styleByFormat;
 
 // What each cell style index shows its numbers as.
 QList<Style> cellStyles(Package &p) {
@@ -463,32 +422,9 @@ QList<Style> cellStyles(Package &p) {
     return styles;
 }
 
-// A serial date as FreeXL shows those of an .xls workbook: "2024-03-01", "2024-03-01 08:30:00",
-// "08:30:00". Day 1 is 1900-01-01 and Excel counts a 29 February 1900 that never was; in the 1904
-// system day 0 is 1904-01-01.
-QString dateText(double serial, Shown shown, bool date1904) {
-    if (!std::isfinite(serial) || serial < 0 || serial > 2958466)
-        return spreadsheet::numberText(serial);
-    auto days = static_cast<qint64>(std::floor(serial));
-    qint64 seconds = std::llround((serial - double(days)) * 86400.0);
-    if (seconds >= 86400) {
-        ++days;
-        seconds -= 86400;
-    }
-    QDate base = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, days >= 61 ? 30 : 31);
-    const QDate day = base.addDays(days);
-    const QTime time = QTime(0, 0).addSecs(int(seconds));
-    switch (shown) {
-    case Shown::Date:
-        return day.toString(u"yyyy-MM-dd"_s);
-    case Shown::DateTime:
-        return day.toString(u"yyyy-MM-dd"_s) + u' ' + time.toString(u"HH:mm:ss"_s);
-    case Shown::Time:
-        return time.toString(u"HH:mm:ss"_s);
-    case Shown::Number:
-        break;
-    }
-    return spreadsheet::numberText(serial);
+// A number in a date or time format as the sheet shows it, any other as a number.
+QString datedText(double serial, Shown shown, bool date1904) {
+    return cellstream::dateText(serial, shown, date1904).value_or(spreadsheet::numberText(serial));
 }
 
 // "BC12" -> column 54 (from 0); -1 when the reference holds no column letters.
@@ -536,7 +472,7 @@ Table xlsxTable(Package &p, const QString &part, bool date1904, const QStringLis
         if (!ok)
             return value;
         return style.shown == Shown::Number ? numberText(number, style.digits)
-                                            : dateText(number, style.shown, date1904);
+                                            : datedText(number, style.shown, date1904);
     };
     const bool found = parsePart(p, part, [&](QXmlStreamReader &xml) {
         if (xml.isStartElement()) {
@@ -609,6 +545,16 @@ QString xlsFailure(cellstream::Failure why, int detail, const QStringList &names
         break;
     case Failure::Usage:
         return u"读取程序的调用有误"_s;
+    case Failure::ResultUnreadable: {
+        // The sheet asked for, as the workbook names it; the cell as row << 16 | column.
+        const int index = cellstream::findSheet(names, sheet);
+        const auto cell = std::uint32_t(detail);
+        return u"工作表“%1”的单元格 %2%3 的值不能读取"_s
+            .arg(index >= 0 ? names.at(index) : sheet, columnName(int(cell & 0xFFFF)))
+            .arg((cell >> 16) + 1);
+    }
+    case Failure::Unreadable:
+        return u"其中的内容不能全部读出。请在 Excel 或 LibreOffice 中打开它，另存为 Excel 工作簿（.xlsx）后再导入"_s;
     }
     return u"读取所需的内存超过 %1 MB 的上限，文件已损坏"_s.arg(xlsMemoryBytes / (1024 * 1024));
 }
@@ -617,7 +563,7 @@ QString xlsFailure(cellstream::Failure why, int detail, const QStringList &names
 // sheet, through xlsread under limits: whatever the library does with a damaged or crafted file, it
 // ends here as an AppError naming the file. A stop asked for kills the child and raises RunStopped.
 QStringList readXlsInChild(const QString &path, const QString &sheet, TableBuilder *table,
-                           std::stop_token stop = {}) {
+                           FormulaCells *formulas, std::stop_token stop = {}) {
     if (!QFileInfo(path).isFile())
         fail(path, u"文件不存在"_s);
     const QString program = paths::helperProgram(u"xlsread"_s);
@@ -636,6 +582,11 @@ QStringList readXlsInChild(const QString &path, const QString &sheet, TableBuild
     decoder.onNumber = [&](std::uint32_t row, std::uint32_t column, double value, std::uint32_t digits) {
         if (table)
             table->set(row, column, numberText(value, int(std::min<std::uint32_t>(digits, 64))));
+    };
+    decoder.onFormula = [&](std::uint32_t row, std::uint32_t column, cellstream::Formula result) {
+        if (formulas && row < maxRows && column < maxColumns)
+            (result == cellstream::Formula::Error ? formulas->errors : formulas->numbers)
+                .insert({int(row), int(column)});
     };
     decoder.onFailure = [&](cellstream::Failure why, std::int32_t detail) { failure = {why, detail}; };
     bool broken = false;
@@ -702,7 +653,7 @@ QString numberText(double value) {
 QStringList sheetNames(const QString &path) {
     return guardedRead(path, [&] {
         if (isXls(path))
-            return readXlsInChild(path, {}, nullptr);
+            return readXlsInChild(path, {}, nullptr, nullptr);
         Package p{openZip(path), path, {}};
         reserve(p, {workbookPart, relationshipsPart});
         QStringList names;
@@ -729,17 +680,24 @@ Table readXlsx(const QString &path, const QString &sheet, std::stop_token stop) 
     });
 }
 
-Table readXls(const QString &path, const QString &sheet, std::stop_token stop) {
+Table readXls(const QString &path, const QString &sheet, std::stop_token stop, FormulaCells *formulas) {
     return guardedRead(path, [&] {
         TableBuilder table(path);
-        const QStringList names = readXlsInChild(path, sheet, &table, std::move(stop));
+        FormulaCells found;
+        const QStringList names = readXlsInChild(path, sheet, &table, &found, std::move(stop));
         sheetIndex(names, sheet, path);
+        if (formulas)
+            *formulas = std::move(found);
         return table.take();
     });
 }
 
-Table readSheet(const QString &path, const QString &sheet, std::stop_token stop) {
-    return isXls(path) ? readXls(path, sheet, std::move(stop)) : readXlsx(path, sheet, std::move(stop));
+Table readSheet(const QString &path, const QString &sheet, std::stop_token stop, FormulaCells *formulas) {
+    if (isXls(path))
+        return readXls(path, sheet, std::move(stop), formulas);
+    if (formulas)
+        *formulas = {};
+    return readXlsx(path, sheet, std::move(stop));
 }
 
 } // namespace spreadsheet

@@ -63,7 +63,7 @@ void TFormdataTJM::runStandardScores() {
     multisubject::StandardScoresRun run;
     {
         ProgressDialogRun progress(this, u"标准分统计"_s, u"正在统计标准分..."_s);
-        run = multisubject::multiStandardScores(m_db, m_state, askZeroClass(), progress);
+        run = multisubject::multiStandardScores(m_db, m_state, askZeroClass(progress), progress);
     }
     if (run.stopped || !showsRows(run.total))
         return;

@@ -16,6 +16,7 @@
 #include "platform/ui/widgets.h"
 #include "platform/ui/window_fit.h"
 #include "platform/ui/window_parts.h"
+#include "platform/ui/window_run.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -198,9 +199,11 @@ void StatisticsWindow::BitBtn3Click() {
     charts::printChart(*DBChart1, chartName(), this);
 }
 
-zscores::ZeroClassQuestion StatisticsWindow::askZeroClass() {
-    return [](const QString &code) {
-        return Prompt::instance().question(code + zscores::ClassZeroSigmaQuestion) == Prompt::Ok;
+zscores::ZeroClassQuestion StatisticsWindow::askZeroClass(ProgressDialogRun &progress) {
+    return [&progress](const QString &code) {
+        return progress.askClosed([&code] {
+            return Prompt::instance().question(code + zscores::ClassZeroSigmaQuestion) == Prompt::Ok;
+        });
     };
 }
 

@@ -9,6 +9,7 @@
 #include <QVariantList>
 
 class FixedDecimalsModel;
+class ProgressDialogRun;
 class QAbstractItemModel;
 class BarChartView;
 class QStackedBarSeries;
@@ -61,8 +62,8 @@ protected:
     // After a report: the list or chart can be saved and printed.
     void enableOutput();
 
-    // Asks whether to go on past a class without spread.
-    static zscores::ZeroClassQuestion askZeroClass();
+    // Asks whether to go on past a class without spread, with the run's progress dialog closed.
+    static zscores::ZeroClassQuestion askZeroClass(ProgressDialogRun &progress);
     // Whether a standard-score run ended so that its rows are shown; says why when it did not.
     static bool showsRows(zscores::Outcome outcome);
     // Shows the rows of the query (bound values in order) in the standard-score grid, every row

@@ -249,7 +249,7 @@ void TFormdataTJ::runStandardScores() {
     std::optional<zscores::Outcome> outcome;
     {
         ProgressDialogRun progress(this, QStringLiteral("标准分统计"), QStringLiteral("正在统计标准分..."));
-        outcome = zscores::subjectStandardScores(m_db, m_query.kmid, askZeroClass(), progress);
+        outcome = zscores::subjectStandardScores(m_db, m_query.kmid, askZeroClass(progress), progress);
     }
     // Stopped: the table and its grid stay as they were.
     if (!outcome || !showsRows(*outcome))

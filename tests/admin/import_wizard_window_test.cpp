@@ -5,6 +5,7 @@
 
 #include "admin/name_transfer.h"
 #include "platform/files/dbf_file.h"
+#include "platform/ui/window_run.h"
 #include "tests/support/environment_scope.h"
 #include "tests/support/named_child.h"
 #include "tests/support/scripted_prompt.h"
@@ -271,9 +272,10 @@ void writeSlowReader(const QString &folder, const char *seconds, bool thenRead) 
 
 // Watches the wizard while "下一步" reads: counts the ticks of a 10 ms timer (the window's event
 // loop runs) while the progress dialog shows, and presses Esc in it (its Cancel) after
-// cancelAfterTicks of them.
+// cancelAfterTicks of them. The dialog shows from the read's start, as for a read that has run past
+// the dialog's wait.
 struct ReadWatch {
-    ReadWatch(QWidget &window, int cancelAfterTicks) {
+    ReadWatch(QWidget &window, int cancelAfterTicks) : wait(ProgressDialogRun::setShowAfter(0)) {
         timer.setInterval(10);
         QObject::connect(&timer, &QTimer::timeout, [this, &window, cancelAfterTicks] {
             auto *dialog = window.findChild<QProgressDialog *>(u"ProgressDialog"_s);
@@ -285,6 +287,10 @@ struct ReadWatch {
         });
         timer.start();
     }
+    ~ReadWatch() { ProgressDialogRun::setShowAfter(wait); }
+    ReadWatch(const ReadWatch &) = delete;
+    ReadWatch &operator=(const ReadWatch &) = delete;
+    int wait;
     QTimer timer;
     int ticks = 0;
     QStringList labels;

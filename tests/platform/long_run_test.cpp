@@ -224,6 +224,11 @@ TEST(ProgressBarRun, ShowsRangeValueAndText) {
     EXPECT_FALSE(run.cancelRequested());
 }
 
+// Waits until the work has run long enough for its progress dialog to show.
+void workPastTheDialogsWait() {
+    QTest::qWait(ProgressDialogRun::ShowAfterMs + 50);
+}
+
 TEST(ProgressDialogRun, CancelEndsTheWorkAtItsNextStepAndEnterDoesNot) {
     QWidget parent;
     parent.show();
@@ -231,6 +236,8 @@ TEST(ProgressDialogRun, CancelEndsTheWorkAtItsNextStepAndEnterDoesNot) {
     QProgressDialog *dialog = run.dialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->objectName(), u"ProgressDialog"_s);
+    workPastTheDialogsWait();
+    EXPECT_FALSE(run.cancelRequested());
     EXPECT_TRUE(dialog->isVisible());
     run.setRange(0, 100);
     run.setValue(40);
@@ -250,11 +257,64 @@ TEST(ProgressDialogRun, CancelEndsTheWorkAtItsNextStepAndEnterDoesNot) {
     EXPECT_TRUE(run.cancelRequested());
 }
 
+// Work done within half a second never shows the dialog, however many steps it reports; longer
+// work shows it at its first step after that.
+TEST(ProgressDialogRun, ShowsOnlyForWorkThatTakesLongerThanHalfASecond) {
+    QWidget parent;
+    parent.show();
+    bool flashed = false;
+    {
+        ProgressDialogRun quick(&parent, u"打印"_s, u"正在准备打印，请稍候..."_s);
+        quick.setRange(0, 19);
+        for (int row = 0; row <= 19; ++row) {
+            EXPECT_TRUE(quick.advance(row));
+            flashed = flashed || quick.dialog()->isVisible();
+        }
+    }
+    EXPECT_FALSE(flashed);
+
+    ProgressDialogRun slow(&parent, u"打印"_s, u"正在准备打印，请稍候..."_s);
+    slow.setRange(0, 10);
+    EXPECT_TRUE(slow.advance(1));
+    EXPECT_FALSE(slow.dialog()->isVisible());
+    workPastTheDialogsWait();
+    EXPECT_TRUE(slow.advance(2));
+    EXPECT_TRUE(slow.dialog()->isVisible());
+}
+
+// A question the work asks (and a box it shows) opens with the dialog closed; the dialog comes back
+// only when the work goes on long enough after the answer.
+TEST(ProgressDialogRun, QuestionsOpenWithTheDialogClosed) {
+    QWidget parent;
+    parent.show();
+    ScriptedPrompt prompt;
+    ProgressDialogRun run(&parent, u"标准分统计"_s, u"正在统计标准分..."_s);
+    workPastTheDialogsWait();
+    EXPECT_FALSE(run.cancelRequested());
+    ASSERT_TRUE(run.dialog()->isVisible());
+    QList<bool> dialogShownAtPrompt;
+    prompt.setOnShown(
+        [&](const ScriptedPrompt::Shown &) { dialogShownAtPrompt.append(run.dialog()->isVisible()); });
+    prompt.answer(Prompt::Ok).answer(Prompt::Ok);
+    EXPECT_TRUE(run.askClosed(
+        [] { return Prompt::instance().question(u"04 班级标准差统计为零值!是否继续?"_s) == Prompt::Ok; }));
+    EXPECT_FALSE(run.cancelRequested());
+    EXPECT_FALSE(run.dialog()->isVisible()) << "back only after another wait";
+    workPastTheDialogsWait();
+    EXPECT_FALSE(run.cancelRequested());
+    EXPECT_TRUE(run.dialog()->isVisible());
+    run.show({RunMessage::Icon::Information, {}, u"已完成"_s});
+    EXPECT_EQ(dialogShownAtPrompt, (QList<bool>{false, false}));
+    EXPECT_EQ(prompt.texts(), (QStringList{u"04 班级标准差统计为零值!是否继续?"_s, u"已完成"_s}));
+}
+
 // Esc in the dialog cancels as its button does.
 TEST(ProgressDialogRun, EscCancelsTheWork) {
     QWidget parent;
     parent.show();
     ProgressDialogRun run(&parent, u"导出"_s, u"正在导出…"_s);
+    workPastTheDialogsWait();
+    EXPECT_FALSE(run.cancelRequested());
     ASSERT_TRUE(QTest::qWaitForWindowActive(run.dialog()));
     EXPECT_EQ(run.dialog()->findChild<QPushButton *>(u"CancelButton"_s)->text(), u"取消"_s);
     EXPECT_FALSE(run.cancelRequested());

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -488,6 +489,76 @@ TEST(XlsReader, AReadingProgramThatFailsIsReportedInChinese) {
         expectChineseNaming(message, u"registrations.xls"_s);
         EXPECT_TRUE(message.contains(QString::fromUtf8(c.says))) << c.label << ": " << message.toStdString();
     }
+}
+
+// Formula cells of an .xls saved by LibreOffice (tests/fixtures/spreadsheets/README.md) read as the
+// results the file stores, which FreeXL gives as empty: numbers in full, texts, booleans as 1/0 like
+// FreeXL's, an empty text and an error as empty. The cells whose result is no text are told apart.
+TEST(XlsReader, FormulaCellsReadAsTheirStoredResults) {
+    spreadsheet::FormulaCells formulas;
+    const Table results = spreadsheet::readSheet(fixture(u"formula-results.xls"_s), {}, {}, &formulas);
+    EXPECT_EQ(results, (Table{{u"考号"_s, u"姓名"_s, u"差"_s, u"和"_s, u"文本"_s, u"错误"_s, u"真"_s, u"假"_s,
+                               u"空文本"_s},
+                              {u"202401010001"_s, u"张三"_s, u"90"_s, u"0.3"_s, u"张三同学"_s, QString(),
+                               u"1"_s, u"0"_s, QString()}}));
+    EXPECT_EQ(formulas.numbers, (QSet<std::pair<int, int>>{{1, 2}, {1, 3}, {1, 6}, {1, 7}}));
+    EXPECT_EQ(formulas.errors, (QSet<std::pair<int, int>>{{1, 5}}));
+
+    const Table scores = spreadsheet::readSheet(fixture(u"formula-scores.xls"_s), {}, {}, &formulas);
+    ASSERT_EQ(scores.size(), 5);
+    QStringList column;
+    for (const QStringList &row : scores)
+        column << row.at(0) + u'|' + row.at(5);
+    EXPECT_EQ(column, QStringList({u"考号|成绩"_s, u"202401010001|85.5"_s, u"202401010002|82"_s,
+                                   u"202401010003|90"_s, u"202401010004|75"_s}));
+    EXPECT_EQ(formulas.numbers, (QSet<std::pair<int, int>>{{1, 5}, {2, 5}, {3, 5}, {4, 5}}));
+    EXPECT_TRUE(formulas.errors.isEmpty());
+
+    // LibreOffice 7.4 saved the exam numbers' text results as 0: read as such, and told apart.
+    spreadsheet::readSheet(fixture(u"text-zero.xls"_s), {}, {}, &formulas);
+    EXPECT_TRUE(formulas.numbers.contains({1, 0}));
+}
+
+// A formula whose result says text but is followed by no STRING record (its type changed here)
+// refuses the file, naming the sheet and the cell, instead of reading as empty.
+TEST(XlsReader, AFormulaResultThatCannotBeReadRefusesTheFileNamingSheetAndCell) {
+    QTemporaryDir dir;
+    QByteArray bytes = fixtureBytes(u"formula-results.xls"_s);
+    const qsizetype string = bytes.indexOf(QByteArrayLiteral("\x07\x02\x0b\x00\x04\x00\x01"));
+    ASSERT_GT(string, 0) << "fixture changed";
+    bytes[string] = '\x34';
+    bytes[string + 1] = '\x12';
+    const QString message =
+        refusal([&] { spreadsheet::readSheet(writeFile(dir.filePath(u"lost.xls"_s), bytes)); });
+    expectChineseNaming(message, u"lost.xls"_s);
+    EXPECT_TRUE(message.contains(u"工作表“Sheet1”的单元格 E2 的值不能读取"_s)) << message.toStdString();
+}
+
+// FreeXL opens a workbook with a shared string that is empty, or one continued over several
+// records, without handing back a handle: such a workbook is read from its own records.
+TEST(XlsReader, WorkbooksFreeXlOpensWithoutAHandleAreReadFromTheirRecords) {
+    EXPECT_EQ(spreadsheet::readSheet(fixture(u"empty-text.xls"_s)),
+              (Table{{u"考号"_s, u"姓名"_s, u"备注"_s},
+                     {u"202401010001"_s, u"张三"_s, QString()},
+                     {u"202401010002"_s, u"李四"_s, u"走读"_s}}));
+    EXPECT_EQ(spreadsheet::sheetNames(fixture(u"empty-text.xls"_s)), QStringList{u"Sheet1"_s});
+    EXPECT_EQ(spreadsheet::readSheet(fixture(u"long-text.xls"_s)),
+              (Table{{u"考号"_s, u"姓名"_s, u"备注"_s},
+                     {u"202401010001"_s, u"张三"_s, QString(32767, u'a')},
+                     {u"202401010002"_s, u"李四"_s, u"走读"_s}}));
+
+    // One that neither reading can read (its sheet's records moved out of the file) is refused
+    // with what to do, not called damaged.
+    QTemporaryDir dir;
+    QByteArray bytes = fixtureBytes(u"empty-text.xls"_s);
+    const qsizetype sheet = bytes.indexOf(QByteArrayLiteral("\x85\x00\x0e\x00"));
+    ASSERT_GT(sheet, 0) << "fixture changed";
+    bytes.replace(sheet + 4, 4, QByteArrayLiteral("\x00\xff\xff\x00"));
+    const QString message =
+        refusal([&] { spreadsheet::readSheet(writeFile(dir.filePath(u"moved.xls"_s), bytes)); });
+    expectChineseNaming(message, u"moved.xls"_s);
+    EXPECT_TRUE(message.contains(u"另存为 Excel 工作簿（.xlsx）"_s)) << message.toStdString();
+    EXPECT_FALSE(message.contains(u"损坏"_s)) << message.toStdString();
 }
 
 // ---- damaged and oversized .xlsx packages, and stopping a read ----

@@ -3,10 +3,13 @@
 #include "tests/support/print_to.h"
 
 #include <QList>
+#include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <ostream>
 
 class QAbstractItemModel;
 class QTableView;
@@ -32,3 +35,20 @@ QStringList textsNotWholeInPdf(const QAbstractItemModel &model, const QList<int>
                                const QString &path);
 // The same for the columns view shows.
 QStringList textsNotWholeInPdf(const QTableView &view, const QString &path);
+
+// A word of a PDF's text where pdftotext finds it ("-bbox"), in points from the page's top-left.
+struct PdfWord {
+    int page = 0; // from 1
+    QString text;
+    QRectF box;
+    QSizeF pageSize;
+    friend bool operator==(const PdfWord &, const PdfWord &) = default;
+};
+inline void PrintTo(const PdfWord &w, std::ostream *os) {
+    *os << "page " << w.page << " \"" << w.text.toStdString() << "\" at x " << w.box.left() << "-"
+        << w.box.right() << " y " << w.box.top() << "-" << w.box.bottom() << " of " << w.pageSize.width()
+        << "x" << w.pageSize.height();
+}
+QList<PdfWord> pdfWords(const QString &path);
+// The words that reach beyond their page's edges (by more than a rounding's worth).
+QList<PdfWord> wordsOffThePage(const QString &path);
