@@ -14,6 +14,7 @@
 #include "platform/ui/widgets.h"
 #include "platform/ui/window_fit.h"
 #include "platform/ui/window_run.h"
+#include "reader/card_fields.h"
 #include "reader/stoppable_run.h"
 #include "reading/marking_rows.h"
 #include "reading/score_grid_model.h"
@@ -340,12 +341,19 @@ void TFormyj::FormShow() {
     CBqk->setEnabled(false);
     CheckXMK->setEnabled(false);
 
+    // A definition that cannot be filled in says so on its own and leaves the list empty; the
+    // window still reads its reader setting below.
+    bool listFailed = false;
     try {
         m_elements = CreateElementArray(sys);
     } catch (const DbError &) {
         Prompt::instance().information(QStringLiteral("打开考号定义库失败！"));
+    } catch (const ElementListError &e) {
+        m_elements.clear();
+        Prompt::instance().information(e.message());
+        listFailed = true;
     }
-    if (m_elements.isEmpty())
+    if (m_elements.isEmpty() && !listFailed)
         Prompt::instance().information(marking_text::NoElements);
     const int length = examNumberLength(m_elements);
     if (length > 0)
