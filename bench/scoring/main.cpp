@@ -358,7 +358,9 @@ int main(int argc, char **argv) {
                 copyFresh(plainDb, combinedDb);
                 makeCombined(combinedDb);
             }
-            const int runs = runsWanted;
+            // A small size's runs are short, so that one slow moment of a busy machine weighs more:
+            // it takes more of them.
+            const int runs = rows < 20000 ? std::max(runsWanted, 11) : runsWanted;
             bench::Load load = bench::loadNow();
             std::vector<double> ours, again, ranks, read, ref, floor, combined, combinedAgain, combinedFloor,
                 combinedRef;
