@@ -110,6 +110,7 @@ ImportCounts importNames(const QSqlDatabase &db, const QString &gradeNumber, con
     // A row either added one to the table or updated a row it held (or one added earlier).
     counts.added = sql::scalar(db, countRows).toInt() - before;
     counts.updated = stored - counts.added;
+    refuseEmptyImport(counts);
     transaction.commit();
     return counts;
 }

@@ -24,7 +24,8 @@ const QList<ImportTarget> &nameImportTargets();
 // shows) is updated in its name and its mapped columns, other rows are appended; a later source row
 // wins over an earlier one of the same exam number. A value its column cannot hold, or a row the
 // database refuses, ends the import with AppError naming the row and the reason, and nothing of the
-// import is stored. Returns the rows added, updated and skipped.
+// import is stored; so does an import that stores no row (refuseEmptyImport). Returns the rows
+// added, updated and skipped.
 ImportCounts importNames(const QSqlDatabase &db, const QString &gradeNumber, const SourceTable &source,
                          const QStringList &mapped);
 

@@ -2,6 +2,7 @@
 
 #include "data/sql.h"
 #include "data/tables.h"
+#include "data/write_ahead_log.h"
 #include "platform/app_error.h"
 
 #include <QDir>
@@ -290,6 +291,12 @@ std::optional<QString> problemOf(const QSqlDatabase &db, const QString &path, co
     return std::nullopt;
 }
 
+QString incompleteLog(const QString &file, const QString &why) {
+    return u"文件“%1”与它的日志文件“%2”不完整：日志%3。日志中已提交的数据不能全部读出，"
+           u"用它恢复会丢失数据。请用本系统的“数据库备份”把原来的数据库备份成一个文件，再恢复那个文件。"_s
+               .arg(file, file + u"-wal"_s, why);
+}
+
 // A database file chosen from outside, read through a private copy: the file with the log or
 // journal that lies beside it (a database copied with its "-wal" holds committed rows only in the
 // log), brought into one file and with its indexes rebuilt from its tables, so that an index that
@@ -315,6 +322,12 @@ public:
                 return;
             }
             QFile::setPermissions(m_path + suffix, QFile::ReadOwner | QFile::WriteOwner);
+        }
+        // SQLite would read a damaged log up to its damage and drop the rest without a word: the
+        // copy of the log is checked whole first, so that what is read is what was checked.
+        if (const auto problem = wal::problem(m_path + u"-wal"_s)) {
+            m_problem = incompleteLog(file, *problem);
+            return;
         }
         const Scratch scratch(m_path, false);
         if (!scratch.error().isEmpty()) {

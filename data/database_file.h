@@ -30,8 +30,9 @@ void copyFileTo(const QString &source, const QString &target);
 
 // Why file cannot be put in place of a database of the kind: it is missing, no database, damaged
 // (PRAGMA integrity_check once its indexes are rebuilt, or shorter than its own header says) or
-// lacks a table of the kind. nullopt when it can. The file is read as a private copy together with
-// the "-wal" or "-journal" beside it; nothing is written beside it.
+// lacks a table of the kind, or the "-wal" beside it does not hold its committed frames whole
+// (wal::problem). nullopt when it can. The file is read as a private copy together with the "-wal"
+// or "-journal" beside it; nothing is written beside it.
 std::optional<QString> candidateProblem(const QString &file, Kind kind);
 
 // Puts a copy of the database in source in place of target after checking it (candidateProblem):

@@ -86,6 +86,7 @@ QString describe(const ImportTarget &target, const QString &sourceColumn) {
 
 // Stores the source rows through the plan, in the caller's transaction: the exam number keys the
 // rows; a held exam number gets its mapped columns updated, a new one a row of its mapped columns.
+// Raises when no row was stored, so that the caller's transaction undoes what it did before.
 ImportCounts storeRows(const QSqlDatabase &db, const ImportPlan &plan, const SourceTable &source,
                        const QStringList &mapped, const QString &requiredMessage, int required) {
     QList<int> used; // targets that are mapped, in order; used[0] is the exam number
@@ -161,6 +162,7 @@ ImportCounts storeRows(const QSqlDatabase &db, const ImportPlan &plan, const Sou
             throw AppError(u"第%1行（考号%2）：%3"_s.arg(r + source.firstRowNumber).arg(kh, e.message()));
         }
     }
+    refuseEmptyImport(counts);
     return counts;
 }
 

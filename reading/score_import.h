@@ -19,7 +19,8 @@ const QList<ImportTarget> &subjectiveImportTargets();
 // subjectiveImportTargets()[i]; both must be mapped. A row with an empty exam number is skipped; an
 // exam number the table holds gets the new score, others are added; a later source row wins over an
 // earlier one of the same exam number. The score must be a number: an empty cell or any other text
-// is refused. Returns the rows added, updated and skipped.
+// is refused, as is an import that stores no row (refuseEmptyImport). Returns the rows added,
+// updated and skipped.
 ImportCounts importSubjectiveScores(const QSqlDatabase &db, const QString &kmid, const SourceTable &source,
                                     const QStringList &mapped);
 
@@ -34,7 +35,8 @@ const QList<ImportTarget> &scoreImportTargets();
 // trimmed and stored by their column's type: an empty value stores NULL, the score must be a number,
 // the ranks whole numbers, and a text no longer than its column. The options may empty the table
 // first and count the ranks of the whole table afterwards: a refused import then leaves the table's
-// rows and ranks as they were. Returns the rows added, updated and skipped.
+// rows and ranks as they were; so does one that stores no row (refuseEmptyImport). Returns the rows
+// added, updated and skipped.
 struct ScoreImportOptions {
     bool clear = false; // empty the table first, in the import's transaction
     bool rank = false;  // count the grade and class ranks afterwards, in the same transaction

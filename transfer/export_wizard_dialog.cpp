@@ -2,9 +2,9 @@
 
 #include "platform/app_error.h"
 #include "platform/files/grid_export.h"
-#include "platform/files/outfile.h"
 #include "platform/prompt.h"
 #include "platform/ui/grid_editing.h"
+#include "platform/ui/outfile.h"
 #include "platform/ui/save_dialog.h"
 #include "platform/ui/widgets.h"
 

@@ -33,3 +33,12 @@ QString importDoneMessage(const ImportCounts &counts) {
         .arg(counts.updated)
         .arg(counts.skipped);
 }
+
+void refuseEmptyImport(const ImportCounts &counts) {
+    if (counts.stored() > 0)
+        return;
+    if (counts.skipped > 0)
+        throw AppError(u"没有导入任何数据：源表的%1行考号都为空，已全部跳过。请检查所选的考号字段。"_s.arg(
+            counts.skipped));
+    throw AppError(u"没有导入任何数据：源表中没有数据行。"_s);
+}

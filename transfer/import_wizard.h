@@ -54,6 +54,10 @@ struct ImportCounts {
 // The message that ends an import: "数据导入成功！" and, on the next line, the three counts.
 QString importDoneMessage(const ImportCounts &counts);
 
+// An import that stored no row did not succeed, whatever it skipped: raises AppError saying so, for
+// the import to roll back what it did before (a cleared table) and the wizard to stay open.
+void refuseEmptyImport(const ImportCounts &counts);
+
 // What makes one instance of the import wizard: its target boxes, which of them must be mapped,
 // and what it does with the rows.
 struct ImportWizardSetup {

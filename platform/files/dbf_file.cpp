@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <unistd.h>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -375,9 +376,10 @@ QString binaryFieldText(Kind kind, const QByteArray &raw) {
 }
 
 // The memo file beside a table: "name.fpt" (Visual FoxPro and FoxPro: blocks of the size its header
-// gives, each a big-endian type and length before the text) or "name.dbt" (dBase: 512-byte blocks,
-// the text ending at 0x1A; dBase IV blocks start with FF FF 08 00 and a length). Every block is read
-// within the file's size.
+// gives, each a big-endian type and length before the text) or "name.dbt" (dBase: 512-byte blocks;
+// dBase IV blocks start with FF FF 08 00 and a length, dBase III texts end at 0x1A, written twice).
+// Every block is read within the file's size, and a memo no further than its stated length or its
+// end mark.
 class MemoFile {
 public:
     explicit MemoFile(const QString &table) {
@@ -405,28 +407,50 @@ public:
     bool isOpen() const { return m_file.isOpen(); }
     QString fileName() const { return m_file.fileName(); }
     QString expectedName() const { return m_expected; }
+    // Why the last text() gave nullopt.
+    const QString &problem() const { return m_problem; }
+    // A dBase III text has no length: the blocks where the table's memos start bound each other's.
+    bool needsStarts() const { return !m_foxPro; }
+
+    // The block a memo field's bytes point at: 0 for no memo, nullopt for bytes that are no block
+    // number.
+    static std::optional<qint64> blockOf(const QByteArray &field) {
+        if (field.size() == 4)
+            return littleEndian<quint32>(field);
+        const QByteArray digits = field.trimmed();
+        if (digits.isEmpty())
+            return 0;
+        bool ok = false;
+        const qint64 block = digits.toLongLong(&ok);
+        if (!ok || block < 0)
+            return std::nullopt;
+        return block;
+    }
+    // Notes the block where a memo of the table starts.
+    void noteStart(qint64 block) {
+        if (block > 0)
+            m_starts.push_back(block);
+    }
+    void sortStarts() {
+        std::sort(m_starts.begin(), m_starts.end());
+        m_starts.erase(std::unique(m_starts.begin(), m_starts.end()), m_starts.end());
+    }
 
     // The text of the memo the field's bytes point at: empty for no memo, nullopt when the pointer
-    // or the block lies outside the file.
+    // or the block lies outside the file, or the text runs on without its end (problem() says which).
     std::optional<QByteArray> text(const QByteArray &field) {
-        qint64 block = 0;
-        if (field.size() == 4) {
-            block = littleEndian<quint32>(field);
-        } else {
-            const QByteArray digits = field.trimmed();
-            if (digits.isEmpty())
-                return QByteArray();
-            bool ok = false;
-            block = digits.toLongLong(&ok);
-            if (!ok || block < 0)
-                return std::nullopt;
-        }
-        if (block == 0)
+        m_problem = u"备注文件已损坏"_s;
+        const std::optional<qint64> block = blockOf(field);
+        if (!block)
+            return std::nullopt;
+        if (*block == 0)
             return QByteArray();
         if (m_blockSize == 0)
             return std::nullopt;
         const qint64 size = m_file.size();
-        const qint64 offset = block * m_blockSize;
+        if (*block > size / m_blockSize)
+            return std::nullopt;
+        const qint64 offset = *block * m_blockSize;
         if (offset >= size || !m_file.seek(offset))
             return std::nullopt;
         if (m_foxPro) {
@@ -446,21 +470,34 @@ public:
                 return std::nullopt;
             return m_file.read(length - 8);
         }
-        // dBase III: the text runs to the end-of-text byte, read a block at a time.
-        QByteArray text = head;
-        while (!text.contains('\x1A')) {
-            const QByteArray more = m_file.read(512);
+        // dBase III: the text runs to its end mark, within the blocks before the next memo's first
+        // block (or the file's end). One that runs on without it would take the padding of its last
+        // block and the text of the memo after it.
+        const auto next = std::upper_bound(m_starts.begin(), m_starts.end(), *block);
+        const qint64 end =
+            next == m_starts.end() || *next > size / m_blockSize ? size : std::min(size, *next * m_blockSize);
+        QByteArray text = head.left(end - offset);
+        qsizetype mark = text.indexOf('\x1A');
+        while (mark < 0 && offset + text.size() < end) {
+            const QByteArray more = m_file.read(std::min<qint64>(512, end - offset - text.size()));
             if (more.isEmpty())
                 break;
+            const qsizetype from = text.size();
             text += more;
+            mark = text.indexOf('\x1A', from);
         }
-        const qsizetype end = text.indexOf('\x1A');
-        return end < 0 ? text : text.left(end);
+        if (mark < 0) {
+            m_problem = u"备注没有结束标记"_s;
+            return std::nullopt;
+        }
+        return text.left(mark);
     }
 
 private:
     QFile m_file;
     QString m_expected;
+    QString m_problem;
+    std::vector<qint64> m_starts;
     bool m_foxPro = false;
     qint64 m_blockSize = 0;
 };
@@ -503,9 +540,36 @@ Table read(const QString &path) {
         DBFGetFieldInfo(table.get(), i, name, &width, &decimals);
         const Kind kind = kindOf(DBFGetNativeFieldType(table.get(), i), width, visualFoxPro);
         kinds.append(kind);
-        out.fields.append({decode(QByteArray(name), -1, QString::number(i + 1)).trimmed(),
+        const QByteArray nameBytes(name);
+        const std::optional<QString> fieldName =
+            utf8 ? std::optional(QString::fromUtf8(nameBytes)) : codepage936::decode(nameBytes);
+        if (!fieldName)
+            throw AppError(
+                u"DBF文件“%1”第%2个字段的字段名不是中文编码（GBK）文本（字节 %3）"_s.arg(fileLabel(path))
+                    .arg(i + 1)
+                    .arg(QString::fromLatin1(nameBytes.toHex(' ').toUpper())));
+        out.fields.append({fieldName->trimmed(),
                            kind == Kind::Number ? FieldType::Numeric : FieldType::Character, width,
                            decimals});
+    }
+    // Every field is found by adding up the widths before it: widths that do not fill the record
+    // (one of width 0, a width byte changed) would read each later field from the wrong bytes.
+    int recordLength = 1; // the deletion mark
+    for (int i = 0; i < fieldCount; ++i)
+        recordLength += table->panFieldSize[i];
+    if (recordLength != table->nRecordLength) {
+        QString detail;
+        for (int i = 0; i < fieldCount; ++i) {
+            if (table->panFieldSize[i] <= 0) {
+                detail = u"，字段“%1”的宽度为%2"_s.arg(out.fields.at(i).name).arg(table->panFieldSize[i]);
+                break;
+            }
+        }
+        throw AppError(u"DBF文件“%1”已损坏：文件头中的记录长度为%2字节，各字段的宽度加删除标记却共%3字节%4"_s
+                           .arg(fileLabel(path))
+                           .arg(table->nRecordLength)
+                           .arg(recordLength)
+                           .arg(detail));
     }
     std::optional<MemoFile> memo;
     if (kinds.contains(Kind::Memo)) {
@@ -520,6 +584,23 @@ Table read(const QString &path) {
     // The header's count is not trusted further than the file's size reaches.
     const qint64 fileRecords =
         (QFileInfo(path).size() - table->nHeaderLength) / std::max(1, table->nRecordLength);
+    if (memo && memo->needsStarts()) {
+        // Where every memo of the table starts, deleted records' included (they keep their blocks).
+        // A record that cannot be read ends this; the reading below names it.
+        for (int r = 0; r < records; ++r) {
+            const char *record = DBFReadTuple(table.get(), r);
+            if (!record)
+                break;
+            for (int i = 0; i < fieldCount; ++i) {
+                if (kinds.at(i) != Kind::Memo)
+                    continue;
+                const QByteArray field =
+                    QByteArray::fromRawData(record + table->panFieldOffset[i], table->panFieldSize[i]);
+                memo->noteStart(MemoFile::blockOf(field).value_or(0));
+            }
+        }
+        memo->sortStarts();
+    }
     out.rows.reserve(qsizetype(std::clamp<qint64>(fileRecords, 0, records)));
     QList<QByteArray> texts(fieldCount);
     for (int r = 0; r < records; ++r) {
@@ -580,10 +661,10 @@ Table read(const QString &path) {
                 const std::optional<QByteArray> bytes = memo->text(rawField(i));
                 if (!bytes)
                     throw AppError(
-                        u"DBF文件“%1”第%2条记录的备注字段“%3”不能从备注文件“%4”读取（备注文件已损坏）"_s
+                        u"DBF文件“%1”第%2条记录的备注字段“%3”不能从备注文件“%4”读取（%5）"_s
                             .arg(fileLabel(path))
                             .arg(r + 1)
-                            .arg(out.fields.at(i).name, fileLabel(memo->fileName())));
+                            .arg(out.fields.at(i).name, fileLabel(memo->fileName()), memo->problem()));
                 value = decode(*bytes, r, out.fields.at(i).name).trimmed();
                 break;
             }

@@ -1,11 +1,11 @@
 #include "platform/files/grid_export.h"
 
 #include "platform/app_error.h"
+#include "platform/column_groups.h"
 #include "platform/files/save_file.h"
 #include "platform/paths.h"
-#include "platform/report/column_groups.h"
+#include "platform/sql_grid_model.h"
 #include "platform/system_errors.h"
-#include "platform/ui/sql_grid_model.h"
 
 #include <QAbstractItemModel>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "platform/report/grid_print.h"
 
+#include "platform/column_groups.h"
 #include "platform/long_run.h"
-#include "platform/report/column_groups.h"
 #include "platform/report/report_painter.h"
 
 #include <QAbstractItemModel>

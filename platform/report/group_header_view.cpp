@@ -1,6 +1,6 @@
 #include "platform/report/group_header_view.h"
 
-#include "platform/report/column_groups.h"
+#include "platform/column_groups.h"
 
 #include <QPainter>
 #include <QStyleOptionHeader>

@@ -1,8 +1,8 @@
 #include "platform/report/report_preview.h"
 
+#include "platform/column_groups.h"
 #include "platform/files/grid_export.h"
 #include "platform/prompt.h"
-#include "platform/report/column_groups.h"
 #include "platform/report/group_header_view.h"
 #include "platform/report/report_painter.h"
 #include "platform/ui/grid_editing.h"

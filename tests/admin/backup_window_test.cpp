@@ -6,6 +6,8 @@
 #include "admin_fixture.h"
 #include "data/data_functions.h"
 #include "data/sql.h"
+#include "data/tdm.h"
+#include "tests/support/test_home.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -13,8 +15,12 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTest>
+#include <QtEndian>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -302,6 +308,110 @@ TEST_F(BackupWindow, RestoreRefusesWhatIsNoSystemDatabase) {
     }
     EXPECT_EQ(QDir(home.path(u"sysdata"_s)).entryList(QDir::Files | QDir::Hidden),
               (QStringList{u"gradedata.db"_s, u"sysdata.db"_s}));
+}
+
+// A grade database copied as a pair while the program wrote it, as SQLite leaves it: 2,000 scores in
+// the file and 500 more, committed in five transactions, only in its "-wal" (the copy is taken while
+// the writer holds the database, so nothing is checkpointed). Returns the copy.
+QString copiedPair(const QString &folder) {
+    const QString live = folder + u"/live.db"_s;
+    EXPECT_TRUE(QFile::copy(TestHome::shippedGradedata(), live));
+    QFile::setPermissions(live, QFile::ReadOwner | QFile::WriteOwner);
+    const QString copy = folder + u"/高一Backup.db"_s;
+    {
+        const QSqlDatabase db = openDatabaseFile(u"pair-writer"_s, live);
+        useGradeJournal(db);
+        sql::exec(db, u"PRAGMA wal_autocheckpoint=0"_s);
+        sql::exec(db, u"create table cj1 (kh varchar(20) primary key not null, xm varchar(10), zcj float)"_s);
+        int next = 1;
+        auto insert = [&](int rows) {
+            sql::Transaction t(db);
+            QSqlQuery q = sql::prepare(db, u"insert into cj1 (kh, xm, zcj) values (?, ?, ?)"_s);
+            for (const int end = next + rows; next < end; ++next) {
+                q.addBindValue(u"2024%1"_s.arg(next, 6, 10, QChar(u'0')));
+                q.addBindValue(u"考生%1"_s.arg(next));
+                q.addBindValue(60 + next % 40);
+                sql::exec(q);
+            }
+            t.commit();
+        };
+        insert(2000);
+        sql::exec(db, u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
+        for (int commit = 0; commit < 5; ++commit)
+            insert(100);
+        EXPECT_GT(QFileInfo(live + u"-wal"_s).size(), 0);
+        EXPECT_TRUE(QFile::copy(live, copy));
+        EXPECT_TRUE(QFile::copy(live + u"-wal"_s, copy + u"-wal"_s));
+        QSqlDatabase::database(u"pair-writer"_s, false).close();
+    }
+    QSqlDatabase::removeDatabase(u"pair-writer"_s);
+    return copy;
+}
+
+// A pair whose log was cut or damaged on the way holds committed rows that SQLite would drop without
+// a word: the restore refuses it and the live database stays as it was. The whole pair restores
+// every committed row.
+TEST_F(BackupWindow, RestoreOfADatabaseWithItsLogTakesAllOfItOrRefusesIt) {
+    const QString copy = copiedPair(backupFolder());
+    const QByteArray log = bytes(copy + u"-wal"_s);
+    const qint64 pageSize = qFromBigEndian<quint32>(log.constData() + 8);
+    const qint64 frameSize = 24 + pageSize;
+    const qint64 frames = (log.size() - 32) / frameSize;
+    ASSERT_GE(frames, 5);
+    const struct {
+        const char *name;
+        std::function<void(QByteArray &)> damage; // none: the pair as copied
+        QString says;                             // the reason given
+    } cases[] = {
+        {"cut to 50 %", [](QByteArray &b) { b.truncate(b.size() * 50 / 100); }, u"最后一帧不完整"_s},
+        {"cut to 90 %", [](QByteArray &b) { b.truncate(b.size() * 90 / 100); }, u"最后一帧不完整"_s},
+        {"cut to 99 %", [](QByteArray &b) { b.truncate(b.size() * 99 / 100); }, u"最后一帧不完整"_s},
+        {"two bytes changed in a middle frame",
+         [&](QByteArray &b) {
+             const qint64 at = 32 + frames / 2 * frameSize + 24 + pageSize / 2;
+             b[at] = char(b[at] ^ 0x5A);
+             b[at + 1] = char(b[at + 1] ^ 0x5A);
+         },
+         u"第%1帧已损坏（校验和不符）"_s.arg(frames / 2 + 1)},
+        {"salt changed", [](QByteArray &b) { b[19] = char(b[19] ^ 0x01); }, u"文件头已损坏"_s},
+        {"only the header", [](QByteArray &b) { b.truncate(32); }, u"只有文件头，没有数据帧"_s},
+        {"whole", nullptr, QString()},
+    };
+    window(TFormBF::RestorePage);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray damaged = log;
+        if (c.damage)
+            c.damage(damaged);
+        {
+            QFile f(copy + u"-wal"_s);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(damaged);
+        }
+        const QByteArray live = bytes(gradeFile);
+        prompt.clear();
+        prompt.answer(Prompt::Yes).answer(copy);
+        child<QPushButton>("BitBtn3")->click();
+        const QString shown = prompt.last().text;
+        if (!c.damage) {
+            EXPECT_TRUE(shown.startsWith(u"数据恢复完毕！"_s)) << shown.toStdString();
+            {
+                const QSqlDatabase db = openDatabaseFile(u"restored"_s, gradeFile);
+                EXPECT_EQ(sql::scalar(db, u"select count(*) from cj1"_s).toInt(), 2500);
+                QSqlDatabase::database(u"restored"_s, false).close();
+            }
+            QSqlDatabase::removeDatabase(u"restored"_s);
+            continue;
+        }
+        EXPECT_TRUE(shown.startsWith(u"数据没有恢复，现在的数据库未改动。\n"_s)) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(u"日志文件“%1-wal”不完整"_s.arg(copy))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(c.says)) << shown.toStdString();
+        EXPECT_EQ(prompt.last().icon, Prompt::Icon::Warning);
+        EXPECT_EQ(bytes(gradeFile), live);
+        EXPECT_EQ(QDir(QFileInfo(gradeFile).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{u"gradedata.db"_s});
+        EXPECT_EQ(gradeCsk(gradeFile), 1);
+    }
 }
 
 TEST_F(BackupWindow, CompactingTheSystemDatabaseAndCancellingLeavesItInUse) {

@@ -144,6 +144,45 @@ TEST_F(ImportWizardWindow, ARefusedRowIsReportedAndNothingOfTheImportIsStored) {
     EXPECT_TRUE(tableRows(u"xmk1"_s).isEmpty());
 }
 
+// A table whose header gives the exam number a width of 0 (its descriptor's byte 16; descriptors
+// start at byte 32) would read every exam number empty and every later field from the wrong bytes:
+// it is refused when it is opened, and nothing can be imported from it.
+TEST_F(ImportWizardWindow, ATableWhoseFieldWidthsDoNotFillItsRecordsIsRefusedAtOpening) {
+    const QString path = writeDbf();
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(32 + 16));
+        ASSERT_TRUE(f.putChar(0));
+    }
+    open("RadioButton3", path);
+    ASSERT_FALSE(prompt.texts().isEmpty());
+    const QString message = prompt.texts().first();
+    EXPECT_TRUE(message.startsWith(u"数据表连接异常！\nDBF文件“"_s)) << message.toStdString();
+    EXPECT_TRUE(message.contains(u"字段“KH”的宽度为0"_s)) << message.toStdString();
+    EXPECT_EQ(prompt.texts().value(1), u"请先打开DBF数据库！"_s);
+    EXPECT_EQ(columns()->count(), 0);
+    EXPECT_TRUE(tableRows(u"xmk1"_s).isEmpty());
+}
+
+// An import in which every row was skipped stored nothing: it is not reported as a success, and the
+// wizard stays open for another choice of columns.
+TEST_F(ImportWizardWindow, AnImportThatSkipsEveryRowIsNoSuccess) {
+    const QString path = dir.filePath(u"blank.dbf"_s);
+    dbf::write(path, {u"KH"_s, u"XM"_s, u"ZKZH"_s},
+               {{QVariant(), u"张三"_s, u"01010001"_s}, {QVariant(), u"李四"_s, u"01010002"_s}});
+    open("RadioButton3", path);
+    doubleClick(u"KH"_s);
+    doubleClick(u"XM"_s);
+    runImport();
+    EXPECT_EQ(
+        prompt.texts(),
+        QStringList{
+            u"姓名库不能正确导入！\n没有导入任何数据：源表的2行考号都为空，已全部跳过。请检查所选的考号字段。"_s});
+    EXPECT_TRUE(wizard.isVisible());
+    EXPECT_TRUE(tableRows(u"xmk1"_s).isEmpty());
+}
+
 // The steps and their buttons: back, next and import are usable only where they lead somewhere, the
 // file must be opened before the mapping step.
 TEST_F(ImportWizardWindow, StepsEnableOnlyTheButtonsThatLeadSomewhere) {

@@ -436,6 +436,40 @@ TEST_F(DatabaseFile, ADatabaseCopiedWithItsLogIsReadAsThePair) {
     EXPECT_EQ(bytes(copied + u"-wal"_s), log);
 }
 
+// SQLite restarts a log after a checkpoint by writing the new frames over the old ones from the
+// start: the frames of the earlier round stay behind them, with an older salt, and are not part of
+// the database. A pair copied then is whole and is read as SQLite reads it.
+TEST_F(DatabaseFile, ALogRestartedOverItsEarlierFramesIsReadUpToThem) {
+    const QString live = makeDatabase(u"live.db"_s, dbfile::Kind::Grade, u"old"_s, 10, true);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"copied"_s));
+    const QString copied = dir.filePath(u"copied/gradedata.db"_s);
+    {
+        const Conn c(live, u"writer"_s);
+        useGradeJournal(c.db());
+        c.exec(u"PRAGMA wal_autocheckpoint=0"_s);
+        {
+            sql::Transaction t(c.db());
+            for (int i = 11; i <= 300; ++i)
+                c.exec(u"insert into bulk(id, v) values (?, ?)"_s, {i, QString(200, u'w')});
+            t.commit();
+        }
+        c.exec(u"PRAGMA wal_checkpoint(RESTART)"_s);
+        const qint64 before = QFileInfo(live + u"-wal"_s).size();
+        c.exec(u"update marker set v = 'after the restart'"_s);
+        c.exec(u"insert into bulk(id, v) values (301, 'last')"_s);
+        ASSERT_EQ(QFileInfo(live + u"-wal"_s).size(), before) << "the new round is written over the old one";
+        ASSERT_TRUE(QFile::copy(live, copied));
+        ASSERT_TRUE(QFile::copy(live + u"-wal"_s, copied + u"-wal"_s));
+    }
+    const auto problem = dbfile::candidateProblem(copied, dbfile::Kind::Grade);
+    EXPECT_FALSE(problem.has_value()) << problem.value_or(QString()).toStdString();
+    const QString target = makeDatabase(u"gradedata.db"_s, dbfile::Kind::Grade, u"older"_s, 5, true);
+    dbfile::replaceWith(target, copied, dbfile::Kind::Grade);
+    EXPECT_EQ(marker(target), u"after the restart"_s);
+    const Conn c(target, u"restored"_s);
+    EXPECT_EQ(c.scalar(u"select count(*) from bulk"_s).toInt(), 301);
+}
+
 // Restores that follow each other within a second each keep the database they replaced: a saved
 // copy is never replaced by a later one, nor is any file that has the name already.
 TEST_F(DatabaseFile, EveryReplacedDatabaseIsKeptUnderANameOfItsOwn) {

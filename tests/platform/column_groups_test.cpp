@@ -1,6 +1,6 @@
+#include "platform/column_groups.h"
 #include "platform/files/grid_export.h"
 #include "platform/files/spreadsheet_reader.h"
-#include "platform/report/column_groups.h"
 #include "platform/report/grid_print.h"
 #include "platform/report/group_header_view.h"
 #include "platform/report/report_preview.h"

@@ -404,6 +404,149 @@ TEST(Dbf, ADBaseTableReadsItsMemosFromItsDbtFile) {
     EXPECT_EQ(dbf::read(path).rows, (QList<QStringList>{{u"0001"_s, u"转入"_s}, {u"0002"_s, QString()}}));
 }
 
+// The registration table as the export writes it (through shapelib).
+QString registrationTable(const QTemporaryDir &dir, const QString &name) {
+    const QString path = dir.filePath(name);
+    dbf::write(path, {u"考号"_s, u"姓名"_s, u"性别"_s},
+               {{u"01010001"_s, u"张三"_s, u"男"_s}, {u"01010002"_s, u"李四"_s, u"女"_s}});
+    return path;
+}
+
+// That table with one byte of its header changed, as a damaged copy has it.
+QString damagedTable(const QTemporaryDir &dir, const QString &name, qint64 at, char value) {
+    const QString path = registrationTable(dir, name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+    EXPECT_TRUE(f.seek(at));
+    f.write(&value, 1);
+    return path;
+}
+
+// Fields are found by adding up the widths before them: a header whose widths do not add up to its
+// record length would read every later field from the wrong bytes, so it is refused, naming a field
+// of width 0. Field descriptors start at byte 32, 32 bytes each; the width is their byte 16.
+TEST(Dbf, AHeaderWhoseWidthsDoNotAddUpToTheRecordLengthIsRefused) {
+    QTemporaryDir dir;
+    const QString good = registrationTable(dir, u"good.dbf"_s);
+    ASSERT_EQ(dbf::read(good).rows.at(1), (QStringList{u"01010002"_s, u"李四"_s, u"女"_s}));
+    const struct {
+        const char *label;
+        qint64 at;
+        char width;
+        QString says;
+    } cases[] = {
+        {"exam number of width 0", 32 + 16, 0, u"字段“考号”的宽度为0"_s},
+        {"name one byte narrower", 64 + 16, 3, u"各字段的宽度加删除标记却共"_s},
+    };
+    for (const auto &c : cases) {
+        const QString path = damagedTable(dir, QString::fromLatin1(c.label) + u".dbf"_s, c.at, c.width);
+        try {
+            const dbf::Table table = dbf::read(path);
+            ADD_FAILURE() << c.label << ": read as " << table.rows.value(0).join(u'|').toStdString();
+        } catch (const AppError &e) {
+            EXPECT_TRUE(e.message().contains(u"已损坏：文件头中的记录长度为"_s)) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(c.says)) << c.label << ": " << e.message().toStdString();
+        }
+    }
+}
+
+// A field name whose bytes are no code page 936 text is named by its place among the fields: it is
+// in the header, not in a record.
+TEST(Dbf, AFieldNameThatIsNoGbkTextIsNamedByItsPlace) {
+    QTemporaryDir dir;
+    // The second field's name "姓名" (D0 D5 C3 FB) with its first byte changed to FF.
+    const QString path = damagedTable(dir, u"name.dbf"_s, 64, char(0xFF));
+    try {
+        dbf::read(path);
+        ADD_FAILURE() << "no error";
+    } catch (const AppError &e) {
+        EXPECT_TRUE(e.message().contains(u"第2个字段的字段名不是中文编码（GBK）文本（字节 FF D5 C3 FB）"_s))
+            << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(u"记录"_s)) << e.message().toStdString();
+    }
+}
+
+// A dBase III table (written by shapelib) with its memos in a .dbt file as dBase III writes it:
+// 512-byte blocks, block 0 the header with the next free block, each text ending with 1A 1A and its
+// last block padded. memos[i] is the text of record i's memo (empty: none); each starts a block.
+QString dBase3MemoTable(const QTemporaryDir &dir, const QList<QByteArray> &memos) {
+    const QString path = dir.filePath(u"memos.dbf"_s);
+    DBFHandle h = DBFCreateEx(QFile::encodeName(path).constData(), "LDID/122");
+    DBFAddNativeFieldType(h, "KH", 'C', 4, 0);
+    DBFAddNativeFieldType(h, "BZ", 'M', 10, 0);
+    QByteArray dbt(512, '\0');
+    for (int r = 0; r < memos.size(); ++r) {
+        QByteArray record = " " + QByteArray::number(r + 1).rightJustified(4, '0');
+        if (memos.at(r).isEmpty()) {
+            record += QByteArray(10, ' ');
+        } else {
+            record += QByteArray::number(dbt.size() / 512).rightJustified(10, ' ');
+            QByteArray block = memos.at(r) + "\x1A\x1A";
+            block.resize((block.size() + 511) / 512 * 512, '\0');
+            dbt += block;
+        }
+        DBFWriteTuple(h, r, record.data());
+    }
+    DBFClose(h);
+    qToLittleEndian<quint32>(quint32(dbt.size() / 512), dbt.data());
+    QFile f(dir.filePath(u"memos.dbt"_s));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(dbt);
+    return path;
+}
+
+// Takes the end mark of the memo that starts at block out of the .dbt beside path, as a copy that
+// lost it has it: the two bytes become blanks.
+void dropEndMark(const QString &path, int block) {
+    QFile f(QString(path).replace(u".dbf"_s, u".dbt"_s));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    const qsizetype mark = bytes.indexOf("\x1A\x1A", block * 512);
+    ASSERT_GE(mark, 0);
+    bytes.replace(mark, 2, "  ");
+    ASSERT_TRUE(f.seek(0));
+    f.write(bytes);
+}
+
+// A dBase III memo runs to its end mark, over as many blocks as it takes; one that lost its mark
+// would run over its padding into the next memo's text: the table is refused, naming the record and
+// the field, whether a memo follows or the file ends.
+TEST(Dbf, ADBase3MemoIsReadUpToItsEndMarkAndNoFurther) {
+    const QByteArray transferred = *codepage936::encode(u"转入，原校一中"_s);
+    const QByteArray longMemo = *codepage936::encode(QString(400, u'长'));
+    {
+        QTemporaryDir dir;
+        const QString path = dBase3MemoTable(dir, {transferred, longMemo, {}, "x"});
+        EXPECT_EQ(dbf::read(path).rows, (QList<QStringList>{{u"0001"_s, u"转入，原校一中"_s},
+                                                            {u"0002"_s, QString(400, u'长')},
+                                                            {u"0003"_s, QString()},
+                                                            {u"0004"_s, u"x"_s}}));
+    }
+    const struct {
+        const char *label;
+        int record; // whose memo lost its mark, from 1
+        int block;  // where that memo starts
+    } cases[] = {
+        {"a memo before another", 1, 1},
+        {"a memo over two blocks before another", 2, 2},
+        {"the last memo", 4, 4},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        const QString path = dBase3MemoTable(dir, {transferred, longMemo, {}, "x"});
+        dropEndMark(path, c.block);
+        try {
+            const dbf::Table table = dbf::read(path);
+            ADD_FAILURE() << c.label << ": read as " << table.rows.value(c.record - 1).value(1).toStdString();
+        } catch (const AppError &e) {
+            EXPECT_TRUE(e.message().contains(u"第%1条记录的备注字段“BZ”"_s.arg(c.record)))
+                << c.label << ": " << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(u"备注没有结束标记"_s))
+                << c.label << ": " << e.message().toStdString();
+        }
+    }
+}
+
 // Without its memo file, or with a block number beyond it, the table is refused with a message
 // naming the memo field and the file.
 TEST(Dbf, AMemoThatCannotBeReadRefusesTheTable) {

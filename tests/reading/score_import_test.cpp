@@ -171,6 +171,34 @@ TEST_F(ScoreImport, ARefusedCellEndsTheImportNamingRowAndColumnAndKeepsTheTable)
     EXPECT_EQ(rows(u"kh, bjmc"_s).first(), u"0101001|3"_s);
 }
 
+// A source whose exam numbers are all empty (the wrong column mapped, a sheet with no rows) stores
+// nothing: the import is refused, and a table it was to clear first keeps its rows and ranks.
+TEST_F(ScoreImport, AnImportThatStoresNoRowIsRefusedAndClearsNothing) {
+    ASSERT_TRUE(Createzgfcj(grade.db(), u"1"_s));
+    const QString before = rows(u"*"_s).join(u'\n');
+    const struct {
+        QList<QStringList> rows;
+        QString message;
+    } cases[] = {
+        {{{u""_s, u"70"_s}, {u" "_s, u"80"_s}},
+         u"没有导入任何数据：源表的2行考号都为空，已全部跳过。请检查所选的考号字段。"_s},
+        {{}, u"没有导入任何数据：源表中没有数据行。"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        const SourceTable source = sheet({u"KH"_s, u"CJ"_s}, c.rows);
+        EXPECT_EQ(refusal([&] {
+                      import(source, {u"KH"_s, {}, {}, u"CJ"_s}, {.clear = true, .rank = true});
+                  }),
+                  c.message);
+        EXPECT_EQ(rows(u"*"_s).join(u'\n'), before);
+        EXPECT_EQ(refusal([&] {
+                      importSubjectiveScores(grade.db(), u"1"_s, source, {u"KH"_s, u"CJ"_s});
+                  }),
+                  c.message);
+    }
+}
+
 TEST_F(ScoreImport, TheExamNumberAndScoreMustBeMappedAndATypedColumnMustExist) {
     const SourceTable source = sheet({u"KH"_s, u"CJ"_s}, {{u"0101001"_s, u"1"_s}});
     const QString required = u"请选择导入成绩库必须的考号与成绩字段！"_s;

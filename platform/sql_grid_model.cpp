@@ -1,4 +1,4 @@
-#include "platform/ui/sql_grid_model.h"
+#include "platform/sql_grid_model.h"
 
 #include "platform/numbers.h"
 

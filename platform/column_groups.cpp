@@ -1,4 +1,4 @@
-#include "platform/report/column_groups.h"
+#include "platform/column_groups.h"
 
 #include <algorithm>
 

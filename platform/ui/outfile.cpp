@@ -1,4 +1,4 @@
-#include "platform/files/outfile.h"
+#include "platform/ui/outfile.h"
 
 #include "platform/files/grid_export.h"
 #include "platform/prompt.h"
