@@ -16,7 +16,7 @@
 // Goals, each on the median of the run-by-run ratios: scoring at most 1.5 x the C reference; a
 // combined paper at most 2 x its write floor; and, when both 50,000 and 500,000 rows are measured,
 // scoring (and the combined paper) at 500,000 rows at most 11 x its time at 50,000, measured in
-// turn at the end (each 500,000-row run against the 50,000-row runs just before and after it).
+// turn at the end (each 500,000-row run against ten 50,000-row runs back to back).
 // The program exits 1 when a goal is missed or a result differs from the reference's.
 // bench_scoring [--runs N] [--plain] [rows ...]   (--plain: without the combined paper)
 #include "bench/support/bench.h"
@@ -465,9 +465,10 @@ int main(int argc, char **argv) {
             std::fflush(stdout);
         }
         if (std::count(sizes.begin(), sizes.end(), 50000) && std::count(sizes.begin(), sizes.end(), 500000)) {
-            // Growth in turn: each 500,000-row scoring against the mean of the 50,000-row scorings
-            // just before and just after it, so a machine that is slower for a while (a shared
-            // host) slows both sides of a ratio alike; the median of the ratios counts.
+            // Growth in turn: each 500,000-row scoring against ten 50,000-row scorings run back to
+            // back (taking turns at going first), so that both sides of a ratio span about the same
+            // stretch of time and a machine that is slower for a while (a shared host) slows both
+            // alike; the ratio is the larger time over the mean of the ten, the median counts.
             std::printf("\n50,000 -> 500,000 rows (10 x the rows), in turn\n");
             bench::Load load = bench::loadNow();
             const auto growth = [&](const char *kind, const std::function<QString(int)> &database) {
@@ -476,13 +477,23 @@ int main(int argc, char **argv) {
                     return runChild(
                         self, {QStringLiteral("--child"), QLatin1String(kind), path("ours.db")})[u"ms"_s];
                 };
+                const auto tenSmall = [&] {
+                    double sum = 0;
+                    for (int i = 0; i < 10; ++i)
+                        sum += timeAt(50000);
+                    return sum / 10;
+                };
                 std::vector<double> ratios;
-                double small = timeAt(50000);
                 for (int run = 0; run < GrowthRuns; ++run) {
-                    const double large = timeAt(500000);
-                    const double next = timeAt(50000);
-                    ratios.push_back(large / ((small + next) / 2));
-                    small = next;
+                    double large = 0, small = 0;
+                    if (run % 2 == 0) {
+                        large = timeAt(500000);
+                        small = tenSmall();
+                    } else {
+                        small = tenSmall();
+                        large = timeAt(500000);
+                    }
+                    ratios.push_back(large / small);
                     load = load.max(bench::loadNow());
                 }
                 std::printf("  %-26s ratios", kind);

@@ -5,8 +5,7 @@
 //     spreads (two grouping queries): at most 1.5 times its time;
 //   - the subset table zcj2 (one subject unticked) against one plain INSERT ... SELECT with RANK()
 //     windows: at most 1.5 times its time at the larger size, and at most 11 times as long for 10
-//     times the examinees (each larger build against the median of the two smaller builds just
-//     before and the two just after it).
+//     times the examinees (each larger build against ten smaller builds run back to back).
 // Both sizes are run: examinees / 10 and examinees. Each timing is the median of at least five runs
 // taken in turn with its reference, the load beside it. Exits 1 when a goal is missed or a result differs, 2
 // when it cannot run.
@@ -230,23 +229,29 @@ Size runSize(const Grade &grade, int n, int runs, bool &ok) {
     return out;
 }
 
-// zcj2's growth measured in turn: each build at the larger size against the median of the two
-// builds at the smaller size just before it and the two just after it (a smaller build is short, so
-// that one slow moment of a busy machine would weigh on it alone), so that a machine slower for a
-// while slows both sides of a ratio alike; the median of the ratios.
+// zcj2's growth measured in turn: each build at the larger size against ten builds at the smaller
+// size run back to back (taking turns at going first), so that both sides of a ratio span about the
+// same stretch of time and a machine slower for a while slows both alike; the ratio is the larger
+// time over the mean of the ten, the median of the ratios counts.
 double subsetGrowth(const Grade &small, const Grade &large, int runs, bench::Load &load) {
     std::vector<double> ratios;
     load = bench::loadNow();
-    const auto smallPair = [&] {
-        return std::vector<double>{bench::millis([&] { small.buildSubset(); }),
-                                   bench::millis([&] { small.buildSubset(); })};
+    const auto tenSmall = [&] {
+        double sum = 0;
+        for (int i = 0; i < 10; ++i)
+            sum += bench::millis([&] { small.buildSubset(); });
+        return sum / 10;
     };
-    std::vector<double> before = smallPair();
     for (int run = 0; run < runs; ++run) {
-        const double big = bench::millis([&] { large.buildSubset(); });
-        const std::vector<double> after = smallPair();
-        ratios.push_back(big / bench::median({before[0], before[1], after[0], after[1]}));
-        before = after;
+        double big = 0, smaller = 0;
+        if (run % 2 == 0) {
+            big = bench::millis([&] { large.buildSubset(); });
+            smaller = tenSmall();
+        } else {
+            smaller = tenSmall();
+            big = bench::millis([&] { large.buildSubset(); });
+        }
+        ratios.push_back(big / smaller);
         load = load.max(bench::loadNow());
     }
     std::printf("%-40s", "zcj2 growth, ratios in turn");
