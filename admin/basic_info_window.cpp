@@ -9,6 +9,7 @@
 #include "platform/app_error.h"
 #include "platform/prompt.h"
 #include "platform/ui/grid_editing.h"
+#include "platform/ui/widgets.h"
 #include "platform/ui/window_fit.h"
 
 #include <QAction>
@@ -110,10 +111,8 @@ QWidget *Tjbxx::buildElementPage() {
                                          {QStringLiteral("ysmc"), QStringLiteral("元素名称")},
                                          {QStringLiteral("KHLength"), QStringLiteral("元素长度")}});
     static_cast<QVBoxLayout *>(elements->layout())->addWidget(buildOrderBox(elements));
-    BitBtn3 = new QPushButton(QStringLiteral("保存(&S)"), elements);
-    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
-    BitBtn2 = new QPushButton(QStringLiteral("关闭(&X)"), elements);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn3 = widgets::button("BitBtn3", QStringLiteral("保存(&S)"), elements);
+    BitBtn2 = widgets::button("BitBtn2", QStringLiteral("关闭(&X)"), elements);
     addButtonRow(elements, {BitBtn3, BitBtn2});
     // The element grid shows the built-in elements without scrolling; the order lists take the rest.
     m_pages[Elements].grid->setMinimumHeight(100);
@@ -129,15 +128,10 @@ QWidget *Tjbxx::buildOrderBox(QWidget *page) {
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox2 = new QListWidget(order);
     ListBox2->setObjectName(QStringLiteral("ListBox2"));
-    auto speed = [order](const QString &name, const QString &caption) {
-        auto *b = new QPushButton(caption, order);
-        b->setObjectName(name);
-        return b;
-    };
-    SpeedButton1 = speed(QStringLiteral("SpeedButton1"), QStringLiteral(">"));
-    SpeedButton2 = speed(QStringLiteral("SpeedButton2"), QStringLiteral("<"));
-    SpeedButton3 = speed(QStringLiteral("SpeedButton3"), QStringLiteral("上移"));
-    SpeedButton4 = speed(QStringLiteral("SpeedButton4"), QStringLiteral("下移"));
+    SpeedButton1 = widgets::button("SpeedButton1", QStringLiteral(">"), order);
+    SpeedButton2 = widgets::button("SpeedButton2", QStringLiteral("<"), order);
+    SpeedButton3 = widgets::button("SpeedButton3", QStringLiteral("上移"), order);
+    SpeedButton4 = widgets::button("SpeedButton4", QStringLiteral("下移"), order);
     Edit1 = new QLineEdit(QStringLiteral("0"), order);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setReadOnly(true);
@@ -192,10 +186,8 @@ QWidget *Tjbxx::buildCardTypePage() {
     m_pages[CardTypes].grid->setEditTriggers(QAbstractItemView::SelectedClicked |
                                              QAbstractItemView::EditKeyPressed |
                                              QAbstractItemView::AnyKeyPressed);
-    BitBtn1 = new QPushButton(QStringLiteral("定义(&D)"), cards);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn6 = new QPushButton(QStringLiteral("关闭(&X)"), cards);
-    BitBtn6->setObjectName(QStringLiteral("BitBtn6"));
+    BitBtn1 = widgets::button("BitBtn1", QStringLiteral("定义(&D)"), cards);
+    BitBtn6 = widgets::button("BitBtn6", QStringLiteral("关闭(&X)"), cards);
     addButtonRow(cards, {BitBtn1, BitBtn6});
 
     return cards;
@@ -205,8 +197,7 @@ QWidget *Tjbxx::buildGradePage() {
     QWidget *grades = buildPage(Grades, QStringLiteral("DBGridEhGrade"), QStringLiteral("ToolBar3"), 13);
     m_pages[Grades].model->setColumns({{QStringLiteral("NJID"), QStringLiteral("年级编号"), false, true},
                                        {QStringLiteral("NJName"), QStringLiteral("年级名称")}});
-    BitBtn4 = new QPushButton(QStringLiteral("关闭(&X)"), grades);
-    BitBtn4->setObjectName(QStringLiteral("BitBtn4"));
+    BitBtn4 = widgets::button("BitBtn4", QStringLiteral("关闭(&X)"), grades);
     addButtonRow(grades, {BitBtn4});
 
     return grades;
@@ -217,8 +208,7 @@ QWidget *Tjbxx::buildSubjectPage() {
     m_pages[Subjects].model->setColumns({{QStringLiteral("KMID"), QStringLiteral("科目代码"), false, true},
                                          {QStringLiteral("KMName"), QStringLiteral("科目名称")},
                                          {QStringLiteral("TFKM"), QStringLiteral("是否多科"), true}});
-    BitBtn5 = new QPushButton(QStringLiteral("关闭(&X)"), subjects);
-    BitBtn5->setObjectName(QStringLiteral("BitBtn5"));
+    BitBtn5 = widgets::button("BitBtn5", QStringLiteral("关闭(&X)"), subjects);
     addButtonRow(subjects, {BitBtn5});
     return subjects;
 }

@@ -28,7 +28,7 @@ protected:
 
 private:
     void chooseMode(int mode);
-    void Button1Click();
+    void Button1Click(); // Button1, "执行修改(S)"
     // The edit the boxes describe, or a message saying what is missing.
     std::optional<BulkEdit> gather();
 

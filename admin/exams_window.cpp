@@ -4,6 +4,7 @@
 #include "data/tdm.h"
 #include "platform/app_error.h"
 #include "platform/prompt.h"
+#include "platform/ui/window_run.h"
 
 #include <QActionGroup>
 #include <QHBoxLayout>
@@ -207,11 +208,22 @@ void TFormKSGL::SetActiveName(const QString &name) {
     Drawlistview();
 }
 
-bool TFormKSGL::DeleteKSname(const QString &name, bool redraw) {
-    if (m_store.remove(name) != ExamStore::DeleteResult::Deleted) {
-        Prompt::instance().information(QStringLiteral("删除数据失败!"));
-        return false;
+bool deleteExamShowingProgress(ExamStore &store, const QString &name, QWidget *parent) {
+    bool deleted = false;
+    {
+        ProgressDialogRun progress(parent, QStringLiteral("正在删除数据..."), name);
+        // The deletion is one step that cannot be stopped halfway.
+        progress.dialog()->setCancelButton(nullptr);
+        deleted = store.remove(name) == ExamStore::DeleteResult::Deleted;
     }
+    if (!deleted)
+        Prompt::instance().information(QStringLiteral("删除数据失败!"));
+    return deleted;
+}
+
+bool TFormKSGL::DeleteKSname(const QString &name, bool redraw) {
+    if (!deleteExamShowingProgress(m_store, name, this))
+        return false;
     if (redraw)
         Drawlistview();
     return true;

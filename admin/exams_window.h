@@ -11,6 +11,11 @@ class QMenu;
 class QPushButton;
 class QStatusBar;
 
+// Deletes the exam name from store, its folder moved to the trash under a progress dialog titled
+// "正在删除数据..." over parent, as the desktop's own file operation shows it; says "删除数据失败!"
+// and returns false when the folder could not be deleted.
+bool deleteExamShowingProgress(ExamStore &store, const QString &name, QWidget *parent);
+
 // "考试管理": lists the exams and creates, activates, renames and deletes them.
 class TFormKSGL : public QDialog {
     Q_OBJECT

@@ -2,7 +2,6 @@
 
 #include "admin/basic_info.h"
 #include "platform/app_error.h"
-#include "platform/paths.h"
 #include "reader/reader_session.h"
 
 #include <QDir>
@@ -10,10 +9,6 @@
 #include <QFileInfo>
 
 namespace formatfile {
-
-QString folder() {
-    return paths::programFolder() + QStringLiteral("formatfile");
-}
 
 QString pathFor(const QString &wjPath) {
     if (!basicinfo::isPlainFileName(wjPath))

@@ -10,10 +10,8 @@
 // CR-LF or LF line ends alike.
 namespace formatfile {
 
-// The folder of the format files: program folder + "formatfile".
-QString folder();
-// The file of a card type: folder + "/" + name + ".txt". Raises AppError when name is not a plain
-// file name, so nothing outside the folder is ever reached.
+// The file of a card type: formatfile/<name>.txt in the program folder. Raises AppError when name is not a
+// plain file name, so nothing outside the folder is ever reached.
 QString pathFor(const QString &wjPath);
 
 // The text of a file as the editor shows it, with what is needed to write it back unchanged.

@@ -123,10 +123,6 @@ void TFormEditFormatFile::setEditing(bool editing) {
     BitBtn1->setEnabled(editing);
 }
 
-QString TFormEditFormatFile::memoText() const {
-    return Memo1->toPlainText();
-}
-
 void TFormEditFormatFile::startEditing() {
     StatusBar1->showMessage(QStringLiteral("编辑状态"));
     setEditing(true);

@@ -27,8 +27,6 @@ public:
     // Esc and the close box leave as "退出(&Q)" does, asking before unsaved edits are dropped.
     void reject() override;
 
-    QString memoText() const;
-
 private:
     void setEditing(bool editing);
     void loadOwnFile();

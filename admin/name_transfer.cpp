@@ -87,6 +87,7 @@ ImportCounts importNames(const QSqlDatabase &db, const QString &gradeNumber, con
     int stored = 0;
     QList<QString> values(columns.size()); // kept until the row's statement has run
     for (int r = 0; r < source.rows.size(); ++r) {
+        source.checkExamNumber(r, sourceColumns[0]);
         const QString kh = source.value(r, sourceColumns[0]);
         if (kh.isEmpty()) {
             ++counts.skipped;
@@ -106,6 +107,7 @@ ImportCounts importNames(const QSqlDatabase &db, const QString &gradeNumber, con
             throw AppError(u"第%1行（考号%2）：%3"_s.arg(r + source.firstRowNumber).arg(kh, e.message()));
         }
         ++stored;
+        counts.errorCells += source.errorCells(r, sourceColumns);
     }
     // A row either added one to the table or updated a row it held (or one added earlier).
     counts.added = sql::scalar(db, countRows).toInt() - before;

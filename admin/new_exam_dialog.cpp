@@ -1,6 +1,7 @@
 #include "admin/new_exam_dialog.h"
 
 #include "admin/exams.h"
+#include "admin/exams_window.h"
 #include "platform/app_error.h"
 #include "platform/prompt.h"
 
@@ -111,10 +112,8 @@ void TFormNEW::create() {
         if (!prompt.confirmDestructive(QStringLiteral("该考试名称已经存在，是否覆盖？")))
             return;
         number = existing->id;
-        if (m_store.remove(name) != ExamStore::DeleteResult::Deleted) {
-            prompt.information(QStringLiteral("删除数据失败!"));
+        if (!deleteExamShowingProgress(m_store, name, this))
             return;
-        }
     } else {
         number = m_store.count() + 1;
     }

@@ -3,6 +3,7 @@
 #include "admin/record_grid_model.h"
 #include "admin/registration_windows.h"
 #include "data/data_functions.h"
+#include "data/sql.h"
 #include "data/tables.h"
 #include "data/tdm.h"
 #include "platform/app_error.h"
@@ -274,7 +275,7 @@ void TBMLR::Button2Click() {
         return;
     }
     Tdm &dm = Tdm::instance();
-    dm.xmk->setSql(QStringLiteral("select * from ") + tables::names(m_gradeNumber) +
+    dm.xmk->setSql(QStringLiteral("select * from ") + sql::quoteIdent(tables::names(m_gradeNumber)) +
                    QStringLiteral(" order by kh"));
     dm.xmk->open();
     const int khTotal = examNumberLength(CreateElementArray(dm.sysdb()));
@@ -312,7 +313,7 @@ void TBMLR::Tab2init() {
         columns.append({field, title});
     m_model->setColumns(columns);
     Dataset &xmk = *Tdm::instance().xmk;
-    xmk.setSql(QStringLiteral("select * from ") + tables::names(m_gradeNumber) +
+    xmk.setSql(QStringLiteral("select * from ") + sql::quoteIdent(tables::names(m_gradeNumber)) +
                QStringLiteral(" order by kh"));
     xmk.open();
 }

@@ -40,8 +40,8 @@ private:
     void FormShow();
     void comboxinit();
     void ComboBox1Change();
-    void Button1Click();
-    void Button2Click();
+    void Button1Click(); // Button1, "清除(C)..." or "全选(A)..."
+    void Button2Click(); // Button2, "读卡(R)..."
     RegistrationItems items() const;
     void Tab2init();
     void pageChanged(int index);

@@ -20,8 +20,10 @@ endfunction()
 
 # tess_test(<name> SOURCES ... LINKS ...): one GoogleTest program, its cases registered with CTest.
 # SERIAL runs its cases alone: for timing-sensitive exchanges with the simulated reader.
+# BOTH_LOCALES registers every case twice: under C.UTF-8, and under zh_CN.UTF-8 with the suffix
+# ".zh_CN", as a Chinese desktop runs the program (fontconfig then names fonts in Chinese).
 function(tess_test name)
-  cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL;BOTH_LOCALES" "" "SOURCES;LINKS" ${ARGN})
   set(serial)
   if(ARG_SERIAL)
     set(serial RUN_SERIAL TRUE)
@@ -33,7 +35,12 @@ function(tess_test name)
   # The test environment goes in through `cmake -E env` in front of the program, for listing the
   # cases and for running each one. An ENVIRONMENT list in PROPERTIES would be split by
   # gtest_discover_tests (CMake 3.25), and only its first variable would reach the tests.
-  set(environment QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8)
+  # The locale comes from the tests' ENVIRONMENT where a program runs under both; one variable
+  # there reaches the tests whole.
+  set(environment QT_QPA_PLATFORM=offscreen)
+  if(NOT ARG_BOTH_LOCALES)
+    list(APPEND environment LC_ALL=C.UTF-8)
+  endif()
   if(TESS_SANITIZE)
     # Any report fails the test; leaks inside system libraries are suppressed, each one commented.
     list(APPEND environment "ASAN_OPTIONS=detect_leaks=1:strict_init_order=1:check_initialization_order=1"
@@ -41,7 +48,13 @@ function(tess_test name)
          "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   endif()
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${environment}")
-  gtest_discover_tests(${name} PROPERTIES ${serial} DISCOVERY_TIMEOUT 60)
+  if(ARG_BOTH_LOCALES)
+    gtest_discover_tests(${name} PROPERTIES ${serial} ENVIRONMENT LC_ALL=C.UTF-8 DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${name} TEST_SUFFIX .zh_CN PROPERTIES ${serial} ENVIRONMENT LC_ALL=zh_CN.UTF-8
+                         DISCOVERY_TIMEOUT 60)
+  else()
+    gtest_discover_tests(${name} PROPERTIES ${serial} DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
 
 include(GoogleTest)
@@ -72,14 +85,15 @@ function(tess_folder folder)
   tess_ui_library(${folder} SOURCES ${ui} LINKS ${ARG_UI_LINKS})
 endfunction()
 
-# tess_folder_tests(<folder> LINKS ... UI_LINKS ... [UI_TESTS ...] [UI_FIXTURES ...]): every *_test.cpp
-# in the folder is one test program test_<folder>_<name>. A logic test links the logic libraries
+# tess_folder_tests(<folder> LINKS ... UI_LINKS ... [UI_TESTS ...] [UI_FIXTURES ...] [PDF_TESTS ...]):
+# every *_test.cpp in the folder is one test program test_<folder>_<name>; those named in PDF_TESTS
+# read printed text back and run under both locales (BOTH_LOCALES above). A logic test links the logic libraries
 # (LINKS) and runs under a QGuiApplication; a window test (*_window_test.cpp, *_dialog_test.cpp and
 # those named in UI_TESTS) adds the window libraries (UI_LINKS) and runs under a QApplication. The
 # folder's fixtures (*_fixture.cpp) are compiled once: tess_test_<folder>_fixtures holds those of
 # the logic tests, tess_test_<folder>_ui_fixtures those named in UI_FIXTURES.
 function(tess_folder_tests folder)
-  cmake_parse_arguments(ARG "" "" "LINKS;UI_LINKS;UI_TESTS;UI_FIXTURES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINKS;UI_LINKS;UI_TESTS;UI_FIXTURES;PDF_TESTS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB fixtures CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_fixture.cpp)
   set(logic_fixtures)
@@ -104,10 +118,14 @@ function(tess_folder_tests folder)
   endif()
   foreach(t ${tests})
     get_filename_component(n ${t} NAME_WE)
+    set(locales)
+    if(n IN_LIST ARG_PDF_TESTS)
+      set(locales BOTH_LOCALES)
+    endif()
     if(n MATCHES "_(window|dialog)_test$" OR n IN_LIST ARG_UI_TESTS)
-      tess_test(test_${folder}_${n} SOURCES ${t} LINKS tess_test_main_ui ${ui_links})
+      tess_test(test_${folder}_${n} ${locales} SOURCES ${t} LINKS tess_test_main_ui ${ui_links})
     else()
-      tess_test(test_${folder}_${n} SOURCES ${t} LINKS tess_test_main ${logic_links})
+      tess_test(test_${folder}_${n} ${locales} SOURCES ${t} LINKS tess_test_main ${logic_links})
     endif()
   endforeach()
 endfunction()

@@ -24,11 +24,6 @@ Dataset::Dataset(const QString &name, const QString &connectionName, const QStri
     setSql(sql);
 }
 
-void Dataset::setConnectionName(const QString &connection) {
-    close();
-    m_connection = connection;
-}
-
 void Dataset::setSql(const QString &sql, const QVariantList &values) {
     close();
     m_sql = sql;
@@ -380,6 +375,8 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const {
 }
 
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role == Qt::ToolTipRole && orientation == Qt::Horizontal && m_titleHints.contains(section))
+        return m_titleHints.value(section);
     if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Vertical)

@@ -27,7 +27,6 @@ public:
 
     QString name() const { return objectName(); }
     const QString &connectionName() const { return m_connection; }
-    void setConnectionName(const QString &connection);
 
     // Replaces the SQL text and bound values; closes the dataset.
     void setSql(const QString &sql, const QVariantList &values = {});
@@ -123,6 +122,8 @@ public:
     explicit DatasetModel(Dataset *dataset, QObject *parent = nullptr);
 
     void setColumns(const QList<Column> &columns);
+    // The hint shown over the title of view column c (its tool tip).
+    void setTitleHint(int c, const QString &hint) { m_titleHints.insert(c, hint); }
     void setEditable(bool editable) { m_editable = editable; }
     Dataset *dataset() const { return m_dataset; }
     // Dataset column shown in view column c, or -1.
@@ -143,6 +144,7 @@ private:
 
     Dataset *m_dataset;
     QList<Column> m_columns;
+    QHash<int, QString> m_titleHints;
     bool m_editable = false;
     bool m_writing = false;
 };

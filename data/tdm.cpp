@@ -147,14 +147,6 @@ Dataset *Tdm::make(const QString &name, int connection, const QString &sql) {
     return d;
 }
 
-Dataset *Tdm::dataset(const QString &name) const {
-    for (Dataset *d : m_datasets) {
-        if (d->name() == name)
-            return d;
-    }
-    return nullptr;
-}
-
 QString Tdm::systemDatabasePath() {
     return paths::programFolder() + QStringLiteral("sysdata/sysdata.db");
 }

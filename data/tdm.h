@@ -47,7 +47,6 @@ public:
     static QString systemDatabasePath();
     static QString gradeTemplatePath();
 
-    Dataset *dataset(const QString &name) const; // a shared dataset by name, or nullptr
     const QList<Dataset *> &datasets() const { return m_datasets; }
 
     // The 31 answer-combination column names of the answer keys, in key-table order.

@@ -11,6 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     decoder.onSheetName = [&](const QString &) { ++cells; };
     decoder.onCell = [&](std::uint32_t, std::uint32_t, const QString &) { ++cells; };
     decoder.onNumber = [&](std::uint32_t, std::uint32_t, double, std::uint32_t) { ++cells; };
+    decoder.onFormula = [&](std::uint32_t, std::uint32_t, cellstream::Formula) { ++cells; };
     decoder.onFailure = [&](cellstream::Failure, std::int32_t) { ++cells; };
     // In pieces, as a pipe hands them over: the first byte says where to cut.
     const std::size_t cut = size > 0 ? data[0] % (size + 1) : 0;

@@ -1,7 +1,5 @@
 #include "platform/column_groups.h"
 
-#include <algorithm>
-
 namespace columngroups {
 
 Title split(const QString &text) {
@@ -22,10 +20,6 @@ QList<Span> spans(const QStringList &groups) {
             out.append({groups[i], i, 1});
     }
     return out;
-}
-
-bool anyGroup(const QStringList &texts) {
-    return std::any_of(texts.begin(), texts.end(), [](const QString &t) { return t.contains(u'|'); });
 }
 
 } // namespace columngroups

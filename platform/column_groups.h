@@ -30,7 +30,4 @@ struct Span {
 // twice with another column between gives two runs.
 QList<Span> spans(const QStringList &groups);
 
-// Whether any of these header texts has an upper title.
-bool anyGroup(const QStringList &texts);
-
 } // namespace columngroups

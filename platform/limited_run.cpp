@@ -67,7 +67,7 @@ int waitFor(pid_t pid) {
 } // namespace
 
 Outcome run(const QString &program, const QStringList &arguments, const Limits &limits,
-            const std::function<bool(const char *data, qsizetype size)> &onOutput) {
+            const std::function<bool(const char *data, qsizetype size)> &onOutput, std::stop_token stop) {
     // Everything the child needs is made before the fork: after it, the child of a threaded program
     // may only make calls that are safe in a signal handler.
     std::vector<QByteArray> argumentBytes{QFile::encodeName(program)};
@@ -133,7 +133,13 @@ Outcome run(const QString &program, const QStringList &arguments, const Limits &
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limits.wallMilliseconds);
     std::vector<char> buffer(1 << 16);
     End end = End::Exited;
+    // How long one wait for output may take: short when a stop may come, so that it is seen soon.
+    const qint64 slice = stop.stop_possible() ? 50 : 1000;
     while (true) {
+        if (stop.stop_requested()) {
+            end = End::Stopped;
+            break;
+        }
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) {
@@ -141,7 +147,7 @@ Outcome run(const QString &program, const QStringList &arguments, const Limits &
             break;
         }
         pollfd p{output[0], POLLIN, 0};
-        const int ready = ::poll(&p, 1, int(std::min<qint64>(left, 1000)));
+        const int ready = ::poll(&p, 1, int(std::min<qint64>(left, slice)));
         if (ready < 0 && errno != EINTR) {
             end = End::Stopped;
             break;
@@ -185,6 +191,11 @@ Outcome run(const QString &program, const QStringList &arguments, const Limits &
             break;
         if (done < 0 && errno != EINTR)
             return {End::Exited, -1};
+        if (stop.stop_requested()) {
+            ::kill(pid, SIGKILL);
+            waitFor(pid);
+            return {End::Stopped, 0};
+        }
         if (Clock::now() >= deadline) {
             ::kill(pid, SIGKILL);
             waitFor(pid);

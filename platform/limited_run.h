@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <stop_token>
 
 // Runs a helper program of the system in a child process that can neither take the machine nor end
 // the program: its address space, processor time and running time are capped, it writes no core
@@ -33,8 +34,8 @@ struct Outcome {
 
 // Runs program (a full path) with arguments; its standard output is handed to onOutput as it comes,
 // which returns false (or raises, which run passes on) to have the child killed. Standard input and error are
-// /dev/null.
+// /dev/null. A stop asked for through stop has the child killed within 50 ms (End::Stopped).
 Outcome run(const QString &program, const QStringList &arguments, const Limits &limits,
-            const std::function<bool(const char *data, qsizetype size)> &onOutput);
+            const std::function<bool(const char *data, qsizetype size)> &onOutput, std::stop_token stop = {});
 
 } // namespace limited

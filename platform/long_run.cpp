@@ -5,9 +5,26 @@
 #include <QCoreApplication>
 #include <QScopeGuard>
 
+#include <chrono>
+#include <future>
+
 bool LongRun::advance(int value) {
     setValue(value);
     return !cancelRequested();
+}
+
+void runOnWorker(LongRun &run, const std::function<void(std::stop_token)> &work) {
+    std::stop_source stop;
+    std::future<void> done =
+        std::async(std::launch::async, [&work, token = stop.get_token()] { work(token); });
+    // Leaving early (run raised) stops the work before the future's end waits for it.
+    const auto stopOnLeaving = qScopeGuard([&stop] { stop.request_stop(); });
+    using namespace std::chrono_literals;
+    while (done.wait_for(20ms) != std::future_status::ready) {
+        if (!stop.stop_requested() && run.cancelRequested())
+            stop.request_stop();
+    }
+    done.get();
 }
 
 void showThroughPrompt(const RunMessage &message) {

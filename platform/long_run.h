@@ -4,6 +4,10 @@
 
 #include <QString>
 
+#include <exception>
+#include <functional>
+#include <stop_token>
+
 // A box a long run shows: the user closes it before the run goes on. An empty title stands for the
 // system's usual title.
 struct RunMessage {
@@ -37,6 +41,20 @@ public:
     // setValue(value), then whether to go on (not cancelled).
     bool advance(int value);
 };
+
+// Raised by work that ended because a stop was asked for; what it did is undone or was never kept,
+// as the work documents. The one who asked for the stop catches it and says nothing more.
+class RunStopped final : public std::exception {
+public:
+    const char *what() const noexcept override { return "stopped"; }
+};
+
+// Runs work on a thread of its own while the calling thread keeps asking run whether to stop, about
+// every 20 ms, so a window's run (a progress dialog) handles the window's input and paints in the
+// meantime. When run answers yes, a stop is asked for through the work's stop token and the calling
+// thread only waits from then on: work that honours the token ends soon after. Returns when the work
+// has ended, passing on whatever it raised (RunStopped when it honoured the stop).
+void runOnWorker(LongRun &run, const std::function<void(std::stop_token)> &work);
 
 // Shows a run's box through the prompt seam with an Ok button, under the system's usual title when
 // the message has none.

@@ -3,6 +3,8 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <charconv>
+#include <string>
 
 #include <cmath>
 #include <cstdint>
@@ -152,6 +154,87 @@ QString roundedMean(const QList<double> &values, int decimals) {
     QString digits = QString::number(quotient).rightJustified(decimals + 1, u'0');
     const qsizetype integerLength = digits.size() - decimals;
     return join(negative, digits.left(integerLength), digits.mid(integerLength));
+}
+
+namespace {
+
+// A decimal value as an integer of units of 10^-scale.
+struct Scaled {
+    std::int64_t units = 0;
+    int scale = 0;
+};
+
+constexpr int SumDecimals = 9;
+constexpr std::int64_t Powers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+
+// value's shortest decimal form as units; nullopt when it has more than SumDecimals decimals or
+// does not fit.
+std::optional<Scaled> scaledShortest(double value) {
+    char text[400];
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    if (written.ec != std::errc())
+        return std::nullopt;
+    const char *p = text;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    Scaled out;
+    bool fraction = false;
+    for (; p != written.ptr; ++p) {
+        if (*p == '.') {
+            fraction = true;
+            continue;
+        }
+        if (fraction && ++out.scale > SumDecimals)
+            return std::nullopt;
+        if (__builtin_mul_overflow(out.units, std::int64_t{10}, &out.units) ||
+            __builtin_add_overflow(out.units, std::int64_t(*p - '0'), &out.units))
+            return std::nullopt;
+    }
+    if (negative)
+        out.units = -out.units;
+    return out;
+}
+
+// units brought to a larger scale; false when they no longer fit.
+bool rescale(Scaled &value, int scale) {
+    if (__builtin_mul_overflow(value.units, Powers[scale - value.scale], &value.units))
+        return false;
+    value.scale = scale;
+    return true;
+}
+
+} // namespace
+
+double exactSum(std::span<const double> values) {
+    Scaled sum;
+    bool exact = true;
+    for (const double v : values) {
+        std::optional<Scaled> term = std::isfinite(v) ? scaledShortest(v) : std::nullopt;
+        if (!term || (term->scale > sum.scale && !rescale(sum, term->scale)) ||
+            (term->scale < sum.scale && !rescale(*term, sum.scale)) ||
+            __builtin_add_overflow(sum.units, term->units, &sum.units)) {
+            exact = false;
+            break;
+        }
+    }
+    if (!exact)
+        return std::accumulate(values.begin(), values.end(), 0.0);
+    // The exact sum as decimal text, read back as the nearest double.
+    const bool negative = sum.units < 0;
+    const std::uint64_t magnitude =
+        negative ? 0 - static_cast<std::uint64_t>(sum.units) : static_cast<std::uint64_t>(sum.units);
+    char text[32];
+    char *end = std::to_chars(text, text + sizeof text, magnitude).ptr;
+    std::string digits(text, end);
+    if (digits.size() <= std::size_t(sum.scale))
+        digits.insert(0, std::size_t(sum.scale) + 1 - digits.size(), '0');
+    digits.insert(digits.size() - std::size_t(sum.scale), 1, '.');
+    if (negative)
+        digits.insert(0, 1, '-');
+    double out = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), out);
+    return out == 0.0 ? 0.0 : out;
 }
 
 std::optional<double> populationStdDev(const QList<double> &values) {

@@ -5,7 +5,9 @@
 #include <QStringView>
 #include <QVariant>
 
+#include <initializer_list>
 #include <optional>
+#include <span>
 
 // Number formatting and rounding shared by every report, statistic and export: one shortest
 // decimal form, and rounding with halves going to the even neighbour done on the decimal value a
@@ -30,6 +32,16 @@ double roundHalfEven(double value, int decimals);
 // text for no values. The sum is kept exact in decimal units where the values allow it (up to six
 // decimals each), so an average that is exactly half a unit is treated as such.
 QString roundedMean(const QList<double> &values, int decimals);
+
+// The sum of scores as they were entered: each value is taken in its shortest decimal form (as
+// shortest() writes it), the decimals are added exactly, and the exact sum is turned into the
+// double nearest to it once. 85.3 + 90.4 + 77.1 gives 252.8 where adding the doubles gives
+// 252.79999999999998. Values with more than nine decimals, too many digits or no finite value are
+// added as doubles.
+double exactSum(std::span<const double> values);
+inline double exactSum(std::initializer_list<double> values) {
+    return exactSum(std::span<const double>(values.begin(), values.size()));
+}
 
 // The population standard deviation (divided by the count); nullopt for no values.
 std::optional<double> populationStdDev(const QList<double> &values);

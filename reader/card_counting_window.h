@@ -24,8 +24,8 @@ protected:
 
 private:
     void FormShow();
-    void CheckBox1Click();
-    void BitBtn1Click();
+    void CheckBox1Click(); // CheckBox1, "所需总数："
+    void BitBtn1Click();   // BitBtn1, "开始读卡(S)"
     CountingBoxes boxes() const;
     void showBoxes(const CountingBoxes &boxes);
 

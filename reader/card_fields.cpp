@@ -11,8 +11,13 @@ QVector<TElement> CreateElementArray(const QSqlDatabase &sysdb) {
         sql::exec(sysdb, QStringLiteral("select ysmc, KHLength from KHDY where KHPosition is not null "
                                         "order by KHPosition"));
     QVector<TElement> elements;
-    while (q.next())
-        elements.append({q.value(0).toString().trimmed(), q.value(1).toInt()});
+    while (q.next()) {
+        bool whole = false;
+        const int length = q.value(1).toString().trimmed().toInt(&whole);
+        if (!whole)
+            throw ElementListError();
+        elements.append({q.value(0).toString().trimmed(), length});
+    }
     return elements;
 }
 

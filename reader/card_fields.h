@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/app_error.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QVector>
@@ -10,8 +12,15 @@ struct TElement {
     int khLength = 0;
 };
 
+// Raised when the element list cannot be filled: an element's length is not a whole number.
+class ElementListError : public AppError {
+public:
+    ElementListError() : AppError(QStringLiteral("考号无素表异常！")) {}
+};
+
 // The elements of KHDY whose KHPosition is set, in KHPosition order. Raises DbError when KHDY
-// cannot be read.
+// cannot be read, ElementListError when a placed element's KHLength (read as text, trimmed) is not
+// a whole number.
 QVector<TElement> CreateElementArray(const QSqlDatabase &sysdb);
 
 // Sum of the element lengths: the length of an exam number.

@@ -21,7 +21,7 @@ protected:
 private:
     void FormShow();
     void BLPanel();
-    void BitBtn1Click();
+    void BitBtn1Click(); // BitBtn1, "确定"
 
     QList<QRadioButton *> m_models; // RadioButton1 .. RadioButton6
     QList<QFrame *> m_panels;       // KVP, KVQ, KVS, KVSU, KVW, KVY

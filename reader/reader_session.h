@@ -7,6 +7,9 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
+
+class ReaderStatus;
 
 // The one loop by which the program feeds cards through a reader: it uploads the card format file,
 // then per card pauses by the reading speed, requests the card, reads the reader's status, fetches
@@ -136,6 +139,24 @@ public:
     static constexpr int MaxUploadPathBytes = 203;
 
 private:
+    class AlertRelay;
+    class RequestThread;
+
+    // The steps of a run. Each returns how the run ends, or nothing to go on.
+    // Refuses a format name that cannot be sent, before anything is.
+    std::optional<ReadingOutcome::End> preflight(const ReadingRun &run);
+    // Opens the USB device where the driver needs it and uploads the card format.
+    std::optional<ReadingOutcome::End> uploadFormat(const ReadingRun &run);
+    // Requests one card and returns the reader's status reply; nothing when the request failed.
+    std::optional<QByteArray> requestCard(const ReadingRun &run, RecordHandler &handler,
+                                          RequestThread &requests, AlertRelay &alerts);
+    // Fetches and acknowledges the card the status "OK" announced and hands it to the handler.
+    std::optional<ReadingOutcome::End> takeCard(const ReadingVariant &variant, RecordHandler &handler,
+                                                int &records);
+    // Acknowledges any other status and shows its message.
+    std::optional<ReadingOutcome::End> settleStatus(const ReadingRun &run, const ReadingVariant &variant,
+                                                    const ReaderStatus &status);
+
     QByteArray uploadCommand(const ReadingRun &run) const;
     bool copyForKvp12(const QString &formatName) const;
 

@@ -499,8 +499,7 @@ bool TForm1::dbftotxt(const QString &path) {
 void TForm1::Button5Click() {
     const QString path = Prompt::instance().openFileName(
         {QString(), m_places.currentFolder,
-         QStringLiteral("格式文件(*.TXT) (*.txt);;格式文件(*.dbf) (*.dbf);;格式文件(*.fom) (*.fom);;All "
-                        "File(*.*) (*)")});
+         QStringLiteral("格式文件(*.TXT);;格式文件(*.dbf);;格式文件(*.fom);;All File(*.*)")});
     if (path.isEmpty())
         return;
     loadFormatFile(path);

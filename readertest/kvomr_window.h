@@ -2,7 +2,7 @@
 
 #include "platform/files/text_file.h"
 #include "readertest/format_table.h"
-#include "readertest/reader_test.h"
+#include "readertest/reader_diagnostics.h"
 #include "readertest/test_files.h"
 
 #include <QDialog>
@@ -47,6 +47,7 @@ struct KvomrPlaces {
 // The reader test and calibration window.
 class TForm1 final : public QDialog {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TForm1)
 
 public:
     // transport: the bound link library, or null when it could not be loaded.
@@ -60,14 +61,14 @@ public:
     // Operations, public so they can be driven directly.
     void FormShow();
     void FormClose();
-    void Button5Click();
-    void Button6Click();
-    void Button2Click();
-    void BitBtn1Click();
+    void Button5Click(); // Button5, "调入文件"
+    void Button6Click(); // Button6, "读卡"
+    void Button2Click(); // Button2, "标定各路"
+    void BitBtn1Click(); // BitBtn1, "Start"
     void Timer1Timer();
     void Timer2Timer();
-    void BitBtn2Click();
-    void SpeedButton1Click();
+    void BitBtn2Click();      // BitBtn2, "读卡采集"
+    void SpeedButton1Click(); // SpeedButton1, "<"
     void loadFormatFile(const QString &path);
 
 protected:

@@ -545,6 +545,9 @@ void Tbzda::readKeyCard() {
     } catch (const DbError &) {
         info(QStringLiteral("打开考号定义库失败！"));
         elementsRead = false;
+    } catch (const ElementListError &e) {
+        info(e.message());
+        elementsRead = false;
     }
     if (elementsRead && keyCardReader() && !m_omrDllName.isEmpty())
         keyCardReader()(*this,

@@ -1,5 +1,6 @@
 #include "reading/grade_merge.h"
 
+#include "data/score_sum.h"
 #include "data/sql.h"
 #include "data/sqlite_statement.h"
 #include "data/tables.h"
@@ -76,9 +77,11 @@ public:
             }
             step(++m_value);
         }
-        // Combined papers add nothing; when only they are chosen the total is 0.
-        sql::exec(m_db, QStringLiteral("update ") + work + QStringLiteral(" set zcj=") +
-                            (terms.isEmpty() ? QStringLiteral("0") : terms.join(QLatin1Char('+'))));
+        // Combined papers add nothing; when only they are chosen the total is 0. The total is exact
+        // to the scores' decimals.
+        scoresum::install(m_db);
+        sql::exec(m_db, QStringLiteral("update ") + work + QStringLiteral(" set zcj=scoresum(") +
+                            terms.join(QLatin1Char(',')) + QLatin1Char(')'));
 
         TJNJMC(m_db, code);
         TJBJMC(m_db, code);

@@ -23,7 +23,7 @@ public:
 private:
     void FormShow();
     void ComboBox1Change();
-    void BitBtn2Click();
+    void BitBtn2Click(); // BitBtn2, "合成(H)"
 
     QComboBox *ComboBox1;
     QListWidget *CheckListBox1;

@@ -47,9 +47,9 @@ private:
     void FormShow();
     void ComboBoxNJChange();
     void ComboBoxKMChange();
-    void BitBtn2Click();
-    void BitBtn3Click();
-    void SpeedButton1Click();
+    void BitBtn2Click();      // BitBtn2, "读卡(R).."
+    void BitBtn3Click();      // BitBtn3, "判分(P).."
+    void SpeedButton1Click(); // SpeedButton1, "执行删除(E)"
     void pageChanging(int index);
     QString pageRefusal() const;
     MarkingOptions options() const;

@@ -127,6 +127,7 @@ ImportCounts storeRows(const QSqlDatabase &db, const ImportPlan &plan, const Sou
                                       u" WHERE rowid = ?"_s);
     ImportCounts counts;
     for (int r = 0; r < source.rows.size(); ++r) {
+        source.checkExamNumber(r, sourceColumns[0]);
         const QString kh = source.value(r, sourceColumns[0]);
         if (kh.isEmpty()) {
             ++counts.skipped;
@@ -158,6 +159,7 @@ ImportCounts storeRows(const QSqlDatabase &db, const ImportPlan &plan, const Sou
                 sql::exec(insert);
                 ++counts.added;
             }
+            counts.errorCells += source.errorCells(r, sourceColumns);
         } catch (const AppError &e) {
             throw AppError(u"第%1行（考号%2）：%3"_s.arg(r + source.firstRowNumber).arg(kh, e.message()));
         }

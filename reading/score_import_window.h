@@ -27,7 +27,7 @@ private:
     void ComboBoxKMChange();
     void BitBtn2Click(); // the import wizard
     void BitBtn3Click(); // ranks
-    void CheckATClick();
+    void CheckATClick(); // CheckAT, "自动进行排名处理(A)"
     void clearSubject();
     bool requireChoice();
 

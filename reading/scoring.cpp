@@ -3,6 +3,7 @@
 #include "data/sql.h"
 #include "data/sqlite_statement.h"
 #include "data/tables.h"
+#include "platform/numbers.h"
 #include "reading/answer_key.h"
 #include "reading/ranks.h"
 #include "reading/score_tables.h"
@@ -407,7 +408,8 @@ private:
             }
             const double kgf = paperKey.scoreUtf8(da);
             const double zgf = rows.real(Zgf);
-            const double zcj = kgf + zgf;
+            // Exact to the scores' decimals: 45.5 + 12.3 is stored as 57.8.
+            const double zcj = numbers::exactSum({kgf, zgf});
             std::string_view bjdm = classSegment(kh, m_classStart, m_classLength);
             ++(paperB ? m_report.rowsB : m_report.rowsA);
             const bool changed = !rows.holds(Kgf, kgf) || !rows.holds(Bjdm, bjdm) || !rows.holds(Zcj, zcj);
@@ -558,7 +560,7 @@ private:
             }
             subKgf = roundScore(subKgf);
             const double zgf = m_subject.TF6 ? subjectivePartUtf8(zgfzc, sub.part) : 0.0;
-            const double zcj = subKgf + zgf;
+            const double zcj = numbers::exactSum({subKgf, zgf});
             const std::string_view subDa(m_subDa.data(), m_subDa.size());
 
             if (st.startedEmpty) {

@@ -1,8 +1,10 @@
 #include "reading/subjective_scores.h"
 
+#include "data/score_sum.h"
 #include "data/sql.h"
 #include "data/tables.h"
 #include "platform/app_error.h"
+#include "platform/numbers.h"
 #include "reader/card_fields.h"
 #include "reading/ranks.h"
 #include "reading/score_tables.h"
@@ -130,7 +132,7 @@ std::optional<QVariant> parseTypedScore(const QString &text) {
 }
 
 double rowTotal(const QVariant &kgf, const QVariant &zgf) {
-    return (kgf.isNull() ? 0.0 : kgf.toDouble()) + (zgf.isNull() ? 0.0 : zgf.toDouble());
+    return numbers::exactSum({kgf.isNull() ? 0.0 : kgf.toDouble(), zgf.isNull() ? 0.0 : zgf.toDouble()});
 }
 
 bool Createzgfcj(const QSqlDatabase &db, const QString &kmid, QString *error) {
@@ -194,12 +196,13 @@ int unmatchedSubjectiveCount(const QSqlDatabase &db, const QString &kmid) {
 
 namespace {
 
-// Sets each total to its objective plus its subjective score (over one class when given), writing
-// only the rows whose total is not that already.
+// Sets each total to its objective plus its subjective score, exact to their decimals (over one
+// class when given), writing only the rows whose total is not that already.
 void recomputeTotals(const QSqlDatabase &db, const QString &cj, const std::optional<QString> &classCode) {
-    const QString update = QStringLiteral("update ") + cj +
-                           QStringLiteral(" set zcj = coalesce(kgf, 0) + coalesce(zgf, 0)"
-                                          " where zcj is not coalesce(kgf, 0) + coalesce(zgf, 0)");
+    scoresum::install(db);
+    const QString update =
+        QStringLiteral("update ") + cj +
+        QStringLiteral(" set zcj = scoresum(kgf, zgf) where zcj is not scoresum(kgf, zgf)");
     if (classCode)
         sql::exec(db, update + QStringLiteral(" and bjdm = ?"), {*classCode});
     else
@@ -242,9 +245,10 @@ SubjectiveMerge mergeSubjectiveScores(const QSqlDatabase &db, const QString &kmi
 void storeTypedScore(const QSqlDatabase &db, const QString &kmid, const QString &kh, const QVariant &zgf) {
     const QString cj = scoreTable(kmid);
     const QVariant score = zgf.isNull() ? QVariant() : QVariant(zgf.toDouble());
+    scoresum::install(db);
     sql::exec(db,
               QStringLiteral("update ") + cj +
-                  QStringLiteral(" set zgf = ?, zcj = coalesce(kgf, 0) + coalesce(?, 0) where kh = ?"),
+                  QStringLiteral(" set zgf = ?, zcj = scoresum(kgf, ?) where kh = ?"),
               {score, score, kh});
 }
 

@@ -12,6 +12,7 @@
 #include "platform/app_error.h"
 #include "platform/prompt.h"
 #include "platform/ui/grid_editing.h"
+#include "platform/ui/widgets.h"
 #include "platform/ui/window_run.h"
 #include "reader/card_fields.h"
 #include "reader/omr_setting.h"
@@ -20,6 +21,7 @@
 #include "reading/score_import_window.h"
 #include "reading/score_tables.h"
 #include "reading/subjective_scores.h"
+#include "reading/zgf_column_model.h"
 #include "transfer/import_wizard_dialog.h"
 
 #include <QApplication>
@@ -41,57 +43,6 @@
 #include <QVBoxLayout>
 
 #include <functional>
-
-// A grid model over a dataset in which only the column zgf can be edited, and only while editing
-// is switched on. A typed score is checked and handed to a store function.
-class ZgfColumnModel final : public DatasetModel {
-public:
-    using Store = std::function<void(int row, const QVariant &zgf)>;
-
-    ZgfColumnModel(Dataset *dataset, Store store, QObject *parent)
-        : DatasetModel(dataset, parent), m_store(std::move(store)) {}
-
-    void setZgfEditable(bool editable) {
-        beginResetModel();
-        m_zgfEditable = editable;
-        endResetModel();
-    }
-    bool zgfEditable() const { return m_zgfEditable; }
-
-    Qt::ItemFlags flags(const QModelIndex &index) const override {
-        Qt::ItemFlags f = QAbstractTableModel::flags(index);
-        if (m_zgfEditable && isZgf(index))
-            f |= Qt::ItemIsEditable;
-        return f;
-    }
-
-    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override {
-        if (role != Qt::EditRole || !index.isValid() || !m_zgfEditable || !isZgf(index))
-            return false;
-        const std::optional<QVariant> score = parseTypedScore(value.toString());
-        if (!score) {
-            Q_EMIT postFailed(QStringLiteral("请输入有效的分数！"));
-            return false;
-        }
-        try {
-            m_store(index.row(), *score);
-        } catch (const AppError &e) {
-            Q_EMIT postFailed(e.message());
-            return false;
-        }
-        return true;
-    }
-
-private:
-    bool isZgf(const QModelIndex &index) const {
-        const int c = datasetColumn(index.column());
-        return c >= 0 &&
-               dataset()->fieldNames().at(c).compare(QStringLiteral("zgf"), Qt::CaseInsensitive) == 0;
-    }
-
-    Store m_store;
-    bool m_zgfEditable = false;
-};
 
 namespace {
 
@@ -165,8 +116,7 @@ TFormZGFDL::TFormZGFDL(QWidget *parent) : QDialog(parent) {
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto *BitBtn1 = new QPushButton(QStringLiteral("关闭(&X)"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    auto *BitBtn1 = widgets::button("BitBtn1", QStringLiteral("关闭(&X)"), this);
     buttons->addWidget(BitBtn1);
     layout->addLayout(buttons);
 
@@ -248,11 +198,9 @@ QWidget *TFormZGFDL::buildCardsPage() {
     Edit1->setReadOnly(true);
     cardRow->addWidget(Edit1);
     cardRow->addStretch();
-    BitBtn2 = new QPushButton(QStringLiteral("读卡(&R)..."), cards);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn2 = widgets::button("BitBtn2", QStringLiteral("读卡(&R)..."), cards);
     cardRow->addWidget(BitBtn2);
-    BitBtn3 = new QPushButton(QStringLiteral("合成(&H)"), cards);
-    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
+    BitBtn3 = widgets::button("BitBtn3", QStringLiteral("合成(&H)"), cards);
     cardRow->addWidget(BitBtn3);
     cardsLayout->addLayout(cardRow);
 
@@ -319,8 +267,7 @@ QWidget *TFormZGFDL::buildTypingPage() {
     Edit2->setObjectName(QStringLiteral("Edit2"));
     Edit2->setValidator(input::digits(Edit2));
     Edit2->setEnabled(false);
-    auto *SpeedButton1 = new QPushButton(QStringLiteral("显示"), typing);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    auto *SpeedButton1 = widgets::button("SpeedButton1", QStringLiteral("显示"), typing);
     classRow->addWidget(RadioButton1);
     classRow->addWidget(RadioButton2);
     classRow->addWidget(Edit2);
@@ -363,6 +310,9 @@ void TFormZGFDL::FormShow() {
         elements = CreateElementArray(Tdm::instance().sysdb());
     } catch (const DbError &) {
         Prompt::instance().information(QStringLiteral("打开考号定义库失败！"));
+        return;
+    } catch (const ElementListError &e) {
+        Prompt::instance().information(e.message());
         return;
     }
     if (elements.isEmpty()) {
@@ -408,7 +358,8 @@ void TFormZGFDL::ComboBoxKMChange() {
         prompt.information(QStringLiteral("没有此科目的成绩数据！"));
         return;
     }
-    dm.ZGFDL->setSql(QStringLiteral("select * from cj") + kmid + QStringLiteral(" order by kh"));
+    dm.ZGFDL->setSql(QStringLiteral("select * from ") + sql::quoteIdent(tables::score(kmid)) +
+                     QStringLiteral(" order by kh"));
     dm.ZGFDL->open();
     if (dm.ZGFDL->rowCount() == 0) {
         dm.ZGFDL->close();
@@ -426,7 +377,8 @@ void TFormZGFDL::ComboBoxKMChange() {
     RadioButton1->setChecked(true);
     Edit2->clear();
     Edit2->setEnabled(false);
-    dm.INSERTzgf->setSql(QStringLiteral("select * from cjzgf") + kmid + QStringLiteral(" order by zgfkh"));
+    dm.INSERTzgf->setSql(QStringLiteral("select * from ") + sql::quoteIdent(tables::subjective(kmid)) +
+                         QStringLiteral(" order by zgfkh"));
     dm.INSERTzgf->open();
     setCardEditing(false);
     setScoreEditing(false);
@@ -572,7 +524,7 @@ void TFormZGFDL::reopenScores() {
     Dataset &d = *Tdm::instance().ZGFDL;
     if (m_kmid.isEmpty())
         return;
-    const QString select = QStringLiteral("select * from cj") + m_kmid;
+    const QString select = QStringLiteral("select * from ") + sql::quoteIdent(tables::score(m_kmid));
     if (m_classFilter)
         d.setSql(select + QStringLiteral(" where bjdm = ? order by kh"), {*m_classFilter});
     else

@@ -49,19 +49,19 @@ private:
     // Card page.
     void reopenCards();
     void setCardEditing(bool editing);
-    void ToolButton1Click();
-    void ToolButton3Click();
+    void ToolButton1Click(); // ToolButton1, "保存"
+    void ToolButton3Click(); // ToolButton3, "删除"
     void ToolButton7Click(); // import
-    void ToolButton8Click();
+    void ToolButton8Click(); // ToolButton8, "清除"
 
     // Typing page.
     void reopenScores();
     void setScoreEditing(bool editing);
     void showAllClicked();
     void showClassClicked();
-    void SpeedButton1Click();
-    void ToolButton1_1Click();
-    void ToolButton1_4Click();
+    void SpeedButton1Click();  // SpeedButton1, "显示"
+    void ToolButton1_1Click(); // ToolButton1_1, "保存"
+    void ToolButton1_4Click(); // ToolButton1_4, "删除"
 
     QTabWidget *PageControl1;
     QComboBox *ComboBoxNJ;

@@ -11,6 +11,7 @@ class DatasetModel;
 // "设置分数线": the excellent, good and pass scores of each subject of a grade.
 class TFormFSX : public QDialog {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TFormFSX)
 public:
     explicit TFormFSX(QWidget *parent = nullptr);
     void done(int result) override;
@@ -19,9 +20,9 @@ private:
     void FormShow();
     void ComboBoxNJChange();
     void ComboBoxKMChange();
-    void BitBtn1Click();
-    void BitBtn2Click();
-    void BitBtn4Click();
+    void BitBtn1Click(); // BitBtn1, "保存(S)"
+    void BitBtn2Click(); // BitBtn2, "删除(D)"
+    void BitBtn4Click(); // BitBtn4, "计算器(C).."
     void reopenFSX();
 
     QComboBox *ComboBoxNJ = nullptr;

@@ -40,8 +40,8 @@ private:
     void buildStep2();
     void buildStep3();
     void next() override;
-    void run() override; // export
-    void SpeedButton1Click();
+    void run() override;      // export
+    void SpeedButton1Click(); // SpeedButton1, "..."
     ExportFormat format() const;
     // A box counts as ticked only while it is enabled.
     bool ticked(int field) const;

@@ -6,8 +6,9 @@
 
 using namespace Qt::StringLiterals;
 
-SourceTable readExcelSource(const QString &path, const QString &sheet) {
-    spreadsheet::Table cells = spreadsheet::readSheet(path, sheet);
+SourceTable readExcelSource(const QString &path, const QString &sheet, std::stop_token stop) {
+    spreadsheet::FormulaCells formulas;
+    spreadsheet::Table cells = spreadsheet::readSheet(path, sheet, std::move(stop), &formulas);
     SourceTable out;
     out.firstRowNumber = 2;
     if (cells.isEmpty())
@@ -16,7 +17,37 @@ SourceTable readExcelSource(const QString &path, const QString &sheet) {
     for (QString &name : out.columns)
         name = name.trimmed();
     out.rows = std::move(cells);
+    // The first row gives the names: the rows of data start at the sheet's second.
+    for (const auto &[row, column] : std::as_const(formulas.numbers))
+        if (row > 0)
+            out.numberFormulas.insert({row - 1, column});
+    for (const auto &[row, column] : std::as_const(formulas.errors))
+        if (row > 0)
+            out.errorFormulas.insert({row - 1, column});
     return out;
+}
+
+QString SourceTable::cellName(int r, int c) const {
+    QString column;
+    for (int n = c + 1; n > 0; n = (n - 1) / 26)
+        column.prepend(QChar(char16_t(u'A' + (n - 1) % 26)));
+    return column + QString::number(r + firstRowNumber);
+}
+
+void SourceTable::checkExamNumber(int r, int c) const {
+    if (numberFormulas.contains({r, c}))
+        throw AppError(u"第%1行：考号单元格 %2 是公式，文件中存的结果“%3”不是文本，不能作为考号导入。"
+                       u"请在 Excel 或 LibreOffice 中打开工作簿，另存为 Excel 工作簿（.xlsx）后再导入"_s
+                           .arg(r + firstRowNumber)
+                           .arg(cellName(r, c), value(r, c)));
+}
+
+int SourceTable::errorCells(int r, const QList<int> &sourceColumns) const {
+    int count = 0;
+    if (!errorFormulas.isEmpty())
+        for (const int c : sourceColumns)
+            count += errorFormulas.contains({r, c});
+    return count;
 }
 
 SourceTable readDbfSource(const QString &path) {
@@ -29,9 +60,12 @@ SourceTable readDbfSource(const QString &path) {
 }
 
 QString importDoneMessage(const ImportCounts &counts) {
-    return u"数据导入成功！\n新增 %1 行，更新 %2 行，跳过 %3 行（考号为空）。"_s.arg(counts.added)
-        .arg(counts.updated)
-        .arg(counts.skipped);
+    QString message = u"数据导入成功！\n新增 %1 行，更新 %2 行，跳过 %3 行（考号为空）。"_s.arg(counts.added)
+                          .arg(counts.updated)
+                          .arg(counts.skipped);
+    if (counts.errorCells > 0)
+        message += u"\n%1 个单元格的公式结果是错误值（如 #DIV/0!），已按空值导入。"_s.arg(counts.errorCells);
+    return message;
 }
 
 void refuseEmptyImport(const ImportCounts &counts) {

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <stop_token>
 
 // The import wizard's side that needs no window: reading a table prepared outside the system (a
 // sheet of an Excel workbook or a DBF table) as named columns of text, and what makes one instance
@@ -19,16 +21,32 @@ struct SourceTable {
     // a DBF table.
     int firstRowNumber = 1;
 
+    // Formula cells of an .xls sheet whose stored result is no text, by row (of rows) and column:
+    // a number or a boolean, read as its text; an error value (#DIV/0!), read as empty.
+    QSet<std::pair<int, int>> numberFormulas;
+    QSet<std::pair<int, int>> errorFormulas;
+
     // The text of column c in row r, trimmed of leading and trailing blanks; empty for no column.
     QString value(int r, int c) const { return c < 0 ? QString() : rows[r].value(c).trimmed(); }
+    // "B3": the cell of column c in row r as the sheet names it.
+    QString cellName(int r, int c) const;
+    // Refuses an exam number that a formula gives as a number: programs store a formula's text
+    // result as text, so a number there is a result stored wrong (LibreOffice 7.4 stores a text it
+    // did not compute again as 0) or a number the sheet shows in a way the file does not keep.
+    // Raises AppError naming the cell.
+    void checkExamNumber(int r, int c) const;
+    // The cells of the given columns in row r whose formula's result is an error value.
+    int errorCells(int r, const QList<int> &sourceColumns) const;
 };
 
 // The sheet of a workbook the wizard reads: the engine's sheet name, shown greyed.
 inline const QString ImportSheetName = QStringLiteral("Sheet1");
 
 // The sheet named sheet (without regard to case) of an .xls or .xlsx workbook; its first row gives
-// the column names. Raises AppError when the workbook or the sheet cannot be read.
-SourceTable readExcelSource(const QString &path, const QString &sheet = ImportSheetName);
+// the column names. Raises AppError when the workbook or the sheet cannot be read, RunStopped
+// (long_run.h) when a stop was asked for through stop before the read ended.
+SourceTable readExcelSource(const QString &path, const QString &sheet = ImportSheetName,
+                            std::stop_token stop = {});
 
 // The records of a DBF table in file order, deleted ones left out, under their field names.
 // Raises AppError when the table cannot be read.
@@ -42,16 +60,19 @@ struct ImportTarget {
 };
 
 // What an import did with the source rows: rows added to the table, rows of exam numbers the table
-// held that were updated, and rows skipped (an empty exam number).
+// held that were updated, rows skipped (an empty exam number), and cells of the stored rows whose
+// formula's result was an error value, stored as empty.
 struct ImportCounts {
     int added = 0;
     int updated = 0;
     int skipped = 0;
+    int errorCells = 0;
     int stored() const { return added + updated; }
     bool operator==(const ImportCounts &) const = default;
 };
 
-// The message that ends an import: "数据导入成功！" and, on the next line, the three counts.
+// The message that ends an import: "数据导入成功！" and, on the next line, the three counts, then the
+// cells stored empty for an error result, when there are any.
 QString importDoneMessage(const ImportCounts &counts);
 
 // An import that stored no row did not succeed, whatever it skipped: raises AppError saying so, for

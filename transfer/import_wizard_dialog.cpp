@@ -1,10 +1,12 @@
 #include "transfer/import_wizard_dialog.h"
 
 #include "platform/app_error.h"
+#include "platform/long_run.h"
 #include "platform/prompt.h"
 #include "platform/ui/busy_cursor.h"
 #include "platform/ui/save_dialog.h"
 #include "platform/ui/widgets.h"
+#include "platform/ui/window_run.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -155,8 +157,17 @@ void TFormdatainput::next() {
         return;
     }
     if (excel()) {
+        // A large workbook takes seconds: it is read on a worker thread under a progress dialog
+        // whose Cancel stops the read, and a stopped read leaves the wizard on its step.
+        const QString path = m_path;
+        const QString sheet = Edit1->text();
+        std::optional<SourceTable> read;
         try {
-            m_source = readExcelSource(m_path, Edit1->text());
+            ProgressDialogRun progress(this, u"数据导入"_s, u"正在读取Excel工作簿，请稍候..."_s);
+            runOnWorker(progress, [&](std::stop_token stop) { read = readExcelSource(path, sheet, stop); });
+            m_source = std::move(read);
+        } catch (const RunStopped &) {
+            return;
         } catch (const AppError &e) {
             // The reason (a damaged or too large workbook, a missing sheet) follows on its own line.
             Prompt::instance().information(

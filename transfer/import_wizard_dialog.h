@@ -28,9 +28,9 @@ private:
     void buildStep2();
     void buildStep3();
     void next() override;
-    void run() override; // import
-    void SpeedButton1Click();
-    void ListBox1DblClick();
+    void run() override;      // import
+    void SpeedButton1Click(); // SpeedButton1, "打开Excel文件(O)" or "打开DBF表(O)"
+    void ListBox1DblClick();  // a double click in the field list ListBox1, "选择需要导入的字段："
     bool excel() const;
 
     ImportWizardSetup m_setup;

@@ -1,5 +1,9 @@
 #include "platform/files/cell_stream.h"
 
+#include <QDate>
+#include <QTime>
+
+#include <cmath>
 #include <cstring>
 
 namespace cellstream {
@@ -58,6 +62,64 @@ int zeroPaddedDigits(const QString &formatCode) {
     return zeros;
 }
 
+NumberStyle styleByFormat(int id, const QString &code) {
+    if ((id >= 14 && id <= 17) || (id >= 27 && id <= 31) || (id >= 34 && id <= 36) || (id >= 50 && id <= 58))
+        return {Shown::Date};
+    if (id == 22)
+        return {Shown::DateTime};
+    if ((id >= 18 && id <= 21) || id == 32 || id == 33 || (id >= 45 && id <= 47))
+        return {Shown::Time};
+    if (id < 164 || code.isEmpty())
+        return {Shown::Number};
+    if (const int digits = zeroPaddedDigits(code); digits > 1)
+        return {Shown::Number, digits};
+    QString letters;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (c == u'"') {
+            while (++i < code.size() && code.at(i) != u'"') {
+            }
+        } else if (c == u'[') {
+            while (++i < code.size() && code.at(i) != u']') {
+            }
+        } else if (c == u'\\' || c == u'_' || c == u'*') {
+            ++i;
+        } else if (c == u';') {
+            break; // the first section decides
+        } else {
+            letters += c.toLower();
+        }
+    }
+    const bool date = letters.contains(u'd') || letters.contains(u'y');
+    const bool time = letters.contains(u'h') || letters.contains(u's');
+    return {date ? (time ? Shown::DateTime : Shown::Date) : (time ? Shown::Time : Shown::Number)};
+}
+
+std::optional<QString> dateText(double serial, Shown shown, bool date1904) {
+    if (shown == Shown::Number || !std::isfinite(serial) || serial < 0 || serial > 2958466)
+        return std::nullopt;
+    auto days = static_cast<qint64>(std::floor(serial));
+    qint64 seconds = std::llround((serial - double(days)) * 86400.0);
+    if (seconds >= 86400) {
+        ++days;
+        seconds -= 86400;
+    }
+    QDate base = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, days >= 61 ? 30 : 31);
+    const QDate day = base.addDays(days);
+    const QTime time = QTime(0, 0).addSecs(int(seconds));
+    switch (shown) {
+    case Shown::Date:
+        return day.toString(QStringLiteral("yyyy-MM-dd"));
+    case Shown::DateTime:
+        return day.toString(QStringLiteral("yyyy-MM-dd")) + u' ' + time.toString(QStringLiteral("HH:mm:ss"));
+    case Shown::Time:
+        return time.toString(QStringLiteral("HH:mm:ss"));
+    case Shown::Number:
+        break;
+    }
+    return std::nullopt;
+}
+
 QByteArray sheetName(const QString &name) {
     QByteArray out("N");
     putText(out, name);
@@ -87,6 +149,14 @@ QByteArray failure(Failure why, std::int32_t detail) {
     QByteArray out("E");
     put(out, std::uint32_t(why));
     put(out, std::uint32_t(detail));
+    return out;
+}
+
+QByteArray formula(std::uint32_t row, std::uint32_t column, Formula result) {
+    QByteArray out("M");
+    put(out, row);
+    put(out, column);
+    put(out, std::uint32_t(result));
     return out;
 }
 
@@ -133,6 +203,17 @@ bool Decoder::feed(const char *data, qsizetype size) {
             if (onNumber)
                 onNumber(get(bytes + at + 1), get(bytes + at + 5), value, get(bytes + at + 17));
             at += 21;
+        } else if (tag == 'M') {
+            if (missing(13))
+                break;
+            const std::uint32_t result = get(bytes + at + 9);
+            if (result != std::uint32_t(Formula::Number) && result != std::uint32_t(Formula::Error)) {
+                ok = false;
+                break;
+            }
+            if (onFormula)
+                onFormula(get(bytes + at + 1), get(bytes + at + 5), Formula(result));
+            at += 13;
         } else if (tag == 'E') {
             if (missing(9))
                 break;

@@ -3,6 +3,7 @@
 #include "platform/app_error.h"
 #include "platform/files/cell_stream.h"
 #include "platform/limited_run.h"
+#include "platform/long_run.h"
 #include "platform/paths.h"
 #include "platform/system_errors.h"
 
@@ -33,9 +34,8 @@ namespace {
 // which must not make the reader allocate without bound.
 constexpr int maxRows = 1048576;
 constexpr int maxColumns = 16384;
-// The largest part of an .xlsx package that is read (uncompressed), and the deepest nesting of its
-// elements: a package that unpacks to more, or nests deeper, is damaged or crafted.
-constexpr qint64 maxPartBytes = 128LL * 1024 * 1024;
+// The deepest nesting of the elements of an .xlsx part: a part that nests deeper is damaged or
+// crafted.
 constexpr int maxDepth = 64;
 // The limits of the child process that reads an .xls workbook.
 constexpr qint64 xlsMemoryBytes = 1024LL * 1024 * 1024;
@@ -143,46 +143,129 @@ ZipPtr openZip(const QString &path) {
     return ZipPtr(z);
 }
 
+// An .xlsx package being read: what has been unpacked from it so far counts against
+// maxPackageBytes, and a stop asked for ends the read at its next chunk.
+struct Package {
+    ZipPtr zip;
+    QString path;
+    std::stop_token stop;
+    qint64 unpacked = 0;
+};
+
+constexpr qint64 megabyte = 1024 * 1024;
+
+// Refuses, before anything of them is unpacked, parts whose sizes as the package's directory states
+// them exceed maxPartBytes each or, with what was unpacked already, maxPackageBytes together. Parts
+// the package lacks count nothing. The directory may understate: the bytes are counted again as
+// they are read.
+void reserve(Package &p, const QStringList &parts) {
+    qint64 total = p.unpacked;
+    for (const QString &part : parts) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat(p.zip.get(), part.toUtf8().constData(), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+            continue;
+        if (stat.size > zip_uint64_t(maxPartBytes))
+            fail(p.path, u"%1 解压后超过 %2 MB，不能读取"_s.arg(part).arg(maxPartBytes / megabyte));
+        total += qint64(stat.size);
+    }
+    if (total > maxPackageBytes)
+        fail(p.path, u"工作簿解压后超过 %1 MB，不能读取"_s.arg(maxPackageBytes / megabyte));
+}
+
+// Unpacks one part chunk by chunk. The part is always read to its end, where libzip compares what
+// was unpacked with the checksum and the length the package states, so a part damaged on the way
+// (a changed digit in a stored part reads as well-formed XML) is refused instead of read.
+class PartReader {
+public:
+    PartReader(Package &p, QString part, zip_file_t *file) : m_p(p), m_part(std::move(part)), m_file(file) {}
+    ~PartReader() { zip_fclose(m_file); }
+    Q_DISABLE_COPY_MOVE(PartReader)
+
+    // The next chunk; empty at the part's end, once the checksum has been found right.
+    QByteArrayView next() {
+        if (m_p.stop.stop_requested())
+            throw RunStopped();
+        const zip_int64_t n = zip_fread(m_file, m_chunk.data(), zip_uint64_t(m_chunk.size()));
+        if (n < 0) {
+            m_damaged = true;
+            if (zip_error_code_zip(zip_file_get_error(m_file)) == ZIP_ER_CRC)
+                fail(m_p.path, u"文件已损坏，其中 %1 的数据与校验和不符"_s.arg(m_part));
+            fail(m_p.path, u"%1 已损坏（压缩数据不能读出）"_s.arg(m_part));
+        }
+        m_bytes += n;
+        m_p.unpacked += n;
+        if (m_bytes > maxPartBytes)
+            fail(m_p.path, u"%1 解压后超过 %2 MB，不能读取"_s.arg(m_part).arg(maxPartBytes / megabyte));
+        if (m_p.unpacked > maxPackageBytes)
+            fail(m_p.path, u"工作簿解压后超过 %1 MB，不能读取"_s.arg(maxPackageBytes / megabyte));
+        return QByteArrayView(m_chunk.constData(), qsizetype(n));
+    }
+    // Reads what is left of the part, which checks its checksum.
+    void finish() {
+        while (!next().isEmpty()) {
+        }
+    }
+    // Whether the package's data of the part was found damaged (a checksum or unpacking error).
+    bool damaged() const { return m_damaged; }
+
+private:
+    Package &m_p;
+    QString m_part;
+    zip_file_t *m_file;
+    QByteArray m_chunk{1 << 16, Qt::Uninitialized};
+    qint64 m_bytes = 0;
+    bool m_damaged = false;
+};
+
 // Streams one part of the package through a QXmlStreamReader, calling onToken for every token, so a
 // large sheet is never held in memory as a whole. Returns false when the part does not exist.
-bool parsePart(zip_t *zip, const QString &path, const QString &part,
-               const std::function<void(QXmlStreamReader &)> &onToken) {
-    zip_file_t *f = zip_fopen(zip, part.toUtf8().constData(), 0);
+bool parsePart(Package &p, const QString &part, const std::function<void(QXmlStreamReader &)> &onToken) {
+    reserve(p, {part});
+    zip_file_t *f = zip_fopen(p.zip.get(), part.toUtf8().constData(), 0);
     if (!f)
         return false;
-    std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> guard(f, zip_fclose);
-    QXmlStreamReader xml;
-    QByteArray chunk(1 << 16, Qt::Uninitialized);
-    int depth = 0;
-    qint64 bytes = 0;
-    bool rootClosed = false;
-    while (true) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::EndDocument)
-            break;
-        if (token != QXmlStreamReader::Invalid) {
-            if (token == QXmlStreamReader::StartElement && ++depth > maxDepth)
-                fail(path, u"%1 已损坏（元素嵌套过深）"_s.arg(part));
-            else if (token == QXmlStreamReader::EndElement && --depth == 0)
-                rootClosed = true;
-            onToken(xml);
-            continue;
+    PartReader reader(p, part, f);
+    try {
+        QXmlStreamReader xml;
+        int depth = 0;
+        bool rootClosed = false;
+        while (true) {
+            const QXmlStreamReader::TokenType token = xml.readNext();
+            if (token == QXmlStreamReader::EndDocument)
+                break;
+            if (token != QXmlStreamReader::Invalid) {
+                if (token == QXmlStreamReader::StartElement && ++depth > maxDepth)
+                    fail(p.path, u"%1 已损坏（元素嵌套过深）"_s.arg(part));
+                else if (token == QXmlStreamReader::EndElement && --depth == 0)
+                    rootClosed = true;
+                onToken(xml);
+                continue;
+            }
+            if (xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+                fail(p.path, u"%1 已损坏（内容不是正确的XML格式）"_s.arg(part));
+            const QByteArrayView chunk = reader.next();
+            if (chunk.isEmpty()) {
+                // The whole part was read: a document that stops inside its root element is damaged.
+                if (!rootClosed)
+                    fail(p.path, u"%1 不完整"_s.arg(part));
+                break;
+            }
+            xml.addData(chunk.toByteArray());
         }
-        if (xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
-            fail(path, u"%1 已损坏（内容不是正确的XML格式）"_s.arg(part));
-        const zip_int64_t n = zip_fread(f, chunk.data(), zip_uint64_t(chunk.size()));
-        if (n < 0)
-            fail(path, u"%1 已损坏（压缩数据不能读出）"_s.arg(part));
-        if (n == 0) {
-            // The whole part was read: a document that stops inside its root element is damaged.
-            if (!rootClosed)
-                fail(path, u"%1 不完整"_s.arg(part));
-            break;
+        reader.finish();
+    } catch (const AppError &) {
+        // Damage in the package often shows first as broken XML or a wrong cell: the rest of the
+        // part is read so that its checksum, when it fails, names the true cause.
+        if (!reader.damaged()) {
+            try {
+                reader.finish();
+            } catch (const AppError &) {
+                if (reader.damaged())
+                    throw;
+            }
         }
-        bytes += n;
-        if (bytes > maxPartBytes)
-            fail(path, u"%1 解压后超过 %2 MB，不能读取"_s.arg(part).arg(maxPartBytes / (1024 * 1024)));
-        xml.addData(chunk.left(qsizetype(n)));
+        throw;
     }
     return true;
 }
@@ -249,36 +332,55 @@ struct SheetRef {
     QString part; // path inside the package
 };
 
-QList<SheetRef> xlsxSheets(zip_t *zip, const QString &path) {
+// What the workbook part says: its sheets, and whether its serial dates count from 1904.
+struct Workbook {
+    QList<SheetRef> sheets;
+    bool date1904 = false;
+};
+
+const QString workbookPart = u"xl/workbook.xml"_s;
+const QString relationshipsPart = u"xl/_rels/workbook.xml.rels"_s;
+const QString sharedStringsPart = u"xl/sharedStrings.xml"_s;
+const QString stylesPart = u"xl/styles.xml"_s;
+
+Workbook xlsxWorkbook(Package &p) {
+    const QString &path = p.path;
+    Workbook out;
     QList<std::pair<QString, QString>> sheets; // name, relationship id
-    const bool found = parsePart(zip, path, u"xl/workbook.xml"_s, [&](QXmlStreamReader &xml) {
-        if (xml.isStartElement() && xml.name() == "sheet"_L1)
+    const bool found = parsePart(p, workbookPart, [&](QXmlStreamReader &xml) {
+        if (!xml.isStartElement())
+            return;
+        if (xml.name() == "sheet"_L1) {
             sheets.append({attribute(xml, u"name"), attribute(xml, u"id")});
+        } else if (xml.name() == "workbookPr"_L1) {
+            const QString v = attribute(xml, u"date1904");
+            out.date1904 = v == "1"_L1 || v.compare("true"_L1, Qt::CaseInsensitive) == 0;
+        }
     });
     if (!found)
         fail(path, u"不是 Excel 工作簿（.xlsx）文件"_s);
     QHash<QString, QString> targets;
-    parsePart(zip, path, u"xl/_rels/workbook.xml.rels"_s, [&](QXmlStreamReader &xml) {
+    parsePart(p, relationshipsPart, [&](QXmlStreamReader &xml) {
         if (xml.isStartElement() && xml.name() == "Relationship"_L1)
             targets.insert(attribute(xml, u"Id"), attribute(xml, u"Target"));
     });
-    QList<SheetRef> out;
     for (const auto &[name, id] : sheets) {
         QString target = targets.value(id);
         if (target.isEmpty())
             fail(path, u"工作表“%1”的位置缺失"_s.arg(name));
         // Targets are relative to the workbook part's folder unless they start at the package root.
         target = target.startsWith(u'/') ? target.mid(1) : u"xl/"_s + target;
-        out.append({name, target});
+        out.sheets.append({name, target});
     }
     return out;
 }
 
-QStringList sharedStrings(zip_t *zip, const QString &path) {
+QStringList sharedStrings(Package &p) {
+    const QString &path = p.path;
     QStringList strings;
     StringItem item;
     bool inItem = false;
-    parsePart(zip, path, u"xl/sharedStrings.xml"_s, [&](QXmlStreamReader &xml) {
+    parsePart(p, sharedStringsPart, [&](QXmlStreamReader &xml) {
         if (xml.isStartElement() && xml.name() == "si"_L1) {
             inItem = true;
         } else if (xml.isEndElement() && xml.name() == "si"_L1) {
@@ -293,57 +395,16 @@ QStringList sharedStrings(zip_t *zip, const QString &path) {
     return strings;
 }
 
-// How a number cell is shown: as a number, or as a date, a date and time or a time of day.
-enum class Shown { Number, Date, DateTime, Time };
-
-// A cell style's way of showing numbers; digits > 1 for a format of that many zeros.
-struct Style {
-    Shown shown = Shown::Number;
-    int digits = 0;
-};
-
-// The kind of a number format: Excel's built-in date and time formats by their number (the East
-// Asian ones among them), a format of the workbook's own by its date and time letters outside
-// quoted text, escapes and bracketed sections, or by being zeros alone ("0000000").
-Style styleByFormat(int id, const QString &code) {
-    if ((id >= 14 && id <= 17) || (id >= 27 && id <= 31) || (id >= 34 && id <= 36) || (id >= 50 && id <= 58))
-        return {Shown::Date};
-    if (id == 22)
-        return {Shown::DateTime};
-    if ((id >= 18 && id <= 21) || id == 32 || id == 33 || (id >= 45 && id <= 47))
-        return {Shown::Time};
-    if (id < 164 || code.isEmpty())
-        return {Shown::Number};
-    if (const int digits = cellstream::zeroPaddedDigits(code); digits > 1)
-        return {Shown::Number, digits};
-    QString letters;
-    for (qsizetype i = 0; i < code.size(); ++i) {
-        const QChar c = code.at(i);
-        if (c == u'"') {
-            while (++i < code.size() && code.at(i) != u'"') {
-            }
-        } else if (c == u'[') {
-            while (++i < code.size() && code.at(i) != u']') {
-            }
-        } else if (c == u'\\' || c == u'_' || c == u'*') {
-            ++i;
-        } else if (c == u';') {
-            break; // the first section decides
-        } else {
-            letters += c.toLower();
-        }
-    }
-    const bool date = letters.contains(u'd') || letters.contains(u'y');
-    const bool time = letters.contains(u'h') || letters.contains(u's');
-    return {date ? (time ? Shown::DateTime : Shown::Date) : (time ? Shown::Time : Shown::Number)};
-}
+using cellstream::Shown;
+using Style = cellstream::NumberStyle;
+using cellstream::styleByFormat;
 
 // What each cell style index shows its numbers as.
-QList<Style> cellStyles(zip_t *zip, const QString &path) {
+QList<Style> cellStyles(Package &p) {
     QHash<int, QString> codes;
     QList<int> formats;
     bool inCellXfs = false;
-    parsePart(zip, path, u"xl/styles.xml"_s, [&](QXmlStreamReader &xml) {
+    parsePart(p, stylesPart, [&](QXmlStreamReader &xml) {
         if (xml.isStartElement()) {
             if (xml.name() == "numFmt"_L1)
                 codes.insert(attribute(xml, u"numFmtId").toInt(), attribute(xml, u"formatCode"));
@@ -361,43 +422,9 @@ QList<Style> cellStyles(zip_t *zip, const QString &path) {
     return styles;
 }
 
-// A serial date as FreeXL shows those of an .xls workbook: "2024-03-01", "2024-03-01 08:30:00",
-// "08:30:00". Day 1 is 1900-01-01 and Excel counts a 29 February 1900 that never was; in the 1904
-// system day 0 is 1904-01-01.
-QString dateText(double serial, Shown shown, bool date1904) {
-    if (!std::isfinite(serial) || serial < 0 || serial > 2958466)
-        return spreadsheet::numberText(serial);
-    auto days = static_cast<qint64>(std::floor(serial));
-    qint64 seconds = std::llround((serial - double(days)) * 86400.0);
-    if (seconds >= 86400) {
-        ++days;
-        seconds -= 86400;
-    }
-    QDate base = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, days >= 61 ? 30 : 31);
-    const QDate day = base.addDays(days);
-    const QTime time = QTime(0, 0).addSecs(int(seconds));
-    switch (shown) {
-    case Shown::Date:
-        return day.toString(u"yyyy-MM-dd"_s);
-    case Shown::DateTime:
-        return day.toString(u"yyyy-MM-dd"_s) + u' ' + time.toString(u"HH:mm:ss"_s);
-    case Shown::Time:
-        return time.toString(u"HH:mm:ss"_s);
-    case Shown::Number:
-        break;
-    }
-    return spreadsheet::numberText(serial);
-}
-
-bool usesDate1904(zip_t *zip, const QString &path) {
-    bool date1904 = false;
-    parsePart(zip, path, u"xl/workbook.xml"_s, [&](QXmlStreamReader &xml) {
-        if (xml.isStartElement() && xml.name() == "workbookPr"_L1) {
-            const QString v = attribute(xml, u"date1904");
-            date1904 = v == "1"_L1 || v.compare("true"_L1, Qt::CaseInsensitive) == 0;
-        }
-    });
-    return date1904;
+// A number in a date or time format as the sheet shows it, any other as a number.
+QString datedText(double serial, Shown shown, bool date1904) {
+    return cellstream::dateText(serial, shown, date1904).value_or(spreadsheet::numberText(serial));
 }
 
 // "BC12" -> column 54 (from 0); -1 when the reference holds no column letters.
@@ -415,9 +442,9 @@ int columnOf(QStringView reference) {
     return i == 0 ? -1 : column - 1;
 }
 
-Table xlsxTable(zip_t *zip, const QString &path, const QString &part, const QStringList &strings) {
-    const QList<Style> styles = cellStyles(zip, path);
-    const bool date1904 = usesDate1904(zip, path);
+Table xlsxTable(Package &p, const QString &part, bool date1904, const QStringList &strings) {
+    const QString &path = p.path;
+    const QList<Style> styles = cellStyles(p);
     Style style;
     TableBuilder table(path);
     int row = -1, column = -1;
@@ -445,9 +472,9 @@ Table xlsxTable(zip_t *zip, const QString &path, const QString &part, const QStr
         if (!ok)
             return value;
         return style.shown == Shown::Number ? numberText(number, style.digits)
-                                            : dateText(number, style.shown, date1904);
+                                            : datedText(number, style.shown, date1904);
     };
-    const bool found = parsePart(zip, path, part, [&](QXmlStreamReader &xml) {
+    const bool found = parsePart(p, part, [&](QXmlStreamReader &xml) {
         if (xml.isStartElement()) {
             const auto name = xml.name();
             if (name == "row"_L1) {
@@ -518,14 +545,25 @@ QString xlsFailure(cellstream::Failure why, int detail, const QStringList &names
         break;
     case Failure::Usage:
         return u"读取程序的调用有误"_s;
+    case Failure::ResultUnreadable: {
+        // The sheet asked for, as the workbook names it; the cell as row << 16 | column.
+        const int index = cellstream::findSheet(names, sheet);
+        const auto cell = std::uint32_t(detail);
+        return u"工作表“%1”的单元格 %2%3 的值不能读取"_s
+            .arg(index >= 0 ? names.at(index) : sheet, columnName(int(cell & 0xFFFF)))
+            .arg((cell >> 16) + 1);
+    }
+    case Failure::Unreadable:
+        return u"其中的内容不能全部读出。请在 Excel 或 LibreOffice 中打开它，另存为 Excel 工作簿（.xlsx）后再导入"_s;
     }
     return u"读取所需的内存超过 %1 MB 的上限，文件已损坏"_s.arg(xlsMemoryBytes / (1024 * 1024));
 }
 
 // Reads the sheet names of an .xls workbook and, when table is given, the cells of the sheet named
 // sheet, through xlsread under limits: whatever the library does with a damaged or crafted file, it
-// ends here as an AppError naming the file.
-QStringList readXlsInChild(const QString &path, const QString &sheet, TableBuilder *table) {
+// ends here as an AppError naming the file. A stop asked for kills the child and raises RunStopped.
+QStringList readXlsInChild(const QString &path, const QString &sheet, TableBuilder *table,
+                           FormulaCells *formulas, std::stop_token stop = {}) {
     if (!QFileInfo(path).isFile())
         fail(path, u"文件不存在"_s);
     const QString program = paths::helperProgram(u"xlsread"_s);
@@ -545,16 +583,24 @@ QStringList readXlsInChild(const QString &path, const QString &sheet, TableBuild
         if (table)
             table->set(row, column, numberText(value, int(std::min<std::uint32_t>(digits, 64))));
     };
+    decoder.onFormula = [&](std::uint32_t row, std::uint32_t column, cellstream::Formula result) {
+        if (formulas && row < maxRows && column < maxColumns)
+            (result == cellstream::Formula::Error ? formulas->errors : formulas->numbers)
+                .insert({int(row), int(column)});
+    };
     decoder.onFailure = [&](cellstream::Failure why, std::int32_t detail) { failure = {why, detail}; };
     bool broken = false;
     const QStringList arguments =
         table ? QStringList{u"cells"_s, path, sheet} : QStringList{u"names"_s, path};
-    const limited::Outcome outcome =
-        limited::run(program, arguments, {xlsMemoryBytes, xlsSeconds, xlsSeconds * 1000},
-                     [&](const char *data, qsizetype size) {
-                         broken = !decoder.feed(data, size);
-                         return !broken;
-                     });
+    const limited::Outcome outcome = limited::run(
+        program, arguments, {xlsMemoryBytes, xlsSeconds, xlsSeconds * 1000},
+        [&](const char *data, qsizetype size) {
+            broken = !decoder.feed(data, size);
+            return !broken;
+        },
+        stop);
+    if (stop.stop_requested())
+        throw RunStopped();
     if (decoder.finished() && !broken) {
         if (failure)
             fail(path, xlsFailure(failure->first, failure->second, names, sheet));
@@ -607,38 +653,51 @@ QString numberText(double value) {
 QStringList sheetNames(const QString &path) {
     return guardedRead(path, [&] {
         if (isXls(path))
-            return readXlsInChild(path, {}, nullptr);
-        const ZipPtr zip = openZip(path);
+            return readXlsInChild(path, {}, nullptr, nullptr);
+        Package p{openZip(path), path, {}};
+        reserve(p, {workbookPart, relationshipsPart});
         QStringList names;
-        for (const SheetRef &s : xlsxSheets(zip.get(), path))
+        for (const SheetRef &s : xlsxWorkbook(p).sheets)
             names.append(s.name);
         return names;
     });
 }
 
-Table readXlsx(const QString &path, const QString &sheet) {
+Table readXlsx(const QString &path, const QString &sheet, std::stop_token stop) {
     return guardedRead(path, [&] {
-        const ZipPtr zip = openZip(path);
-        const QList<SheetRef> sheets = xlsxSheets(zip.get(), path);
+        Package p{openZip(path), path, std::move(stop)};
+        // The parts read, by the sizes the package states, before any of them is unpacked; the
+        // sheet's own part is known once the workbook part is read.
+        reserve(p, {workbookPart, relationshipsPart, sharedStringsPart, stylesPart});
+        const Workbook workbook = xlsxWorkbook(p);
         QStringList names;
-        for (const SheetRef &s : sheets)
+        for (const SheetRef &s : workbook.sheets)
             names.append(s.name);
-        const SheetRef &chosen = sheets.at(sheetIndex(names, sheet, path));
-        return xlsxTable(zip.get(), path, chosen.part, sharedStrings(zip.get(), path));
+        const SheetRef &chosen = workbook.sheets.at(sheetIndex(names, sheet, path));
+        reserve(p, {sharedStringsPart, stylesPart, chosen.part});
+        const QStringList strings = sharedStrings(p);
+        return xlsxTable(p, chosen.part, workbook.date1904, strings);
     });
 }
 
-Table readXls(const QString &path, const QString &sheet) {
+Table readXls(const QString &path, const QString &sheet, std::stop_token stop, FormulaCells *formulas) {
     return guardedRead(path, [&] {
         TableBuilder table(path);
-        const QStringList names = readXlsInChild(path, sheet, &table);
+        FormulaCells found;
+        const QStringList names = readXlsInChild(path, sheet, &table, &found, std::move(stop));
         sheetIndex(names, sheet, path);
+        if (formulas)
+            *formulas = std::move(found);
         return table.take();
     });
 }
 
-Table readSheet(const QString &path, const QString &sheet) {
-    return isXls(path) ? readXls(path, sheet) : readXlsx(path, sheet);
+Table readSheet(const QString &path, const QString &sheet, std::stop_token stop, FormulaCells *formulas) {
+    if (isXls(path))
+        return readXls(path, sheet, std::move(stop), formulas);
+    if (formulas)
+        *formulas = {};
+    return readXlsx(path, sheet, std::move(stop));
 }
 
 } // namespace spreadsheet

@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QChart>
 #include <QFileInfo>
+#include <QGraphicsSimpleTextItem>
 #include <QPainter>
 #include <QStackedBarSeries>
 #include <QValueAxis>
@@ -18,6 +19,19 @@
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The report face charts are set in, on screen as on paper.
+const QString ChartFamily = u"黑体"_s;
+
+// font with the report families of ChartFamily in place of its own, its size and weight kept.
+QFont inReportFace(QFont font) {
+    font.setFamilies(report::installedFamilies(ChartFamily));
+    return font;
+}
+
+} // namespace
 
 QString chartTitleMarkup(const QString &title) {
     QStringList lines = title.split(u'\n');
@@ -47,6 +61,17 @@ BarChartView::BarChartView(const QString &objectName, const QString &seriesName,
     chart->addAxis(m_values, Qt::AlignLeft);
     m_series->attachAxis(m_categories);
     m_series->attachAxis(m_values);
+    // Left to the desktop's default, the texts would print in whatever face fontconfig picks for
+    // the locale, and some faces give the PDF's text map radicals (⾼ for 高).
+    chart->setTitleFont(inReportFace(chart->titleFont()));
+    for (QAbstractAxis *axis :
+         {static_cast<QAbstractAxis *>(m_categories), static_cast<QAbstractAxis *>(m_values)}) {
+        axis->setLabelsFont(inReportFace(axis->labelsFont()));
+        axis->setTitleFont(inReportFace(axis->titleFont()));
+    }
+    connect(chart, &QChart::plotAreaChanged, this, [this] { placeZeroLabels(); });
+    // The zeros are the bars' values: hidden with the bars (a line over the same points shows its own).
+    connect(m_series, &QAbstractSeries::visibleChanged, this, [this] { placeZeroLabels(); });
     showData({});
 }
 
@@ -69,16 +94,49 @@ void BarChartView::showData(const report::ChartData &data) {
     }
     m_categories->clear();
     m_categories->append(labels);
+    const QFont font = labelFont();
     for (qsizetype i = 0; i < values.size(); ++i) {
         auto *set = new QBarSet(labels[i]);
         for (qsizetype j = 0; j < values.size(); ++j)
             set->append(i == j ? values[i] : 0.0);
+        set->setLabelFont(font);
         m_series->append(set);
     }
     const report::ValueScale scale = report::valueScale(values);
     m_values->setRange(scale.bottom, scale.top);
     m_values->setTickCount(scale.intervals + 1);
     m_values->setLabelFormat(u"%."_s + QString::number(scale.decimals) + u'f');
+
+    // A bar of 0 has no height, and the series writes no value on it: its "0" is written at the
+    // axis instead.
+    qDeleteAll(m_zeroLabels);
+    m_zeroLabels.clear();
+    m_zeroBars.clear();
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (values[i] != 0)
+            continue;
+        auto *label = new QGraphicsSimpleTextItem(u"0"_s, chart());
+        label->setFont(font);
+        label->setBrush(m_values->labelsBrush());
+        label->setZValue(100);
+        m_zeroLabels.append(label);
+        m_zeroBars.append(int(i));
+    }
+    placeZeroLabels();
+}
+
+QFont BarChartView::labelFont() const {
+    return inReportFace(m_values->labelsFont());
+}
+
+void BarChartView::placeZeroLabels() {
+    for (qsizetype k = 0; k < m_zeroLabels.size(); ++k) {
+        QGraphicsSimpleTextItem *label = m_zeroLabels[k];
+        const QPointF axis = chart()->mapToPosition(QPointF(m_zeroBars[k], 0), m_series);
+        const QRectF box = label->boundingRect();
+        label->setPos(axis.x() - box.width() / 2, axis.y() - box.height() - 1);
+        label->setVisible(m_series->isVisible());
+    }
 }
 
 report::Picture BarChartView::picture(const QString &name) {

@@ -4,15 +4,20 @@
 #include "platform/report/report_painter.h"
 
 #include <QChartView>
+#include <QFont>
+#include <QList>
 #include <QString>
 
 class QBarCategoryAxis;
+class QGraphicsSimpleTextItem;
 class QStackedBarSeries;
 class QValueAxis;
 
 // The one bar chart of the program, with its printing and saving. Every bar has a colour of its
-// own, its label under it on the category axis and its value on it; the value axis at the left is
-// scaled to the values in round steps. The title keeps its lines and every blank.
+// own, its label under it on the category axis and its value on it (a value of 0, which has no bar,
+// is written at the axis); the value axis at the left is scaled to the values in round steps. The
+// title keeps its lines and every blank. Its texts are set in the report fonts, on screen as on
+// paper, whatever the desktop's default font.
 class BarChartView final : public QChartView {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(BarChartView)
@@ -29,6 +34,10 @@ public:
     QStackedBarSeries *series() const { return m_series; }
     QBarCategoryAxis *categoryAxis() const { return m_categories; }
     QValueAxis *valueAxis() const { return m_values; }
+    // The font of the values written on the bars, for further series that write their own.
+    QFont labelFont() const;
+    // The values written at the axis in place of a bar, one for each bar of value 0.
+    QList<QGraphicsSimpleTextItem *> zeroLabels() const { return m_zeroLabels; }
 
     // The chart as shown, scaled onto one landscape page with its proportions kept.
     report::Picture picture(const QString &name);
@@ -36,7 +45,12 @@ public:
     bool writeBitmap(const QString &path, QString *error = nullptr);
 
 private:
+    // Puts each value of 0 just above the point of its bar's place where the value axis is 0.
+    void placeZeroLabels();
+
     report::ChartData m_data;
+    QList<QGraphicsSimpleTextItem *> m_zeroLabels;
+    QList<int> m_zeroBars; // the places of m_zeroLabels' bars
     QStackedBarSeries *m_series = nullptr;
     QBarCategoryAxis *m_categories = nullptr;
     QValueAxis *m_values = nullptr;

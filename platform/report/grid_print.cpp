@@ -76,7 +76,7 @@ Fit fit(const QList<ColumnNeed> &needs, const QList<double> &screen, const GridP
     QList<qsizetype> all(needs.size());
     std::iota(all.begin(), all.end(), 0);
     QList<QPageLayout::Orientation> orientations{page.orientation};
-    if (page.orientation == QPageLayout::Portrait)
+    if (page.orientation == QPageLayout::Portrait && !options.fixedOrientation)
         orientations.append(QPageLayout::Landscape);
     for (const QPageLayout::Orientation orientation : orientations) {
         page.orientation = orientation;
@@ -91,11 +91,11 @@ Fit fit(const QList<ColumnNeed> &needs, const QList<double> &screen, const GridP
             return out;
         }
     }
-    // Too many columns for a landscape page even in the smallest font: the key column (the exam
-    // number) and as many others as fit on each part's pages, the others on the next part's.
-    page.orientation = QPageLayout::Landscape;
+    // Too many columns for the widest page allowed even in the smallest font: the key column (the
+    // exam number) and as many others as fit on each part's pages, the others on the next part's.
+    page.orientation = orientations.back();
     const double width = page.printableSize().width();
-    Fit out{QPageLayout::Landscape, std::min(base, MinimumPointSize), true, {}, {}};
+    Fit out{page.orientation, std::min(base, MinimumPointSize), true, {}, {}};
     const double scale = out.points / base;
     out.widths = widthsAt(needs, all, true, scale, width / 2);
     const double room = width - out.widths[key];
@@ -180,6 +180,7 @@ std::optional<Document> gridPrint(QAbstractItemModel &model, const QList<GridCol
 
     Document doc;
     doc.name = options.pageTitle;
+    doc.page.size = options.pageSize;
     doc.page.orientation = options.landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
     doc.page.margins = options.margins;
     const qsizetype key = keyColumn(columns);

@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
@@ -41,13 +42,28 @@ Face faceOf(const QString &family) {
     return Face::Hei;
 }
 
-QString firstInstalled(std::initializer_list<QStringView> candidates) {
+// The name Qt lists an installed family under, found by any of the family's names. Fontconfig names
+// a family in every language its font carries; Qt lists it by one of them, the desktop language's
+// ("文泉驿正黑" under zh_CN.UTF-8, "WenQuanYi Zen Hei" under C.UTF-8), and knows the others as aliases
+// of it. Empty when no installed family has that name.
+QString listedFamily(QStringView name) {
     const QStringList families = QFontDatabase::families();
+    for (const QString &family : families) {
+        if (family.compare(name, Qt::CaseInsensitive) == 0)
+            return family;
+    }
+    const QString alias = name.toString();
+    if (!QFontDatabase::hasFamily(alias))
+        return {};
+    // The family the alias resolves to, by the name Qt lists it under.
+    const QString resolved = QFontInfo(QFont(alias)).family();
+    return families.contains(resolved) ? resolved : QString();
+}
+
+QString firstInstalled(std::initializer_list<QStringView> candidates) {
     for (const QStringView candidate : candidates) {
-        for (const QString &family : families) {
-            if (family.compare(candidate, Qt::CaseInsensitive) == 0)
-                return family;
-        }
+        if (QString family = listedFamily(candidate); !family.isEmpty())
+            return family;
     }
     return {};
 }

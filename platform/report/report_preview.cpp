@@ -174,18 +174,7 @@ public:
 private:
     void go(int number) { m_number->setValue(std::clamp(number, 1, std::max(m_index.count(), 1))); }
 
-    void print() {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setDocName(m_document.name);
-        printer.setPageLayout(m_document.page.pageLayout());
-        QPrintDialog dialog(&printer, this);
-        if (dialog.exec() != QDialog::Accepted)
-            return;
-        ProgressDialogRun run(this, QStringLiteral("打印"), QStringLiteral("正在打印，请稍候..."));
-        QString error;
-        if (!report::render(m_document, printer, &error, &run) && error != StoppedText)
-            Prompt::instance().error(QStringLiteral("打印失败！") + u'\n' + error);
-    }
+    void print() { report::print(m_document, this); }
 
     void savePdf() { savePdfAs(m_document, pdfFileName(m_document.name), this); }
 
@@ -196,6 +185,29 @@ private:
 };
 
 } // namespace
+
+bool askPrinter(QPrinter &printer, QWidget *parent) {
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool print(const Document &document, QWidget *parent, const PrinterChoice &choose) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(document.name);
+    printer.setPageLayout(document.page.pageLayout());
+    if (!choose(printer, parent))
+        return false;
+    QString error;
+    {
+        ProgressDialogRun run(parent, QStringLiteral("打印"), QStringLiteral("正在打印，请稍候..."));
+        if (render(document, printer, &error, &run))
+            return true;
+    }
+    // Told once the progress dialog has gone; a stop by the user needs no telling.
+    if (error != StoppedText)
+        Prompt::instance().error(QStringLiteral("打印失败！") + u'\n' + error);
+    return false;
+}
 
 QString pdfFileName(const QString &name) {
     return gridexport::safeFileName(name) + QStringLiteral(".pdf");

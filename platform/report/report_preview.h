@@ -7,6 +7,9 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
+class QPrinter;
 class QTableView;
 class QWidget;
 
@@ -20,6 +23,17 @@ namespace report {
 // the pages as PDF ("savePdf", file name through the Prompt seam), both with a progress dialog
 // whose Cancel stops them.
 void preview(const Document &document, QWidget *parent);
+
+// Chooses the printer and its settings for a print; false when the user cancelled.
+using PrinterChoice = std::function<bool(QPrinter &printer, QWidget *parent)>;
+// The print dialog over parent.
+bool askPrinter(QPrinter &printer, QWidget *parent);
+
+// The one way a document is printed: a printer whose print job is named after the document, chosen
+// by choose (the print dialog unless replaced), the pages printed on the document's page under a
+// progress dialog over parent whose Cancel stops them, and a failure shown through the Prompt seam
+// as "打印失败！" with the reason. True when every page was printed.
+bool print(const Document &document, QWidget *parent, const PrinterChoice &choose = askPrinter);
 
 // The file name the preview proposes for a document's PDF: its name made safe as export names are
 // (gridexport::safeFileName) and ".pdf".

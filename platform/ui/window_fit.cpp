@@ -45,6 +45,10 @@ QSize fittedSize(const QWidget *window, QSize preferred) {
 }
 
 void resizeToFit(QWidget *window, QSize preferred) {
+    // A window whose parts ask for more than preferred (a page in a scroll area asks for its whole
+    // size) opens as large as they ask where the screen has room, so nothing in it opens scrolled
+    // out of sight.
+    preferred = preferred.expandedTo(window->sizeHint());
     window->resize(fittedSize(window, preferred).expandedTo(window->minimumSizeHint()));
 }
 

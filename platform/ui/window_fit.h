@@ -20,7 +20,8 @@ QSize screenRoom(const QWidget *window);
 // width (still within the room), so a page that scrolls down need not scroll sideways as well.
 QSize fittedSize(const QWidget *window, QSize preferred);
 
-// Resizes the window to fittedSize (and never below the window's own minimum size).
+// Resizes the window to fittedSize of preferred grown to the window's size hint (and never below the
+// window's own minimum size).
 void resizeToFit(QWidget *window, QSize preferred);
 
 // A frameless scroll area around a page. It asks for the page's whole size, so nothing scrolls

@@ -7,6 +7,9 @@
 #include <QProgressDialog>
 #include <QPushButton>
 
+#include <limits>
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 WindowRun::WindowRun(QWidget *window, StoppableRun &run, QList<QWidget *> held)
@@ -70,6 +73,16 @@ void ProgressBarRun::show(const RunMessage &message) {
     showThroughPrompt(message);
 }
 
+namespace {
+
+int showAfterMs = ProgressDialogRun::ShowAfterMs;
+
+} // namespace
+
+int ProgressDialogRun::setShowAfter(int ms) {
+    return std::exchange(showAfterMs, ms);
+}
+
 ProgressDialogRun::ProgressDialogRun(QWidget *parent, const QString &title, const QString &text)
     : m_dialog(new QProgressDialog(parent)) {
     m_dialog->setObjectName(u"ProgressDialog"_s);
@@ -78,13 +91,19 @@ ProgressDialogRun::ProgressDialogRun(QWidget *parent, const QString &title, cons
     m_dialog->setWindowModality(Qt::WindowModal);
     m_dialog->setAutoClose(false);
     m_dialog->setAutoReset(false);
-    m_dialog->setMinimumDuration(0);
-    auto *cancel = new QPushButton(u"取消"_s, m_dialog);
+    // The dialog's own Cancel button, renamed: setting a button of our own would give the dialog a
+    // second Esc shortcut (Qt makes one per button set), and two make Esc ambiguous, so it would
+    // cancel nothing.
+    m_dialog->setCancelButtonText(u"取消"_s);
+    auto *cancel = m_dialog->findChild<QPushButton *>();
     cancel->setObjectName(u"CancelButton"_s);
     cancel->setAutoDefault(false);
-    m_dialog->setCancelButton(cancel);
+    cancel->setDefault(false);
     m_dialog->setRange(0, 0);
-    m_dialog->show();
+    // Not shown yet: the first step of the work after the wait shows it. The dialog's own timer
+    // is kept out of it, so that a question answered before that resets the wait.
+    m_dialog->setMinimumDuration(std::numeric_limits<int>::max());
+    m_running.start();
 }
 
 ProgressDialogRun::~ProgressDialogRun() {
@@ -97,8 +116,10 @@ void ProgressDialogRun::setRange(int minimum, int maximum) {
 }
 
 void ProgressDialogRun::setValue(int value) {
-    if (m_dialog)
-        m_dialog->setValue(value);
+    if (!m_dialog)
+        return;
+    m_dialog->setValue(value);
+    showWhenDue();
 }
 
 void ProgressDialogRun::setText(const QString &text) {
@@ -107,10 +128,27 @@ void ProgressDialogRun::setText(const QString &text) {
 }
 
 void ProgressDialogRun::show(const RunMessage &message) {
-    showThroughPrompt(message);
+    askClosed([&message] {
+        showThroughPrompt(message);
+        return true;
+    });
+}
+
+bool ProgressDialogRun::askClosed(const std::function<bool()> &ask) {
+    if (m_dialog)
+        m_dialog->hide();
+    const bool answer = ask();
+    m_running.start();
+    return answer;
 }
 
 bool ProgressDialogRun::cancelRequested() {
+    showWhenDue();
     QCoreApplication::processEvents();
     return m_dialog && m_dialog->wasCanceled();
+}
+
+void ProgressDialogRun::showWhenDue() {
+    if (m_dialog && !m_dialog->isVisible() && m_running.elapsed() >= showAfterMs)
+        m_dialog->show();
 }

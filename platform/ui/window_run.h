@@ -2,10 +2,13 @@
 
 #include "platform/long_run.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QProgressDialog>
+
+#include <functional>
 
 class QLabel;
 class QProgressBar;
@@ -50,12 +53,24 @@ private:
 
 // A LongRun shown as a window-modal progress dialog ("ProgressDialog") over its parent, with a
 // Cancel button ("CancelButton") that ends the work at its next step; Esc in the dialog does the
-// same. The button is no default, so Enter does not cancel. Boxes go through the prompt seam.
+// same. The button is no default, so Enter does not cancel. The dialog shows only once the work has
+// run for ShowAfterMs, so quick work flashes no window. Boxes go through the prompt seam, with the
+// dialog closed.
 class ProgressDialogRun final : public LongRun {
 public:
+    static constexpr int ShowAfterMs = 500;
+    // The wait before the dialog shows, ShowAfterMs unless a test sets another (0: at the work's
+    // first step); returns the wait it replaces.
+    static int setShowAfter(int ms);
+
     ProgressDialogRun(QWidget *parent, const QString &title, const QString &text);
     ~ProgressDialogRun() override;
     Q_DISABLE_COPY_MOVE(ProgressDialogRun)
+
+    // Runs ask (a question through the prompt seam) with the dialog closed, so the question never
+    // opens over it; the dialog comes back only when the work goes on for ShowAfterMs after the
+    // answer. Returns ask's answer.
+    bool askClosed(const std::function<bool()> &ask);
 
     void setRange(int minimum, int maximum) override;
     void setValue(int value) override;
@@ -67,5 +82,9 @@ public:
     QProgressDialog *dialog() const { return m_dialog; }
 
 private:
+    // Shows the dialog once the work has run long enough.
+    void showWhenDue();
+
     QPointer<QProgressDialog> m_dialog; // owned; its parent may delete it first
+    QElapsedTimer m_running;            // since the work started, or since the last question
 };

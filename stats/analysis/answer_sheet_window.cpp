@@ -23,7 +23,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
@@ -40,21 +39,10 @@ using widgets::button;
 using widgets::combo;
 using windowparts::setUsable;
 
-void printOnDialog(const report::Document &doc, QWidget *parent) {
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, parent);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    QString error;
-    if (!report::render(doc, printer, &error))
-        Prompt::instance().error(error);
-}
-
 } // namespace
 
 TFormDJFX::TFormDJFX(QWidget *parent)
-    : QDialog(parent), m_viewer([this](const report::Document &doc) { report::preview(doc, this); }),
-      m_printer([this](const report::Document &doc) { printOnDialog(doc, this); }) {
+    : QDialog(parent), m_viewer([this](const report::Document &doc) { report::preview(doc, this); }) {
     setObjectName(u"FormDJFX"_s);
     setWindowTitle(u"考生答卷分析"_s);
     buildControls();
@@ -327,7 +315,7 @@ void TFormDJFX::Button2Click() {
 void TFormDJFX::BitBtn2Click() {
     if (m_sheet.pageHeader.isEmpty())
         return;
-    m_printer(m_sheet);
+    report::print(m_sheet, this, m_choosePrinter);
 }
 
 void TFormDJFX::ScrollBar1Change(int position) {

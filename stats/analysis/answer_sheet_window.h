@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/report/report_layout.h"
+#include "platform/report/report_preview.h"
 #include "stats/analysis/analysis_documents.h"
 #include "stats/analysis/answer_sheet.h"
 
@@ -31,8 +32,8 @@ public:
     // Shows the comparison report; the print preview unless replaced (tests read the document).
     using ReportViewer = std::function<void(const report::Document &)>;
     void setReportViewer(ReportViewer viewer) { m_viewer = std::move(viewer); }
-    // Prints the sheet; the print dialog unless replaced.
-    void setSheetPrinter(ReportViewer printer) { m_printer = std::move(printer); }
+    // Chooses the printer the sheet prints on; the print dialog unless replaced.
+    void setPrinterChoice(report::PrinterChoice choose) { m_choosePrinter = std::move(choose); }
 
     // The sheet shown in the preview panel (empty before one is opened).
     const report::Document &sheet() const { return m_sheet; }
@@ -45,11 +46,11 @@ private:
     void ComboBoxbjChange();
     void ComboBox1Change();
     void requery(const AnalysisFilter &filter);
-    void Button1Click();
+    void Button1Click(); // Button1, "查询(F)"
     void lookupbfkh(const QString &pattern);
-    void DBGridEh1DblClick();
-    void Button2Click();
-    void BitBtn2Click();
+    void DBGridEh1DblClick(); // a double click in the grid DBGridEh1
+    void Button2Click();      // Button2, "答题对照(A)"
+    void BitBtn2Click();      // BitBtn2, "打印(P)"
     void ScrollBar1Change(int position);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -70,5 +71,5 @@ private:
     SheetKeys m_keys;
     report::Document m_sheet;
     ReportViewer m_viewer;
-    ReportViewer m_printer;
+    report::PrinterChoice m_choosePrinter = report::askPrinter;
 };

@@ -91,18 +91,27 @@ void TFormPrint::BitBtn1Click() {
     report::GridPrintOptions options;
     options.pageTitle = GetActiveKSName() + u"正答率统计数据"_s;
     options.title = title(u" 班级:"_s);
+    // Laid out for the paper, orientation and margins of the page setup (portrait unless the user
+    // chose otherwise there): too many columns shrink the font, wrap the titles and then print in
+    // parts on that page, never turning it.
+    const QPageLayout &page = m_analysis->rateLayout;
+    options.pageSize = page.pageSize();
+    options.landscape = page.orientation() == QPageLayout::Landscape;
+    options.fixedOrientation = true;
+    options.margins = page.margins(QPageLayout::Millimeter);
     QTableView *grid = m_analysis->rateGrid();
-    report::Document doc = report::gridPrint(*grid->model(), report::visibleColumns(*grid), options);
-    doc.page.size = m_analysis->rateLayout.pageSize();
-    doc.page.orientation = QPageLayout::Portrait;
+    const report::Document doc = report::gridPrint(*grid->model(), report::visibleColumns(*grid), options);
     accept();
     m_analysis->showReport(doc);
 }
 
 void TFormPrint::BitBtn3Click() {
     applyChoice();
+    // The page setup opens in portrait, the grid's orientation; what is chosen there is printed on.
+    QPageLayout layout = m_analysis->rateLayout;
+    layout.setOrientation(QPageLayout::Portrait);
     QPrinter printer;
-    printer.setPageLayout(m_analysis->rateLayout);
+    printer.setPageLayout(layout);
     QPageSetupDialog dialog(&printer, this);
     if (dialog.exec() == QDialog::Accepted)
         m_analysis->rateLayout = printer.pageLayout();

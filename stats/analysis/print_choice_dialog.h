@@ -18,9 +18,9 @@ public:
 private:
     // Shows the ticked count columns of the analysis window's grid and hides the others.
     void applyChoice();
-    void BitBtn1Click();
-    void BitBtn3Click();
-    void CheckBox1Click();
+    void BitBtn1Click();   // BitBtn1, "打印(P).."
+    void BitBtn3Click();   // BitBtn3, "设置打印属性(S)"
+    void CheckBox1Click(); // CheckBox1, "全选(A)"
     // The grid print's title line: grade, subject, the class (after separator), the date.
     QString title(const QString &classSeparator) const;
 

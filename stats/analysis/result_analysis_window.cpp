@@ -197,6 +197,7 @@ QWidget *TFormKSJGFX::buildRatePage() {
     for (const ChoiceColumn &c : choiceColumns())
         columns.append({c.field, c.field});
     m_rateModel->setColumns(columns);
+    m_rateModel->setTitleHint(2, u"单击标题正答率可排序"_s);
     DBGridEh2->setModel(m_rateModel);
     DBGridEh2->horizontalHeader()->setSectionsClickable(true);
     for (int c = 0; c < 7; ++c)

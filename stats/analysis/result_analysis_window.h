@@ -57,9 +57,9 @@ private:
     void DBGridEh2CellClick(const QModelIndex &index);
     void DBGridEh2DblClick(const QModelIndex &index);
     void DBGridEh2TitleBtnClick(int section);
-    void BitBtn3Click();
+    void BitBtn3Click(); // BitBtn3, "打印报表(P)"
     void exportGrid(QTableView *grid, const QString &proposed);
-    void BitBtn6Click();
+    void BitBtn6Click(); // BitBtn6, "难度系数(H)"
     void rightWrongClick(bool right);
     AnalysisFilter filter() const { return {StatClassCode, KhLikePattern}; }
     QString rateField(int column) const;

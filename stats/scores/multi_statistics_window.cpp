@@ -15,7 +15,7 @@ TFormdataTJM::TFormdataTJM(QSqlDatabase gradedb, multisubject::State state, int 
     : StatisticsWindow(std::move(exam), state.classLabel, parent), m_db(std::move(gradedb)),
       m_state(std::move(state)), m_rows(rows) {
     setObjectName(u"FormdataTJM"_s);
-    buildReportAndChart({scorestats::BandsItem, scorestats::ValuesItem});
+    buildReportAndChart({scorestats::BandsItem, scorestats::ValuesItem}, u" 按条件统计 "_s);
     PageControl1->addTab(buildStandardPage(m_exam + m_state.grade + u"多科标准分统计"_s,
                                            m_exam + m_state.grade + u"标准分成绩数据"_s, true, u"华文中宋"_s),
                          u"  标准分统计  "_s);
@@ -63,7 +63,7 @@ void TFormdataTJM::runStandardScores() {
     multisubject::StandardScoresRun run;
     {
         ProgressDialogRun progress(this, u"标准分统计"_s, u"正在统计标准分..."_s);
-        run = multisubject::multiStandardScores(m_db, m_state, askZeroClass(), progress);
+        run = multisubject::multiStandardScores(m_db, m_state, askZeroClass(progress), progress);
     }
     if (run.stopped || !showsRows(run.total))
         return;

@@ -11,6 +11,7 @@
 // multi-subject table's state and changes nothing of it.
 class TFormdataTJM final : public StatisticsWindow {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TFormdataTJM)
 public:
     TFormdataTJM(QSqlDatabase gradedb, multisubject::State state, int rows, QString exam,
                  QWidget *parent = nullptr);

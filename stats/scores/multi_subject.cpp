@@ -1,6 +1,7 @@
 #include "stats/scores/multi_subject.h"
 
 #include "data/score_columns.h"
+#include "data/score_sum.h"
 #include "data/sql.h"
 #include "data/sqlite_statement.h"
 #include "data/tables.h"
@@ -178,7 +179,8 @@ namespace {
 
 // The statement that fills zcj2: one row per exam number found in any ticked subject, its class
 // code the first non-empty one in list order (else the code of the first subject that holds the
-// examinee), the total over the subjects that are not combined papers, and each subject's score
+// examinee), the total over the subjects that are not combined papers (exact to the scores'
+// decimals: scoresum), and each subject's score
 // and ranks as stored, 0 for all three where the subject has no score for the examinee. The
 // total's competition ranks come from window functions: rank() is one plus the number of strictly
 // higher totals; a row without a class code is first of its own class. names is the attached name
@@ -200,14 +202,12 @@ QString subsetInsert(const QList<SubjectRef> &ticked, const QString &names, bool
                       .arg(k);
         joins << QStringLiteral(" left join %1 as %2 on %2.kh = k.kh").arg(table, c);
         if (!ticked[k].combined)
-            total << QStringLiteral("coalesce(%1.zcj, 0)").arg(c);
+            total << QStringLiteral("%1.zcj").arg(c);
         targets << column(ticked[k].code, QStringLiteral("_zcj"))
                 << column(ticked[k].code, QStringLiteral("_njmc"))
                 << column(ticked[k].code, QStringLiteral("_bjmc"));
         outputs << QStringLiteral("s%1, n%1, b%1").arg(k);
     }
-    if (total.isEmpty())
-        total << QStringLiteral("0.0");
     // Ordered by exam number, the union merges the subjects' key indexes in one pass instead of
     // collecting every subject's exam numbers in a temporary index (the same rows, in the same
     // order).
@@ -225,8 +225,8 @@ QString subsetInsert(const QList<SubjectRef> &ticked, const QString &names, bool
                          (!names.isEmpty() && remarks ? QStringLiteral("n.BZ") : QStringLiteral("null")) +
                          QStringLiteral(" as bz, coalesce(") + firstCode.join(QStringLiteral(", ")) +
                          QStringLiteral(", case ") + anyCode.join(QLatin1Char(' ')) +
-                         QStringLiteral(" end) as bjdm, ") + total.join(QStringLiteral(" + ")) +
-                         QStringLiteral(" as total, ") + values.join(QStringLiteral(", ")) + from;
+                         QStringLiteral(" end) as bjdm, scoresum(") + total.join(QStringLiteral(", ")) +
+                         QStringLiteral(") as total, ") + values.join(QStringLiteral(", ")) + from;
     return QStringLiteral("insert into zcj2 (kh, xm, BZ, bjdm, zcj, bjmc, njmc, ") +
            targets.join(QStringLiteral(", ")) +
            QStringLiteral(
@@ -279,6 +279,7 @@ bool buildSubset(const QSqlDatabase &db, const QSqlDatabase &sysdb, const QStrin
         examinees = std::max(examinees, sql::scalar(db, QStringLiteral("select max(rowid) from ") +
                                                             sql::quoteIdent(tables::score(s.code)))
                                             .toLongLong());
+    scoresum::install(db);
     run.setValue(1);
 
     // One transaction from the drop to the index: a stop or a failure leaves the previous zcj2.

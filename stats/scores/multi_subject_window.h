@@ -20,6 +20,7 @@ class QTableView;
 // window and the export wizard opened from here read state().
 class TFormDKCLM final : public QDialog {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TFormDKCLM)
 public:
     explicit TFormDKCLM(QWidget *parent = nullptr);
     ~TFormDKCLM() override;
@@ -45,9 +46,9 @@ private:
     // Whether the grid shows the subjects' grade-rank (class-rank) columns.
     bool gradeRanksShown() const;
     bool classRanksShown() const;
-    void BitBtn5Click();
-    void BitBtn3Click();
-    void BitBtn4Click();
+    void BitBtn5Click(); // BitBtn5, "数据导出(O)"
+    void BitBtn3Click(); // BitBtn3, "数据统计(T)"
+    void BitBtn4Click(); // BitBtn4, "打印数据(P)"
 
     QList<SubjectRef> m_subjects; // listed, in list order
     multisubject::State m_state;

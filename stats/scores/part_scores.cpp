@@ -143,13 +143,13 @@ void buildPartTable(const QSqlDatabase &db, const SubjectQuery &query, const QLi
                                             QStringList(width, QStringLiteral("?")).join(QLatin1Char(',')) +
                                             QLatin1Char(')'));
     QList<QList<double>> sums(width);
-    const auto post = [&](const QStringList &values) {
+    const auto post = [&](const QStringList &values, const QString &failedMessage) {
         for (qsizetype i = 0; i < width; ++i)
             insert.bindValue(int(i), values[i].isNull() ? QVariant() : QVariant(values[i]));
         try {
             sql::exec(insert);
         } catch (const DbError &e) {
-            throw AppError(PostFailedMessage + QLatin1Char('\n') + e.message());
+            throw AppError(failedMessage + QLatin1Char('\n') + e.message());
         }
     };
     for (const QChar paper : {u'A', u'B'}) {
@@ -179,14 +179,14 @@ void buildPartTable(const QSqlDatabase &db, const SubjectQuery &query, const QLi
                 if (ok)
                     sums[i].append(v);
             }
-            post(values);
+            post(values, PostFailedMessage);
         }
     }
     QStringList average(width);
     average[0] = AverageLabel;
     for (qsizetype i = 2; i < width; ++i)
         average[i] = numbers::roundedMean(sums[i], 2);
-    post(average);
+    post(average, AverageFailedMessage);
     transaction.commit();
 }
 

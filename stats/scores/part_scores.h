@@ -19,6 +19,9 @@ inline const QString PartTableFailedMessage =
 inline const QString NotReadMessage = QStringLiteral("此科目未进行读卡录入！");
 inline const QString KeyBrokenMessage = QStringLiteral("此科目的标准答案异常,请查证！");
 inline const QString PostFailedMessage = QStringLiteral("部分成绩库不能正常存取数据!");
+// When the average row cannot be stored.
+inline const QString AverageFailedMessage =
+    QStringLiteral("此科目不能正常统计部分分数，请检查此科目标答中部份分是否未设！");
 inline const QString AverageLabel = QStringLiteral("平均分");
 
 // One part of the paper.

@@ -16,9 +16,11 @@
 #include "platform/ui/widgets.h"
 #include "platform/ui/window_fit.h"
 #include "platform/ui/window_parts.h"
+#include "platform/ui/window_run.h"
 
 #include <QComboBox>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -36,9 +38,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const savedialog::Kind ListFiles{
-    u"statisticsList"_s, u"文本文件(*.TXT) (*.txt);;所有文件(*.*) (*)"_s, {u"txt"_s, QString()}};
-const savedialog::Kind ChartFiles{
-    u"chart"_s, u"位图(*.BMP) (*.bmp);;所有文件(*.*) (*)"_s, {u"bmp"_s, QString()}};
+    u"statisticsList"_s, u"文本文件(*.TXT);;所有文件(*.*)"_s, {u"txt"_s, QString()}};
+const savedialog::Kind ChartFiles{u"chart"_s, u"位图(*.BMP);;所有文件(*.*)"_s, {u"bmp"_s, QString()}};
 
 constexpr int ReportPage = 0;
 constexpr int ChartPage = 1;
@@ -58,10 +59,17 @@ StatisticsWindow::StatisticsWindow(QString exam, QString classLabel, QWidget *pa
 
 StatisticsWindow::~StatisticsWindow() = default;
 
-void StatisticsWindow::buildReportAndChart(const QStringList &items) {
+void StatisticsWindow::buildReportAndChart(const QStringList &items, const QString &groupTitle) {
     auto *page = named<QWidget>(u"TabSheet1"_s, this);
     auto *layout = new QVBoxLayout(page);
     auto *row = new QHBoxLayout;
+    if (groupTitle.isEmpty()) {
+        layout->addLayout(row);
+    } else {
+        auto *group = new QGroupBox(groupTitle, page);
+        group->setLayout(row);
+        layout->addWidget(group);
+    }
     ComboBox1 = combo("ComboBox1", page);
     ComboBox1->addItems(items);
     RadioButton1 = named<QRadioButton>(u"RadioButton1"_s, page, u"人数"_s);
@@ -73,7 +81,6 @@ void StatisticsWindow::buildReportAndChart(const QStringList &items) {
     row->addWidget(new QLabel(u"统计项目："_s, page));
     for (QWidget *w : std::initializer_list<QWidget *>{ComboBox1, RadioButton1, RadioButton2, BitBtn1})
         row->addWidget(w);
-    layout->addLayout(row);
     Memo1 = named<QPlainTextEdit>(u"Memo1"_s, page);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     // The list lines its columns up with blanks: a fixed-width face, as in its printout.
@@ -106,14 +113,6 @@ QWidget *StatisticsWindow::buildButtons() {
     connect(BitBtn3, &QPushButton::clicked, this, guarded([this] { BitBtn3Click(); }));
     connect(BitBtn4, &QPushButton::clicked, this, &QDialog::reject);
     return bar;
-}
-
-QTableView *StatisticsWindow::readOnlyGrid(const char *name, QWidget *parent, QAbstractItemModel *model) {
-    auto *grid = named<QTableView>(QString::fromLatin1(name), parent);
-    grid->setModel(model);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    return grid;
 }
 
 QWidget *StatisticsWindow::buildStandardPage(const QString &exportName, const QString &printTitle,
@@ -198,9 +197,11 @@ void StatisticsWindow::BitBtn3Click() {
     charts::printChart(*DBChart1, chartName(), this);
 }
 
-zscores::ZeroClassQuestion StatisticsWindow::askZeroClass() {
-    return [](const QString &code) {
-        return Prompt::instance().question(code + zscores::ClassZeroSigmaQuestion) == Prompt::Ok;
+zscores::ZeroClassQuestion StatisticsWindow::askZeroClass(ProgressDialogRun &progress) {
+    return [&progress](const QString &code) {
+        return progress.askClosed([&code] {
+            return Prompt::instance().question(code + zscores::ClassZeroSigmaQuestion) == Prompt::Ok;
+        });
     };
 }
 

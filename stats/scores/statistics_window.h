@@ -9,7 +9,7 @@
 #include <QVariantList>
 
 class FixedDecimalsModel;
-class QAbstractItemModel;
+class ProgressDialogRun;
 class BarChartView;
 class QStackedBarSeries;
 class QComboBox;
@@ -27,6 +27,7 @@ class QTableView;
 // windows add their reports, their standard-score runs and any further pages.
 class StatisticsWindow : public QDialog {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(StatisticsWindow)
 public:
     ~StatisticsWindow() override;
 
@@ -38,9 +39,9 @@ protected:
     // head the grid prints.
     StatisticsWindow(QString exam, QString classLabel, QWidget *parent);
 
-    // The report page (tab 0, with the given items) and the chart page (tab 1); the window adds its
-    // other pages after them.
-    void buildReportAndChart(const QStringList &items);
+    // The report page (tab 0, with the given items, in a group of that title where one is given)
+    // and the chart page (tab 1); the window adds its other pages after them.
+    void buildReportAndChart(const QStringList &items, const QString &groupTitle = {});
     // The buttons below the pages: save, print, close.
     QWidget *buildButtons();
     // The standard-score page: the grid DBGridEh2 over the standard-score rows, "开始统计(&S)",
@@ -61,8 +62,8 @@ protected:
     // After a report: the list or chart can be saved and printed.
     void enableOutput();
 
-    // Asks whether to go on past a class without spread.
-    static zscores::ZeroClassQuestion askZeroClass();
+    // Asks whether to go on past a class without spread, with the run's progress dialog closed.
+    static zscores::ZeroClassQuestion askZeroClass(ProgressDialogRun &progress);
     // Whether a standard-score run ended so that its rows are shown; says why when it did not.
     static bool showsRows(zscores::Outcome outcome);
     // Shows the rows of the query (bound values in order) in the standard-score grid, every row
@@ -75,8 +76,6 @@ protected:
     // title, the class label and date as its title line, and the page number at the foot.
     void exportGrid(QTableView &grid, const QString &name);
     void printGrid(QTableView &grid, const QString &pageTitle, bool landscape, const QString &titleFont = {});
-    // A read-only grid of whole rows over model.
-    static QTableView *readOnlyGrid(const char *name, QWidget *parent, QAbstractItemModel *model);
 
     QString m_exam;
     QString m_classLabel;
@@ -99,8 +98,8 @@ protected:
     QPushButton *BitBtn4 = nullptr;
 
 private:
-    void BitBtn2Click();
-    void BitBtn3Click();
+    void BitBtn2Click(); // BitBtn2, "保存统计列表"
+    void BitBtn3Click(); // BitBtn3, "打印列表"
     QString chartName() const;
     void captionsFor(int page);
 };

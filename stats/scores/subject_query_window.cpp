@@ -234,7 +234,6 @@ void TFormCJCLS::closeSubject() {
     m_query = SubjectQuery();
     m_query.grade = ComboBoxNJ->currentText();
     m_query.classListEnabled = classListEnabled();
-    m_query.visibleColumns = visibleColumns();
 }
 
 void TFormCJCLS::ComboBoxNJChange() {
@@ -329,7 +328,6 @@ QStringList TFormCJCLS::getSQLstr() const {
 void TFormCJCLS::runQuery(const SubjectQuery &query) {
     SubjectQuery next = query;
     next.classListEnabled = classListEnabled();
-    next.visibleColumns = visibleColumns();
     try {
         m_model->open(Tdm::instance().gradedb(), next.paged(), subjectColumnTitles());
     } catch (const DbError &) {
@@ -489,6 +487,12 @@ void TFormCJCLS::BitBtn1Click() {
     DBGridEh1->setFocus();
 }
 
+SubjectQuery TFormCJCLS::queryState() const {
+    SubjectQuery state = m_query;
+    state.visibleColumns = visibleColumns();
+    return state;
+}
+
 QStringList TFormCJCLS::visibleColumns() const {
     QStringList fields;
     for (const int column : gridedit::visibleColumns(*DBGridEh1))
@@ -503,7 +507,6 @@ void TFormCJCLS::columnBoxClicked() {
     const bool fit = !CBkgf->isChecked() && !CBzgf->isChecked();
     DBGridEh1->horizontalHeader()->setSectionResizeMode(fit ? QHeaderView::Stretch
                                                             : QHeaderView::Interactive);
-    m_query.visibleColumns = visibleColumns();
 }
 
 QString TFormCJCLS::ExportTitle() const {
@@ -539,7 +542,6 @@ void TFormCJCLS::BitBtn3Click() {
     wizard->setObjectName(QStringLiteral("dataoutDKCJS"));
     wizard->setAttribute(Qt::WA_DeleteOnClose);
     wizard->exec();
-    m_query.visibleColumns = visibleColumns();
 }
 
 void TFormCJCLS::BitBtn4Click() {
@@ -559,7 +561,6 @@ void TFormCJCLS::Button1Click() {
 }
 
 void TFormCJCLS::print(SubjectList kind) {
-    m_query.visibleColumns = visibleColumns();
     std::optional<report::Document> document;
     {
         // Tens of thousands of rows take seconds to read and lay out: shown as they go, and Cancel

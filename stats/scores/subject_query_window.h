@@ -25,11 +25,13 @@ class PagedRowsModel;
 // its query state (queryState()) and its rows (rows()); none of them moves its grid's current row.
 class TFormCJCLS final : public QDialog {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TFormCJCLS)
 public:
     explicit TFormCJCLS(QWidget *parent = nullptr);
     ~TFormCJCLS() override;
 
-    const SubjectQuery &queryState() const { return m_query; }
+    // The query as last run, with the fields of the grid columns shown now, in their order.
+    SubjectQuery queryState() const;
     const PagedRowsModel &rows() const { return *m_model; }
     // The title the export of the shown rows carries.
     QString ExportTitle() const;
@@ -52,16 +54,16 @@ private:
     void ComboBoxNJChange();
     void ComboBoxKMChange();
     void ComboBox2Change();
-    void SpeedButton1Click();
+    void SpeedButton1Click(); // SpeedButton1, "显示选中的班级"
     void ComboBox1Change();
     void sortedPrintKind(QRadioButton *clicked, SubjectOrder order);
     void findModeChanged();
-    void BitBtn1Click();
+    void BitBtn1Click(); // BitBtn1, "查询(F)"
     void columnBoxClicked();
-    void BitBtn2Click();
-    void BitBtn3Click();
-    void BitBtn4Click();
-    void Button1Click();
+    void BitBtn2Click(); // BitBtn2, "数据统计(D)"
+    void BitBtn3Click(); // BitBtn3, "数据导出(O)"
+    void BitBtn4Click(); // BitBtn4, "打印预览(P)"
+    void Button1Click(); // Button1, "排序打印(I)"
     void print(SubjectList kind);
 
     // True when a grade and a subject are chosen; else shows the message and gives false.

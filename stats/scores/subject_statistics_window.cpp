@@ -9,6 +9,7 @@
 #include "platform/ui/grid_editing.h"
 #include "platform/ui/widgets.h"
 #include "platform/ui/window_fit.h"
+#include "platform/ui/window_parts.h"
 #include "platform/ui/window_run.h"
 #include "stats/scores/part_scores.h"
 #include "stats/scores/standard_scores.h"
@@ -58,7 +59,9 @@ QWidget *TFormdataTJ::buildPartPage() {
     auto *page = named<QWidget>(QStringLiteral("TabSheet3"), this);
     auto *layout = new QVBoxLayout(page);
     m_partModel = new SqlGridModel(this);
-    DBGridEh1 = readOnlyGrid("DBGridEh1", page, m_partModel);
+    DBGridEh1 = windowparts::readOnlyGrid("DBGridEh1", page);
+    DBGridEh1->setModel(m_partModel);
+    DBGridEh1->setSelectionBehavior(QAbstractItemView::SelectRows);
     layout->addWidget(DBGridEh1);
     layout->addWidget(buildTitlePanel(page));
     auto *row = new QHBoxLayout;
@@ -249,7 +252,7 @@ void TFormdataTJ::runStandardScores() {
     std::optional<zscores::Outcome> outcome;
     {
         ProgressDialogRun progress(this, QStringLiteral("标准分统计"), QStringLiteral("正在统计标准分..."));
-        outcome = zscores::subjectStandardScores(m_db, m_query.kmid, askZeroClass(), progress);
+        outcome = zscores::subjectStandardScores(m_db, m_query.kmid, askZeroClass(progress), progress);
     }
     // Stopped: the table and its grid stay as they were.
     if (!outcome || !showsRows(*outcome))

@@ -18,6 +18,7 @@ class QTableView;
 // Everything about the subject comes from the query state it is given.
 class TFormdataTJ final : public StatisticsWindow {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TFormdataTJ)
 public:
     // rows: the number of rows the query window shows (N of the reports); exam: the active exam's
     // name.
@@ -27,14 +28,14 @@ public:
 private:
     QWidget *buildPartPage();
     QWidget *buildTitlePanel(QWidget *parent);
-    void Button1Click();
+    void Button1Click(); // Button1, "设置部分标题(B)"
     void setTitlesEditable(bool editable);
 
     void runReport() override;
     void runStandardScores() override;
     QString listFileName() const override;
     QString listTitle() const override;
-    void BitBtn5Click();
+    void BitBtn5Click(); // BitBtn5, "开始统计(S)"
     void PageControl1Change(int index);
     scorestats::ReportHeading heading() const;
     scorestats::RowSource rowSource() const;

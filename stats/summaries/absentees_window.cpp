@@ -20,6 +20,7 @@
 
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -60,14 +61,24 @@ TFormQKWJ::TFormQKWJ(QWidget *parent) : QDialog(parent) {
 
 QWidget *TFormQKWJ::buildChoicePage() {
     auto *page = new QWidget(this);
-    auto *form = new QFormLayout(page);
-    form->addRow(new QLabel(QStringLiteral("在此选择您要统计的年级、科目及班级！"), page));
-    ComboBoxnj = combo(QStringLiteral("ComboBoxnj"), page);
-    ComboBoxkm = combo(QStringLiteral("ComboBoxkm"), page);
-    ComboBoxbj = combo(QStringLiteral("ComboBoxbj"), page);
-    form->addRow(QStringLiteral("选择您要统计的年级："), ComboBoxnj);
-    form->addRow(QStringLiteral("选择您要统计的科目："), ComboBoxkm);
-    form->addRow(QStringLiteral("选择您要统计的班级："), ComboBoxbj);
+    auto *layout = new QVBoxLayout(page);
+    layout->addWidget(new QLabel(QStringLiteral("在此选择您要统计的年级、科目及班级！"), page));
+    // Each list in a frame of its own, its label beside it.
+    auto framed = [page, layout](const QString &title, const QString &label, const QString &name) {
+        auto *group = new QGroupBox(title, page);
+        auto *form = new QFormLayout(group);
+        QComboBox *box = combo(name, group);
+        form->addRow(label, box);
+        layout->addWidget(group);
+        return box;
+    };
+    ComboBoxnj = framed(QStringLiteral(" 年级选择 "), QStringLiteral("选择您要统计的年级："),
+                        QStringLiteral("ComboBoxnj"));
+    ComboBoxkm = framed(QStringLiteral(" 科目选择 "), QStringLiteral("选择您要统计的科目："),
+                        QStringLiteral("ComboBoxkm"));
+    ComboBoxbj = framed(QStringLiteral(" 班级选择 "), QStringLiteral("选择您要统计的班级："),
+                        QStringLiteral("ComboBoxbj"));
+    layout->addStretch();
     return page;
 }
 

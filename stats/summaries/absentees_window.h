@@ -12,6 +12,7 @@ class QTableView;
 // "缺考考生统计": the examinees of a grade marked absent, for one subject or all and one class or all.
 class TFormQKWJ : public QDialog {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TFormQKWJ)
 public:
     explicit TFormQKWJ(QWidget *parent = nullptr);
 
@@ -23,8 +24,8 @@ private:
     void ComboBoxkmChange();
     bool PageControl1Changing();
     void PageControl1Change(int index);
-    void BitBtn2Click();
-    void BitBtn3Click();
+    void BitBtn2Click(); // BitBtn2, "导出(O)"
+    void BitBtn3Click(); // BitBtn3, "打印(P)"
 
     QTabWidget *PageControl1 = nullptr;
     QComboBox *ComboBoxnj = nullptr;

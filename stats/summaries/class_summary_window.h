@@ -13,6 +13,7 @@ class QTableView;
 // merged subject, with the class's ranks; exported and printed.
 class TFormBJZH : public QDialog {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TFormBJZH)
 public:
     explicit TFormBJZH(QWidget *parent = nullptr);
 
@@ -23,8 +24,8 @@ private:
     void ComboBoxNJChange();
     bool PageControl1Changing();
     void PageControl1Change(int index);
-    void BitBtn2Click();
-    void BitBtn7Click();
+    void BitBtn2Click(); // BitBtn2, "综合报表打印(P)"
+    void BitBtn7Click(); // BitBtn7, "导出(O)"
 
     QTabWidget *PageControl1 = nullptr;
     QComboBox *ComboBoxNJ = nullptr;

@@ -91,11 +91,18 @@ TFormLCCJBJ::TFormLCCJBJ(QWidget *parent) : QDialog(parent) {
     auto *top = new QHBoxLayout;
     QWidget *left = buildLeftPanel();
     left->setFixedWidth(220);
-    // The choices scroll where the screen is lower than they are tall.
+    // The choices of grade, exams and scope scroll where the screen is lower than they are tall;
+    // what is compared, with the button that starts the comparison, stays in sight below them.
     QScrollArea *leftArea = scrollable(left);
-    leftArea->setFixedWidth(220 + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this));
+    const int leftWidth = 220 + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    leftArea->setFixedWidth(leftWidth);
     leftArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    top->addWidget(leftArea);
+    QWidget *contentBox = buildContentBox();
+    contentBox->setFixedWidth(leftWidth);
+    auto *leftColumn = new QVBoxLayout;
+    leftColumn->addWidget(leftArea, 1);
+    leftColumn->addWidget(contentBox, 1);
+    top->addLayout(leftColumn);
     top->addWidget(buildDisplay(), 1);
     layout->addLayout(top, 1);
 
@@ -203,8 +210,11 @@ QWidget *TFormLCCJBJ::buildLeftPanel() {
     scopeLayout->addWidget(RadioButton3, 2, 0);
     scopeLayout->addWidget(Edit2, 2, 1);
     layout->addWidget(scopeBox);
+    return left;
+}
 
-    auto *contentBox = new QGroupBox(u"比较内容"_s, left);
+QWidget *TFormLCCJBJ::buildContentBox() {
+    auto *contentBox = new QGroupBox(u"比较内容"_s, this);
     auto *contentLayout = new QVBoxLayout(contentBox);
     RadioButton4 = widgets::named<QRadioButton>(u"RadioButton4"_s, contentBox, u"图形比较科目"_s);
     RadioButton4->setChecked(true);
@@ -219,9 +229,8 @@ QWidget *TFormLCCJBJ::buildLeftPanel() {
     contentLayout->addWidget(RadioButton5);
     contentLayout->addWidget(CHListKM, 1);
     contentLayout->addWidget(BitBtn5);
-    layout->addWidget(contentBox, 1);
     connect(BitBtn5, &QPushButton::clicked, this, guarded([this] { BitBtn5Click(); }));
-    return left;
+    return contentBox;
 }
 
 QWidget *TFormLCCJBJ::buildDisplay() {
@@ -238,6 +247,7 @@ QWidget *TFormLCCJBJ::buildDisplay() {
     Series2->setPointsVisible(true);
     Series2->setPointLabelsVisible(true);
     Series2->setPointLabelsClipping(false);
+    Series2->setPointLabelsFont(DBChart1->labelFont());
     chart->addSeries(Series2);
     Series2->attachAxis(DBChart1->categoryAxis());
     Series2->attachAxis(DBChart1->valueAxis());

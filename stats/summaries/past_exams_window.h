@@ -23,11 +23,13 @@ class QWidget;
 // subject.
 class TFormLCCJBJ : public QDialog {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TFormLCCJBJ)
 public:
     explicit TFormLCCJBJ(QWidget *parent = nullptr);
 
 private:
     QWidget *buildLeftPanel();
+    QWidget *buildContentBox();
     QWidget *buildDisplay();
     void comboxinit();
     void ComboBoxNJChange();
@@ -37,15 +39,15 @@ private:
     ChartScope scope() const;
     QString scopeCode() const;
     void ComboBox2Change();
-    void BitBtn2Click();
+    void BitBtn2Click(); // BitBtn2, "清除显示(C)"
     void ComboBox1Change();
-    void BitBtn5Click();
+    void BitBtn5Click(); // BitBtn5, "开始统计(S)"
     // Shows LCzcj in the grid, a page at a time, in the order of the title last clicked.
     void openReport();
     void dbgridXS();
     void DBGridEh1TitleBtnClick(int section);
-    void BitBtn3Click();
-    void BitBtn4Click();
+    void BitBtn3Click(); // BitBtn3, "打印图表(P)"
+    void BitBtn4Click(); // BitBtn4, "保存图表(S)"
 
     QComboBox *ComboBoxNJ = nullptr;
     QListWidget *CheckListBox1 = nullptr;

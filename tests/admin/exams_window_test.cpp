@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
@@ -20,6 +21,24 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The titles of the progress dialogs that came up while it lived, shown or not yet (a short run
+// may end before its dialog shows).
+class ProgressTitles : public QObject {
+public:
+    ProgressTitles() { qApp->installEventFilter(this); }
+    ~ProgressTitles() override { qApp->removeEventFilter(this); }
+    QStringList titles;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::WindowTitleChange) {
+            if (auto *dialog = qobject_cast<QProgressDialog *>(watched))
+                titles << dialog->windowTitle();
+        }
+        return false;
+    }
+};
 
 class ExamsWindow : public AdminWorld {
 protected:
@@ -103,9 +122,11 @@ TEST_F(ExamsWindow, DeleteAsksFirst) {
     EXPECT_EQ(captions(), (QStringList{u"A"_s, u"B"_s}));
     select(1);
     prompt.answer(Prompt::Yes);
+    ProgressTitles progress;
     button("SB_delete")->click();
     EXPECT_EQ(captions(), (QStringList{u"A"_s}));
     EXPECT_FALSE(QFileInfo::exists(home.path(QStringLiteral("B"))));
+    EXPECT_EQ(progress.titles, QStringList{u"正在删除数据..."_s});
 }
 
 TEST_F(ExamsWindow, DeletingTheOnlyExamLeavesAnEmptyList) {

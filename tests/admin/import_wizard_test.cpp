@@ -86,6 +86,46 @@ TEST_F(NameImport, FromAnXlsSheetWithNumbersAsTextAndBlankExamNumbersSkipped) {
     EXPECT_EQ(rows[1].xb, u"1"_s) << "codes are not translated";
 }
 
+// Registrations in .xls files LibreOffice wrote (tests/fixtures/spreadsheets/README.md): formula
+// cells store their results and an error result stores empty and is counted in the end message; a
+// cell of empty text, which FreeXL cannot open, imports as empty.
+TEST_F(NameImport, FromXlsSheetsOfFormulasAndOfEmptyText) {
+    const SourceTable formulas = readExcelSource(fixture(u"formula-results.xls"_s));
+    // 备注 from the text formula, 性别 from the one that is =1/0.
+    const ImportCounts counts = importNames(world.dm().sysdb(), u"1"_s, formulas,
+                                            mapping({u"考号"_s, u"姓名"_s, u"文本"_s, u"错误"_s}));
+    EXPECT_EQ(counts, (ImportCounts{1, 0, 0, 1}));
+    EXPECT_EQ(importDoneMessage(counts), u"数据导入成功！\n新增 1 行，更新 0 行，跳过 0 行（考号为空）。\n"
+                                         u"1 个单元格的公式结果是错误值（如 #DIV/0!），已按空值导入。"_s);
+    QList<Row> rows = tableRows(u"xmk1"_s);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].BZ, u"张三同学"_s);
+    EXPECT_EQ(rows[0].xb, QString());
+
+    const SourceTable empty = readExcelSource(fixture(u"empty-text.xls"_s));
+    EXPECT_EQ(importNames(world.dm().sysdb(), u"1"_s, empty, mapping({u"考号"_s, u"姓名"_s, u"备注"_s})),
+              (ImportCounts{1, 1, 0}));
+    rows = tableRows(u"xmk1"_s);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].BZ, QString()) << "the empty text";
+    EXPECT_EQ(rows[1].kh, u"202401010002"_s);
+    EXPECT_EQ(rows[1].BZ, u"走读"_s);
+}
+
+// An exam number from a formula whose stored result is no text (LibreOffice 7.4 stored the text
+// as 0) is refused naming the cell, and nothing of the import is stored.
+TEST_F(NameImport, AnExamNumberAFormulaStoredAsANumberIsRefused) {
+    const SourceTable source = readExcelSource(fixture(u"text-zero.xls"_s));
+    try {
+        importNames(world.dm().sysdb(), u"1"_s, source, mapping({u"考号"_s, u"姓名"_s}));
+        ADD_FAILURE() << "imported";
+    } catch (const AppError &e) {
+        EXPECT_TRUE(e.message().startsWith(u"第2行：考号单元格 A2 是公式，文件中存的结果“0”不是文本"_s))
+            << e.message().toStdString();
+    }
+    EXPECT_TRUE(tableRows(u"xmk1"_s).isEmpty());
+}
+
 TEST_F(NameImport, FromAnXlsxSheetTheLaterOfTwoRowsWins) {
     const QString path =
         writeXlsx(dir.filePath(u"names.xlsx"_s), {{u"考号"_s, u"名字"_s, u"电话"_s, u"备注"_s},

@@ -5,22 +5,27 @@
 
 #include "admin/name_transfer.h"
 #include "platform/files/dbf_file.h"
+#include "platform/ui/window_run.h"
 #include "tests/support/environment_scope.h"
 #include "tests/support/named_child.h"
 #include "tests/support/scripted_prompt.h"
 #include "transfer/import_wizard_dialog.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <xlsxwriter.h>
+#include <zip.h>
 
 #include <gtest/gtest.h>
 
@@ -234,6 +239,114 @@ TEST_F(ImportWizardWindow, AWorkbookThatCrashesItsReaderIsReportedAndTheWizardSt
     EXPECT_TRUE(message.contains(u"已损坏"_s)) << message.toStdString();
     EXPECT_EQ(steps->currentWidget()->objectName(), u"Panel4"_s);
     EXPECT_EQ(columns()->count(), 0);
+}
+
+// A stand-in for the .xls reading program in folder that waits `seconds` and then, when `thenRead`,
+// reads as the real one does.
+void writeSlowReader(const QString &folder, const char *seconds, bool thenRead) {
+    QFile program(folder + u"/xlsread"_s);
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.write(QByteArray("#!/bin/sh\nsleep ") + seconds + "\n");
+    if (thenRead)
+        program.write("exec '" TESS_BIN_DIR "/xlsread' \"$@\"\n");
+    program.close();
+    program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// Watches the wizard while "下一步" reads: counts the ticks of a 10 ms timer (the window's event
+// loop runs) while the progress dialog shows, and presses Esc in it (its Cancel) after
+// cancelAfterTicks of them. The dialog shows from the read's start, as for a read that has run past
+// the dialog's wait.
+struct ReadWatch {
+    ReadWatch(QWidget &window, int cancelAfterTicks) : wait(ProgressDialogRun::setShowAfter(0)) {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this, &window, cancelAfterTicks] {
+            auto *dialog = window.findChild<QProgressDialog *>(u"ProgressDialog"_s);
+            if (!dialog || !dialog->isVisible())
+                return;
+            labels << dialog->windowTitle() + u'|' + dialog->labelText();
+            if (++ticks == cancelAfterTicks)
+                QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        timer.start();
+    }
+    ~ReadWatch() { ProgressDialogRun::setShowAfter(wait); }
+    ReadWatch(const ReadWatch &) = delete;
+    ReadWatch &operator=(const ReadWatch &) = delete;
+    int wait;
+    QTimer timer;
+    int ticks = 0;
+    QStringList labels;
+};
+
+// "下一步" reads the workbook on a worker under a progress dialog; the window's event loop runs the
+// while. Esc in the dialog (its Cancel) stops the read (the reading program, which would wait five
+// seconds, is ended), says nothing, and leaves the wizard on its step with no columns: nothing can
+// be imported.
+TEST_F(ImportWizardWindow, CancelInTheProgressDialogStopsTheReadAndImportsNothing) {
+    writeSlowReader(dir.path(), "5", false);
+    const EnvironmentScope bin("TESSARINE_BINDIR", QFile::encodeName(dir.path()));
+    ReadWatch watch(wizard, 5);
+    QElapsedTimer clock;
+    clock.start();
+    open("RadioButton2", QStringLiteral(TESS_FIXTURES_DIR "/spreadsheets/registrations.xls"));
+    EXPECT_LT(clock.elapsed(), 3000) << "the read ends soon after Cancel";
+    EXPECT_EQ(watch.ticks, 5) << "the event loop ran while the dialog showed, until Cancel";
+    ASSERT_FALSE(watch.labels.isEmpty());
+    EXPECT_EQ(watch.labels.first(), u"数据导入|正在读取Excel工作簿，请稍候..."_s);
+    EXPECT_EQ(prompt.texts(), QStringList()) << "a stop says nothing";
+    EXPECT_EQ(wizard.findChild<QStackedWidget *>()->currentWidget()->objectName(), u"Panel4"_s);
+    EXPECT_EQ(columns()->count(), 0);
+    EXPECT_FALSE(child<QPushButton>("BitBtn3")->isEnabled());
+    EXPECT_EQ(wizard.findChild<QProgressDialog *>(u"ProgressDialog"_s), nullptr) << "the dialog is gone";
+    EXPECT_TRUE(tableRows(u"xmk1"_s).isEmpty());
+}
+
+// A read that takes a while shows the dialog, keeps the event loop running, and once done leads to
+// the mapping step with the sheet's columns, whose rows the import then stores.
+TEST_F(ImportWizardWindow, ASlowReadShowsTheProgressDialogAndThenTheColumns) {
+    writeSlowReader(dir.path(), "0.5", true);
+    const EnvironmentScope bin("TESSARINE_BINDIR", QFile::encodeName(dir.path()));
+    ReadWatch watch(wizard, -1);
+    open("RadioButton2", QStringLiteral(TESS_FIXTURES_DIR "/spreadsheets/registrations.xls"));
+    EXPECT_GE(watch.ticks, 10) << "the event loop ran during the read";
+    EXPECT_EQ(wizard.findChild<QStackedWidget *>()->currentWidget()->objectName(), u"Panel5"_s);
+    ASSERT_EQ(columns()->count(), 5);
+    doubleClick(u"考号"_s);
+    doubleClick(u"姓名"_s);
+    runImport();
+    EXPECT_EQ(prompt.texts(),
+              QStringList{u"数据导入成功！\n新增 3 行，更新 0 行，跳过 1 行（考号为空）。"_s});
+    EXPECT_EQ(tableRows(u"xmk1"_s).size(), 3);
+}
+
+// The workbook: scores.xlsx as LibreOffice saves it, copied with its parts stored without
+// compression, then one digit of a score changed (85.5 reads 35.5, the XML stays well formed). The
+// part fails its checksum: "下一步" refuses the workbook as damaged, naming it, and nothing is read.
+TEST_F(ImportWizardWindow, AWorkbookWhosePartFailsItsChecksumIsRefusedAtNext) {
+    const QString path = dir.filePath(u"成绩.xlsx"_s);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TESS_FIXTURES_DIR "/spreadsheets/scores.xlsx"), path));
+    int error = 0;
+    zip_t *z = zip_open(QFile::encodeName(path).constData(), 0, &error);
+    ASSERT_NE(z, nullptr);
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i)
+        ASSERT_EQ(zip_set_file_compression(z, zip_uint64_t(i), ZIP_CM_STORE, 0), 0);
+    ASSERT_EQ(zip_close(z), 0);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const qsizetype at = file.readAll().indexOf("<v>85.5</v>");
+    ASSERT_GT(at, 0);
+    file.seek(at + 3);
+    file.write("3");
+    file.close();
+
+    open("RadioButton2", path);
+    ASSERT_EQ(prompt.texts().size(), 1);
+    const QString message = prompt.texts().first();
+    EXPECT_TRUE(message.contains(u"“成绩.xlsx”：文件已损坏"_s)) << message.toStdString();
+    EXPECT_EQ(wizard.findChild<QStackedWidget *>()->currentWidget()->objectName(), u"Panel4"_s);
+    EXPECT_EQ(columns()->count(), 0);
+    EXPECT_TRUE(tableRows(u"xmk1"_s).isEmpty());
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QBarCategoryAxis>
 #include <QChart>
 #include <QFileInfo>
+#include <QGraphicsSimpleTextItem>
 #include <QRegularExpression>
 #include <QStackedBarSeries>
 #include <QTemporaryDir>
@@ -88,6 +89,25 @@ protected:
         EXPECT_NEAR(heights[2], 3 * pixelsPerUnit, 2.5);
     }
 
+    // The pixels of the text written just above the value axis at the place of bar (of the four),
+    // in a picture of the view as shown: dark pixels where nothing but the plot's background is
+    // when no value is written there.
+    int textAtTheAxis(const QImage &image, int bar) const {
+        const QRectF plot = view.chart()->plotArea();
+        const double place = plot.width() / 4;
+        const QRect area(int(plot.left() + place * (bar + 0.2)), int(plot.bottom()) - 22, int(place * 0.6),
+                         19);
+        int dark = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() < 110 && c.green() < 110 && c.blue() < 110)
+                    ++dark;
+            }
+        }
+        return dark;
+    }
+
     BarChartView view;
     TestHome home; // the save dialog remembers its folder in the settings folder
     ScriptedPrompt prompt;
@@ -108,6 +128,28 @@ TEST_F(BarChart, EveryBarAsTallAsItsValueOnARoundValueAxis) {
     for (int i = 1; i < 4; ++i)
         EXPECT_NE(colours[i], colours[i - 1]);
     expectBandBars(barHeights(image, colours), plot.height() / 3);
+}
+
+// A count of 0 has no bar to write its value on: "0" stands at the axis in the bar's place, and
+// nowhere else.
+TEST_F(BarChart, AZeroIsWrittenAtTheAxis) {
+    const QImage image = view.grab().toImage();
+    EXPECT_GT(textAtTheAxis(image, 1), 10) << "no 0 at the axis";
+    for (const int bar : {0, 3})
+        EXPECT_EQ(textAtTheAxis(image, bar), 0) << bar;
+    ASSERT_EQ(view.zeroLabels().size(), 1);
+    EXPECT_EQ(view.zeroLabels()[0]->text(), u"0"_s);
+
+    // The lowest score of 0 among scores, and no zero once the bar has a value again.
+    view.showData(
+        {u"最高分、最低分、平均分"_s, {{u"最高分数"_s, 90}, {u"最低分数"_s, 0}, {u"平均分数"_s, 72.5}}});
+    QApplication::processEvents();
+    ASSERT_EQ(view.zeroLabels().size(), 1);
+    const QPointF zero = view.chart()->mapToPosition(QPointF(1, 0), view.series());
+    EXPECT_NEAR(view.zeroLabels()[0]->sceneBoundingRect().center().x(), zero.x(), 1);
+    EXPECT_NEAR(view.zeroLabels()[0]->sceneBoundingRect().bottom(), zero.y(), 3);
+    view.showData({u"最高分、最低分、平均分"_s, {{u"最高分数"_s, 90}, {u"最低分数"_s, 50}}});
+    EXPECT_TRUE(view.zeroLabels().isEmpty());
 }
 
 TEST_F(BarChart, TitleInTwoLinesWithItsBlanks) {
@@ -142,6 +184,7 @@ TEST_F(BarChart, SavedBitmapShowsTheBars) {
     const QImage saved(file + u".bmp"_s, "BMP");
     ASSERT_FALSE(saved.isNull());
     expectBandBars(barHeights(saved, barColours(view)), view.chart()->plotArea().height() / 3);
+    EXPECT_GT(textAtTheAxis(saved, 1), 10) << "no 0 at the axis";
 
     prompt.answer(QString());
     EXPECT_FALSE(charts::saveChart(view, u"保存统计图表"_s, u"期中"_s, Bitmaps));
@@ -165,9 +208,10 @@ TEST_F(BarChart, PrintedThroughThePreviewWithItsBars) {
     const QString text = pdfText(pdf);
     EXPECT_TRUE(text.contains(u"优秀人数"_s)) << text.toStdString();
     EXPECT_TRUE(text.contains(u"统计数据显示"_s)) << text.toStdString();
-    // The values on the bars besides the axis' ticks: 1 on two bars, 3 on one.
+    // The values on the bars besides the axis' ticks: 1 on two bars, 3 on one, 0 at the axis.
     EXPECT_EQ(text.count(QRegularExpression(u"\\b1\\b"_s)), 3) << text.toStdString();
     EXPECT_EQ(text.count(QRegularExpression(u"\\b3\\b"_s)), 2) << text.toStdString();
+    EXPECT_EQ(text.count(QRegularExpression(u"\\b0\\b"_s)), 2) << text.toStdString();
     const QImage page = pdfPage(pdf, 60);
     ASSERT_FALSE(page.isNull());
     const QList<int> heights = barHeights(page, barColours(view));

@@ -183,6 +183,46 @@ TEST(GridPrintWhole, ManyColumnsPrintInPartsRepeatingTheExamNumber) {
     }
 }
 
+// A page chosen by the user (fixed orientation) is the page laid out for: too many columns for it
+// shrink the font and then print in parts on that page; the grid never turns and every word lies on
+// the paper.
+TEST(GridPrintWhole, AChosenPageIsLaidOutForAndNeverTurns) {
+    WideGrid grid(30, 16); // turns to landscape when it may
+    struct Case {
+        QPageSize::PageSizeId size;
+        bool landscape;
+    };
+    for (const Case c :
+         {Case{QPageSize::JisB5, false}, Case{QPageSize::A4, false}, Case{QPageSize::A5, true}}) {
+        report::GridPrintOptions options;
+        options.pageSize = QPageSize(c.size);
+        options.landscape = c.landscape;
+        options.fixedOrientation = true;
+        const Document doc = report::gridPrint(grid.model, grid.columns, options);
+        const QString name = QPageSize(c.size).name();
+        EXPECT_EQ(doc.page.size.id(), c.size) << name.toStdString();
+        EXPECT_EQ(doc.page.orientation, c.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+        EXPECT_GE(doc.styles[0].pointSize, report::MinimumPointSize);
+        const double width = doc.page.printableSize().width();
+        for (const report::Part &part : doc.parts)
+            EXPECT_LE(part.columnHeader[0].items.last().rect.right(), width + 1e-6) << name.toStdString();
+        for (const report::Item &title : doc.columnHeader.value(0).items)
+            EXPECT_LE(title.rect.right(), width + 1e-6) << name.toStdString();
+        expectEveryCellWideEnough(doc);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("grid.pdf"));
+        ASSERT_TRUE(report::writePdf(doc, path));
+        EXPECT_EQ(wordsOffThePage(path), QList<PdfWord>{}) << name.toStdString();
+        QList<int> sections;
+        for (const GridColumn &column : grid.columns) {
+            grid.model.setHeaderData(column.section, Qt::Horizontal, column.title);
+            sections.append(column.section);
+        }
+        EXPECT_EQ(textsNotWholeInPdf(grid.model, sections, path), QStringList{}) << name.toStdString();
+    }
+}
+
 // Widths fitted to the page: the set proportions where every cell has room, what a cell needs where
 // not, and the needs scaled down when they exceed the page.
 TEST(GridPrintWhole, FitWidthsKeepsProportionsWhereThereIsRoom) {

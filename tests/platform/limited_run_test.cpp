@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <stdexcept>
+#include <stop_token>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -81,6 +84,25 @@ TEST(LimitedRun, TheCallerCanStopTheChild) {
     EXPECT_THROW(limited::run(u"/usr/bin/yes"_s, {}, {},
                               [](const char *, qsizetype) -> bool { throw std::runtime_error("stop"); }),
                  std::runtime_error);
+}
+
+// A stop asked for from another thread ends a silent child soon, whether it is still writing or
+// has closed its output and lingers.
+TEST(LimitedRun, AStopFromAnotherThreadEndsTheChildSoon) {
+    for (const QString &script : {u"exec sleep 60"_s, u"exec sleep 60 >/dev/null"_s}) {
+        std::stop_source stop;
+        std::jthread stopper([&stop] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            stop.request_stop();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        const limited::Outcome outcome = limited::run(
+            u"/bin/sh"_s, {u"-c"_s, script}, {}, [](const char *, qsizetype) { return true; },
+            stop.get_token());
+        EXPECT_EQ(outcome.end, limited::End::Stopped) << script.toStdString();
+        EXPECT_LT(clock.elapsed(), 1000) << script.toStdString();
+    }
 }
 
 TEST(LimitedRun, AMissingProgramIsNotStarted) {

@@ -1,5 +1,7 @@
 // Long runs on the GUI thread: stopping from the window (Esc, the close button, the title bar's
-// close), holding the window's buttons, and the progress bar and progress dialog views.
+// close), holding the window's buttons, and the progress bar and progress dialog views; work on a
+// worker thread that such a run watches.
+#include "platform/app_error.h"
 #include "platform/ui/window_run.h"
 #include "tests/support/recording_run.h"
 #include "tests/support/scripted_prompt.h"
@@ -17,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -153,6 +158,58 @@ TEST(LongRun, AdvanceReportsTheValueAndTellsWhetherToGoOn) {
     EXPECT_TRUE(silent.advance(5));
 }
 
+// A run that answers "stop" from its stopAt-th question on, counting the questions.
+class StopAtRun final : public LongRun {
+public:
+    explicit StopAtRun(int stopAt) : m_stopAt(stopAt) {}
+    bool cancelRequested() override { return ++checks >= m_stopAt; }
+    int checks = 0;
+
+private:
+    int m_stopAt;
+};
+
+// The work runs on a thread of its own; the run is asked about every 20 ms while it works, its
+// "stop" reaches the work's stop token, and from then on it is asked no more; what the work raised
+// (RunStopped here) comes back to the caller.
+TEST(RunOnWorker, TheRunsStopReachesTheWorkOnItsOwnThread) {
+    StopAtRun run(3);
+    std::thread::id worker;
+    int stopSeenAfter = -1;
+    EXPECT_THROW(runOnWorker(run,
+                             [&](std::stop_token stop) {
+                                 worker = std::this_thread::get_id();
+                                 while (!stop.stop_requested())
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                 stopSeenAfter = run.checks;
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                                 throw RunStopped();
+                             }),
+                 RunStopped);
+    EXPECT_NE(worker, std::this_thread::get_id());
+    EXPECT_EQ(stopSeenAfter, 3);
+    EXPECT_EQ(run.checks, 3) << "no question after the stop";
+}
+
+// Work that ends by itself is waited for while the run is asked, never stopped, and its error
+// comes back to the caller.
+TEST(RunOnWorker, WorkThatEndsByItselfIsWaitedForAndItsErrorPassedOn) {
+    StopAtRun run(1000);
+    std::atomic<bool> stopped = false;
+    try {
+        runOnWorker(run, [&](std::stop_token stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            stopped = stop.stop_requested();
+            throw AppError(u"读不出"_s);
+        });
+        ADD_FAILURE() << "no error";
+    } catch (const AppError &e) {
+        EXPECT_EQ(e.message(), u"读不出"_s);
+    }
+    EXPECT_FALSE(stopped);
+    EXPECT_GE(run.checks, 3) << "the run is asked while the work goes on";
+}
+
 TEST(ProgressBarRun, ShowsRangeValueAndText) {
     QWidget window;
     auto *bar = new QProgressBar(&window);
@@ -167,6 +224,11 @@ TEST(ProgressBarRun, ShowsRangeValueAndText) {
     EXPECT_FALSE(run.cancelRequested());
 }
 
+// Waits until the work has run long enough for its progress dialog to show.
+void workPastTheDialogsWait() {
+    QTest::qWait(ProgressDialogRun::ShowAfterMs + 50);
+}
+
 TEST(ProgressDialogRun, CancelEndsTheWorkAtItsNextStepAndEnterDoesNot) {
     QWidget parent;
     parent.show();
@@ -174,6 +236,8 @@ TEST(ProgressDialogRun, CancelEndsTheWorkAtItsNextStepAndEnterDoesNot) {
     QProgressDialog *dialog = run.dialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->objectName(), u"ProgressDialog"_s);
+    workPastTheDialogsWait();
+    EXPECT_FALSE(run.cancelRequested());
     EXPECT_TRUE(dialog->isVisible());
     run.setRange(0, 100);
     run.setValue(40);
@@ -190,6 +254,71 @@ TEST(ProgressDialogRun, CancelEndsTheWorkAtItsNextStepAndEnterDoesNot) {
     QTest::keyClick(dialog, Qt::Key_Return);
     EXPECT_FALSE(run.cancelRequested()) << "Enter must not cancel";
     QMetaObject::invokeMethod(cancel, &QPushButton::click, Qt::QueuedConnection);
+    EXPECT_TRUE(run.cancelRequested());
+}
+
+// Work done within half a second never shows the dialog, however many steps it reports; longer
+// work shows it at its first step after that.
+TEST(ProgressDialogRun, ShowsOnlyForWorkThatTakesLongerThanHalfASecond) {
+    QWidget parent;
+    parent.show();
+    bool flashed = false;
+    {
+        ProgressDialogRun quick(&parent, u"打印"_s, u"正在准备打印，请稍候..."_s);
+        quick.setRange(0, 19);
+        for (int row = 0; row <= 19; ++row) {
+            EXPECT_TRUE(quick.advance(row));
+            flashed = flashed || quick.dialog()->isVisible();
+        }
+    }
+    EXPECT_FALSE(flashed);
+
+    ProgressDialogRun slow(&parent, u"打印"_s, u"正在准备打印，请稍候..."_s);
+    slow.setRange(0, 10);
+    EXPECT_TRUE(slow.advance(1));
+    EXPECT_FALSE(slow.dialog()->isVisible());
+    workPastTheDialogsWait();
+    EXPECT_TRUE(slow.advance(2));
+    EXPECT_TRUE(slow.dialog()->isVisible());
+}
+
+// A question the work asks (and a box it shows) opens with the dialog closed; the dialog comes back
+// only when the work goes on long enough after the answer.
+TEST(ProgressDialogRun, QuestionsOpenWithTheDialogClosed) {
+    QWidget parent;
+    parent.show();
+    ScriptedPrompt prompt;
+    ProgressDialogRun run(&parent, u"标准分统计"_s, u"正在统计标准分..."_s);
+    workPastTheDialogsWait();
+    EXPECT_FALSE(run.cancelRequested());
+    ASSERT_TRUE(run.dialog()->isVisible());
+    QList<bool> dialogShownAtPrompt;
+    prompt.setOnShown(
+        [&](const ScriptedPrompt::Shown &) { dialogShownAtPrompt.append(run.dialog()->isVisible()); });
+    prompt.answer(Prompt::Ok).answer(Prompt::Ok);
+    EXPECT_TRUE(run.askClosed(
+        [] { return Prompt::instance().question(u"04 班级标准差统计为零值!是否继续?"_s) == Prompt::Ok; }));
+    EXPECT_FALSE(run.cancelRequested());
+    EXPECT_FALSE(run.dialog()->isVisible()) << "back only after another wait";
+    workPastTheDialogsWait();
+    EXPECT_FALSE(run.cancelRequested());
+    EXPECT_TRUE(run.dialog()->isVisible());
+    run.show({RunMessage::Icon::Information, {}, u"已完成"_s});
+    EXPECT_EQ(dialogShownAtPrompt, (QList<bool>{false, false}));
+    EXPECT_EQ(prompt.texts(), (QStringList{u"04 班级标准差统计为零值!是否继续?"_s, u"已完成"_s}));
+}
+
+// Esc in the dialog cancels as its button does.
+TEST(ProgressDialogRun, EscCancelsTheWork) {
+    QWidget parent;
+    parent.show();
+    ProgressDialogRun run(&parent, u"导出"_s, u"正在导出…"_s);
+    workPastTheDialogsWait();
+    EXPECT_FALSE(run.cancelRequested());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(run.dialog()));
+    EXPECT_EQ(run.dialog()->findChild<QPushButton *>(u"CancelButton"_s)->text(), u"取消"_s);
+    EXPECT_FALSE(run.cancelRequested());
+    QTest::keyClick(run.dialog(), Qt::Key_Escape);
     EXPECT_TRUE(run.cancelRequested());
 }
 

@@ -72,6 +72,31 @@ TEST(Numbers, MeanIsRoundedFromTheExactDecimalSum) {
     EXPECT_EQ(numbers::roundedMean({0.1234567, 0.1234567}, 2), QStringLiteral("0.12"));
 }
 
+// Sums of scores as they were entered: the decimals added exactly, the double nearest to the sum.
+TEST(Numbers, ExactSumAddsTheDecimalsAsEntered) {
+    struct Case {
+        QList<double> values;
+        QString sum; // shortest text of the sum
+    };
+    const Case cases[] = {
+        {{85.3, 90.4, 77.1}, QStringLiteral("252.8")}, // the doubles add up to 252.79999999999998
+        {{120.5, 110.34, 98.5, 95.3, 111.5}, QStringLiteral("536.14")},
+        {{100.1, 100.2, 100.3, 100.4, 86.3}, QStringLiteral("487.3")},
+        {{0.1, 0.2}, QStringLiteral("0.3")},
+        {{45.5, 12.3}, QStringLiteral("57.8")},
+        {{-0.1, 0.1}, QStringLiteral("0")},
+        {{-85.3, -90.4}, QStringLiteral("-175.7")},
+        {{0.001, 0.002, 0.000000004}, QStringLiteral("0.003000004")},
+        {{90, 80}, QStringLiteral("170")},
+        {{}, QStringLiteral("0")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(numbers::shortest(numbers::exactSum(c.values)), c.sum) << c.sum.toStdString();
+    // Too many decimals, or too large: the doubles' own sum.
+    EXPECT_EQ(numbers::exactSum({1e300, 1e300}), 2e300);
+    EXPECT_EQ(numbers::exactSum({0.1234567891234, 1.0}), 0.1234567891234 + 1.0);
+}
+
 TEST(Numbers, PopulationStandardDeviationDividesByTheCount) {
     EXPECT_FALSE(numbers::populationStdDev({}).has_value());
     EXPECT_DOUBLE_EQ(*numbers::populationStdDev({5.0}), 0.0);

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QHeaderView>
 #include <QImage>
@@ -194,16 +195,24 @@ TEST(ReportLayout, ChunkedGroupsValuesIntoLines) {
 
 // Each kind of face the reports name prints with an installed face of that kind whose ideographs
 // have glyphs of their own (not shared with the Kangxi radicals).
+// The name Qt lists the installed family known as name under: WenQuanYi's families are listed by
+// their Chinese names under zh_CN.UTF-8 ("文泉驿正黑"), by their English ones under C.UTF-8.
+QString listedAs(const QString &name) {
+    return QFontInfo(QFont(name)).family();
+}
+
 TEST(ReportFonts, ReportFontNamesMapToInstalledFaces) {
     const QString ming = report::installedFamily(QStringLiteral("宋体"));
     const QString hei = report::installedFamily(QStringLiteral("黑体"));
     EXPECT_EQ(ming, QStringLiteral("AR PL UMing CN"));
     EXPECT_EQ(report::installedFamily(QStringLiteral("华文中宋")), ming);
     EXPECT_EQ(report::installedFamily(QStringLiteral("楷体_GB2312")), QStringLiteral("AR PL UKai CN"));
-    EXPECT_EQ(hei, QStringLiteral("WenQuanYi Zen Hei"));
+    EXPECT_EQ(hei, listedAs(QStringLiteral("WenQuanYi Zen Hei")));
+    EXPECT_TRUE(QFontDatabase::families().contains(hei)) << hei.toStdString();
     EXPECT_EQ(report::installedFamily(QStringLiteral("Arial")), hei);
     EXPECT_EQ(report::installedFamily(QStringLiteral("no such font")), hei);
-    EXPECT_EQ(report::installedFamily(report::FixedPitchFamily), QStringLiteral("WenQuanYi Zen Hei Mono"));
+    EXPECT_EQ(report::installedFamily(report::FixedPitchFamily),
+              listedAs(QStringLiteral("WenQuanYi Zen Hei Mono")));
     const QFont font = report::fontFor({QStringLiteral("宋体"), report::pixelsToPoints(19), true});
     EXPECT_TRUE(font.bold());
     EXPECT_DOUBLE_EQ(font.pointSizeF(), 14.25);

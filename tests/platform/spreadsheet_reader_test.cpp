@@ -1,5 +1,6 @@
 #include "platform/app_error.h"
 #include "platform/files/spreadsheet_reader.h"
+#include "platform/long_run.h"
 #include "tests/support/environment_scope.h"
 
 #include <QDir>
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -14,7 +16,10 @@
 #include <xlsxwriter.h>
 #include <zip.h>
 
+#include <chrono>
 #include <functional>
+#include <stop_token>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -483,6 +488,268 @@ TEST(XlsReader, AReadingProgramThatFailsIsReportedInChinese) {
         EXPECT_LT(peakMegabytes() - before, refusalMegabytes) << c.label;
         expectChineseNaming(message, u"registrations.xls"_s);
         EXPECT_TRUE(message.contains(QString::fromUtf8(c.says))) << c.label << ": " << message.toStdString();
+    }
+}
+
+// Formula cells of an .xls saved by LibreOffice (tests/fixtures/spreadsheets/README.md) read as the
+// results the file stores, which FreeXL gives as empty: numbers in full, texts, booleans as 1/0 like
+// FreeXL's, an empty text and an error as empty. The cells whose result is no text are told apart.
+TEST(XlsReader, FormulaCellsReadAsTheirStoredResults) {
+    spreadsheet::FormulaCells formulas;
+    const Table results = spreadsheet::readSheet(fixture(u"formula-results.xls"_s), {}, {}, &formulas);
+    EXPECT_EQ(results, (Table{{u"考号"_s, u"姓名"_s, u"差"_s, u"和"_s, u"文本"_s, u"错误"_s, u"真"_s, u"假"_s,
+                               u"空文本"_s},
+                              {u"202401010001"_s, u"张三"_s, u"90"_s, u"0.3"_s, u"张三同学"_s, QString(),
+                               u"1"_s, u"0"_s, QString()}}));
+    EXPECT_EQ(formulas.numbers, (QSet<std::pair<int, int>>{{1, 2}, {1, 3}, {1, 6}, {1, 7}}));
+    EXPECT_EQ(formulas.errors, (QSet<std::pair<int, int>>{{1, 5}}));
+
+    const Table scores = spreadsheet::readSheet(fixture(u"formula-scores.xls"_s), {}, {}, &formulas);
+    ASSERT_EQ(scores.size(), 5);
+    QStringList column;
+    for (const QStringList &row : scores)
+        column << row.at(0) + u'|' + row.at(5);
+    EXPECT_EQ(column, QStringList({u"考号|成绩"_s, u"202401010001|85.5"_s, u"202401010002|82"_s,
+                                   u"202401010003|90"_s, u"202401010004|75"_s}));
+    EXPECT_EQ(formulas.numbers, (QSet<std::pair<int, int>>{{1, 5}, {2, 5}, {3, 5}, {4, 5}}));
+    EXPECT_TRUE(formulas.errors.isEmpty());
+
+    // LibreOffice 7.4 saved the exam numbers' text results as 0: read as such, and told apart.
+    spreadsheet::readSheet(fixture(u"text-zero.xls"_s), {}, {}, &formulas);
+    EXPECT_TRUE(formulas.numbers.contains({1, 0}));
+}
+
+// A formula whose result says text but is followed by no STRING record (its type changed here)
+// refuses the file, naming the sheet and the cell, instead of reading as empty.
+TEST(XlsReader, AFormulaResultThatCannotBeReadRefusesTheFileNamingSheetAndCell) {
+    QTemporaryDir dir;
+    QByteArray bytes = fixtureBytes(u"formula-results.xls"_s);
+    const qsizetype string = bytes.indexOf(QByteArrayLiteral("\x07\x02\x0b\x00\x04\x00\x01"));
+    ASSERT_GT(string, 0) << "fixture changed";
+    bytes[string] = '\x34';
+    bytes[string + 1] = '\x12';
+    const QString message =
+        refusal([&] { spreadsheet::readSheet(writeFile(dir.filePath(u"lost.xls"_s), bytes)); });
+    expectChineseNaming(message, u"lost.xls"_s);
+    EXPECT_TRUE(message.contains(u"工作表“Sheet1”的单元格 E2 的值不能读取"_s)) << message.toStdString();
+}
+
+// FreeXL opens a workbook with a shared string that is empty, or one continued over several
+// records, without handing back a handle: such a workbook is read from its own records.
+TEST(XlsReader, WorkbooksFreeXlOpensWithoutAHandleAreReadFromTheirRecords) {
+    EXPECT_EQ(spreadsheet::readSheet(fixture(u"empty-text.xls"_s)),
+              (Table{{u"考号"_s, u"姓名"_s, u"备注"_s},
+                     {u"202401010001"_s, u"张三"_s, QString()},
+                     {u"202401010002"_s, u"李四"_s, u"走读"_s}}));
+    EXPECT_EQ(spreadsheet::sheetNames(fixture(u"empty-text.xls"_s)), QStringList{u"Sheet1"_s});
+    EXPECT_EQ(spreadsheet::readSheet(fixture(u"long-text.xls"_s)),
+              (Table{{u"考号"_s, u"姓名"_s, u"备注"_s},
+                     {u"202401010001"_s, u"张三"_s, QString(32767, u'a')},
+                     {u"202401010002"_s, u"李四"_s, u"走读"_s}}));
+
+    // One that neither reading can read (its sheet's records moved out of the file) is refused
+    // with what to do, not called damaged.
+    QTemporaryDir dir;
+    QByteArray bytes = fixtureBytes(u"empty-text.xls"_s);
+    const qsizetype sheet = bytes.indexOf(QByteArrayLiteral("\x85\x00\x0e\x00"));
+    ASSERT_GT(sheet, 0) << "fixture changed";
+    bytes.replace(sheet + 4, 4, QByteArrayLiteral("\x00\xff\xff\x00"));
+    const QString message =
+        refusal([&] { spreadsheet::readSheet(writeFile(dir.filePath(u"moved.xls"_s), bytes)); });
+    expectChineseNaming(message, u"moved.xls"_s);
+    EXPECT_TRUE(message.contains(u"另存为 Excel 工作簿（.xlsx）"_s)) << message.toStdString();
+    EXPECT_FALSE(message.contains(u"损坏"_s)) << message.toStdString();
+}
+
+// ---- damaged and oversized .xlsx packages, and stopping a read ----
+
+// scores.xlsx as LibreOffice saves it (see make_xlsx.sh): four examinees.
+const Table scores{
+    {u"考号"_s, u"姓名"_s, u"成绩"_s, u"出生日期"_s},
+    {u"0201001"_s, u"张三"_s, u"85.5"_s, u"2008-05-01"_s},
+    {u"0201002"_s, u"李四"_s, u"82"_s, u"2008-11-23"_s},
+    {u"0201003"_s, u"王五"_s, u"90"_s, u"2009-02-14"_s},
+    {u"0201004"_s, u"赵六"_s, u"75"_s, u"2008-07-30"_s},
+};
+
+// The same workbook with every part stored as it is, without compression, as some programs and
+// zip tools write packages: a changed byte in a part changes a value, not the compressed stream.
+QByteArray storedScores(const QString &folder) {
+    const QString path = folder + u"/stored-source.xlsx"_s;
+    QFile::remove(path);
+    EXPECT_TRUE(QFile::copy(fixture(u"scores.xlsx"_s), path));
+    int error = 0;
+    zip_t *z = zip_open(QFile::encodeName(path).constData(), 0, &error);
+    EXPECT_NE(z, nullptr);
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i)
+        EXPECT_EQ(zip_set_file_compression(z, zip_uint64_t(i), ZIP_CM_STORE, 0), 0);
+    EXPECT_EQ(zip_close(z), 0);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+}
+
+// Where the data of the entry named name lies in the package's bytes: its central directory record
+// gives its stored (compressed) size and its local header, which the data follows. (LibreOffice
+// leaves the sizes in the local header empty.)
+std::pair<qsizetype, qsizetype> entryData(const QByteArray &bytes, const QByteArray &name) {
+    auto u16 = [&](qsizetype at) { return qsizetype(quint8(bytes[at]) | quint8(bytes[at + 1]) << 8); };
+    auto u32 = [&](qsizetype at) { return qsizetype(u16(at) | u16(at + 2) << 16); };
+    for (qsizetype at = bytes.indexOf("PK\1\2"); at >= 0; at = bytes.indexOf("PK\1\2", at + 4)) {
+        if (bytes.mid(at + 46, u16(at + 28)) != name)
+            continue;
+        const qsizetype local = u32(at + 42);
+        return {local + 30 + u16(local + 26) + u16(local + 28), u32(at + 20)};
+    }
+    ADD_FAILURE() << "no entry " << name.toStdString();
+    return {0, 0};
+}
+
+// The issue's case: one digit of a stored sheet changed (85.5 becomes 35.5). The XML is as well
+// formed as before, but the part fails its checksum: the workbook is refused as damaged.
+TEST(XlsxReader, AStoredSheetWithAChangedDigitIsRefusedAsDamaged) {
+    QTemporaryDir dir;
+    QByteArray stored = storedScores(dir.path());
+    const QString intact = writeFile(dir.filePath(u"intact.xlsx"_s), stored);
+    EXPECT_EQ(spreadsheet::readSheet(intact), scores);
+    const qsizetype at = stored.indexOf("<v>85.5</v>");
+    ASSERT_GT(at, 0);
+    stored[at + 3] = '3';
+    const QString damaged = writeFile(dir.filePath(u"成绩.xlsx"_s), stored);
+    const QString message = refusal([&] { spreadsheet::readSheet(damaged); });
+    expectChineseNaming(message, u"成绩.xlsx"_s);
+    EXPECT_TRUE(message.contains(u"已损坏"_s)) << message.toStdString();
+    EXPECT_TRUE(message.contains(u"xl/worksheets/sheet1.xml 的数据与校验和不符"_s)) << message.toStdString();
+}
+
+// Single bytes of the sheet and its shared strings changed in turn: in the workbook as LibreOffice
+// compresses it every byte of their data, in its stored copy every byte of element content (the
+// values, where a change keeps the XML well formed). Each variant is refused or reads exactly the
+// cells of the intact workbook, never other values.
+TEST(XlsxReader, NoDamagedVariantOfAWorkbookReadsOtherValues) {
+    QTemporaryDir dir;
+    const QList<std::pair<const char *, QByteArray>> workbooks{{"compressed", fixtureBytes(u"scores.xlsx"_s)},
+                                                               {"stored", storedScores(dir.path())}};
+    const QString path = dir.filePath(u"variant.xlsx"_s);
+    for (const auto &[label, bytes] : workbooks) {
+        const bool stored = QByteArray(label) == "stored";
+        // Each byte is changed in place and put back: a file truncated and written again would be
+        // flushed to the disk at every close.
+        QFile file(writeFile(path, bytes));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
+        auto put = [&](qsizetype at, char byte) {
+            ASSERT_TRUE(file.seek(at));
+            ASSERT_EQ(file.write(&byte, 1), 1);
+        };
+        int variants = 0, refused = 0;
+        QStringList changed;
+        for (const QByteArray part : {"xl/worksheets/sheet1.xml", "xl/sharedStrings.xml"}) {
+            const auto [start, size] = entryData(bytes, part);
+            ASSERT_GT(size, 0) << label << " " << part.toStdString();
+            bool inContent = false;
+            for (qsizetype i = start; i < start + size; ++i) {
+                if (stored) {
+                    inContent = bytes[i] == '>' || (inContent && bytes[i] != '<');
+                    if (bytes[i] == '>' || !inContent)
+                        continue;
+                }
+                put(i, char(bytes[i] ^ 0x01)); // a digit becomes another digit
+                ++variants;
+                try {
+                    if (spreadsheet::readSheet(path) != scores && changed.size() < 5)
+                        changed << QString::fromLatin1(part) + u" byte "_s + QString::number(i - start);
+                } catch (const AppError &) {
+                    ++refused;
+                }
+                put(i, bytes[i]);
+            }
+        }
+        EXPECT_TRUE(changed.isEmpty())
+            << label << ": variants read with other values: " << changed.join(u"; "_s).toStdString();
+        EXPECT_GT(variants, 100) << label;
+        EXPECT_GT(refused, variants * 9 / 10) << label;
+    }
+}
+
+// Writes a package of the given parts, compressed.
+QString writePackage(const QString &path, const QList<std::pair<const char *, QByteArray>> &parts) {
+    int error = 0;
+    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    EXPECT_NE(z, nullptr);
+    for (const auto &[name, content] : parts)
+        EXPECT_GE(zip_file_add(z, name,
+                               zip_source_buffer(z, content.constData(), zip_uint64_t(content.size()), 0),
+                               ZIP_FL_ENC_UTF_8),
+                  0);
+    EXPECT_EQ(zip_close(z), 0);
+    return path;
+}
+
+const QByteArray smallWorkbook =
+    R"(<workbook><sheets><sheet name="Sheet1" r:id="r1" xmlns:r="urn:r"/></sheets></workbook>)";
+const QByteArray smallRelationships =
+    R"(<Relationships><Relationship Id="r1" Target="worksheets/sheet1.xml"/></Relationships>)";
+
+// A part of `bytes` blanks inside its root element: well formed, and a few hundred kilobytes
+// compressed.
+QByteArray paddedPart(const QByteArray &open, qsizetype bytes, const QByteArray &close) {
+    return open + QByteArray(bytes, ' ') + close;
+}
+
+// A crafted package of less than a megabyte whose parts unpack to 100 MB each: each is within the
+// limit of a part, together they exceed the package's, and the read is refused before anything is
+// unpacked.
+TEST(XlsxReader, APackageThatUnpacksBeyondItsBudgetIsRefusedAtOnce) {
+    QTemporaryDir dir;
+    const qsizetype part = 100LL * 1024 * 1024;
+    ASSERT_LT(part, spreadsheet::maxPartBytes);
+    ASSERT_GT(3 * part, spreadsheet::maxPackageBytes);
+    const QString path = writePackage(
+        dir.filePath(u"crafted.xlsx"_s),
+        {{"xl/workbook.xml", smallWorkbook},
+         {"xl/_rels/workbook.xml.rels", smallRelationships},
+         {"xl/sharedStrings.xml", paddedPart("<sst><si><t>x</t></si>", part, "</sst>")},
+         {"xl/styles.xml", paddedPart("<styleSheet>", part, "</styleSheet>")},
+         {"xl/worksheets/sheet1.xml",
+          paddedPart(R"(<worksheet><sheetData><row r="1"><c r="A1" t="s"><v>0</v></c></row></sheetData>)",
+                     part, "</worksheet>")}});
+    ASSERT_LT(QFileInfo(path).size(), 1024 * 1024);
+    QElapsedTimer clock;
+    clock.start();
+    const QString message = refusal([&] { spreadsheet::readSheet(path); });
+    EXPECT_LT(clock.elapsed(), 1000);
+    expectChineseNaming(message, u"crafted.xlsx"_s);
+    EXPECT_TRUE(message.contains(u"解压后超过 256 MB"_s)) << message.toStdString();
+}
+
+// A stop asked for from another thread ends a long read soon, with RunStopped and no table: an
+// .xlsx package at its next chunk, an .xls workbook by killing its reading program (here a
+// stand-in that would take ten seconds).
+TEST(SpreadsheetReader, AStopEndsALongReadSoon) {
+    QTemporaryDir dir;
+    const QString xlsx = writePackage(
+        dir.filePath(u"long.xlsx"_s),
+        {{"xl/workbook.xml", smallWorkbook},
+         {"xl/_rels/workbook.xml.rels", smallRelationships},
+         {"xl/worksheets/sheet1.xml",
+          paddedPart(R"(<worksheet><sheetData><row r="1"><c r="A1"><v>1</v></c></row></sheetData>)",
+                     spreadsheet::maxPartBytes - 1024, "</worksheet>")}});
+    QFile program(dir.filePath(u"xlsread"_s));
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.write("#!/bin/sh\nexec sleep 10\n");
+    program.close();
+    program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const EnvironmentScope bin("TESSARINE_BINDIR", QFile::encodeName(dir.path()));
+    for (const QString &path : {xlsx, fixture(u"registrations.xls"_s)}) {
+        std::stop_source stop;
+        std::jthread stopper([&stop] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            stop.request_stop();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_THROW(spreadsheet::readSheet(path, {}, stop.get_token()), RunStopped) << path.toStdString();
+        EXPECT_LT(clock.elapsed(), 1500) << path.toStdString();
     }
 }
 

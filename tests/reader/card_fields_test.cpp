@@ -37,6 +37,11 @@ TEST(ExamNumber, ElementsOnTheCardInPositionOrder) {
         for (const TElement &e : elements)
             names.append(e.ysmc + QString::number(e.khLength));
         EXPECT_EQ(names, (QStringList{u"学校代码2"_s, u"班级代码2"_s, u"顺序号3"_s, u"年级代码2"_s}));
+        // A length written with blanks is read; one that is no whole number fails the list.
+        QSqlQuery(db).exec(u"update KHDY set KHLength = ' 3 ' where ysmc = '学校代码'"_s);
+        EXPECT_EQ(CreateElementArray(db).value(0).khLength, 3);
+        QSqlQuery(db).exec(u"update KHDY set KHLength = '3.5' where ysmc = '学校代码'"_s);
+        EXPECT_THROW(CreateElementArray(db), ElementListError);
         db.close();
     }
     QSqlDatabase::removeDatabase(u"exam_number_sys"_s);

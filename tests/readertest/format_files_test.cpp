@@ -72,6 +72,19 @@ TEST_F(KvomrFormats, ReadingWithoutEditsNeverRewritesTheFormatFile) {
     EXPECT_EQ(inodeOf(path), before) << "the file was written again";
 }
 
+// The open dialog offers the format files by kind, each pattern shown once, and loads the chosen one.
+TEST_F(KvomrFormats, OpenedThroughTheDialogOfFormatFiles) {
+    const QString path = writeBytes(QStringLiteral("gb.txt"), "\"B/\"\r\n");
+    makeWindow();
+    prompt.answer(path);
+    form->Button5Click();
+    ASSERT_EQ(prompt.shown().size(), 1);
+    EXPECT_EQ(prompt.shown()[0].text,
+              QStringLiteral("格式文件(*.TXT);;格式文件(*.dbf);;格式文件(*.fom);;All File(*.*)"));
+    EXPECT_EQ(memo()->toPlainText(), QStringLiteral("\"B/\""));
+    form->reject();
+}
+
 TEST_F(KvomrFormats, AnEditIsSavedInTheFilesEncodingAndLineEnds) {
     const QString path = writeBytes(QStringLiteral("gb.txt"), "\"B/\"\r\n; " + card936 + "\r\n");
     makeWindow();

@@ -1,5 +1,5 @@
 #include "readertest/kv_codes.h"
-#include "readertest/reader_test.h"
+#include "readertest/reader_diagnostics.h"
 
 #include <gtest/gtest.h>
 

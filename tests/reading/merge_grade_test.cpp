@@ -2,6 +2,7 @@
 #include "subjective_fixture.h"
 #include "tests/support/test_db.h"
 
+#include "platform/numbers.h"
 #include "reading/grade_merge.h"
 #include "reading/ranks.h"
 #include "reading/subjective_scores.h"
@@ -152,6 +153,20 @@ TEST_F(GradeMergeTest, MergingAgainReplacesTotalsAndKeepsOneRegisterRow) {
     // No work table is left behind.
     EXPECT_EQ(tables(), (QStringList{u"FSX"_s, u"ZCj"_s, u"ZDL"_s, u"cj0"_s, u"cj1"_s, u"cj2"_s, u"cj3"_s,
                                      u"cjzgf1"_s, u"csk"_s}));
+}
+
+// The totals are exact to the scores' decimals: 85.3 + 90.4 + 77.1 is stored as 252.8 and
+// 38.9 + 33.3 + 0 as 72.2, where adding the doubles gives 252.79999999999998 and 72.19999999999999.
+TEST_F(GradeMergeTest, TotalsAreStoredExactToTheScoresDecimals) {
+    grade.exec(QStringLiteral("update cj0 set zcj = case kh when '0101001' then 85.3 else 38.9 end"));
+    grade.exec(QStringLiteral("update cj1 set zcj = case kh when '0101001' then 90.4 else 33.3 end"));
+    grade.exec(QStringLiteral("update cj2 set zcj = case kh when '0101001' then 77.1 else 0 end"));
+    mergeGrade(grade.db(), request({u"0"_s, u"1"_s, u"2"_s}));
+    auto stored = [&](const QString &kh) { // the stored double in its shortest decimal form
+        return numbers::shortest(grade.value(u"select zcj from zcj where kh = ?"_s, {kh}).toDouble());
+    };
+    EXPECT_EQ(stored(u"0101001"_s), u"252.8"_s);
+    EXPECT_EQ(stored(u"0102002"_s), u"72.2"_s);
 }
 
 TEST_F(GradeMergeTest, OnlyCombinedPapersGiveTotalZero) {

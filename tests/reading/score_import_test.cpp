@@ -14,6 +14,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+QString fixture(const QString &name) {
+    return QStringLiteral(TESS_FIXTURES_DIR "/spreadsheets/") + name;
+}
+
 // A sheet as the wizard reads it: the first row of names is row 1, so data rows count from 2.
 SourceTable sheet(const QStringList &columns, const QList<QStringList> &rows) {
     SourceTable t;
@@ -138,6 +142,34 @@ TEST_F(ScoreImport, RanksAreCountedAfterTheImportWhenAsked) {
     import(source, mapped, {.clear = true, .rank = true});
     EXPECT_EQ(rows(u"kh, zcj, bjmc, njmc"_s), QStringList({u"0101001|70|1|1"_s, u"0101002|60|2|2"_s,
                                                            u"0102001|60|1|2"_s, u"0102002|~|2|4"_s}));
+}
+
+// A score sheet saved as .xls by LibreOffice whose exam numbers are =TEXT(…) and whose totals are
+// =D2+E2 (tests/fixtures/spreadsheets/README.md): the import stores the totals and ranks them.
+TEST_F(ScoreImport, AnXlsSheetOfFormulasStoresTheirResults) {
+    const SourceTable source = readExcelSource(fixture(u"formula-scores.xls"_s));
+    const ImportCounts counts =
+        importScores(grade.db(), u"1"_s, source, {u"考号"_s, u"姓名"_s, u"班级"_s, u"成绩"_s},
+                     {.clear = true, .rank = true});
+    EXPECT_EQ(counts, (ImportCounts{4, 0, 0}));
+    EXPECT_EQ(importDoneMessage(counts), u"数据导入成功！\n新增 4 行，更新 0 行，跳过 0 行（考号为空）。"_s);
+    EXPECT_EQ(rows(u"kh, xm, zcj, njmc"_s),
+              QStringList({u"202401010001|张三|85.5|2"_s, u"202401010002|李四|82|3"_s,
+                           u"202401010003|王五|90|1"_s, u"202401010004|赵六|75|4"_s}));
+}
+
+// The same sheet as LibreOffice 7.4 saves it when it did not compute the exam numbers again: their
+// text results stored as 0. The import is refused naming the cell and the table keeps its rows.
+TEST_F(ScoreImport, AnExamNumberAFormulaStoredAsANumberIsRefusedNamingTheCell) {
+    const QString before = rows(u"*"_s).join(u'\n');
+    const SourceTable source = readExcelSource(fixture(u"text-zero.xls"_s));
+    EXPECT_EQ(refusal([&] {
+                  import(source, {u"考号"_s, {}, {}, u"成绩"_s}, {.clear = true, .rank = true});
+              }),
+              u"第2行：考号单元格 A2 是公式，文件中存的结果“0”不是文本，不能作为考号导入。请在 Excel 或 "
+              u"LibreOffice "
+              u"中打开工作簿，另存为 Excel 工作簿（.xlsx）后再导入"_s);
+    EXPECT_EQ(rows(u"*"_s).join(u'\n'), before);
 }
 
 TEST_F(ScoreImport, ARefusedCellEndsTheImportNamingRowAndColumnAndKeepsTheTable) {

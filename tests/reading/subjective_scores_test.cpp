@@ -3,8 +3,12 @@
 #include "tests/reader/reader_fixture.h"
 #include "tests/support/test_db.h"
 
+#include "data/sql.h"
 #include "platform/app_error.h"
+#include "platform/numbers.h"
 #include "reading/subjective_scores.h"
+
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -301,6 +305,23 @@ TEST_F(SubjectiveMergeTest, TypedScoreUpdatesItsRowTotal) {
     EXPECT_EQ(grade.rows(QStringLiteral(
                   "select kh, zgf, zcj from cj1 where kh in ('0101002', '0102001') order by kh")),
               (QStringList{u"0101002|12.5|62.5"_s, u"0102001|~|30"_s}));
+}
+
+// Objective plus subjective scores are stored exact to their decimals, by the merge, a typed score
+// and a saved class alike: 38.9 + 12.2 is 51.1 (the doubles add up to 51.099999999999994).
+TEST_F(SubjectiveMergeTest, TotalsAreStoredExactToTheScoresDecimals) {
+    grade.exec(QStringLiteral("update cj1 set kgf = 38.9"));
+    grade.exec(QStringLiteral("update cjzgf1 set zgf = 12.2 where zgfkh = '0101001'"));
+    mergeSubjectiveScores(grade.db(), QStringLiteral("1"), false);
+    storeTypedScore(grade.db(), QStringLiteral("1"), QStringLiteral("0101002"), QVariant(33.3));
+    grade.exec(QStringLiteral("update cj1 set zgf = 12.2, zcj = 0 where kh = '0102002'"));
+    saveTypedTotals(grade.db(), QStringLiteral("1"), QStringLiteral("02"));
+    QStringList stored; // each stored double in its shortest decimal form
+    QSqlQuery q = sql::exec(grade.db(), QStringLiteral("select zcj from cj1 order by kh"));
+    while (q.next())
+        stored.append(numbers::shortest(q.value(0).toDouble()));
+    EXPECT_EQ(stored, (QStringList{u"51.1"_s, u"72.2"_s, u"88.9"_s, u"51.1"_s}));
+    EXPECT_EQ(numbers::shortest(rowTotal(QVariant(38.9), QVariant(12.2))), u"51.1"_s);
 }
 
 TEST_F(SubjectiveMergeTest, SavingOneClassRecomputesItsTotalsAndRanksTheWholeTable) {

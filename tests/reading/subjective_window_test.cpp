@@ -92,6 +92,21 @@ TEST_F(SubjectiveWindowTest, OpensOnOptionsWithToolsInBrowseState) {
     EXPECT_EQ(world.prompt.texts(), (QStringList{QStringLiteral("请选择您要录入的年级及科目！")}));
 }
 
+// The exam-number definition read when the window opens: unreadable, empty, or with a length that
+// is no whole number, each said in its own words.
+TEST_F(SubjectiveWindowTest, ExamNumberDefinitionFaultsAreSaidApart) {
+    const QSqlDatabase sys = world.dm->sysdb();
+    sql::exec(sys, QStringLiteral("update KHDY set KHLength = ' 2x' where KHPosition is not null "
+                                  "and KHPosition = (select min(KHPosition) from KHDY)"));
+    open();
+    EXPECT_EQ(world.prompt.texts(), QStringList{QStringLiteral("考号无素表异常！")});
+    window.reset();
+    world.prompt.clear();
+    sql::exec(sys, QStringLiteral("update KHDY set KHPosition = null"));
+    open();
+    EXPECT_EQ(world.prompt.texts(), QStringList{QStringLiteral("请设置考号定义！")});
+}
+
 TEST_F(SubjectiveWindowTest, SubjectsNeedAGradeAndScoreRows) {
     open();
     choose("ComboBoxKM", QStringLiteral("数学"));

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QTabWidget>
@@ -107,6 +108,16 @@ TEST_F(AbsenteesWindow, ChoicesAndTheirRefusals) {
     EXPECT_EQ(prompt.texts(), QStringList{NoAbsenceColumnMessage});
     EXPECT_EQ(child<QTabWidget>("PageControl1")->currentIndex(), 1);
     EXPECT_TRUE(gridRows().isEmpty());
+}
+
+TEST_F(AbsenteesWindow, EachListInItsFrame) {
+    const std::pair<const char *, QString> frames[] = {
+        {"ComboBoxnj", u" 年级选择 "_s}, {"ComboBoxkm", u" 科目选择 "_s}, {"ComboBoxbj", u" 班级选择 "_s}};
+    for (const auto &[combo, title] : frames) {
+        auto *group = qobject_cast<QGroupBox *>(child<QComboBox>(combo)->parentWidget());
+        ASSERT_NE(group, nullptr) << combo;
+        EXPECT_EQ(group->title(), title) << combo;
+    }
 }
 
 TEST_F(AbsenteesWindow, ListsOneSubjectThenEverySubjectOfTheChosenClass) {

@@ -21,8 +21,11 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -189,6 +192,9 @@ TEST_F(ResultAnalysis, RatePageDrillDownAndReports) {
     QAbstractItemModel *m = rateModel();
     ASSERT_EQ(m->rowCount(), 5);
     EXPECT_EQ(m->headerData(2, Qt::Horizontal).toString(), u"正答率%"_s);
+    // The hint over the title says it sorts; the other titles have none.
+    EXPECT_EQ(m->headerData(2, Qt::Horizontal, Qt::ToolTipRole).toString(), u"单击标题正答率可排序"_s);
+    EXPECT_FALSE(m->headerData(0, Qt::Horizontal, Qt::ToolTipRole).isValid());
     EXPECT_EQ(m->data(m->index(0, 0)).toString(), u"A1"_s);
     EXPECT_EQ(m->data(m->index(0, 2)).toString(), u"66.6"_s);
 
@@ -283,6 +289,66 @@ TEST_F(ResultAnalysis, BandAndRateTablesPrintEveryTitleAndValueWhole) {
     EXPECT_EQ(textsNotWholeInPdf(*rates, pdfOf(shown[1], u"rates.pdf"_s)), QStringList{});
 }
 
+// 1,200 examinees of paper A give counts such as "998/83.1%": with every count column ticked
+// ("全选") the table is laid out for the page it prints on (B5 portrait, the page setup's), and every
+// title and value lies whole on the paper.
+TEST_F(ResultAnalysis, RateTableWithEveryCountFitsThePageItPrintsOn) {
+    sql::Transaction rows(dm->gradedb());
+    for (int i = 0; i < 1197; ++i)
+        sql::exec(dm->gradedb(),
+                  u"insert into cj0 (kh, xm, bjdm, gsbz, da, zcj, kgf, zgf, njmc, bjmc) "
+                  "values (?, '己', '01', 'A卷', ?, 50, 50, 0, 1, 1)"_s,
+                  {QString::number(3001 + i), i % 6 == 0 ? u"HC"_s : u"AC"_s});
+    rows.commit();
+    chooseSubject(0);
+    tabs->setCurrentIndex(2);
+    ASSERT_EQ(tabs->currentIndex(), 2);
+    auto printEveryCount = [&] {
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<TFormPrint *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto *all = child<QCheckBox>(*dialog, "CheckBox1");
+            if (!all->isChecked())
+                all->click(); // every box ticked
+            child<QPushButton>(*dialog, "BitBtn1")->click();
+        });
+        child<QPushButton>(*window, "BitBtn4")->click();
+    };
+    printEveryCount();
+    ASSERT_EQ(shown.size(), 1);
+    auto *rates = child<QTableView>(*window, "DBGridEh2");
+    const QString longCount =
+        rates->model()->data(rates->model()->index(0, rateColumn(u"答A人数"_s))).toString();
+    EXPECT_TRUE(QRegularExpression(u"^\\d{3,}/\\d+\\.\\d%$"_s).match(longCount).hasMatch())
+        << longCount.toStdString();
+    EXPECT_FALSE(rates->isColumnHidden(rateColumn(u"答ABCD人数"_s)));
+
+    QTemporaryDir dir;
+    auto expectOnThePaper = [&](const report::Document &doc, const QString &name) {
+        const QString path = dir.filePath(name);
+        QString error;
+        ASSERT_TRUE(report::writePdf(doc, path, &error)) << error.toStdString();
+        EXPECT_EQ(wordsOffThePage(path), QList<PdfWord>{}) << name.toStdString();
+        EXPECT_EQ(textsNotWholeInPdf(*rates, path), QStringList{}) << name.toStdString();
+    };
+    // The page setup's own page: B5 portrait, the columns in parts each led by the question number.
+    EXPECT_EQ(shown[0].page.size.id(), QPageSize::JisB5);
+    EXPECT_EQ(shown[0].page.orientation, QPageLayout::Portrait);
+    for (const report::Part &part : shown[0].parts)
+        EXPECT_EQ(part.columnHeader[0].items.first().text, u"题号"_s);
+    expectOnThePaper(shown[0], u"b5.pdf"_s);
+
+    // A4 landscape chosen in the page setup: laid out for it.
+    window->rateLayout = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
+                                     QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+    printEveryCount();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[1].page.size.id(), QPageSize::A4);
+    EXPECT_EQ(shown[1].page.orientation, QPageLayout::Landscape);
+    EXPECT_EQ(shown[1].page.margins, QMarginsF(15, 15, 15, 15));
+    expectOnThePaper(shown[1], u"a4.pdf"_s);
+}
+
 class SheetWindow : public World {
 protected:
     void SetUp() override {
@@ -349,6 +415,46 @@ TEST_F(SheetWindow, ClosingFreesThePreviewPrinter) {
 #else
     GTEST_SKIP() << "the leak checker runs in the sanitizer build (scripts/sanitize)";
 #endif
+}
+
+// "打印(&P)" prints the sheet through the shared print path: the printer chosen through the window's
+// seam carries the print job's name, the pages come out on it, and a printer that cannot start is
+// told as "打印失败！" with the reason.
+TEST_F(SheetWindow, PrintsTheSheetAsAJobNamedForItOrSaysWhyNot) {
+    search(u"1003"_s);
+    QTemporaryDir dir;
+    QString jobName;
+    QString output = dir.filePath(u"sheet.pdf"_s);
+    int asked = 0;
+    window->setPrinterChoice([&](QPrinter &printer, QWidget *) {
+        ++asked;
+        jobName = printer.docName();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(output);
+        return true;
+    });
+    auto *print = child<QPushButton>(*window, "BitBtn2");
+    print->click();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(jobName, u"考生答卷分析"_s);
+    EXPECT_EQ(prompt.texts(), QStringList{});
+    const QString text = pdfText(output);
+    for (const QString &expected : {u"考生答卷分析"_s, u"考号：1003"_s, u"总成绩：70"_s})
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
+    QProcess info;
+    info.start(u"pdfinfo"_s, {output});
+    ASSERT_TRUE(info.waitForFinished(60000));
+    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput())
+                    .contains(QRegularExpression(u"Title: +考生答卷分析\n"_s)))
+        << "the job's name is the document's title";
+
+    output = dir.filePath(u"no such folder/sheet.pdf"_s);
+    print->click();
+    ASSERT_EQ(prompt.shown().size(), 1);
+    EXPECT_TRUE(prompt.last().text.startsWith(u"打印失败！\n"_s)) << prompt.last().text.toStdString();
+    EXPECT_GT(prompt.last().text.size(), u"打印失败！\n"_s.size()) << "the reason follows";
+    EXPECT_EQ(prompt.last().icon, Prompt::Icon::Error);
+    EXPECT_FALSE(QFile::exists(output));
 }
 
 TEST_F(SheetWindow, ComparisonFollowsEachPapersKey) {

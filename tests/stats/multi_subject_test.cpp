@@ -204,6 +204,28 @@ TEST_F(Subset, ANameTableKeyedByExamNumberGivesTheSameRows) {
     EXPECT_EQ(dbs.rows(all), unkeyed);
 }
 
+// Totals are exact to the scores' decimals, as the grid shows them: 85.3 + 90.4 + 77.1 is stored as
+// 252.8, where adding the doubles gives 252.79999999999998.
+TEST_F(Subset, TotalsAreStoredExactToTheScoresDecimals) {
+    ASSERT_TRUE(CreatCjkTablb(dbs.grade(), QStringLiteral("4")));
+    const double scores[][3] = {{85.3, 90.4, 77.1}, {150.5, 150.4, 166.4}, {160.3, 150.4, 156.6}};
+    for (int i = 0; i < 3; ++i) {
+        const QString kh = QStringLiteral("202606000%1").arg(i);
+        for (int k : {1, 2, 4})
+            score(k, kh, QStringLiteral("06"), scores[i][k == 4 ? 2 : k - 1], 1, 1);
+    }
+    RecordingRun run;
+    buildSubset(dbs.grade(), dbs.sys(), QStringLiteral("1"),
+                {ticked[0], ticked[1], {QStringLiteral("4"), QStringLiteral("英语"), false}}, run);
+    QSqlQuery q =
+        sql::exec(dbs.grade(), QStringLiteral("select zcj from zcj2 where bjdm = '06' order by kh"));
+    QStringList stored; // each stored double in its shortest decimal form
+    while (q.next())
+        stored.append(numbers::shortest(q.value(0).toDouble()));
+    EXPECT_EQ(stored,
+              (QStringList{QStringLiteral("252.8"), QStringLiteral("467.3"), QStringLiteral("467.3")}));
+}
+
 TEST_F(Subset, OnlyCombinedPapersGiveATotalOfZeroAndRebuildReplaces) {
     RecordingRun run;
     buildSubset(dbs.grade(), dbs.sys(), QStringLiteral("1"), {ticked[2]}, run);

@@ -10,17 +10,21 @@
 #include "tests/support/choose_item.h"
 #include "tests/support/named_child.h"
 #include "tests/support/preview_pdf.h"
+#include "tests/support/progress_dialog_watch.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/test_world.h"
 
 #include <QBarSet>
 #include <QChart>
 #include <QComboBox>
+#include <QGraphicsSimpleTextItem>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedBarSeries>
@@ -107,6 +111,9 @@ TEST_F(MultiWindow, SubsetBuiltShownAndCounted) {
 
     grade(QStringLiteral("insert into csk (kmmc, zfs) values ('数学', '100'), ('理综', '300')"));
     TFormdataTJM stats(dm->gradedb(), window->state(), window->rowCount(), QStringLiteral("期末"));
+    auto *group = qobject_cast<QGroupBox *>(namedChild<QComboBox>(stats, "ComboBox1")->parentWidget());
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->title(), QStringLiteral(" 按条件统计 "));
     namedChild<QPushButton>(stats, "BitBtn1")->click();
     QList<double> bars;
     for (const QBarSet *set : stats.series()->barSets())
@@ -125,12 +132,66 @@ TEST_F(MultiWindow, SubsetBuiltShownAndCounted) {
     const double perCount = chart.chart()->plotArea().height() / 2;
     ASSERT_EQ(heights.size(), 4);
     EXPECT_LE(heights[0], 1);
+    // No 优秀 bar, but its 0 at the axis.
+    ASSERT_EQ(chart.zeroLabels().size(), 1);
+    EXPECT_TRUE(chart.zeroLabels()[0]->isVisible());
+    EXPECT_NEAR(chart.zeroLabels()[0]->sceneBoundingRect().center().x(),
+                chart.chart()->mapToPosition(QPointF(0, 0), chart.series()).x(), 1);
     EXPECT_NEAR(heights[1], perCount, 2.5);
     EXPECT_NEAR(heights[2], 2 * perCount, 2.5);
     EXPECT_NEAR(heights[3], perCount, 2.5);
     prompt.setAcceptAll(true); // class 02 has one examinee: go on each time
     namedChild<QPushButton>(stats, "BitBtn8")->click();
     EXPECT_EQ(namedChild<QTableView>(stats, "DBGridEh2")->model()->rowCount(), 3);
+}
+
+// The totals print as the grid shows them, exact to the scores' decimals: 38.9 + 33.3 is "72.2" in
+// the printed data and in the printed standard scores, never "72.19999999999999". A standard-score
+// run of a few rows flashes no progress dialog, and its question about a class without spread opens
+// with none on the screen.
+TEST_F(MultiWindow, PrintedTotalsAreExactAndQuestionsComeWithoutAProgressDialog) {
+    mergedGrade();
+    grade(QStringLiteral("update cj1 set zcj = 38.9 where kh = '0101'"));
+    grade(QStringLiteral("update cj2 set zcj = 33.3 where kh = '0101'"));
+    child<QListWidget>("CheckListBox1")->item(2)->setCheckState(Qt::Unchecked);
+    child<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    ASSERT_EQ(window->state().source, Subset);
+    const auto *grid = child<QTableView>("DBGridEh1");
+    ASSERT_EQ(grid->model()->rowCount(), 3);
+    QTemporaryDir dir;
+    auto expectExactTotal = [](const QString &pdf) {
+        const QString text = pdfText(pdf);
+        EXPECT_TRUE(text.contains(QStringLiteral("72.2"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("72.19999"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("0000000"))) << text.toStdString();
+    };
+    const QString data = dir.filePath(QStringLiteral("data.pdf"));
+    savePreviewAsPdf([&] { child<QPushButton>("BitBtn4")->click(); }, prompt, data);
+    expectExactTotal(data);
+
+    prompt.clear();
+    TFormdataTJM stats(dm->gradedb(), window->state(), window->rowCount(), QStringLiteral("期末"));
+    stats.show();
+    QList<bool> progressOnScreen;
+    prompt.setOnShown([&](const ScriptedPrompt::Shown &) {
+        bool visible = false;
+        for (const QProgressDialog *d : stats.findChildren<QProgressDialog *>())
+            visible = visible || d->isVisible();
+        progressOnScreen.append(visible);
+    });
+    ProgressDialogWatch watch(stats, false);
+    watch.cancel = false;
+    prompt.setAcceptAll(true); // class 02 has one examinee: go on each time
+    namedChild<QPushButton>(stats, "BitBtn8")->click();
+    prompt.setOnShown({});
+    EXPECT_FALSE(watch.seen) << "three rows take no time";
+    ASSERT_FALSE(prompt.texts().isEmpty());
+    EXPECT_EQ(prompt.texts().first(), QStringLiteral("02 班级标准差统计为零值!是否继续?"));
+    EXPECT_EQ(progressOnScreen, QList<bool>(prompt.texts().size(), false));
+    prompt.setAcceptAll(false);
+    const QString standard = dir.filePath(QStringLiteral("standard.pdf"));
+    savePreviewAsPdf([&] { namedChild<QPushButton>(stats, "BitBtn10")->click(); }, prompt, standard);
+    expectExactTotal(standard);
 }
 
 // Boxes in Chinese under the system's title: a full mark that is not a number, and standard

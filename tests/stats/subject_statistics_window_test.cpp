@@ -78,6 +78,9 @@ TEST_F(StatisticsWindow, BandReportAndChartThenSavedAsBitmap) {
     const QString file = dir.filePath(QStringLiteral("chart"));
     prompt.answer(file);
     child<QPushButton>("BitBtn2")->click();
+    ASSERT_GE(prompt.shown().size(), 2);
+    EXPECT_EQ(prompt.shown()[prompt.shown().size() - 2].kind, QStringLiteral("save"));
+    EXPECT_EQ(prompt.shown()[prompt.shown().size() - 2].text, QStringLiteral("位图(*.BMP);;所有文件(*.*)"));
     // The saved bitmap shows the bars 1, 1, 3, 1 on a value axis from 0 to 3.
     const QImage saved(file + QStringLiteral(".bmp"), "BMP");
     ASSERT_FALSE(saved.isNull());
@@ -129,10 +132,20 @@ TEST_F(StatisticsWindow, ReportSavedAsTextAndPrintedToPdf) {
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
     EXPECT_EQ(QString::fromUtf8(bytes.mid(3)), text + QLatin1Char('\n'));
     EXPECT_EQ(prompt.last().text, QStringLiteral("统计列表已保存：\n") + saved.fileName());
+    // The dialog's entries show each pattern once.
+    EXPECT_EQ(prompt.shown()[0].kind, QStringLiteral("save"));
+    EXPECT_EQ(prompt.shown()[0].text, QStringLiteral("文本文件(*.TXT);;所有文件(*.*)"));
 
+    // Printed in the fixed-width face, the list reads back as shown, line by line.
     const QString pdf = dir.filePath(QStringLiteral("list.pdf"));
     ASSERT_TRUE(report::writePdf(scorestats::listDocument(QStringLiteral("期中"), text.split(u'\n')), pdf));
-    EXPECT_GT(QFileInfo(pdf).size(), 0);
+    const QString printed = pdfText(pdf);
+    for (const QString &line : text.split(u'\n')) {
+        if (!line.trimmed().isEmpty()) {
+            EXPECT_TRUE(printed.contains(line.simplified().section(u' ', 0, 0))) << line.toStdString();
+        }
+    }
+    EXPECT_TRUE(printed.contains(QStringLiteral("及格率：75%"))) << printed.toStdString();
 }
 
 TEST_F(StatisticsWindow, NoCutoffsRefusesBandsButNotValues) {

@@ -3,10 +3,13 @@
 #include "tests/support/print_to.h"
 
 #include <QList>
+#include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <ostream>
 
 class QAbstractItemModel;
 class QTableView;
@@ -17,9 +20,9 @@ class ScriptedPrompt;
 // closes the preview. Returns the preview's window title, empty when no preview opened.
 QString savePreviewAsPdf(const std::function<void()> &open, ScriptedPrompt &prompt, const QString &path);
 
-// The text pdftotext reads from a PDF, in compatibility normal form: Qt's PDF text map gives a
-// glyph that several characters share the lowest of them (the Noto CJK fonts draw 一 and the
-// radical ⼀, 页 and ⻚ alike), and the normal form reads them as the characters drawn.
+// The text pdftotext reads from a PDF. Any radical of U+2E80 to U+2FDF in it fails the test: Qt's
+// PDF text map gives a glyph that several characters share the lowest of them, and a face that
+// draws 一 and the radical ⼀ (高 and ⾼) alike makes the text read back as radicals.
 QString pdfText(const QString &path);
 // The same with more pdftotext options ("-raw": in the order the text was drawn).
 QString pdfText(const QString &path, const QStringList &options);
@@ -32,3 +35,20 @@ QStringList textsNotWholeInPdf(const QAbstractItemModel &model, const QList<int>
                                const QString &path);
 // The same for the columns view shows.
 QStringList textsNotWholeInPdf(const QTableView &view, const QString &path);
+
+// A word of a PDF's text where pdftotext finds it ("-bbox"), in points from the page's top-left.
+struct PdfWord {
+    int page = 0; // from 1
+    QString text;
+    QRectF box;
+    QSizeF pageSize;
+    friend bool operator==(const PdfWord &, const PdfWord &) = default;
+};
+inline void PrintTo(const PdfWord &w, std::ostream *os) {
+    *os << "page " << w.page << " \"" << w.text.toStdString() << "\" at x " << w.box.left() << "-"
+        << w.box.right() << " y " << w.box.top() << "-" << w.box.bottom() << " of " << w.pageSize.width()
+        << "x" << w.pageSize.height();
+}
+QList<PdfWord> pdfWords(const QString &path);
+// The words that reach beyond their page's edges (by more than a rounding's worth).
+QList<PdfWord> wordsOffThePage(const QString &path);

@@ -1,4 +1,4 @@
-#include "readertest/reader_test.h"
+#include "readertest/reader_diagnostics.h"
 
 #include "platform/app_error.h"
 #include "reader/driver_transport.h"
