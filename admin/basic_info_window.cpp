@@ -256,8 +256,8 @@ QWidget *Tjbxx::buildPage(Page page, const QString &gridName, const QString &bar
         a->setToolTip(hints[i]);
         p.buttons << a;
     }
-    // The toolbar takes no focus, so a cell being typed into is still open when a button acts: the
-    // commands that keep what was typed take the editor's text first, the others drop it.
+    // A click on the toolbar takes no focus, so a cell being typed into is still open when a button
+    // acts: the commands that keep what was typed take the editor's text first, the others drop it.
     auto committing = [this, page](void (Tjbxx::*command)(Page)) {
         return guarded([this, page, command] {
             gridedit::commitEditor(m_pages[page].grid);
@@ -291,6 +291,7 @@ QWidget *Tjbxx::buildPage(Page page, const QString &gridName, const QString &bar
             [](const QString &text) { Prompt::instance().error(text); });
     layout->addWidget(p.bar);
     layout->addWidget(p.grid, 1);
+    gridedit::chainToolBar(p.grid, p.bar);
     return w;
 }
 

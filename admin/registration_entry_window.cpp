@@ -192,8 +192,8 @@ void TBMLR::buildReadingPage(QWidget *page) {
 
 void TBMLR::buildMaintenancePage(QWidget *page) {
     auto *layout = new QVBoxLayout(page);
-    // Parented when laid out, after the toolbar: the focus moves from the toolbar into the grid.
-    // Held until then, so that a failure on the way does not leave it behind.
+    // Parented when laid out; held until then, so that a failure on the way does not leave it
+    // behind. In the Tab order the toolbar follows the grid (chainToolBar).
     auto grid = std::make_unique<QTableView>();
     DBGrid1 = grid.get();
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
@@ -211,8 +211,10 @@ void TBMLR::buildMaintenancePage(QWidget *page) {
                                  },
                                  [this] { ToolButton1_6Click(); }, [this] { BitBtn1Click(); }},
                                 this);
-    layout->addWidget(m_tools->buildToolBar(page, QStringLiteral("BitBtn1")));
+    QToolBar *bar = m_tools->buildToolBar(page, QStringLiteral("BitBtn1"));
+    layout->addWidget(bar);
     layout->addWidget(grid.release());
+    gridedit::chainToolBar(DBGrid1, bar);
     connect(m_model, &RecordGridModel::postFailed, this,
             [](const QString &text) { Prompt::instance().information(text); });
 }

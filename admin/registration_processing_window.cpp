@@ -121,9 +121,11 @@ Tbmcl::Tbmcl(QWidget *parent) : QDialog(parent) {
                                 {[this] { reopenXmk(); }, [this] { ToolButton1_2Click(); },
                                  [this] { ToolButton1_6Click(); }, [this] { BitBtn4Click(); }},
                                 this);
-    gridLayout->addWidget(m_tools->buildToolBar(gridBox, u"BitBtn4"_s));
+    QToolBar *bar = m_tools->buildToolBar(gridBox, u"BitBtn4"_s);
+    gridLayout->addWidget(bar);
     gridLayout->addWidget(grid.release());
     layout->addWidget(gridBox, 1);
+    gridedit::chainToolBar(DBGridEh1, bar);
 
     buildButtons(layout);
 

@@ -28,6 +28,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
 #include <QSqlTableModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -474,11 +476,36 @@ void Tbzda::pageChanged(int index) {
     }
 }
 
+namespace {
+
+// The key table as the grid shows it: its number columns (question number, scores) right-aligned,
+// as numbers are; answers and settings stay left-aligned.
+class KeyGridModel final : public QSqlTableModel {
+public:
+    using QSqlTableModel::QSqlTableModel;
+
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override {
+        if (role == Qt::TextAlignmentRole) {
+            switch (record().field(index.column()).metaType().id()) {
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+            case QMetaType::Double:
+                return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+            default:
+                break;
+            }
+        }
+        return QSqlTableModel::data(index, role);
+    }
+};
+
+} // namespace
+
 void Tbzda::showKey() {
     const bool detailed = CheckBox1->isChecked();
     const QChar paper = B->isChecked() ? QLatin1Char('B') : QLatin1Char('A');
     if (!m_grid) {
-        m_grid = new QSqlTableModel(this, gradedb());
+        m_grid = new KeyGridModel(this, gradedb());
         m_grid->setEditStrategy(QSqlTableModel::OnFieldChange);
         DBGridEh1->setModel(m_grid);
     }

@@ -14,6 +14,7 @@
 #include "platform/ui/widgets.h"
 #include "platform/ui/window_fit.h"
 #include "platform/ui/window_run.h"
+#include "reader/card_fields.h"
 #include "reader/stoppable_run.h"
 #include "reading/marking_rows.h"
 #include "reading/score_grid_model.h"
@@ -126,15 +127,26 @@ void TFormyj::buildOptionsPage(QWidget *page) {
     connect(ComboBoxKM, &QComboBox::activated, this, guarded([this] { ComboBoxKMChange(); }));
     left->addWidget(choose);
 
-    auto *automatic = new QGroupBox(QStringLiteral("自动检测年级与科目"), page);
-    auto *autoLayout = new QVBoxLayout(automatic);
-    for (auto [name, caption] : {std::pair{"CheckAUjcnj", "使用自动方式检测年级"},
-                                 std::pair{"CheckAUjckm", "使用自动方式检测科目"}}) {
-        QCheckBox *box = widgets::checkBox(name, QString::fromUtf8(caption), automatic);
-        box->setEnabled(false);
-        autoLayout->addWidget(box);
-    }
-    left->addWidget(automatic);
+    // The reading and checking options decide what is stored for each card ("读缺考位" stores an
+    // absent card as absent): right below the grade and subject, in view without scrolling on a small
+    // screen.
+    auto *reading = new QGroupBox(QStringLiteral("读卡选项"), page);
+    auto *readingLayout = new QGridLayout(reading);
+    CheckBoxGZDK = widgets::checkBox("CheckBoxGZDK", QStringLiteral("跟踪读卡"), reading);
+    CheckBoxGZDK->setChecked(true);
+    Checkpdnj = widgets::checkBox("Checkpdnj", QStringLiteral("年级判断"), reading);
+    checkpdkm = widgets::checkBox("checkpdkm", QStringLiteral("科目判断"), reading);
+    CBqk = widgets::checkBox("CBqk", QStringLiteral("读缺考位"), reading);
+    CheckXMK = widgets::checkBox("CheckXMK", QStringLiteral("校验姓名库"), reading);
+    QCheckBox *CheckBox9 = widgets::checkBox("CheckBox9", QStringLiteral("读条形码"), reading);
+    CheckBox9->setEnabled(false);
+    CheckBox9->hide();
+    readingLayout->addWidget(CheckBoxGZDK, 0, 0);
+    readingLayout->addWidget(Checkpdnj, 0, 1);
+    readingLayout->addWidget(checkpdkm, 0, 2);
+    readingLayout->addWidget(CBqk, 1, 0);
+    readingLayout->addWidget(CheckXMK, 1, 1);
+    left->addWidget(reading);
 
     auto *checks = new QGroupBox(QStringLiteral("检测选项"), page);
     auto *checksLayout = new QGridLayout(checks);
@@ -165,23 +177,17 @@ void TFormyj::buildOptionsPage(QWidget *page) {
     checksLayout->addWidget(CheckBox1, 3, 0, 1, 4);
     left->addWidget(checks);
 
-    auto *reading = new QGroupBox(QStringLiteral("读卡选项"), page);
-    auto *readingLayout = new QGridLayout(reading);
-    CheckBoxGZDK = widgets::checkBox("CheckBoxGZDK", QStringLiteral("跟踪读卡"), reading);
-    CheckBoxGZDK->setChecked(true);
-    Checkpdnj = widgets::checkBox("Checkpdnj", QStringLiteral("年级判断"), reading);
-    checkpdkm = widgets::checkBox("checkpdkm", QStringLiteral("科目判断"), reading);
-    CBqk = widgets::checkBox("CBqk", QStringLiteral("读缺考位"), reading);
-    CheckXMK = widgets::checkBox("CheckXMK", QStringLiteral("校验姓名库"), reading);
-    QCheckBox *CheckBox9 = widgets::checkBox("CheckBox9", QStringLiteral("读条形码"), reading);
-    CheckBox9->setEnabled(false);
-    CheckBox9->hide();
-    readingLayout->addWidget(CheckBoxGZDK, 0, 0);
-    readingLayout->addWidget(Checkpdnj, 0, 1);
-    readingLayout->addWidget(checkpdkm, 0, 2);
-    readingLayout->addWidget(CBqk, 1, 0);
-    readingLayout->addWidget(CheckXMK, 1, 1);
-    left->addWidget(reading);
+    // Not offered (the boxes stay disabled): last, below the options in use.
+    auto *automatic = new QGroupBox(QStringLiteral("自动检测年级与科目"), page);
+    auto *autoLayout = new QVBoxLayout(automatic);
+    for (auto [name, caption] : {std::pair{"CheckAUjcnj", "使用自动方式检测年级"},
+                                 std::pair{"CheckAUjckm", "使用自动方式检测科目"}}) {
+        QCheckBox *box = widgets::checkBox(name, QString::fromUtf8(caption), automatic);
+        box->setEnabled(false);
+        autoLayout->addWidget(box);
+    }
+    left->addWidget(automatic);
+
     left->addStretch();
     layout->addLayout(left, 1);
 
@@ -335,12 +341,19 @@ void TFormyj::FormShow() {
     CBqk->setEnabled(false);
     CheckXMK->setEnabled(false);
 
+    // A definition that cannot be filled in says so on its own and leaves the list empty; the
+    // window still reads its reader setting below.
+    bool listFailed = false;
     try {
         m_elements = CreateElementArray(sys);
     } catch (const DbError &) {
         Prompt::instance().information(QStringLiteral("打开考号定义库失败！"));
+    } catch (const ElementListError &e) {
+        m_elements.clear();
+        Prompt::instance().information(e.message());
+        listFailed = true;
     }
-    if (m_elements.isEmpty())
+    if (m_elements.isEmpty() && !listFailed)
         Prompt::instance().information(marking_text::NoElements);
     const int length = examNumberLength(m_elements);
     if (length > 0)

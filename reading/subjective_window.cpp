@@ -186,6 +186,7 @@ QWidget *TFormZGFDL::buildCardsPage() {
                              scoreColumn(ScoreColumn::Subjective)});
     DBGridEhDLK = grid(cards, QStringLiteral("DBGridEhDLK"), m_cardModel);
     cardsLayout->addWidget(DBGridEhDLK, 1);
+    gridedit::chainToolBar(DBGridEhDLK, ToolBar2);
     auto *cardRow = new QHBoxLayout;
     cardRow->addWidget(new QLabel(QStringLiteral("涂写B分数："), cards));
     Edit3 = new QLineEdit(QStringLiteral("100"), cards);
@@ -257,6 +258,7 @@ QWidget *TFormZGFDL::buildTypingPage() {
     }
     DBGridEh1 = grid(typing, QStringLiteral("DBGridEh1"), m_scoreModel);
     typingLayout->addWidget(DBGridEh1, 1);
+    gridedit::chainToolBar(DBGridEh1, ToolBar1);
     auto *classRow = new QHBoxLayout;
     RadioButton1 = new QRadioButton(QStringLiteral("全部"), typing);
     RadioButton1->setObjectName(QStringLiteral("RadioButton1"));

@@ -100,6 +100,8 @@ void TFormdatainput::buildStep2() {
     SpeedButton1 = widgets::named<QToolButton>(u"SpeedButton1", open);
     SpeedButton1->setToolButtonStyle(Qt::ToolButtonTextOnly);
     o->addWidget(SpeedButton1);
+    m_openedFile = widgets::named<QLabel>(u"LabelFile", open);
+    o->addWidget(m_openedFile, 1);
     QGroupBox *notes = addGroup(layout, u" 第三步："_s);
     auto *n = new QGridLayout(notes);
     n->addWidget(new QLabel(u"Excel工作簿(.xls、.xlsx)与DBF表可直接读入，"_s, notes), 0, 0, 1, 2);
@@ -188,6 +190,7 @@ void TFormdatainput::SpeedButton1Click() {
         m_path = path;
         m_source.reset();
         m_sourceOpened = true;
+        m_openedFile->setText(QFileInfo(path).fileName());
         return;
     }
     const QString path = savedialog::askOpen(u"打开"_s, ImportedTables);
@@ -201,6 +204,7 @@ void TFormdatainput::SpeedButton1Click() {
     }
     m_path = path;
     m_sourceOpened = true;
+    m_openedFile->setText(QFileInfo(path).fileName());
 }
 
 void TFormdatainput::ListBox1DblClick() {

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QRadioButton;
@@ -41,6 +42,7 @@ private:
     QRadioButton *RadioButton2;
     QRadioButton *RadioButton3;
     QToolButton *SpeedButton1;
+    QLabel *m_openedFile; // the name of the file opened, beside the button that opens it
     QLineEdit *Edit1;
     QListWidget *ListBox1;
     QList<TargetBox *> m_boxes;

@@ -2,6 +2,7 @@
 
 #include "platform/dates.h"
 #include "platform/report/report_painter.h"
+#include "platform/ui/grid_editing.h"
 #include "platform/ui/qt_prompt.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QLibraryInfo>
 #include <QPushButton>
 #include <QStyleFactory>
+#include <QTableView>
 #include <QTranslator>
 
 namespace {
@@ -72,6 +74,69 @@ protected:
     }
 };
 
+// The grid whose cell or cell editor received a key, or nullptr.
+QTableView *gridOf(QObject *receiver) {
+    auto *widget = qobject_cast<QWidget *>(receiver);
+    if (auto *view = qobject_cast<QTableView *>(widget))
+        return view;
+    for (QWidget *w = widget; w; w = w->parentWidget()) {
+        auto *view = qobject_cast<QTableView *>(w);
+        if (!view)
+            continue;
+        // An editor open on the current cell, not a header or a scroll bar.
+        QWidget *editor = view->indexWidget(view->currentIndex());
+        return editor && (editor == widget || editor->isAncestorOf(widget)) ? view : nullptr;
+    }
+    return nullptr;
+}
+
+class KeyboardRules final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Show) {
+            // Qt draws the focus mark once the window saw a key move the focus; a window is used
+            // from the keyboard from the start.
+            if (auto *window = qobject_cast<QWidget *>(watched); window && window->isWindow())
+                window->setAttribute(Qt::WA_KeyboardFocusChange);
+        } else if (event->type() == QEvent::KeyPress && !m_leaving) {
+            if (leaveGrid(watched, *static_cast<QKeyEvent *>(event)))
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool leaveGrid(QObject *watched, const QKeyEvent &key) {
+        const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+        if ((key.key() != Qt::Key_Tab && key.key() != Qt::Key_Backtab) ||
+            (modifiers & ~(Qt::ShiftModifier | Qt::ControlModifier)))
+            return false;
+        QTableView *view = gridOf(watched);
+        if (!view || !view->tabKeyNavigation())
+            return false;
+        const bool forward = key.key() == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier);
+        if (!(modifiers & Qt::ControlModifier) && !gridedit::tabLeavesGrid(*view, forward))
+            return false;
+        // The typed text goes to the model as leaving the cell would; then Qt's own focus chain
+        // moves on from the grid, as it does from a control that takes no Tab of its own.
+        gridedit::commitEditor(view);
+        view->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        view->setTabKeyNavigation(false);
+        QKeyEvent tab(QEvent::KeyPress, forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                      forward ? Qt::NoModifier : Qt::ShiftModifier);
+        m_leaving = true;
+        QCoreApplication::sendEvent(view, &tab);
+        m_leaving = false;
+        view->setTabKeyNavigation(true);
+        return true;
+    }
+
+    bool m_leaving = false;
+};
+
 } // namespace
 
 bool loadQtTranslations(QCoreApplication &app) {
@@ -88,11 +153,16 @@ void installDialogButtonRules(QApplication &app) {
     app.installEventFilter(new DialogButtonRules(&app));
 }
 
+void installKeyboardRules(QApplication &app) {
+    app.installEventFilter(new KeyboardRules(&app));
+}
+
 void prepareApplication(QApplication &app) {
     // Dates, and the calendar of a date edit, in the Chinese form whatever the machine's locale.
     QLocale::setDefault(dates::locale());
     loadQtTranslations(app);
     installDialogButtonRules(app);
+    installKeyboardRules(app);
     report::installFontSubstitutions();
 }
 

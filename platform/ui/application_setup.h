@@ -19,7 +19,15 @@ bool loadQtTranslations(QCoreApplication &app);
 // Qt's own standard dialogs (message boxes, file and input dialogs) keep Qt's behaviour.
 void installDialogButtonRules(QApplication &app);
 
-// Both of the above, the program's locale (platform/dates.h) as the default locale, and the report
+// Keyboard rules for every window:
+// - a window shows the focus mark of its focused control from the moment it opens, not only after
+//   the first Tab;
+// - Tab leaves a grid from its last cell and Shift+Tab from its first, and Ctrl+Tab (Ctrl+Shift+Tab)
+//   from any cell, moving to the next (previous) control instead of wrapping inside the grid; what
+//   was being typed into the cell is kept.
+void installKeyboardRules(QApplication &app);
+
+// All of the above, the program's locale (platform/dates.h) as the default locale, and the report
 // font names mapped to the installed faces on screen as in print.
 void prepareApplication(QApplication &app);
 

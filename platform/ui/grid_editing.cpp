@@ -1,9 +1,11 @@
 #include "platform/ui/grid_editing.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemDelegate>
 #include <QAbstractItemView>
 #include <QHeaderView>
 #include <QTableView>
+#include <QToolBar>
 
 namespace gridedit {
 
@@ -61,6 +63,36 @@ bool startTyping(QTableView *view, int row) {
         return true;
     }
     return false;
+}
+
+bool tabLeavesGrid(const QTableView &view, bool forward) {
+    const QModelIndex current = view.currentIndex();
+    const QList<int> columns = visibleColumns(view);
+    if (!current.isValid() || columns.isEmpty())
+        return true;
+    const QHeaderView *rows = view.verticalHeader();
+    int edgeRow = -1;
+    for (int i = 0; i < rows->count(); ++i) {
+        const int visual = forward ? rows->count() - 1 - i : i;
+        const int logical = rows->logicalIndex(visual);
+        if (!rows->isSectionHidden(logical)) {
+            edgeRow = logical;
+            break;
+        }
+    }
+    return current.row() == edgeRow && current.column() == (forward ? columns.last() : columns.first());
+}
+
+void chainToolBar(QTableView *grid, QToolBar *bar) {
+    QWidget *previous = grid;
+    for (QAction *action : bar->actions()) {
+        QWidget *button = bar->widgetForAction(action);
+        if (!button || !qobject_cast<QAbstractButton *>(button))
+            continue;
+        button->setFocusPolicy(Qt::TabFocus);
+        QWidget::setTabOrder(previous, button);
+        previous = button;
+    }
 }
 
 KeepCurrentCell::KeepCurrentCell(QAbstractItemView *view) : m_view(view) {

@@ -5,6 +5,7 @@
 
 class QAbstractItemView;
 class QTableView;
+class QToolBar;
 
 // Cell editors of grids and the commands beside them. A toolbar button takes no focus, so a cell
 // being typed into is still open when such a button acts; commands that work on the grid's rows
@@ -25,6 +26,15 @@ QList<int> visibleColumns(const QTableView &grid);
 // the grid the focus and opens the cell's editor: what is typed next goes into that cell (after
 // "增加"). Returns false, changing nothing, when the row has no such cell.
 bool startTyping(QTableView *view, int row);
+
+// Whether Tab (forward) or Shift+Tab (backward) leaves the grid instead of moving the cursor: the
+// cursor is on the last shown cell (first, going backward) in on-screen order, or on none.
+bool tabLeavesGrid(const QTableView &view, bool forward);
+
+// Makes the buttons of the grid's toolbar Tab stops that follow the grid in the Tab order: Tab out of
+// the grid's last cell (or Ctrl+Tab from any cell) lands on the first enabled button, "保存" while
+// editing. A click still takes no focus.
+void chainToolBar(QTableView *grid, QToolBar *bar);
 
 // Remembers the grid's current row and column and puts the cursor back there when it goes out of
 // scope, after the model was reloaded or reset (clamped to the rows there are then).

@@ -1,13 +1,56 @@
 #include "platform/ui/qt_prompt.h"
 
+#include "platform/dates.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QProcess>
 #include <QUrl>
+
+namespace {
+
+// The file list of Qt's own file dialog with its "修改日期" column in the program's Chinese form
+// ("2026/12/18 05:36"): the dialog writes the dates in the machine's locale, English under C.UTF-8,
+// whatever the program's default locale.
+class ChineseFileDates final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override {
+        constexpr int DateModified = 3;
+        if (role == Qt::DisplayRole && index.column() == DateModified) {
+            if (const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel()))
+                return dates::locale().toString(files->lastModified(mapToSource(index)),
+                                                QLocale::ShortFormat);
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// Runs a file dialog as QFileDialog's static functions do, with the program's dates. Returns the
+// files chosen (none when cancelled) and, in chosenFilter, the filter entry they were chosen with.
+QStringList runFileDialog(QWidget *parent, const QString &title, const QString &directory,
+                          const QString &filter, QFileDialog::AcceptMode accept, QFileDialog::FileMode mode,
+                          QFileDialog::Options options = {}, QString *chosenFilter = nullptr) {
+    QFileDialog dialog(parent, title, directory, filter);
+    dialog.setOptions(options);
+    dialog.setAcceptMode(accept);
+    dialog.setFileMode(mode);
+    dialog.setProxyModel(new ChineseFileDates(&dialog));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    if (chosenFilter)
+        *chosenFilter = dialog.selectedNameFilter();
+    return dialog.selectedFiles();
+}
+
+} // namespace
 
 QWidget *QtPrompt::parent() {
     if (QWidget *w = QApplication::activeModalWidget())
@@ -72,28 +115,36 @@ std::optional<QString> QtPrompt::inputText(const QString &title, const QString &
 }
 
 QString QtPrompt::openFileName(const FileRequest &r) {
-    return QFileDialog::getOpenFileName(parent(), r.title, r.directory, r.filter);
+    return runFileDialog(parent(), r.title, r.directory, r.filter, QFileDialog::AcceptOpen,
+                         QFileDialog::ExistingFile)
+        .value(0);
 }
 
 QStringList QtPrompt::openFileNames(const FileRequest &r) {
-    return QFileDialog::getOpenFileNames(parent(), r.title, r.directory, r.filter);
+    return runFileDialog(parent(), r.title, r.directory, r.filter, QFileDialog::AcceptOpen,
+                         QFileDialog::ExistingFiles);
 }
 
 QString QtPrompt::saveFileName(const FileRequest &r) {
-    return QFileDialog::getSaveFileName(parent(), r.title, r.directory, r.filter);
+    return runFileDialog(parent(), r.title, r.directory, r.filter, QFileDialog::AcceptSave,
+                         QFileDialog::AnyFile)
+        .value(0);
 }
 
 Prompt::SaveChoice QtPrompt::saveFileChoice(const FileRequest &r) {
     QString chosenFilter;
-    const QString file = QFileDialog::getSaveFileName(parent(), r.title, r.directory, r.filter, &chosenFilter,
-                                                      QFileDialog::DontConfirmOverwrite);
+    const QString file = runFileDialog(parent(), r.title, r.directory, r.filter, QFileDialog::AcceptSave,
+                                       QFileDialog::AnyFile, QFileDialog::DontConfirmOverwrite, &chosenFilter)
+                             .value(0);
     if (file.isEmpty())
         return {};
     return {file, int(r.filter.split(QStringLiteral(";;")).indexOf(chosenFilter))};
 }
 
 QString QtPrompt::existingDirectory(const QString &title, const QString &directory) {
-    return QFileDialog::getExistingDirectory(parent(), title, directory);
+    return runFileDialog(parent(), title, directory, QString(), QFileDialog::AcceptOpen,
+                         QFileDialog::Directory, QFileDialog::ShowDirsOnly)
+        .value(0);
 }
 
 bool QtPrompt::openDocument(const QString &pathOrUrl) {

@@ -64,20 +64,27 @@ QString withExtension(const Kind &kind, const QString &chosen, int entry) {
 std::optional<Choice> askSave(const QString &title, const Kind &kind, const QString &proposedName) {
     Prompt &prompt = Prompt::instance();
     const QString folder = startFolder(kind);
-    const QString proposed = folder + QFileInfo(proposedName).fileName();
-    const Prompt::SaveChoice answer = prompt.saveFileChoice({title, proposed, kind.filter});
-    if (answer.file.isEmpty())
-        return std::nullopt;
-    const int entry = answer.filterEntry < 0 ? 0 : answer.filterEntry;
-    QString file = answer.file;
-    if (QFileInfo(file).isRelative())
-        file = QDir(folder).filePath(file);
-    file = QDir::cleanPath(withExtension(kind, file, entry));
-    if (QFileInfo::exists(file) && prompt.question(replaceQuestion(file), Prompt::Ok | Prompt::Cancel,
-                                                   Prompt::defaultTitle(), Prompt::Cancel) != Prompt::Ok)
-        return std::nullopt;
-    rememberFolder(kind, file);
-    return Choice{file, entry};
+    QString proposed = folder + QFileInfo(proposedName).fileName();
+    for (;;) {
+        const Prompt::SaveChoice answer = prompt.saveFileChoice({title, proposed, kind.filter});
+        if (answer.file.isEmpty())
+            return std::nullopt;
+        const int entry = answer.filterEntry < 0 ? 0 : answer.filterEntry;
+        QString file = answer.file;
+        if (QFileInfo(file).isRelative())
+            file = QDir(folder).filePath(file);
+        file = QDir::cleanPath(withExtension(kind, file, entry));
+        // Cancel at the replace question goes back to the file dialog, on the name chosen, as
+        // desktop save dialogs do; only the file dialog's own cancel ends the save.
+        if (QFileInfo::exists(file) &&
+            prompt.question(replaceQuestion(file), Prompt::Ok | Prompt::Cancel, Prompt::defaultTitle(),
+                            Prompt::Cancel) != Prompt::Ok) {
+            proposed = file;
+            continue;
+        }
+        rememberFolder(kind, file);
+        return Choice{file, entry};
+    }
 }
 
 QString askOpen(const QString &title, const Kind &kind) {

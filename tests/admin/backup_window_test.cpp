@@ -193,9 +193,9 @@ TEST_F(BackupWindow, TheLastBackupFolderIsRememberedAndAReplaceIsAsked) {
     child<QPushButton>("BitBtn2")->click();
     ASSERT_TRUE(QFile::exists(target));
     prompt.clear();
-    prompt.answer(backupFolder() + u"/高一Backup"_s).answer(Prompt::Cancel);
+    prompt.answer(backupFolder() + u"/高一Backup"_s).answer(Prompt::Cancel).answer(QString());
     child<QPushButton>("BitBtn2")->click();
-    ASSERT_EQ(prompt.shown().size(), 2);
+    ASSERT_EQ(prompt.shown().size(), 3);
     EXPECT_EQ(prompt.shown()[0].arguments, QStringList{backupFolder() + u"/高一Backup.db"_s});
     EXPECT_EQ(prompt.shown()[1].text, target + u" 已经存在,是否覆盖？"_s);
     EXPECT_EQ(prompt.shown()[1].defaultButton, Prompt::Cancel);

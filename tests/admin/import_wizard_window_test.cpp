@@ -13,6 +13,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressDialog>
@@ -125,6 +126,22 @@ TEST_F(ImportWizardWindow, AWorkbookSheetIsReadAtNextAndItsRowsStored) {
     EXPECT_EQ(prompt.texts(),
               QStringList{u"数据导入成功！\n新增 1 行，更新 0 行，跳过 0 行（考号为空）。"_s});
     EXPECT_EQ(tableRows(u"xmk1"_s), QList<Row>{named(u"2024010101"_s, u"王五"_s)});
+}
+
+TEST_F(ImportWizardWindow, TheOpenedFilesNameIsShownBesideItsButton) {
+    child<QRadioButton>("RadioButton3")->click();
+    child<QPushButton>("BitBtn2")->click();
+    QLabel *name = child<QLabel>("LabelFile");
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(name->text().isEmpty());
+    prompt.answer(writeDbf());
+    child<QToolButton>("SpeedButton1")->click();
+    EXPECT_TRUE(name->isVisible());
+    EXPECT_EQ(name->text(), u"names.dbf"_s);
+    // A cancelled dialog keeps the file opened before.
+    prompt.answer(QString());
+    child<QToolButton>("SpeedButton1")->click();
+    EXPECT_EQ(name->text(), u"names.dbf"_s);
 }
 
 TEST_F(ImportWizardWindow, WithoutTheExamNumberAndNameNothingIsImported) {

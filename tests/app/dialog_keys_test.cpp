@@ -7,6 +7,7 @@
 #include "app/menu_windows.h"
 #include "data/sql.h"
 #include "data/tdm.h"
+#include "platform/ui/grid_editing.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/test_home.h"
 
@@ -14,7 +15,11 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +131,54 @@ TEST_P(EveryWindow, EscClosesIt) {
     ASSERT_NE(window, nullptr);
     QTest::keyClick(window.get(), Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
+}
+
+// Every page's grids let the keyboard out (Ctrl+Tab from any cell, Tab from the last) and every
+// button of a toolbar beside them is a Tab stop; the window shows its focus mark from the start.
+TEST_P(EveryWindow, GridsLetTheKeyboardOutAndTheirToolsIn) {
+    const WindowCase &c = GetParam();
+    const std::unique_ptr<QDialog> window = shown(c);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->testAttribute(Qt::WA_KeyboardFocusChange)) << "no focus mark until the first Tab";
+
+    auto checkShownPage = [&window](const QString &where) {
+        for (QTableView *grid : window->findChildren<QTableView *>()) {
+            if (!grid->isVisible() || !grid->isEnabled() || !(grid->focusPolicy() & Qt::TabFocus))
+                continue;
+            const std::string name = (where + u' ' + grid->objectName()).toStdString();
+            grid->setFocus(Qt::TabFocusReason);
+            ASSERT_EQ(window->focusWidget(), grid) << name;
+            QTest::keyClick(grid, Qt::Key_Tab, Qt::ControlModifier);
+            EXPECT_NE(window->focusWidget(), grid) << name << ": Ctrl+Tab stays in the grid";
+            const QAbstractItemModel *model = grid->model();
+            if (model && model->rowCount() > 0 && model->columnCount() > 0) {
+                const QList<int> columns = gridedit::visibleColumns(*grid);
+                ASSERT_FALSE(columns.isEmpty()) << name;
+                grid->setCurrentIndex(model->index(model->rowCount() - 1, columns.last()));
+                grid->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(grid, Qt::Key_Tab);
+                EXPECT_NE(window->focusWidget(), grid) << name << ": Tab at the last cell wraps";
+            }
+        }
+        for (QToolBar *bar : window->findChildren<QToolBar *>()) {
+            if (!bar->isVisible())
+                continue;
+            for (QToolButton *button : bar->findChildren<QToolButton *>()) {
+                if (!button->isVisible() || button->objectName() == u"qt_toolbar_ext_button"_s)
+                    continue;
+                EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus)
+                    << (where + u' ' + button->toolTip()).toStdString() << " is no Tab stop";
+            }
+        }
+    };
+    checkShownPage(u"first page"_s);
+    for (QTabWidget *tabs : window->findChildren<QTabWidget *>()) {
+        for (int i = 0; i < tabs->count() && window->isVisible(); ++i) {
+            tabs->setCurrentIndex(i);
+            if (tabs->currentIndex() == i)
+                checkShownPage(tabs->tabText(i).trimmed());
+        }
+    }
 }
 
 // Pages that scroll on a small screen: Tab from the page's tab goes straight to the page's first

@@ -6,6 +6,7 @@
 #include "data/sql.h"
 #include "data/tdm.h"
 #include "tests/support/choose_item.h"
+#include "tests/support/print_to.h"
 #include "tests/support/query_rows.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/simulated_reader.h"
@@ -15,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -24,6 +26,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QStyleOption>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -174,6 +177,48 @@ int rowOf(const QTableView *view, const QString &title, const QString &value) {
     return -1;
 }
 
+// Keys pressed where the keyboard focus is, as a user presses them.
+void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr) << "nothing has the keyboard focus";
+    QTest::keyClick(focus, k, modifiers);
+}
+
+// The caption or hint of the button that has the keyboard focus, or an empty text.
+QString focusedButton() {
+    auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+    if (!button)
+        return {};
+    return button->text().isEmpty() ? button->toolTip() : button->text();
+}
+
+// Presses Tab until the button showing text has the focus (at most once round the window).
+void tabTo(const QString &text) {
+    for (int i = 0; i < 40 && focusedButton() != text; ++i)
+        key(Qt::Key_Tab);
+    ASSERT_EQ(focusedButton(), text) << "Tab never reaches \"" << text.toStdString() << "\"";
+}
+
+// Presses Ctrl+Tab until the page titled text is shown.
+void pageByKeys(QWidget *window, const QString &text) {
+    auto *tabs = window->findChild<QTabWidget *>();
+    ASSERT_NE(tabs, nullptr);
+    for (int i = 0; i < 8 && tabs->tabText(tabs->currentIndex()) != text; ++i)
+        key(Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_EQ(tabs->tabText(tabs->currentIndex()), text);
+}
+
+// Whether the control with the keyboard focus is drawn with its focus mark.
+bool focusShows() {
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus)
+        return false;
+    QStyleOption option;
+    option.initFrom(focus);
+    return option.state.testFlag(QStyle::State_HasFocus) &&
+           option.state.testFlag(QStyle::State_KeyboardFocusChange);
+}
+
 class FirstJobWindows : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -203,6 +248,26 @@ protected:
         });
         action->trigger();
         EXPECT_TRUE(done) << item;
+    }
+
+    // The same, the window opened from the keyboard as the README says: Alt and the menu's letter,
+    // then the item's letter in the menu.
+    void stepByKeys(Qt::Key menu, Qt::Key item, const std::function<void(QWidget *)> &work) {
+        main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+        bool done = false;
+        whenModal([&](QWidget *window) {
+            window->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+            work(window);
+            done = true;
+            window->close();
+        });
+        QTest::keyClick(main.get(), menu, Qt::AltModifier);
+        QWidget *shown = QApplication::activePopupWidget();
+        ASSERT_NE(shown, nullptr) << "no menu opened";
+        QTest::keyClick(shown, item);
+        EXPECT_TRUE(done);
     }
 
     QStringList rows(const QSqlDatabase &db, const QString &text) {
@@ -300,9 +365,10 @@ TEST_F(FirstJobWindows, TheReadmeStepsGiveItsTotals) {
                            u"0102002|陈静"_s}));
     QStringList before = prompt.texts();
 
-    // 7. "阅卷录入(&F)" → "标答录入(&D)  Alt+D".
+    // 7. "阅卷录入(&F)" → "标答录入(&D)  Alt+D" (keys Alt+F, D).
     ASSERT_EQ(main->command(u"N3"_s)->text(), u"标答录入(&D)  Alt+D"_s);
-    step("N3", [](QWidget *w) {
+    stepByKeys(Qt::Key_F, Qt::Key_D, [](QWidget *w) {
+        ASSERT_EQ(w->windowTitle(), u"标准答案录入"_s);
         page(w, u" 常规设置 "_s);
         choose(w, u" 选择年级 "_s, u"初一"_s);
         choose(w, u" 选择科目 "_s, u"数学"_s);
@@ -354,7 +420,7 @@ TEST_F(FirstJobWindows, TheReadmeStepsGiveItsTotals) {
     before = prompt.texts();
 
     // 9. "阅卷录入(&F)" → "录入成绩登录卡(&K)": on "  选项设置  " choose 初一 and 数学; on
-    // "  手工录入成绩卡  " press "编辑", type the "主观分" column, "保存".
+    // "  手工录入成绩卡  " press "编辑", type the "主观分" column (0102002 keeps its 0), "保存".
     ASSERT_EQ(main->command(u"N9"_s)->text(), u"录入成绩登录卡(&K)"_s);
     step("N9", [](QWidget *w) {
         page(w, u"  选项设置  "_s);
@@ -375,13 +441,20 @@ TEST_F(FirstJobWindows, TheReadmeStepsGiveItsTotals) {
             typed->edit(cell);
             typeInto(typed, u"主观分"_s, score);
         }
+        // The absent examinee's cell shows the 0 marking stored; it is left as it is.
+        EXPECT_EQ(typed->model()
+                      ->index(rowOf(typed, u"考号"_s, u"0102002"_s), column(typed, u"主观分"_s))
+                      .data()
+                      .toString(),
+                  u"0"_s);
         press(w, u"保存"_s);
     });
 
-    // 10. "阅卷录入(&F)" → "成绩合成(&H)  Alt+H": choose 初一 (数学 is listed, already ticked),
-    // "合成(&H)": "成绩合成完毕！".
+    // 10. "阅卷录入(&F)" → "成绩合成(&H)  Alt+H" (keys Alt+F, H): choose 初一 (数学 is listed,
+    // already ticked), "合成(&H)": "成绩合成完毕！".
     ASSERT_EQ(main->command(u"H4"_s)->text(), u"成绩合成(&H)  Alt+H"_s);
-    step("H4", [](QWidget *w) {
+    stepByKeys(Qt::Key_F, Qt::Key_H, [](QWidget *w) {
+        ASSERT_EQ(w->windowTitle(), u"成绩合成"_s);
         chooseOffered(w, u"初一"_s);
         auto *subjects = field<QListWidget>(w, u" 选择科目 "_s);
         ASSERT_NE(subjects, nullptr);
@@ -399,6 +472,76 @@ TEST_F(FirstJobWindows, TheReadmeStepsGiveItsTotals) {
                            u"0102002|0|5"_s}));
     EXPECT_EQ(rows(dm.gradedb(), u"select xm, zcj from zcj order by kh"_s),
               (QStringList{u"王小明|45"_s, u"李华|41"_s, u"张伟|36"_s, u"刘芳|43"_s, u"陈静|0"_s}));
+}
+
+// README step 5 with the keyboard alone: Alt+H opens the window, Ctrl+Tab turns the pages, Tab
+// reaches the toolbar's buttons and Space presses them; Tab out of a grid's last cell lands on "保存".
+TEST_F(FirstJobWindows, StepFiveGoesWithTheKeyboardAlone) {
+    bool done = false;
+    whenModal([&](QWidget *w) {
+        w->activateWindow();
+        // The window system activates the window first, the application a moment later.
+        ASSERT_TRUE(QTest::qWaitFor([w] { return QApplication::activeWindow() == w; }));
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_TRUE(w->isAncestorOf(QApplication::focusWidget()));
+        EXPECT_TRUE(focusShows()) << "the first focused control shows no focus mark";
+
+        pageByKeys(w, u"    年级信息     "_s);
+        tabTo(u"编辑"_s);
+        key(Qt::Key_Space);
+        tabTo(u"增加"_s);
+        key(Qt::Key_Space);
+        QTableView *grades = grid(w);
+        ASSERT_NE(grades, nullptr);
+        typeInto(grades, u"年级名称"_s, u"初一"_s);
+        key(Qt::Key_Tab);
+        ASSERT_EQ(focusedButton(), u"保存"_s) << "Tab at the last cell stays in the grid";
+        EXPECT_TRUE(focusShows());
+        key(Qt::Key_Space);
+        EXPECT_EQ(grades->model()->index(0, column(grades, u"年级编号"_s)).data().toString(), u"01"_s);
+
+        pageByKeys(w, u"     科目信息    "_s);
+        tabTo(u"编辑"_s);
+        key(Qt::Key_Space);
+        tabTo(u"增加"_s);
+        key(Qt::Key_Space);
+        QTableView *subjects = grid(w);
+        ASSERT_NE(subjects, nullptr);
+        typeInto(subjects, u"科目名称"_s, u"数学"_s, true);
+        ASSERT_EQ(subjects->currentIndex().column(), column(subjects, u"是否多科"_s));
+        key(Qt::Key_Tab);
+        ASSERT_EQ(focusedButton(), u"保存"_s);
+        key(Qt::Key_Space);
+
+        pageByKeys(w, u"    格式文件    "_s);
+        tabTo(u"编辑"_s);
+        key(Qt::Key_Space);
+        tabTo(u"增加"_s);
+        key(Qt::Key_Space);
+        QTableView *cards = grid(w);
+        ASSERT_NE(cards, nullptr);
+        typeInto(cards, u"类型名称"_s, u"标准卡"_s, true);
+        typeInto(cards, u"类型定义"_s, u"mark"_s, true);
+        key(Qt::Key_Tab);
+        ASSERT_EQ(cards->currentIndex().column(), column(cards, u"有无缺考位"_s));
+        key(Qt::Key_Space);
+        // Shift+Tab goes back through the cells; Ctrl+Tab leaves the grid from any of them.
+        key(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(cards->currentIndex().column(), column(cards, u"六位主观分"_s));
+        key(Qt::Key_Tab, Qt::ControlModifier);
+        ASSERT_EQ(focusedButton(), u"保存"_s);
+        key(Qt::Key_Space);
+
+        key(Qt::Key_Escape);
+        done = true;
+    });
+    QTest::keyClick(main.get(), Qt::Key_H, Qt::AltModifier);
+    EXPECT_TRUE(done);
+    ASSERT_TRUE(prompt.shown().isEmpty()) << prompt.texts().join(u'|').toStdString();
+    EXPECT_EQ(rows(dm.sysdb(), u"select NJID, NJName from NJZD"_s), QStringList{u"01|初一"_s});
+    EXPECT_EQ(rows(dm.sysdb(), u"select KMID, KMName, TFKM from KMZD"_s), QStringList{u"0|数学|0"_s});
+    EXPECT_EQ(rows(dm.sysdb(), u"select WJName, WJPath, TF6, qk from GSWJ"_s),
+              QStringList{u"标准卡|mark|0|1"_s});
 }
 
 } // namespace

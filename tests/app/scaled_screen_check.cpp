@@ -19,6 +19,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QGuiApplication>
@@ -325,6 +326,49 @@ TEST_P(ScaledScreen, WindowAndItsButtonsFitTheScreen) {
     EXPECT_FALSE(opened.isEmpty()) << c.menuItem << " opened no window; boxes shown: "
                                    << prompt.texts().join(u'|').toStdString();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "a window stayed open";
+}
+
+// The marking window opens on its options page with every option that decides what is stored for
+// a card in view, without scrolling: a user who never scrolls still sees "读缺考位".
+TEST_F(ScaledScreen, MarkingOptionsThatDecideWhatIsStoredNeedNoScrolling) {
+    main = std::make_unique<Tmain>();
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    bool checked = false;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget *window = QApplication::activeModalWidget();
+        if (!window || window == main.get())
+            return;
+        watch.stop();
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        window->move(available.topLeft() + QPoint(kDecoration.left(), kDecoration.top()));
+        QCoreApplication::processEvents();
+        auto *pages = namedChild<QTabWidget>(*window, "PageControl1");
+        ASSERT_NE(pages, nullptr);
+        EXPECT_EQ(pages->tabText(pages->currentIndex()), u"  选项设置  "_s);
+        const qreal ratio = window->devicePixelRatioF();
+        for (const char *name : {"CBqk", "Checkpdnj", "checkpdkm", "CheckXMK", "Checkjcsz", "Checkjcbj",
+                                 "Checkjcsxh", "CheckBox1"}) {
+            auto *box = namedChild<QCheckBox>(*window, name);
+            ASSERT_NE(box, nullptr) << name;
+            EXPECT_TRUE(box->isVisible()) << name;
+            // Inside the part of the page the scroll area shows, and inside the screen.
+            const QWidget *view = reachedThrough(box);
+            const QRect inView(box->mapTo(view, QPoint(0, 0)), box->size());
+            EXPECT_TRUE(view->rect().contains(inView))
+                << name << " at " << inView.y() << ".." << inView.bottom() << " of " << view->height();
+            const QRect global(box->mapToGlobal(QPoint(0, 0)), box->size());
+            EXPECT_LE(qCeil((global.bottom() + 1) * ratio), kScreenPixels.height()) << name;
+        }
+        checked = true;
+        window->close();
+    });
+    watch.start();
+    main->command(u"M2"_s)->trigger();
+    watch.stop();
+    EXPECT_TRUE(checked);
 }
 
 // From the single-subject query to its statistics: grade, subject, a scored row, "数据统计(&D)".

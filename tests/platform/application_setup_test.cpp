@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -97,6 +99,73 @@ TEST(DialogButtonsOfQt, MessageBoxesKeepTheirDefault) {
     box.show();
     EXPECT_TRUE(qobject_cast<QPushButton *>(box.button(QMessageBox::Yes))->autoDefault());
     EXPECT_EQ(box.defaultButton(), box.button(QMessageBox::No));
+}
+
+// A grid between two boxes, with a hidden last column and a hidden last row: Tab and Shift+Tab
+// leave it at its shown edges (or anywhere with Ctrl) instead of wrapping inside it.
+class GridKeys : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dialog = std::make_unique<QDialog>();
+        before = new QLineEdit(dialog.get());
+        grid = new QTableView(dialog.get());
+        after = new QLineEdit(dialog.get());
+        auto *layout = new QVBoxLayout(dialog.get());
+        for (QWidget *w :
+             {static_cast<QWidget *>(before), static_cast<QWidget *>(grid), static_cast<QWidget *>(after)})
+            layout->addWidget(w);
+        model = new QStandardItemModel(3, 4, dialog.get());
+        grid->setModel(model);
+        grid->setColumnHidden(3, true);
+        grid->setRowHidden(2, true);
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    }
+    void at(int row, int column) {
+        grid->setCurrentIndex(model->index(row, column));
+        grid->setFocus(Qt::TabFocusReason);
+    }
+
+    std::unique_ptr<QDialog> dialog;
+    QLineEdit *before = nullptr;
+    QTableView *grid = nullptr;
+    QLineEdit *after = nullptr;
+    QStandardItemModel *model = nullptr;
+};
+
+TEST_F(GridKeys, TabMovesInsideAndLeavesAtTheShownEdges) {
+    at(0, 2);
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_TRUE(grid->hasFocus());
+    EXPECT_EQ(grid->currentIndex(), model->index(1, 0));
+    at(1, 2); // the last shown cell
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_TRUE(after->hasFocus());
+    EXPECT_EQ(grid->currentIndex(), model->index(1, 2)) << "the cursor stays where it was";
+    at(0, 0);
+    QTest::keyClick(grid, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(before->hasFocus());
+    at(0, 1);
+    QTest::keyClick(grid, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_TRUE(after->hasFocus());
+    at(1, 1);
+    QTest::keyClick(grid, Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(before->hasFocus());
+    // Tab comes back into the grid where its cursor was.
+    QTest::keyClick(before, Qt::Key_Tab);
+    EXPECT_TRUE(grid->hasFocus());
+}
+
+TEST_F(GridKeys, TabFromTheLastCellKeepsWhatWasTyped) {
+    at(1, 2);
+    grid->edit(grid->currentIndex());
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, QStringLiteral("42"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_TRUE(after->hasFocus());
+    EXPECT_EQ(model->index(1, 2).data().toString(), QStringLiteral("42"));
+    EXPECT_EQ(grid->indexWidget(model->index(1, 2)), nullptr) << "the editor is closed";
 }
 
 } // namespace

@@ -377,9 +377,11 @@ TEST_F(Outfile, TheExtensionIsAddedBeforeTheReplaceQuestion) {
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("old");
     old.close();
-    m_prompt.answer(QStringList{u"result"_s, u"EXECL文件(*.xlsx)"_s}).answer(Prompt::Cancel);
+    m_prompt.answer(QStringList{u"result"_s, u"EXECL文件(*.xlsx)"_s})
+        .answer(Prompt::Cancel)
+        .answer(QString());
     EXPECT_EQ(outfile(m_view), QString());
-    ASSERT_EQ(m_prompt.shown().size(), 2);
+    ASSERT_EQ(m_prompt.shown().size(), 3);
     EXPECT_EQ(m_prompt.shown()[1].text, existing + u" 已经存在,是否覆盖？"_s);
     EXPECT_EQ(readAll(existing), QByteArray("old"));
     m_prompt.answer(QStringList{u"result"_s, u"EXECL文件(*.xlsx)"_s}).answer(Prompt::Ok).answer(Prompt::Ok);

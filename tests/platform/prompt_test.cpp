@@ -1,16 +1,20 @@
 #include "platform/programs.h"
 #include "platform/ui/qt_prompt.h"
 #include "tests/support/environment_scope.h"
+#include "tests/support/print_to.h"
 #include "tests/support/scripted_prompt.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +119,64 @@ TEST(QtPromptDefault, EscapeStillAnswersNoOrCancel) {
     EXPECT_EQ(prompt.question(QStringLiteral("删除？"), Prompt::Yes | Prompt::No, Prompt::defaultTitle(),
                               Prompt::No),
               Prompt::No);
+}
+
+// Qt's own file dialog, run under C.UTF-8 as the tests are: its "修改日期" column shows the
+// program's Chinese dates, and the save dialog proposes the name it was given.
+TEST(QtPromptFileDialog, DatesAreChineseAndTheProposedNameIsOffered) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("old.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(
+        file.setFileTime(QDateTime(QDate(2025, 1, 2), QTime(3, 4)), QFileDevice::FileModificationTime));
+    file.close();
+
+    QString shownDate;
+    QString proposed;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll.stop();
+        auto *list = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (list && name) {
+            proposed = name->text();
+            // The folder is read in the background: wait for its file to be listed.
+            const bool listed = QTest::qWaitFor([&] {
+                const QAbstractItemModel *model = list->model();
+                for (int r = 0; r < model->rowCount(list->rootIndex()); ++r) {
+                    if (model->index(r, 0, list->rootIndex()).data().toString() ==
+                        QStringLiteral("old.txt")) {
+                        shownDate = model->index(r, 3, list->rootIndex()).data().toString();
+                        return true;
+                    }
+                }
+                return false;
+            });
+            EXPECT_TRUE(listed) << "the folder's file is not listed";
+        }
+        dialog->reject();
+    });
+    poll.start();
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [] {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    rescue.start(20000);
+
+    QtPrompt prompt;
+    const Prompt::SaveChoice choice =
+        prompt.saveFileChoice({QStringLiteral("另存为"), dir.filePath(QStringLiteral("成绩.txt")),
+                               QStringLiteral("文本文件(*.txt)")});
+    EXPECT_TRUE(choice.file.isEmpty()) << "cancelled";
+    EXPECT_EQ(proposed, QStringLiteral("成绩.txt"));
+    EXPECT_EQ(shownDate, QStringLiteral("2025/1/2 03:04"));
 }
 
 TEST(ScriptedPromptSelf, RecordsTheDefaultButton) {

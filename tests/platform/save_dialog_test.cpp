@@ -68,18 +68,31 @@ TEST_F(SaveDialog, TheExtensionIsAddedBeforeTheReplaceQuestion) {
     const QString reports = folder(u"reports"_s);
     touch(reports + u"期中.pdf"_s);
     // Typed without ".pdf": the question names the file that would be replaced; Cancel is the
-    // default and keeps it.
-    prompt.answer(reports + u"期中"_s).answer(Prompt::Cancel);
+    // default and keeps it, and the file dialog comes back on that name, where its own cancel ends
+    // the save.
+    prompt.answer(reports + u"期中"_s).answer(Prompt::Cancel).answer(QString());
     EXPECT_FALSE(savedialog::askSave(u"保存为PDF"_s, Pdf));
-    ASSERT_EQ(prompt.shown().size(), 2);
+    ASSERT_EQ(prompt.shown().size(), 3);
     EXPECT_EQ(prompt.shown()[1].text, reports + u"期中.pdf 已经存在,是否覆盖？"_s);
     EXPECT_EQ(prompt.shown()[1].buttons, Prompt::Buttons(Prompt::Ok | Prompt::Cancel));
     EXPECT_EQ(prompt.shown()[1].defaultButton, Prompt::Cancel);
+    EXPECT_EQ(prompt.shown()[2].kind, u"save"_s);
+    EXPECT_EQ(prompt.shown()[2].arguments, QStringList{reports + u"期中.pdf"_s});
 
     prompt.answer(reports + u"期中"_s).answer(Prompt::Ok);
     const auto replaced = savedialog::askSave(u"保存为PDF"_s, Pdf);
     ASSERT_TRUE(replaced);
     EXPECT_EQ(replaced->file, reports + u"期中.pdf"_s);
+
+    // Cancel at the question, then another name in the file dialog: that file is the one chosen,
+    // and the existing one is kept.
+    prompt.clear();
+    prompt.answer(reports + u"期中"_s).answer(Prompt::Cancel).answer(reports + u"期中二"_s);
+    const auto other = savedialog::askSave(u"保存为PDF"_s, Pdf);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->file, reports + u"期中二.pdf"_s);
+    ASSERT_EQ(prompt.shown().size(), 3);
+    EXPECT_EQ(prompt.shown()[2].title, u"保存为PDF"_s);
 
     // A new name asks nothing.
     prompt.clear();

@@ -229,6 +229,16 @@ TEST_F(AnswerKeyWindow, DetailedGridIsEditableThePlainOneIsNot) {
     ASSERT_GE(da, 0);
     ASSERT_GE(ab, 0);
     EXPECT_EQ(grid->horizontalHeader()->visualIndex(da), 1);
+    // Numbers (question, scores, each answer's score) line up on the right; the answer and the
+    // settings on the left.
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (grid->isColumnHidden(c))
+            continue;
+        const QString title = model->headerData(c, Qt::Horizontal).toString();
+        const bool number = title != u"答案"_s && title != u"单选多选"_s && title != u"部分设置"_s;
+        const auto align = Qt::Alignment(model->index(0, c).data(Qt::TextAlignmentRole).toInt());
+        EXPECT_EQ(bool(align & Qt::AlignRight), number) << title.toStdString();
+    }
     ASSERT_TRUE(model->setData(model->index(1, da), u"AB"_s));
     ASSERT_TRUE(model->setData(model->index(1, ab), 2.0));
     EXPECT_EQ(grade(u"select th, da, AB from \"0A\" order by th"_s), (QStringList{u"1|~|0"_s, u"2|AB|2"_s}));

@@ -71,6 +71,16 @@ TEST_F(MarkingWindow, PlacedElementsOnlyOfferTheirChecks) {
     EXPECT_TRUE(other.findChild<QCheckBox *>(u"Checkjcsxh"_s)->isEnabled());
 }
 
+TEST_F(MarkingWindow, AnElementListThatCannotBeFilledSaysSoAsInformation) {
+    sql::exec(world.sysdb(), u"update KHDY set KHLength = ' 2x' where ysmc = '班级代码'"_s);
+    prompt.clear();
+    TFormyj other;
+    ASSERT_EQ(prompt.texts(), QStringList{u"考号无素表异常！"_s});
+    EXPECT_EQ(prompt.last().icon, Prompt::Icon::Information);
+    // The rest of the window's setup still ran: the exam-number box takes any length.
+    EXPECT_EQ(other.findChild<QLineEdit *>(u"EditSZ"_s)->maxLength(), 32767);
+}
+
 TEST_F(MarkingWindow, SubjectNeedsAGradeAndASettingsRow) {
     choose("ComboBoxKM", QStringLiteral("数学"));
     EXPECT_EQ(prompt.texts(), QStringList{u"请选择要录入的年级!"_s});

@@ -1,5 +1,5 @@
 // GoogleTest main of the window tests: windows need a QApplication, which CTest runs on the
-// offscreen platform. Dialogs follow the programs' keyboard rules.
+// offscreen platform. Dialogs and grids follow the programs' keyboard rules.
 #include "platform/report/report_painter.h"
 #include "platform/ui/application_setup.h"
 
@@ -16,6 +16,7 @@ int main(int argc, char **argv) {
         qputenv("TESSARINE_BINDIR", TESS_BIN_DIR);
     QApplication app(argc, argv);
     installDialogButtonRules(app);
+    installKeyboardRules(app);
     report::installFontSubstitutions();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
