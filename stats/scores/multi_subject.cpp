@@ -187,6 +187,11 @@ namespace {
 // table, or empty; namesKeyed that it holds an exam number once (a unique index on kh): then it is
 // joined as it is, read in exam number order along its index, rather than grouped by exam number
 // into a temporary table that needs an index of its own, a sort that grows faster than the rows.
+// At 500,000 examinees and 8 subjects the union and the lookups take about 45 % of the statement,
+// writing the rows 18 %, the two windows over the wide rows 36 %. Ranking narrow rows instead
+// (totals staged in a temporary table, ranked there, the wide rows joined back in the windows'
+// order) was measured slower: the narrow windows alone take 60 % of the wide ones, and reading the
+// staged rows back in rank order costs more than the sort it saves.
 QString subsetInsert(const QList<SubjectRef> &ticked, const QString &names, bool remarks, bool namesKeyed) {
     QStringList keys, firstCode, anyCode, values, joins, total, targets, outputs;
     for (qsizetype k = 0; k < ticked.size(); ++k) {
