@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlDatabase>
@@ -320,6 +321,29 @@ TEST_F(PastExamsWindow, AStoppedReportLeavesAnEmptyGridAndTheNextOneFillsIt) {
     EXPECT_TRUE(progress.seen);
     EXPECT_EQ(child<QTableView>("DBGridEh1")->model()->rowCount(), 40000);
     EXPECT_TRUE(prompt.texts().isEmpty());
+}
+
+// A pair that cannot be read asks whether to go on with the progress dialog closed, though the
+// report has run long enough for the dialog to show.
+TEST_F(PastExamsWindow, AReportsQuestionOpensWithoutTheProgressDialog) {
+    choose("ComboBoxNJ", u"高一"_s);
+    child<QRadioButton>("RadioButton5")->click();
+    tick("CheckListBox1", {u"A"_s, u"C"_s});
+    tick("CHListKM", {TotalEntry, u"语文"_s}); // no exam holds 语文
+    ProgressDialogWatch progress(*window);
+    progress.cancel = false;
+    QList<bool> dialogOnScreen;
+    prompt.setOnShown([&](const ScriptedPrompt::Shown &) {
+        const auto *dialog = window->findChild<QProgressDialog *>(u"ProgressDialog"_s);
+        dialogOnScreen.append(dialog && dialog->isVisible());
+    });
+    prompt.setAcceptAll(true);
+    child<QPushButton>("BitBtn5")->click();
+    prompt.setOnShown({});
+    EXPECT_EQ(prompt.texts(), (QStringList{u"不能获取A中高一内语文的考号数据! 是否继续?"_s,
+                                           u"不能获取C中高一内语文的考号数据! 是否继续?"_s}));
+    EXPECT_EQ(dialogOnScreen, QList<bool>(prompt.texts().size(), false));
+    EXPECT_EQ(child<QTableView>("DBGridEh1")->model()->rowCount(), 3);
 }
 
 TEST_F(PastExamsWindow, ReportPrintedToPdf) {
