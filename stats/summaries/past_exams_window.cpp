@@ -246,6 +246,8 @@ QWidget *TFormLCCJBJ::buildDisplay() {
     Series2->setColor(Qt::darkGreen);
     Series2->setPointsVisible(true);
     Series2->setPointLabelsVisible(true);
+    // The value alone: the series' own format writes the point's place on the axis before it.
+    Series2->setPointLabelsFormat(u"@yPoint"_s);
     Series2->setPointLabelsClipping(false);
     Series2->setPointLabelsFont(DBChart1->labelFont());
     chart->addSeries(Series2);

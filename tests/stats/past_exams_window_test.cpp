@@ -209,6 +209,23 @@ TEST_F(PastExamsWindow, ChartOfOneExamineeAndTheLineChart) {
     EXPECT_TRUE(chart->series().at(1)->isVisible());
 }
 
+// The line marks each point with its value alone, as the bars do, on paper too.
+TEST_F(PastExamsWindow, TheLineMarksItsPointsWithTheirValues) {
+    window->resize(900, 600);
+    window->show();
+    choose("ComboBoxNJ", u"高一"_s);
+    tick("CheckListBox1", {u"A"_s, u"C"_s});
+    choose("ComboBox1", u"曲线图"_s);
+    choose("ComboBox2", TotalEntry);
+    ASSERT_EQ(bars(), (QStringList{u"270"_s, u"180"_s}));
+    const QString pdf = home.path(u"line.pdf"_s);
+    ASSERT_FALSE(savePreviewAsPdf([this] { child<QPushButton>("BitBtn3")->click(); }, prompt, pdf).isEmpty());
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(u"270"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"180"_s)) << text.toStdString();
+    EXPECT_FALSE(text.contains(u","_s)) << text.toStdString();
+}
+
 TEST_F(PastExamsWindow, SavesTheChartAsABitmap) {
     window->resize(900, 600);
     window->show();
