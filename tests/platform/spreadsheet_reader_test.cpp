@@ -178,6 +178,14 @@ TEST(XlsReader, ReadsTheFirstOrTheNamedSheetThroughFreeXl) {
     EXPECT_EQ(spreadsheet::readSheet(path, u"成绩"_s), secondSheet);
 }
 
+// The names the reader's messages and the import's give to columns, at each change of length.
+TEST(SpreadsheetReader, ColumnsAreNamedAsTheSheetNamesThem) {
+    const QList<std::pair<int, const char *>> cases{{0, "A"},   {25, "Z"},   {26, "AA"},   {51, "AZ"},
+                                                    {52, "BA"}, {701, "ZZ"}, {702, "AAA"}, {16383, "XFD"}};
+    for (const auto &[column, name] : cases)
+        EXPECT_EQ(spreadsheet::columnName(column), QString::fromLatin1(name)) << column;
+}
+
 TEST(SpreadsheetReader, NumbersShowAsAUserSeesThem) {
     const QList<std::pair<double, const char *>> cases{
         {85.5, "85.5"},
