@@ -238,16 +238,7 @@ protected:
         QAction *action = main->command(QString::fromLatin1(item));
         ASSERT_NE(action, nullptr) << item;
         ASSERT_TRUE(action->isEnabled()) << item;
-        bool done = false;
-        whenModal([&](QWidget *window) {
-            window->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-            work(window);
-            done = true;
-            window->close();
-        });
-        action->trigger();
-        EXPECT_TRUE(done) << item;
+        inWindow([action] { action->trigger(); }, work, item);
     }
 
     // The same, the window opened from the keyboard as the README says: Alt and the menu's letter,
@@ -255,6 +246,18 @@ protected:
     void stepByKeys(Qt::Key menu, Qt::Key item, const std::function<void(QWidget *)> &work) {
         main->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+        const auto open = [&] {
+            QTest::keyClick(main.get(), menu, Qt::AltModifier);
+            QWidget *shown = QApplication::activePopupWidget();
+            ASSERT_NE(shown, nullptr) << "no menu opened";
+            QTest::keyClick(shown, item);
+        };
+        inWindow(open, work, "the menu item");
+    }
+
+    // Does the work in the window that opening shows, then closes it; fails when no window opened.
+    void inWindow(const std::function<void()> &opening, const std::function<void(QWidget *)> &work,
+                  const char *what) {
         bool done = false;
         whenModal([&](QWidget *window) {
             window->activateWindow();
@@ -263,11 +266,8 @@ protected:
             done = true;
             window->close();
         });
-        QTest::keyClick(main.get(), menu, Qt::AltModifier);
-        QWidget *shown = QApplication::activePopupWidget();
-        ASSERT_NE(shown, nullptr) << "no menu opened";
-        QTest::keyClick(shown, item);
-        EXPECT_TRUE(done);
+        opening();
+        EXPECT_TRUE(done) << what;
     }
 
     QStringList rows(const QSqlDatabase &db, const QString &text) {
