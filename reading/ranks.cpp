@@ -129,10 +129,9 @@ void RankCounter::count() {
     countRanks();
 }
 
-void RankCounter::write(const QSqlDatabase &db, const QString &table, Undo undo) {
-    const std::size_t n = m_entries.size();
-    sqlite3 *handle = handleOf(db);
+RankCounter::Rows<quint8> RankCounter::countDue(const QSqlDatabase &db, const QString &table) {
     if (!m_keyedLater.empty()) {
+        sqlite3 *handle = handleOf(db);
         Statement key(handle, QStringLiteral("select %1 from %2 where rowid = ?").arg(RankKeySql, table));
         for (const std::size_t at : m_keyedLater) {
             key.bind(1, rowidAt(at));
@@ -142,7 +141,13 @@ void RankCounter::write(const QSqlDatabase &db, const QString &table, Undo undo)
             }
         }
     }
-    const Rows<quint8> changed = countRanks();
+    return countRanks();
+}
+
+void RankCounter::write(const QSqlDatabase &db, const QString &table, Undo undo) {
+    const std::size_t n = m_entries.size();
+    sqlite3 *handle = handleOf(db);
+    const Rows<quint8> changed = countDue(db, table);
 
     const auto first = std::find_if(changed.begin(), changed.end(),
                                     [](quint8 c) { return (c & (GradeChanged | ClassChanged)) != 0; });

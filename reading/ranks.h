@@ -97,6 +97,16 @@ public:
     qint32 gradeRank(std::size_t at) const { return m_grade ? m_gradeRank[at] : 0; }
     qint32 classRank(std::size_t at) const { return m_classes ? m_classRank[at] : 0; }
 
+    // What write does before it writes, for a caller that writes the ranks together with columns of
+    // its own: the totals stored as text keyed by the table (quoted), the ranks due counted. Per
+    // row by place, whether its grade or class rank changed and whether it is classed; rowidAt,
+    // gradeRank and classRank then give what to write (write: a classed row takes both ranks, a row
+    // whose class code is blank its grade rank alone). Raises DbError.
+    enum : quint8 { GradeChanged = 1, ClassChanged = 2, Classed = 4 };
+    template <typename T> using Rows = std::vector<T, LargePageAllocator<T>>;
+    Rows<quint8> countDue(const QSqlDatabase &db, const QString &table);
+    qint64 rowidAt(std::size_t at) const;
+
 private:
     // A row as the ranks are counted: its key, its place, its class from 0 (-1: blank class code).
     struct Entry {
@@ -104,10 +114,7 @@ private:
         quint32 at;
         qint32 cls;
     };
-    qint64 rowidAt(std::size_t at) const;
     // Counts the ranks due into m_gradeRank and m_classRank; per row whether they changed.
-    enum : quint8 { GradeChanged = 1, ClassChanged = 2, Classed = 4 };
-    template <typename T> using Rows = std::vector<T, LargePageAllocator<T>>;
     Rows<quint8> countRanks();
 
     bool m_grade, m_classes;

@@ -267,10 +267,11 @@ struct SubStatements {
 };
 
 // One scoring run. The rows of the score table are streamed once, in storage order: the "A卷" and
-// "B卷" rows are scored (the key of a paper is loaded when its first row is met), a row is written
-// only when its scores or class code change, and every row's rank key, class and ranks are kept for
-// the ranks, which are counted in memory after the read and written only where they change. So
-// rescoring with an unchanged key reads the table once and writes nothing.
+// "B卷" rows are scored (the key of a paper is loaded when its first row is met), the new scores of
+// a row whose scores or class code change are kept, and every row's rank key, class and ranks are
+// kept for the ranks, which are counted in memory after the read. Then one pass by rowid writes
+// each row whose scores or ranks change, once, with both. So rescoring with an unchanged key reads
+// the table once and writes nothing, and a first scoring writes each row once.
 class ScoringRun {
 public:
     ScoringRun(const QSqlDatabase &db, const ScoringSubject &subject, const QVector<TElement> &elements)
@@ -307,12 +308,8 @@ public:
         for (const QString &create : std::as_const(m_indexesToBuild))
             sql::exec(m_db, create);
 
-        try {
-            // The run's transaction takes back the whole run on any failure.
-            ranks.write(m_db, m_table, RankCounter::Undo::CallersTransaction);
-        } catch (const DbError &e) {
-            throw AppError(GradeRankFailed + QLatin1Char('\n') + e.message());
-        }
+        // The run's transaction takes back the whole run on any failure.
+        writeScoresAndRanks(ranks);
         for (qsizetype s = 0; s < m_subs.size(); ++s) {
             if (!m_subStatements[std::size_t(s)]->startedEmpty)
                 rankScoreTable(m_db, m_subs[s].code, RankCounter::Undo::CallersTransaction);
@@ -385,23 +382,23 @@ private:
                        QStringLiteral("select rowid, gsbz, kh, da, zgf, zgfzc, kgf, bjdm, zcj, njmc, "
                                       "bjmc from ") +
                            m_table + QStringLiteral(" order by rowid"));
-        Statement update(m_handle, QStringLiteral("update ") + m_table +
-                                       QStringLiteral(" set kgf = ?, bjdm = ?, zcj = ? where rowid = ?"));
         sqlite3_stmt *st = rows.get();
+        // The row's place among the rows the rank counter was given.
+        std::size_t place = 0;
         while (rows.next()) {
             const std::string_view gsbz = rows.text(Gsbz);
             const bool paperB = gsbz == "B卷";
             if (!paperB && gsbz != "A卷") {
                 // Not scored: it ranks with the values it holds.
                 ranks.add(st, {RowId, Zcj, Njmc, Bjmc, Bjdm});
+                ++place;
                 continue;
             }
             const qint64 rowid = rows.int64(RowId);
             const qint32 njmc = storedRank(st, Njmc), bjmc = storedRank(st, Bjmc);
             const ScoreKey &paperKey = key(paperB);
-            // The texts point into the current row, which a write may move: whatever a write is
-            // made with, or is still used after one, is copied first. A row that stays as it is
-            // is read in place.
+            // The texts point into the current row, which a write to a sub-subject's table may move:
+            // what is still used after one is copied first.
             std::string_view kh = rows.text(Kh), da = rows.text(Da);
             if (!m_subs.isEmpty()) {
                 m_kh.assign(kh);
@@ -418,21 +415,67 @@ private:
             const bool changed = !rows.holds(Kgf, kgf) || !rows.holds(Bjdm, bjdm) || !rows.holds(Zcj, zcj);
             if (!m_subs.isEmpty())
                 split(paperKey, kh, da, rows.text(Zgfzc), bjdm);
-            if (changed) {
-                if (bjdm.data()) {
-                    m_bjdm.assign(bjdm);
-                    bjdm = m_bjdm;
-                }
-                update.bind(1, kgf);
-                update.bind(2, bjdm);
-                update.bind(3, zcj);
-                update.bind(4, rowid);
-                update.run();
-            }
-            // The row as it now stands: the total and class code just computed.
+            if (changed)
+                m_pending.push_back({place, kgf, zcj, bjdm.data() != nullptr, std::string(bjdm)});
+            // The row as it will stand: the total and class code just computed.
             ranks.add(rowid, rankKey(zcj), njmc, bjmc, classedCode(bjdm),
                       bjdm.data() ? SQLITE_TEXT : SQLITE_NULL, bjdm);
+            ++place;
         }
+    }
+
+    // The paper's table in one pass by rowid: a row whose scores changed is written once, with its
+    // ranks when they change too; a row whose ranks alone change, with them alone (a classed row
+    // takes both ranks, a row whose class code is blank its grade rank, as RankCounter::write).
+    void writeScoresAndRanks(RankCounter &ranks) {
+        RankCounter::Rows<quint8> changed;
+        try {
+            changed = ranks.countDue(m_db, m_table);
+        } catch (const DbError &e) {
+            throw AppError(GradeRankFailed + QLatin1Char('\n') + e.message());
+        }
+        const QString update = QStringLiteral("update ") + m_table + QStringLiteral(" set ");
+        const QString scores = QStringLiteral("kgf = ?, bjdm = ?, zcj = ?");
+        const QString where = QStringLiteral(" where rowid = ?");
+        Statement scoresOnly(m_handle, update + scores + where);
+        Statement scoresAndGrade(m_handle, update + scores + QStringLiteral(", njmc = ?") + where);
+        Statement scoresAndBoth(m_handle, update + scores + QStringLiteral(", njmc = ?, bjmc = ?") + where);
+        Statement gradeOnly(m_handle, update + QStringLiteral("njmc = ?") + where);
+        Statement both(m_handle, update + QStringLiteral("njmc = ?, bjmc = ?") + where);
+        auto pending = m_pending.cbegin();
+        for (std::size_t i = 0; i < changed.size(); ++i) {
+            const bool ranksChanged =
+                (changed[i] & (RankCounter::GradeChanged | RankCounter::ClassChanged)) != 0;
+            const bool classed = (changed[i] & RankCounter::Classed) != 0;
+            const bool scoresChanged = pending != m_pending.cend() && pending->place == i;
+            if (scoresChanged) {
+                Statement &st = !ranksChanged ? scoresOnly : classed ? scoresAndBoth : scoresAndGrade;
+                st.bind(1, pending->kgf);
+                st.bind(2, pending->hasClass ? std::string_view(pending->bjdm) : std::string_view());
+                st.bind(3, pending->zcj);
+                int at = 4;
+                if (ranksChanged) {
+                    st.bind(at++, qint64(ranks.gradeRank(i)));
+                    if (classed)
+                        st.bind(at++, qint64(ranks.classRank(i)));
+                }
+                st.bind(at, ranks.rowidAt(i));
+                st.run();
+                ++pending;
+            } else if (ranksChanged) {
+                try {
+                    Statement &st = classed ? both : gradeOnly;
+                    st.bind(1, qint64(ranks.gradeRank(i)));
+                    if (classed)
+                        st.bind(2, qint64(ranks.classRank(i)));
+                    st.bind(classed ? 3 : 2, ranks.rowidAt(i));
+                    st.run();
+                } catch (const DbError &e) {
+                    throw AppError(GradeRankFailed + QLatin1Char('\n') + e.message());
+                }
+            }
+        }
+        m_pending.clear();
     }
 
     // The sub-subject tables that started empty: their ranks counted, a second read of the paper's
@@ -591,7 +634,16 @@ private:
     bool m_insertPass = false;    // the second read, inserting into the tables that started empty
     QStringList m_indexesToBuild; // of the sub-subject tables loaded from empty
     std::vector<int> m_offsets;
-    std::string m_kh, m_da, m_subDa, m_bjdm;
+    std::string m_kh, m_da, m_subDa;
+    // The new scores of the rows whose scores or class code change, by their place among the rows
+    // ranked, until they are written with the ranks.
+    struct PendingScores {
+        std::size_t place;
+        double kgf, zcj;
+        bool hasClass;
+        std::string bjdm;
+    };
+    std::vector<PendingScores> m_pending;
     ScoringReport m_report;
 };
 

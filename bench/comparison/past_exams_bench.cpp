@@ -1,7 +1,8 @@
 // Builds the past-exam comparison table LCzcj over 5 exams × 9 subjects (the total and 8 subjects)
 // × 2,000 examinees beside one plain SQL join that reads the same 45 tables into one table of the
-// same shape, and compares every value of the two. Goal: at most 2 times the join (median of runs
-// taken in turn). Exits 1 when a step fails, a value differs or the goal is missed.
+// same shape, and compares every value of the two. Goal: at most 2 times the join (median of 11 runs
+// taken in turn: each run is short, so a few more keep one slow disk flush from deciding). Exits 1 when a
+// step fails, a value differs or the goal is missed.
 //
 // bench_past_exams [examinees]   (default 2000)
 #include "bench/support/bench.h"
@@ -27,7 +28,7 @@
 namespace {
 constexpr int Exams = 5;
 constexpr int Subjects = 8;
-constexpr int Runs = 5;
+constexpr int Runs = 11;
 constexpr double Goal = 2.0;
 
 void buildExam(const QString &path, int examinees, int seed) {

@@ -1,6 +1,7 @@
 // Exporting a score table to CSV and to an .xlsx workbook through the grid export, each beside a
 // reference that does the same work without our code: the query stepped and written as text with
-// Qt alone, and written cell by cell with libxlsxwriter alone. The files are compared (CSV byte for
+// Qt alone, and written cell by cell with libxlsxwriter alone, each put on the disk (fsync) as our
+// export puts its file. The files are compared (CSV byte for
 // byte, workbooks cell by cell); each export takes at most 2 times its reference (median of runs
 // taken in turn). Exits 1 when a goal is missed or the outputs differ.
 //
@@ -11,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -21,6 +23,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -55,7 +58,8 @@ bool fill(QSqlDatabase &db, int rows) {
 }
 
 // The reference CSV: the query stepped and every value written as its text, the way anyone would
-// with Qt alone (same titles, separators and line ends, UTF-8 with a byte-order mark).
+// with Qt alone (same titles, separators and line ends, UTF-8 with a byte-order mark), saved as our
+// export saves it: through QSaveFile, on the disk (fsync) before it takes the file's name.
 void plainCsv(QSqlDatabase &db, const QString &path) {
     QString out = u"\uFEFFkh,xm,bjdm,kgf,zgf,zcj,bjmc,njmc\r\n"_s;
     QSqlQuery q(db);
@@ -69,12 +73,17 @@ void plainCsv(QSqlDatabase &db, const QString &path) {
         }
         out += u"\r\n"_s;
     }
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
+    QSaveFile f(path);
+    if (f.open(QIODevice::WriteOnly)) {
         f.write(out.toUtf8());
+        f.flush();
+        ::fsync(f.handle());
+        f.commit();
+    }
 }
 
-// The reference workbook: the query stepped and every cell written by libxlsxwriter alone.
+// The reference workbook: the query stepped and every cell written by libxlsxwriter alone, then put
+// on the disk (fsync), as our export does before the workbook takes its name.
 void plainXlsx(QSqlDatabase &db, const QString &path) {
     const QByteArray file = QFile::encodeName(path);
     lxw_workbook_options options{};
@@ -99,6 +108,9 @@ void plainXlsx(QSqlDatabase &db, const QString &path) {
         ++r;
     }
     workbook_close(book);
+    QFile f(path);
+    if (f.open(QIODevice::ReadWrite))
+        ::fsync(f.handle());
 }
 
 qint64 differingRows(const spreadsheet::Table &a, const spreadsheet::Table &b) {

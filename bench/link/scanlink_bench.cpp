@@ -49,7 +49,8 @@ static_assert(BytesPerCard == 289);
 
 int main(int argc, char **argv) {
     const int cards = argc > 1 ? std::atoi(argv[1]) : 2000;
-    const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+    const int runs = bench::runsArgument(argc, argv, 2);
+    bench::Load load = bench::loadNow();
     if (cards <= 0 || runs <= 0) {
         std::fprintf(stderr, "usage: bench_scanlink [cards [runs]]\n");
         return 2;
@@ -94,6 +95,7 @@ int main(int argc, char **argv) {
         reader.settle();
         hostUs.push_back(std::chrono::duration<double, std::micro>(elapsed).count() / cards);
         sentPerCard = std::max(sentPerCard, static_cast<double>(reader.wire().size()) / cards);
+        load = load.max(bench::loadNow());
     }
     scanlink_reset_for_tests();
 
@@ -107,8 +109,8 @@ int main(int argc, char **argv) {
     std::printf("wire time per card    %.1f us (115200 baud, 11 bits a byte)\n", wireUs);
     std::printf("host time per card    %.1f us (median of the runs; fastest %.1f, slowest %.1f)\n", medianUs,
                 hostUs.front(), hostUs.back());
-    std::printf("host / wire           %.2f %% (goal at most 5 %%) %s\n", share,
-                share <= 5.0 ? "met" : "MISSED");
+    std::printf("host / wire           %.2f %% (goal at most 5 %%) %s  (%s)\n", share,
+                share <= 5.0 ? "met" : "MISSED", bench::loadText(load).c_str());
     bench::printLoad();
     return wrong == 0 && share <= 5.0 ? 0 : 1;
 }

@@ -261,11 +261,13 @@ int main(int argc, char **argv) {
     // Five runs of each, interleaved, so that a busy moment of the machine hits all alike; the
     // medians count.
     std::vector<double> linkRuns, loopRuns, markingRuns;
+    bench::Load load = bench::loadNow();
     try {
         for (int round = 0; round < 5; ++round) {
             linkRuns.push_back(linkOnly());
             loopRuns.push_back(loopOnly());
             markingRuns.push_back(marking());
+            load = load.max(bench::loadNow());
         }
     } catch (const AppError &e) {
         std::fprintf(stderr, "bench_marking_intake: %s\n", e.what());
@@ -287,7 +289,8 @@ int main(int argc, char **argv) {
     std::printf("reading loop, marking    %.1f us per card\n", markingUs);
     std::printf("marking handler          %.1f us per card (%.2fx the link's exchanges)\n", handlerUs,
                 handlerUs / linkUs);
-    std::printf("handler / card cycle     %.4f %% of %.1f ms (limit 2 %%)\n", ofCycle, CardCycleUs / 1e3);
+    std::printf("handler / card cycle     %.4f %% of %.1f ms (limit 2 %%) %s  (%s)\n", ofCycle,
+                CardCycleUs / 1e3, ofCycle <= 2.0 ? "met" : "MISSED", bench::loadText(load).c_str());
     bench::printLoad();
     const bool complete = wrong == 0 && counter.records == cards && storedRuns == 5 && differences == 0 &&
                           events.failures.isEmpty();

@@ -239,6 +239,7 @@ int runSize(int rows, int cards, int runs) {
 
     std::vector<double> tracked, untracked, linkOnly, trackedCpu, untrackedCpu;
     const long rssBefore = bench::statusKb("VmRSS:");
+    bench::Load load = bench::loadNow();
     for (int run = 0; run < runs; ++run) {
         // The order changes every run, so a load that comes and goes falls on all three.
         if (run % 2 == 0) {
@@ -259,14 +260,15 @@ int runSize(int rows, int cards, int runs) {
             untracked.push_back(mean(b));
             linkOnly.push_back(mean(c));
         }
+        load = load.max(bench::loadNow());
     }
     const double trackedMs = bench::median(tracked);
     std::printf(
         "rows %d, cards %d, runs %d (table built in %.1f s, platform %s, reader feed delay %.0f ms)\n", rows,
         cards, runs, buildS, qPrintable(QGuiApplication::platformName()), feedMs);
-    std::printf(
-        "  host time per card, tracking on    %7.3f ms (median of the runs' means; goal <= %.1f ms) %s\n",
-        trackedMs, GoalMs, trackedMs <= GoalMs ? "met" : "MISSED");
+    std::printf("  host time per card, tracking on    %7.3f ms (median of the runs' means; goal <= %.1f ms) "
+                "%s  (%s)\n",
+                trackedMs, GoalMs, trackedMs <= GoalMs ? "met" : "MISSED", bench::loadText(load).c_str());
     std::printf("  host time per card, tracking off   %7.3f ms\n", bench::median(untracked));
     std::printf("  processor time of the window's thread per card: %.3f ms tracking on, %.3f ms off\n",
                 bench::median(trackedCpu), bench::median(untrackedCpu));
@@ -310,9 +312,9 @@ int main(int argc, char **argv) {
     if (argc > 1) {
         const int rows = std::atoi(argv[1]);
         const int cards = argc > 2 ? std::atoi(argv[2]) : 300;
-        const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
-        if (rows < 0 || rows > 5000000 || cards < 2 || cards > 99999 || runs < 1 || runs > 99) {
-            std::fprintf(stderr, "usage: bench_marking_window [rows [cards 2-99999 [runs 1-99]]]\n");
+        const int runs = argc > 3 ? std::atoi(argv[3]) : bench::MinRuns;
+        if (rows < 0 || rows > 5000000 || cards < 2 || cards > 99999 || runs < bench::MinRuns || runs > 99) {
+            std::fprintf(stderr, "usage: bench_marking_window [rows [cards 2-99999 [runs 5-99]]]\n");
             return 2;
         }
         return runSize(rows, cards, runs);

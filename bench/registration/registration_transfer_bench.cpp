@@ -1,22 +1,21 @@
 // Moving registrations in and out of a grade's name table, each beside a reference that does the
-// same work without our code, with the results compared:
-// - importing from an .xlsx sheet beside libzip and Qt's XML reader alone reading the sheet and one
-//   prepared insert a row (the stored tables compared row by row);
-// - importing from a DBF table beside shapelib reading every field and the same inserts (compared);
-// - exporting to a DBF table beside shapelib writing the rows of the same query (both files read
-//   back with shapelib and compared);
-// - exporting to an .xlsx workbook beside libxlsxwriter writing the cells of the same query (both
-//   workbooks read back and compared).
-// Each import runs into an emptied table. Goal: each at most 2 times its reference (median of runs
-// taken in turn). Exits 1 when a result differs or a goal is missed.
+// same work without our code, with the results compared by readers of the bench's own:
+// - importing from an .xlsx sheet (written by libxlsxwriter) beside libzip and Qt's XML reader
+//   alone reading the sheet and one prepared insert a row (the stored tables compared row by row);
+// - importing from a DBF table (written by shapelib, texts in GBK by iconv) beside a plain reading
+//   of the DBF bytes decoded with iconv and the same inserts (compared);
+// - exporting to a DBF table beside shapelib writing the rows of one plain query, encoded with
+//   iconv (both files read back by that plain reading and compared);
+// - exporting to an .xlsx workbook beside libxlsxwriter writing the cells of the same plain query
+//   (both workbooks read back with libzip and Qt's XML reader and compared).
+// Each import runs into an emptied table. Goal: each at most 2 times its reference (median of at
+// least five runs taken in turn, the load beside it). Exits 1 when a result differs or a goal is
+// missed.
 //
 // bench_registration_transfer [rows] [runs]   (defaults 50000 registrations of 9 columns, 5)
 #include "admin/name_transfer.h"
 #include "bench/support/bench.h"
-#include "platform/files/codepage.h"
-#include "platform/files/dbf_file.h"
 #include "platform/files/grid_export.h"
-#include "platform/files/spreadsheet_reader.h"
 #include "transfer/export_wizard.h"
 #include "transfer/import_wizard.h"
 
@@ -34,9 +33,12 @@
 #include <xlsxwriter.h>
 #include <zip.h>
 
+#include <iconv.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -86,16 +88,63 @@ bool writeSourceWorkbook(const QString &path, int rows) {
     return workbook_close(book) == LXW_NO_ERROR;
 }
 
+// A text converted by iconv alone (one conversion descriptor a direction, opened once); empty when
+// it cannot be.
+QByteArray convert(iconv_t cd, const QByteArray &in) {
+    if (cd == iconv_t(-1))
+        return {};
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    QByteArray out(in.size() * 2 + 4, Qt::Uninitialized);
+    char *source = const_cast<char *>(in.constData());
+    std::size_t left = std::size_t(in.size()), room = std::size_t(out.size());
+    char *target = out.data();
+    if (iconv(cd, &source, &left, &target, &room) == std::size_t(-1))
+        return {};
+    out.resize(out.size() - qsizetype(room));
+    return out;
+}
+
+QByteArray toGbk(const QString &text) {
+    static const iconv_t cd = iconv_open("GBK", "UTF-8");
+    return convert(cd, text.toUtf8());
+}
+
+QString fromGbk(const QByteArray &bytes) {
+    static const iconv_t cd = iconv_open("UTF-8", "GBK");
+    return QString::fromUtf8(convert(cd, bytes));
+}
+
+// Writes rows of GBK texts as a DBF table with shapelib, each field as wide as its widest value
+// (code page 936 in the header).
+void writeGbkTable(const QByteArray &path, const QList<QByteArray> &names,
+                   const QList<QList<QByteArray>> &rows) {
+    QList<int> widths(names.size(), 1);
+    for (const QList<QByteArray> &row : rows)
+        for (qsizetype c = 0; c < names.size(); ++c)
+            widths[c] = std::max(widths[c], int(row.at(c).size()));
+    DBFHandle h = DBFCreateEx(path.constData(), "LDID/122");
+    for (qsizetype c = 0; c < names.size(); ++c)
+        DBFAddField(h, names.at(c).constData(), FTString, widths.at(c), 0);
+    for (qsizetype r = 0; r < rows.size(); ++r)
+        for (qsizetype c = 0; c < names.size(); ++c)
+            DBFWriteStringAttribute(h, int(r), int(c), rows.at(r).at(c).constData());
+    DBFClose(h);
+}
+
+// The source DBF table as other programs write one: shapelib, texts in GBK.
 void writeSourceTable(const QString &path, int rows) {
-    QList<QVariantList> values;
+    QList<QList<QByteArray>> values;
     values.reserve(rows);
     for (int i = 0; i < rows; ++i) {
-        QVariantList row;
+        QList<QByteArray> row;
         for (const QString &v : registration(i))
-            row << v;
+            row << toGbk(v);
         values << row;
     }
-    dbf::write(path, headings, values);
+    QList<QByteArray> names;
+    for (const QString &h : headings)
+        names << toGbk(h);
+    writeGbkTable(QFile::encodeName(path), names, values);
 }
 
 const QString plainInsert = u"INSERT INTO ref (kh, ksname, BZ, xb, mz, zzmm, kslb, csny, lxdh) "
@@ -129,8 +178,9 @@ QByteArray zipPart(zip_t *zip, const char *name) {
     return out;
 }
 
-// The first sheet's rows after the heading, as texts, with libzip and QXmlStreamReader alone.
-QList<QStringList> readXlsxPlain(const QString &path) {
+// The first sheet's rows as texts (`columns` of them a row; a row or cell the sheet leaves out is
+// empty), shared and inline strings alike, with libzip and QXmlStreamReader alone.
+QList<QStringList> readXlsxPlain(const QString &path, int columns) {
     int code = 0;
     zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
     QList<QStringList> rows;
@@ -151,14 +201,20 @@ QList<QStringList> readXlsxPlain(const QString &path) {
         }
     }
     QXmlStreamReader xml(zipPart(zip, "xl/worksheets/sheet1.xml"));
-    QStringList row;
+    qsizetype row = -1;
     int column = 0;
     bool isShared = false;
     while (!xml.atEnd()) {
         xml.readNext();
-        if (xml.isStartElement() && xml.name() == u"row") {
-            row = QStringList(9);
-        } else if (xml.isStartElement() && xml.name() == u"c") {
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == u"row") {
+            // Rows are numbered from 1; one without a number follows the one before it.
+            const qsizetype r = xml.attributes().value(QLatin1StringView("r")).toInt();
+            row = r > row + 1 ? r - 1 : row + 1;
+            while (rows.size() <= row)
+                rows << QStringList(columns);
+        } else if (xml.name() == u"c") {
             const QStringView ref = xml.attributes().value(QLatin1StringView("r"));
             column = 0;
             for (const QChar ch : ref) {
@@ -168,42 +224,51 @@ QList<QStringList> readXlsxPlain(const QString &path) {
             }
             --column;
             isShared = xml.attributes().value(QLatin1StringView("t")) == u"s";
-        } else if (xml.isStartElement() && xml.name() == u"v") {
+        } else if (row >= 0 && column >= 0 && column < columns &&
+                   (xml.name() == u"v" || xml.name() == u"t")) {
+            // <v> holds a number or a shared string's index; <is><t> an inline string.
+            const bool value = xml.name() == u"v";
             const QString v = xml.readElementText();
-            if (column >= 0 && column < 9)
-                row[column] = isShared ? shared.value(v.toInt()) : v;
-        } else if (xml.isEndElement() && xml.name() == u"row") {
-            rows << row;
+            rows[row][column] += value && isShared ? shared.value(v.toInt()) : v;
         }
     }
     zip_close(zip);
-    if (!rows.isEmpty())
-        rows.removeFirst();
     return rows;
 }
 
-// Every field of every record that is not deleted, read by shapelib alone and decoded from code
-// page 936.
-QList<QStringList> readWithShapelib(const QByteArray &path) {
+// Every field of every record that is not deleted, read from the DBF bytes as the format lays
+// them out (record count at 4, header size at 8, record size at 10, a 32-byte descriptor a field
+// from 32 up to the 0x0D that ends them, its width at 16; each record a deletion flag and then its
+// fields), decoded from GBK with iconv and trimmed.
+QList<QStringList> readDbfPlain(const QString &path) {
     QList<QStringList> rows;
-    DBFHandle h = DBFOpen(path.constData(), "rb");
-    if (!h)
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return rows;
-    const int fields = DBFGetFieldCount(h);
-    const int records = DBFGetRecordCount(h);
+    const QByteArray bytes = file.readAll();
+    const auto *b = reinterpret_cast<const unsigned char *>(bytes.constData());
+    if (bytes.size() < 32)
+        return rows;
+    const quint32 records = b[4] | b[5] << 8 | b[6] << 16 | quint32(b[7]) << 24;
+    const int headerSize = b[8] | b[9] << 8, recordSize = b[10] | b[11] << 8;
+    QList<int> widths;
+    for (int at = 32; at + 32 <= headerSize && b[at] != 0x0D; at += 32)
+        widths << b[at + 16];
     rows.reserve(records);
-    for (int r = 0; r < records; ++r) {
-        if (DBFIsRecordDeleted(h, r))
+    for (quint32 r = 0; r < records; ++r) {
+        const qsizetype start = headerSize + qsizetype(r) * recordSize;
+        if (start + recordSize > bytes.size())
+            break;
+        if (b[start] == '*')
             continue;
         QStringList row;
-        row.reserve(fields);
-        for (int f = 0; f < fields; ++f)
-            row << codepage936::decode(QByteArray(DBFReadStringAttribute(h, r, f)))
-                       .value_or(QString())
-                       .trimmed();
+        qsizetype at = start + 1;
+        for (const int w : widths) {
+            row << fromGbk(bytes.mid(at, w)).trimmed();
+            at += w;
+        }
         rows << row;
     }
-    DBFClose(h);
     return rows;
 }
 
@@ -232,7 +297,7 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int rows = bench::rowsArgument(argc, argv, 50000);
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const int runs = bench::runsArgument(argc, argv, 2);
     QTemporaryDir dir;
     QSqlDatabase db = bench::openDatabase(dir.filePath(u"system.db"_s));
     if (!db.isOpen())
@@ -258,52 +323,45 @@ int main(int argc, char **argv) {
     const auto emptyRef = [&] { QSqlQuery(u"DELETE FROM ref"_s, db).exec(); };
     const auto xlsxImport = bench::inTurn(
         runs, empty, [&] { importNames(db, u"1"_s, readExcelSource(workbook), mapped); }, emptyRef,
-        [&] { insertPlain(db, readXlsxPlain(workbook)); });
+        [&] { insertPlain(db, readXlsxPlain(workbook, 9).mid(1)); });
     ok &= bench::same("import from .xlsx: tables", tableDifferences(db));
     ok &= bench::goal("import from .xlsx", xlsxImport, Goal);
 
-    const QByteArray tablePath = QFile::encodeName(table);
     const auto dbfImport = bench::inTurn(
         runs, empty, [&] { importNames(db, u"1"_s, readDbfSource(table), mapped); }, emptyRef,
-        [&] { insertPlain(db, readWithShapelib(tablePath)); });
+        [&] { insertPlain(db, readDbfPlain(table)); });
     ok &= bench::same("import from DBF: tables", tableDifferences(db));
     ok &= bench::goal("import from DBF", dbfImport, Goal);
 
-    // Exports of the table as the import left it, in exam number order.
+    // Exports of the table as the import left it, in exam number order: ours through the export
+    // wizard's selection of the name fields, the reference from one plain query of the same columns.
     const QString sourceSql = u"select * from xmk1 order by kh"_s;
+    const QString plainSelection =
+        u"select kh, ksname, xb, mz, zzmm, kslb, csny, lxdh from xmk1 order by kh"_s;
     const QList<ExportField> &fields = nameExportFields();
     const QString selection = dbfSelection(fields, QList<bool>(fields.size(), true), sourceSql);
     const QString dbfOut = dir.filePath(u"out.dbf"_s);
-    const QByteArray aloneDbf = QFile::encodeName(dir.filePath(u"alone.dbf"_s));
-    const QStringList names = dbf::fieldNames(headings.mid(0, 2) + headings.mid(3));
+    const QString aloneDbf = dir.filePath(u"alone.dbf"_s);
+    QList<QByteArray> names;
+    for (const QString &h : headings.mid(0, 2) + headings.mid(3))
+        names << toGbk(h);
     const auto dbfExport = bench::inTurn(
         runs, [] {}, [&] { writeDbfExport(db, selection, {}, dbfOut); },
         [&] {
-            // The query's rows in code page 936, each field as wide as its widest value.
+            // The query's rows in GBK.
             QList<QList<QByteArray>> bytes;
-            QList<int> widths(fields.size(), 1);
             QSqlQuery all(db);
             all.setForwardOnly(true);
-            all.exec(selection);
+            all.exec(plainSelection);
             while (all.next()) {
                 QList<QByteArray> encoded;
-                for (int c = 0; c < fields.size(); ++c) {
-                    encoded << codepage936::encode(all.value(c).toString()).value_or(QByteArray());
-                    widths[c] = std::max(widths[c], int(encoded.last().size()));
-                }
+                for (int c = 0; c < names.size(); ++c)
+                    encoded << toGbk(all.value(c).toString());
                 bytes << encoded;
             }
-            DBFHandle h = DBFCreateEx(aloneDbf.constData(), "LDID/122");
-            for (int c = 0; c < names.size(); ++c)
-                DBFAddField(h, codepage936::encode(names.at(c)).value_or(QByteArray()).constData(), FTString,
-                            widths.at(c), 0);
-            for (qsizetype r = 0; r < bytes.size(); ++r)
-                for (int c = 0; c < names.size(); ++c)
-                    DBFWriteStringAttribute(h, int(r), c, bytes.at(r).at(c).constData());
-            DBFClose(h);
+            writeGbkTable(QFile::encodeName(aloneDbf), names, bytes);
         });
-    ok &= bench::same("export to DBF: records", rowDifferences(readWithShapelib(QFile::encodeName(dbfOut)),
-                                                               readWithShapelib(aloneDbf)));
+    ok &= bench::same("export to DBF: records", rowDifferences(readDbfPlain(dbfOut), readDbfPlain(aloneDbf)));
     ok &= bench::goal("export to DBF", dbfExport, Goal);
 
     QList<int> sections;
@@ -325,15 +383,15 @@ int main(int argc, char **argv) {
             lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
             QSqlQuery all(db);
             all.setForwardOnly(true);
-            all.exec(sourceSql);
+            all.exec(plainSelection);
             const QSqlRecord record = all.record();
-            for (int c = 0; c < sections.size(); ++c)
-                worksheet_write_string(sheet, 0, lxw_col_t(c),
-                                       record.fieldName(sections.at(c)).toUtf8().constData(), nullptr);
+            for (int c = 0; c < record.count(); ++c)
+                worksheet_write_string(sheet, 0, lxw_col_t(c), record.fieldName(c).toUtf8().constData(),
+                                       nullptr);
             lxw_row_t r = 1;
             while (all.next()) {
-                for (int c = 0; c < sections.size(); ++c) {
-                    const QVariant v = all.value(sections.at(c));
+                for (int c = 0; c < record.count(); ++c) {
+                    const QVariant v = all.value(c);
                     if (!v.isNull() && !v.toString().isEmpty())
                         worksheet_write_string(sheet, r, lxw_col_t(c), v.toString().toUtf8().constData(),
                                                nullptr);
@@ -343,8 +401,8 @@ int main(int argc, char **argv) {
             workbook_close(book);
         });
     // The titles differ (captions against field names): the rows below them are compared.
-    ok &= bench::same("export to .xlsx: cells", rowDifferences(spreadsheet::readXlsx(xlsxOut).mid(1),
-                                                               spreadsheet::readXlsx(aloneXlsx).mid(1)));
+    ok &= bench::same("export to .xlsx: cells",
+                      rowDifferences(readXlsxPlain(xlsxOut, 8).mid(1), readXlsxPlain(aloneXlsx, 8).mid(1)));
     ok &= bench::goal("export to .xlsx", xlsxExport, Goal);
     bench::printLoad();
     return ok ? 0 : 1;

@@ -16,7 +16,7 @@
 // Goals, each on the median of the run-by-run ratios: scoring at most 1.5 x the C reference; a
 // combined paper at most 2 x its write floor; and, when both 50,000 and 500,000 rows are measured,
 // scoring (and the combined paper) at 500,000 rows at most 11 x its time at 50,000, measured in
-// turn at the end (each 500,000-row run against the 50,000-row runs just before and after it).
+// turn at the end (each 500,000-row run against ten 50,000-row runs back to back).
 // The program exits 1 when a goal is missed or a result differs from the reference's.
 // bench_scoring [--runs N] [--plain] [rows ...]   (--plain: without the combined paper)
 #include "bench/support/bench.h"
@@ -268,6 +268,11 @@ const QStringList ScoredColumns = {u"kgf"_s, u"bjdm"_s, u"zcj"_s, u"njmc"_s, u"b
 const QStringList SubSubjectColumns = {u"xm"_s,   u"bjdm"_s, u"kgf"_s,  u"zgf"_s,   u"zcj"_s, u"bjmc"_s,
                                        u"njmc"_s, u"da"_s,   u"gsbz"_s, u"zgfzc"_s, u"qk"_s};
 
+// The page cache of the write floors: the one scoring itself works with (sqlitedb::BulkCache), so
+// that the floor does not spill its pages mid-transaction at sizes where scoring does not, and
+// stays a floor at every size.
+const QString FloorCache = QStringLiteral("pragma cache_size = -65536");
+
 const QString FloorUpdate = QStringLiteral(
     "update cj0 set kgf = (rowid % 997) * 0.5, bjdm = substr(kh, 3, 3), "
     "zcj = (rowid % 997) * 0.5 + coalesce(zgf, 0), njmc = rowid % 1000 + 1, bjmc = rowid % 50 + 1");
@@ -308,11 +313,11 @@ int main(int argc, char **argv) {
         if (args.size() == 4 && args[1] == QLatin1String("--child"))
             return child(args[2], args[3]);
         QVector<int> sizes;
-        int runsWanted = 0; // 0: 5 runs below 200,000 rows, 3 from there
+        int runsWanted = bench::MinRuns;
         bool withCombined = true;
         for (qsizetype i = 1; i < args.size(); ++i) {
             if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
-                runsWanted = std::max(1, args[++i].toInt());
+                runsWanted = std::max(bench::MinRuns, args[++i].toInt());
             else if (args[i] == QLatin1String("--plain"))
                 withCombined = false;
             else
@@ -337,9 +342,10 @@ int main(int argc, char **argv) {
             return dir.filePath(QStringLiteral("combined-%1.db").arg(rows));
         };
         bool met = true;
-        const auto goal = [&](const char *what, double value, double most) {
+        const auto goal = [&](const char *what, double value, double most, const bench::Load &load) {
             const bool ok = value <= most;
-            std::printf("  goal: %-44s %6.2f (at most %.2f) %s\n", what, value, most, ok ? "met" : "MISSED");
+            std::printf("  goal: %-44s %6.2f (at most %.2f) %s  (%s)\n", what, value, most,
+                        ok ? "met" : "MISSED", bench::loadText(load).c_str());
             met = met && ok;
         };
         std::printf("SQLite %s; %d questions; times include the commit; best and median of the runs, "
@@ -352,7 +358,10 @@ int main(int argc, char **argv) {
                 copyFresh(plainDb, combinedDb);
                 makeCombined(combinedDb);
             }
-            const int runs = runsWanted > 0 ? runsWanted : rows >= 200000 ? 3 : 5;
+            // A small size's runs are short, so that one slow moment of a busy machine weighs more:
+            // it takes more of them.
+            const int runs = rows < 20000 ? std::max(runsWanted, 11) : runsWanted;
+            bench::Load load = bench::loadNow();
             std::vector<double> ours, again, ranks, read, ref, floor, combined, combinedAgain, combinedFloor,
                 combinedRef;
             long oursKib = 0, refKib = 0;
@@ -389,12 +398,14 @@ int main(int argc, char **argv) {
                 copyFresh(plainDb, path("floor.db"));
                 floor.push_back(bench::millis([&] {
                     Raw db(path("floor.db"));
+                    db.run(FloorCache);
                     db.run(QStringLiteral("begin"));
                     db.run(FloorUpdate);
                     db.run(QStringLiteral("commit"));
                 }));
                 if (!withCombined)
                     continue;
+                load = load.max(bench::loadNow());
 
                 copyFresh(combinedDb, path("ours.db"));
                 auto c =
@@ -415,6 +426,7 @@ int main(int argc, char **argv) {
                 copyFresh(combinedDb, path("floor.db"));
                 combinedFloor.push_back(bench::millis([&] {
                     Raw db(path("floor.db"));
+                    db.run(FloorCache);
                     db.run(QStringLiteral("begin"));
                     db.run(FloorUpdate);
                     for (int s = 1; s <= SubSubjects; ++s)
@@ -428,6 +440,7 @@ int main(int argc, char **argv) {
                                    .arg(2 * (s - 1) + 1));
                     db.run(QStringLiteral("commit"));
                 }));
+                load = load.max(bench::loadNow());
             }
             std::printf("\n%d rows (%d runs), results equal to the reference's\n", rows, runs);
             line("scoring + ranking", ours, rows);
@@ -446,29 +459,42 @@ int main(int argc, char **argv) {
             }
             std::printf("  peak RSS ours %ld KiB, reference %ld KiB, ratio %.2f\n", oursKib, refKib,
                         double(oursKib) / double(refKib));
-            goal("scoring / C reference", ratio(ours, ref).median, 1.5);
+            goal("scoring / C reference", ratio(ours, ref).median, 1.5, load);
             if (withCombined)
-                goal("combined paper / its write floor", ratio(combined, combinedFloor).median, 2.0);
+                goal("combined paper / its write floor", ratio(combined, combinedFloor).median, 2.0, load);
             std::fflush(stdout);
         }
         if (std::count(sizes.begin(), sizes.end(), 50000) && std::count(sizes.begin(), sizes.end(), 500000)) {
-            // Growth in turn: each 500,000-row scoring against the mean of the 50,000-row scorings
-            // just before and just after it, so a machine that is slower for a while (a shared
-            // host) slows both sides of a ratio alike; the median of the ratios counts.
+            // Growth in turn: each 500,000-row scoring against ten 50,000-row scorings run back to
+            // back (taking turns at going first), so that both sides of a ratio span about the same
+            // stretch of time and a machine that is slower for a while (a shared host) slows both
+            // alike; the ratio is the larger time over the mean of the ten, the median counts.
             std::printf("\n50,000 -> 500,000 rows (10 x the rows), in turn\n");
+            bench::Load load = bench::loadNow();
             const auto growth = [&](const char *kind, const std::function<QString(int)> &database) {
                 const auto timeAt = [&](int rows) {
                     copyFresh(database(rows), path("ours.db"));
                     return runChild(
                         self, {QStringLiteral("--child"), QLatin1String(kind), path("ours.db")})[u"ms"_s];
                 };
+                const auto tenSmall = [&] {
+                    double sum = 0;
+                    for (int i = 0; i < 10; ++i)
+                        sum += timeAt(50000);
+                    return sum / 10;
+                };
                 std::vector<double> ratios;
-                double small = timeAt(50000);
                 for (int run = 0; run < GrowthRuns; ++run) {
-                    const double large = timeAt(500000);
-                    const double next = timeAt(50000);
-                    ratios.push_back(large / ((small + next) / 2));
-                    small = next;
+                    double large = 0, small = 0;
+                    if (run % 2 == 0) {
+                        large = timeAt(500000);
+                        small = tenSmall();
+                    } else {
+                        small = tenSmall();
+                        large = timeAt(500000);
+                    }
+                    ratios.push_back(large / small);
+                    load = load.max(bench::loadNow());
                 }
                 std::printf("  %-26s ratios", kind);
                 for (double r : ratios)
@@ -476,9 +502,9 @@ int main(int argc, char **argv) {
                 std::printf("\n");
                 return bench::median(ratios);
             };
-            goal("scoring time grows", growth("plain", plainAt), 11.0);
+            goal("scoring time grows", growth("plain", plainAt), 11.0, load);
             if (withCombined)
-                goal("combined paper time grows", growth("combined", combinedAt), 11.0);
+                goal("combined paper time grows", growth("combined", combinedAt), 11.0, load);
         }
         bench::printLoad();
         if (!met)

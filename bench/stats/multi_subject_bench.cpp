@@ -1,14 +1,16 @@
 // The multi-subject work at district scale, each beside one plain SQL statement that does the same
 // job, with the results compared row by row:
 //   - the standard-score table zcjbzf (total and every subject, within the grade and each class)
-//     against one INSERT ... SELECT with window functions: at most 1.5 times its time;
+//     against one INSERT ... SELECT joining every row with the grade's and its class's means and
+//     spreads (two grouping queries): at most 1.5 times its time;
 //   - the subset table zcj2 (one subject unticked) against one plain INSERT ... SELECT with RANK()
 //     windows: at most 1.5 times its time at the larger size, and at most 11 times as long for 10
-//     times the examinees (each larger build against the smaller builds just before and after it).
-// Both sizes are run: examinees / 10 and examinees. Each timing is the median of runs taken in turn
-// with its reference. Exits 1 when a goal is missed or a result differs, 2 when it cannot run.
+//     times the examinees (each larger build against ten smaller builds run back to back).
+// Both sizes are run: examinees / 10 and examinees. Each timing is the median of at least five runs
+// taken in turn with its reference, the load beside it. Exits 1 when a goal is missed or a result differs, 2
+// when it cannot run.
 //
-// bench_multi_subject [examinees] [runs]   (defaults 500000, 3)
+// bench_multi_subject [examinees] [runs]   (defaults 500000, 5)
 #include "bench/support/bench.h"
 #include "bench/support/district_grade.h"
 #include "data/sql.h"
@@ -38,28 +40,38 @@ QList<SubjectRef> subjects() {
     return out;
 }
 
-// The reference of zcjbzf: one statement with window functions over the merged table.
+// The reference of zcjbzf: the means and spreads of the grade and of each class by two grouping
+// queries (avg(x) and avg(x * x)), joined back to every row in one INSERT ... SELECT. (The same
+// figures as window functions over () and over (partition by bjdm), in about half their time.)
 void plainStandardScores(const QSqlDatabase &db) {
-    QString columns, select;
-    const auto z = [](const QString &x) {
-        const QString g = QStringLiteral("over ()"), c = QStringLiteral("over (partition by bjdm)");
-        return QStringLiteral(
-                   "round((%1 - avg(%1) %2) / sqrt(avg(%1 * %1) %2 - avg(%1) %2 * avg(%1) %2), 4), "
-                   "case when trim(bjdm) <> '' then round((%1 - avg(%1) %3) / sqrt(avg(%1 * %1) %3 "
-                   "- avg(%1) %3 * avg(%1) %3), 4) end")
-            .arg(x, g, c);
-    };
-    select = z(QStringLiteral("zcj"));
-    for (int k = 1; k <= Subjects; ++k) {
-        columns += QStringLiteral(", km%1_zcj float, km%1_njbzf float, km%1_bjbzf float").arg(k);
-        select += QStringLiteral(", km%1_zcj, ").arg(k) + z(QStringLiteral("km%1_zcj").arg(k));
+    QStringList scoreColumns{QStringLiteral("zcj")};
+    for (int k = 1; k <= Subjects; ++k)
+        scoreColumns << QStringLiteral("km%1_zcj").arg(k);
+    QString columns, select, moments;
+    for (qsizetype i = 0; i < scoreColumns.size(); ++i) {
+        const QString &x = scoreColumns.at(i);
+        moments += QStringLiteral(", avg(%1) as m%2, avg(%1 * %1) as q%2").arg(x).arg(i);
+        const auto z = [&](const QString &side) {
+            return QStringLiteral("round((z.%1 - %2.m%3) / sqrt(%2.q%3 - %2.m%3 * %2.m%3), 4)")
+                .arg(x, side)
+                .arg(i);
+        };
+        if (i > 0)
+            select += QStringLiteral(", z.%1, ").arg(x);
+        select += z(QStringLiteral("g")) + QStringLiteral(", case when trim(z.bjdm) <> '' then ") +
+                  z(QStringLiteral("c")) + QStringLiteral(" end");
+        if (i > 0)
+            columns += QStringLiteral(", km%1_zcj float, km%1_njbzf float, km%1_bjbzf float").arg(i);
     }
     sql::exec(db, QStringLiteral("drop table if exists ref_zcjbzf"));
     sql::exec(db, QStringLiteral("create table ref_zcjbzf (kh varchar(20), xm varchar(20), bjdm varchar(10), "
                                  "zcj float, bjmc integer, njmc integer, njbzf float, bjbzf float") +
                       columns + QLatin1Char(')'));
-    sql::exec(db, QStringLiteral("insert into ref_zcjbzf select kh, xm, bjdm, zcj, bjmc, njmc, ") + select +
-                      QStringLiteral(" from zcj"));
+    sql::exec(db,
+              QStringLiteral("insert into ref_zcjbzf select z.kh, z.xm, z.bjdm, z.zcj, z.bjmc, z.njmc, ") +
+                  select + QStringLiteral(" from zcj z, (select 0") + moments +
+                  QStringLiteral(" from zcj) g left join (select bjdm") + moments +
+                  QStringLiteral(" from zcj group by bjdm) c on c.bjdm = z.bjdm"));
 }
 
 // The reference of zcj2: one INSERT ... SELECT over the ticked score tables and the name table.
@@ -217,17 +229,30 @@ Size runSize(const Grade &grade, int n, int runs, bool &ok) {
     return out;
 }
 
-// zcj2's growth measured in turn: each build at the larger size against the mean of the builds at
-// the smaller size just before and just after it, so that a machine slower for a while slows both
-// sides of a ratio alike; the median of the ratios.
-double subsetGrowth(const Grade &small, const Grade &large, int runs) {
+// zcj2's growth measured in turn: each build at the larger size against ten builds at the smaller
+// size run back to back (taking turns at going first), so that both sides of a ratio span about the
+// same stretch of time and a machine slower for a while slows both alike; the ratio is the larger
+// time over the mean of the ten, the median of the ratios counts.
+double subsetGrowth(const Grade &small, const Grade &large, int runs, bench::Load &load) {
     std::vector<double> ratios;
-    double before = bench::millis([&] { small.buildSubset(); });
+    load = bench::loadNow();
+    const auto tenSmall = [&] {
+        double sum = 0;
+        for (int i = 0; i < 10; ++i)
+            sum += bench::millis([&] { small.buildSubset(); });
+        return sum / 10;
+    };
     for (int run = 0; run < runs; ++run) {
-        const double big = bench::millis([&] { large.buildSubset(); });
-        const double after = bench::millis([&] { small.buildSubset(); });
-        ratios.push_back(big / ((before + after) / 2));
-        before = after;
+        double big = 0, smaller = 0;
+        if (run % 2 == 0) {
+            big = bench::millis([&] { large.buildSubset(); });
+            smaller = tenSmall();
+        } else {
+            smaller = tenSmall();
+            big = bench::millis([&] { large.buildSubset(); });
+        }
+        ratios.push_back(big / smaller);
+        load = load.max(bench::loadNow());
     }
     std::printf("%-40s", "zcj2 growth, ratios in turn");
     for (double r : ratios)
@@ -242,7 +267,7 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int examinees = bench::rowsArgument(argc, argv, 500000);
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const int runs = bench::runsArgument(argc, argv, 2);
     bench::printLoad();
     bool ok = true;
     const Grade smallGrade(examinees / 10), largeGrade(examinees);
@@ -256,10 +281,11 @@ int main(int argc, char **argv) {
     ok &= bench::goal(largeZ.constData(), large.z, ZGoal);
     bench::goal(smallS.constData(), small.subset, SubsetGoal);
     ok &= bench::goal(largeS.constData(), large.subset, SubsetGoal);
-    const double growth = subsetGrowth(smallGrade, largeGrade, GrowthRuns);
+    bench::Load load;
+    const double growth = subsetGrowth(smallGrade, largeGrade, GrowthRuns, load);
     const bool linear = growth <= Growth;
-    std::printf("%-40s x%.2f for x10 rows  goal <= %.1f  %s\n", "zcj2 growth", growth, Growth,
-                linear ? "met" : "MISSED");
+    std::printf("%-40s x%.2f for x10 rows  goal <= %.1f  %s  (%s)\n", "zcj2 growth", growth, Growth,
+                linear ? "met" : "MISSED", bench::loadText(load).c_str());
     ok &= linear;
     bench::printLoad();
     return ok ? 0 : 1;

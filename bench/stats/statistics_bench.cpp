@@ -1,12 +1,14 @@
-// The single-subject statistics of a large subject, each beside a plain SQL statement that does
-// the same work without our code, with the results compared:
-//   - the band report against one aggregate query: counts equal, at most 2 times its time;
-//   - the value report against one aggregate query: values equal, at most 2 times its time;
+// The single-subject statistics of a large subject, each beside a reference that does the same
+// work without our code, with the results compared:
+//   - the band report against a plain C loop on the sqlite3 API stepping the scores and counting
+//     the bands: counts equal, at most 2 times its time;
+//   - the value report against a plain C loop on the sqlite3 API stepping the scores and keeping
+//     their count, highest, lowest and exact sum: values equal, at most 2 times its time;
 //   - the standard scores (bzfdk) against one statement with window functions: every row equal
 //     (standard scores within one unit of the fourth decimal: the reference rounds halves away from
 //     zero and takes sigma in one pass), at most 2 times its time.
-// Each timing is the median of runs taken in turn with its reference. Exits 1 when a goal is
-// missed or a result differs. (The multi-subject tables are in bench_multi_subject.)
+// Each timing is the median of at least five runs taken in turn with its reference, the load beside. Exits 1
+// when a goal is missed or a result differs. (The multi-subject tables are in bench_multi_subject.)
 //
 // bench_statistics [rows] [runs]   (defaults 50000, 5)
 #include "bench/support/bench.h"
@@ -16,9 +18,13 @@
 #include "stats/scores/standard_scores.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -47,10 +53,49 @@ void fill(const QSqlDatabase &db, const QString &kmid, int rows, int seed) {
     t.commit();
 }
 
-bool near(const std::optional<double> &ours, const QVariant &plain) {
-    if (!ours || plain.isNull())
-        return !ours && plain.isNull();
-    return std::abs(*ours - plain.toDouble()) < 1e-9;
+// The reference's reading of the scores: every zcj of cj0 stepped on the raw sqlite3 API, each
+// handed to use (absent scores left out).
+template <typename Use> void eachScore(sqlite3 *db, Use use) {
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, "select zcj from cj0", -1, &st, nullptr) != SQLITE_OK)
+        std::exit(2);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        if (sqlite3_column_type(st, 0) != SQLITE_NULL)
+            use(sqlite3_column_double(st, 0));
+    sqlite3_finalize(st);
+}
+
+struct PlainBands {
+    int excellent = 0, good = 0, pass = 0, poor = 0;
+};
+
+// Counts of the bands: at least 120, 105 up to 120, at least 90, below 90.
+PlainBands plainBands(sqlite3 *db) {
+    PlainBands b;
+    eachScore(db, [&b](double v) {
+        b.excellent += v >= 120;
+        b.good += v >= 105 && v < 120;
+        b.pass += v >= 90;
+        b.poor += v < 90;
+    });
+    return b;
+}
+
+struct PlainValues {
+    int count = 0;
+    double highest = -1e300, lowest = 1e300;
+    long long millionths = 0; // the sum, exact: scores carry at most three decimals
+};
+
+PlainValues plainValues(sqlite3 *db) {
+    PlainValues p;
+    eachScore(db, [&p](double v) {
+        ++p.count;
+        p.highest = std::max(p.highest, v);
+        p.lowest = std::min(p.lowest, v);
+        p.millionths += std::llround(v * 1e6);
+    });
+    return p;
 }
 
 } // namespace
@@ -59,7 +104,7 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int rows = bench::rowsArgument(argc, argv, 50000);
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const int runs = bench::runsArgument(argc, argv, 2);
     QTemporaryDir dir;
     QSqlDatabase db = bench::openDatabase(dir.filePath(QStringLiteral("grade.db")));
     if (!db.isOpen())
@@ -73,41 +118,39 @@ int main(int argc, char **argv) {
     const scorestats::RowSource source = scorestats::queryRows(query);
     const scorestats::Cutoffs cutoffs{120, 105, 90};
 
+    // The reference's own connection, opened as any C program would.
+    sqlite3 *raw = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(db.databaseName()).constData(), &raw, SQLITE_OPEN_READONLY,
+                        nullptr) != SQLITE_OK)
+        return 2;
+
     scorestats::BandCounts counts;
-    QList<QVariant> plainCounts;
+    PlainBands plain;
     const auto bands = bench::inTurn(
         runs, [] {}, [&] { counts = scorestats::countBands(db, source, cutoffs); },
-        [&] {
-            QSqlQuery q =
-                sql::exec(db, QStringLiteral("select sum(zcj >= 120), sum(zcj >= 105 and zcj < 120), "
-                                             "sum(zcj >= 90), sum(zcj < 90) from cj0"));
-            q.next();
-            plainCounts = {q.value(0), q.value(1), q.value(2), q.value(3)};
-        });
-    ok &=
-        bench::same("band counts", QList<QVariant>{counts.excellent, counts.good, counts.pass, counts.poor} ==
-                                           QList<QVariant>{plainCounts[0].toInt(), plainCounts[1].toInt(),
-                                                           plainCounts[2].toInt(), plainCounts[3].toInt()}
-                                       ? 0
-                                       : 1);
-    ok &= bench::goal("report 0 (bands)", bands, Goal);
+        [&] { plain = plainBands(raw); });
+    std::printf("bands: ours %d %d %d %d, reference %d %d %d %d\n", counts.excellent, counts.good,
+                counts.pass, counts.poor, plain.excellent, plain.good, plain.pass, plain.poor);
+    ok &= bench::same("band counts", (counts.excellent != plain.excellent) + (counts.good != plain.good) +
+                                         (counts.pass != plain.pass) + (counts.poor != plain.poor));
+    ok &= bench::goal("report 0 (bands) / C loop", bands, Goal);
 
     scorestats::Aggregates values;
-    QList<QVariant> plainValues;
+    PlainValues plainV;
     const auto aggregates = bench::inTurn(
         runs, [] {}, [&] { values = scorestats::aggregates(db, source); },
-        [&] {
-            QSqlQuery q =
-                sql::exec(db, QStringLiteral("select count(zcj), max(zcj), min(zcj), sum(zcj) from cj0"));
-            q.next();
-            plainValues = {q.value(0), q.value(1), q.value(2), q.value(3)};
-        });
+        [&] { plainV = plainValues(raw); });
+    const double plainSum = double(plainV.millionths) / 1e6;
+    std::printf("values: ours %d %g %g %g, reference %d %g %g %g\n", values.scored,
+                values.rawHighest.value_or(-1), values.rawLowest.value_or(-1), values.sum.value_or(-1),
+                plainV.count, plainV.highest, plainV.lowest, plainSum);
+    // Our sum is shown to the hundredth: it lies within half of one of the exact sum.
     ok &= bench::same("values (count, highest, lowest, sum)",
-                      values.scored == plainValues[0].toInt() && near(values.rawHighest, plainValues[1]) &&
-                              near(values.rawLowest, plainValues[2]) && near(values.sum, plainValues[3])
-                          ? 0
-                          : 1);
-    ok &= bench::goal("report 1 (values)", aggregates, Goal);
+                      (values.scored != plainV.count) + (values.rawHighest != plainV.highest) +
+                          (values.rawLowest != plainV.lowest) +
+                          (!values.sum || std::abs(*values.sum - plainSum) > 0.005 + 1e-9));
+    ok &= bench::goal("report 1 (values) / C loop", aggregates, Goal);
+    sqlite3_close(raw);
 
     const auto standard = bench::inTurn(
         runs, [] {},

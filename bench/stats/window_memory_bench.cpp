@@ -235,9 +235,11 @@ int main(int argc, char **argv) {
         return 2;
     }
     bench::printLoad();
+    const bench::Load before = bench::loadNow();
     Size small, large;
     if (!runSize(examinees / 10, small) || !runSize(examinees, large))
         return 2;
+    const bench::Load load = before.max(bench::loadNow());
     bool ok = true;
     for (const Size *size : {&small, &large})
         for (const auto &[action, m] : std::as_const(size->actions))
@@ -246,8 +248,9 @@ int main(int argc, char **argv) {
     for (const auto &[action, m] : std::as_const(large.actions)) {
         const double ratio = double(m.peakKb) / double(base);
         const bool met = ratio <= Goal;
-        std::printf("%-15s peak %6.0f MiB  %.2f x the query's  goal <= %.1f  %s\n", qPrintable(action),
-                    double(m.peakKb) / 1024.0, ratio, Goal, met ? "met" : "MISSED");
+        std::printf("%-15s peak %6.0f MiB  %.2f x the query's  goal <= %.1f  %s  (%s)\n", qPrintable(action),
+                    double(m.peakKb) / 1024.0, ratio, Goal, met ? "met" : "MISSED",
+                    bench::loadText(load).c_str());
         ok &= met;
     }
     bench::printLoad();

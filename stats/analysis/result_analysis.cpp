@@ -294,50 +294,64 @@ double rightRate(int right, int total) {
     return permille(right, total) / 10.0;
 }
 
-QVector<QuestionRow> questionRows(QChar paper, const QVector<KeyEntry> &key, const QStringList &answers) {
+QuestionCounter::QuestionCounter(QVector<KeyEntry> key)
+    : m_key(std::move(key)), m_right(std::size_t(m_key.size()), std::array<bool, 128>{}),
+      m_counts(std::size_t(m_key.size()), std::array<int, ChoiceColumnCount>{}),
+      m_rightCounts(std::size_t(m_key.size()), 0) {
     const CodeLetters &table = codeLetters();
-    const int total = int(answers.size());
-    const qsizetype questions = key.size();
-    // Which ASCII codes are right for each key entry; other characters are compared one by one.
-    std::vector<std::array<bool, 128>> right(std::size_t(questions), std::array<bool, 128>{});
-    for (qsizetype k = 0; k < questions; ++k) {
-        if (key[k].da == NoKeyAnswer)
+    for (qsizetype k = 0; k < m_key.size(); ++k) {
+        if (m_key[k].da == NoKeyAnswer)
             continue;
         for (std::size_t c = 0; c < 128; ++c)
-            right[std::size_t(k)][c] = table.letters[c] == key[k].da;
+            m_right[std::size_t(k)][c] = table.letters[c] == m_key[k].da;
     }
-    std::vector<std::array<int, ChoiceColumnCount>> counts(std::size_t(questions),
-                                                           std::array<int, ChoiceColumnCount>{});
-    std::vector<int> rightCounts(std::size_t(questions), 0);
-    // Examinee by examinee, so each answer string is read once, in order.
-    for (const QString &s : answers) {
-        const QChar *codes = s.constData();
-        const qsizetype length = s.size();
-        for (qsizetype k = 0; k < questions; ++k) {
-            const qsizetype at = qsizetype(key[k].th) - 1;
-            if (at < 0 || at >= length)
-                continue;
-            const char16_t c = codes[at].unicode();
-            const auto q = std::size_t(k);
-            if (c < 128) {
-                rightCounts[q] += right[q][c] ? 1 : 0;
-                if (const int column = table.column[c]; column >= 0)
-                    ++counts[q][std::size_t(column)];
-            } else if (key[k].da != NoKeyAnswer && QString(QChar(c)) == key[k].da) {
-                ++rightCounts[q];
-            }
+}
+
+void QuestionCounter::add(QStringView codes) {
+    const CodeLetters &table = codeLetters();
+    ++m_total;
+    for (qsizetype k = 0; k < m_key.size(); ++k) {
+        const qsizetype at = qsizetype(m_key[k].th) - 1;
+        if (at < 0 || at >= codes.size())
+            continue;
+        const char16_t c = codes[at].unicode();
+        const auto q = std::size_t(k);
+        if (c < 128) {
+            m_rightCounts[q] += m_right[q][c] ? 1 : 0;
+            if (const int column = table.column[c]; column >= 0)
+                ++m_counts[q][std::size_t(column)];
+        } else if (m_key[k].da != NoKeyAnswer && QString(QChar(c)) == m_key[k].da) {
+            ++m_rightCounts[q];
         }
     }
+}
+
+void QuestionCounter::addAscii(std::string_view codes) {
+    const CodeLetters &table = codeLetters();
+    ++m_total;
+    for (qsizetype k = 0; k < m_key.size(); ++k) {
+        const qsizetype at = qsizetype(m_key[k].th) - 1;
+        if (at < 0 || at >= qsizetype(codes.size()))
+            continue;
+        const auto c = std::size_t(static_cast<unsigned char>(codes[std::size_t(at)]));
+        const auto q = std::size_t(k);
+        m_rightCounts[q] += m_right[q][c] ? 1 : 0;
+        if (const int column = table.column[c]; column >= 0)
+            ++m_counts[q][std::size_t(column)];
+    }
+}
+
+QVector<QuestionRow> QuestionCounter::rows(QChar paper) const {
     QVector<QuestionRow> rows;
-    rows.reserve(questions);
-    for (qsizetype k = 0; k < questions; ++k) {
+    rows.reserve(m_key.size());
+    for (qsizetype k = 0; k < m_key.size(); ++k) {
         const auto q = std::size_t(k);
         QuestionRow row;
-        row.th = QString(paper) + QString::number(key[k].th);
-        row.answer = key[k].da;
-        row.rate = rightRate(rightCounts[q], total);
+        row.th = QString(paper) + QString::number(m_key[k].th);
+        row.answer = m_key[k].da;
+        row.rate = rightRate(m_rightCounts[q], m_total);
         for (std::size_t i = 0; i < ChoiceColumnCount; ++i)
-            row.counts[i] = countText(counts[q][i], total);
+            row.counts[i] = countText(m_counts[q][i], m_total);
         rows.append(row);
     }
     return rows;
@@ -346,8 +360,10 @@ QVector<QuestionRow> questionRows(QChar paper, const QVector<KeyEntry> &key, con
 ZdlResult createZDL(const QSqlDatabase &db, const QString &kmid, const QString &scoreTable,
                     const AnalysisFilter &filter) {
     ZdlResult result;
-    // One read of both papers' answer strings, in the order returned.
-    QStringList answers[2];
+    // One read of both papers' answer strings, each counted as it comes; a paper's key is loaded
+    // with its first answer string.
+    std::optional<QuestionCounter> counters[2];
+    bool keyFailed[2] = {false, false};
     try {
         QVariantList values{paperText(u'A'), paperText(u'B')};
         const QString where = u" WHERE gsbz IN (?, ?)"_s + filterSql(filter, values);
@@ -362,27 +378,33 @@ ZdlResult createZDL(const QSqlDatabase &db, const QString &kmid, const QString &
             query.bind(int(i + 1), texts[i]);
         const QByteArray paperA = paperText(u'A').toUtf8();
         while (query.next()) {
+            const std::size_t p =
+                query.text(0) == std::string_view(paperA.constData(), std::size_t(paperA.size())) ? 0 : 1;
+            if (!counters[p] && !keyFailed[p]) {
+                try {
+                    counters[p].emplace(loadKey(db, kmid, p == 0 ? u'A' : u'B'));
+                } catch (const DbError &) {
+                    keyFailed[p] = true;
+                }
+            }
+            if (!counters[p])
+                continue;
             const std::string_view da = query.text(1);
-            answers[query.text(0) == std::string_view(paperA.constData(), std::size_t(paperA.size())) ? 0 : 1]
-                .append(QString::fromUtf8(da.data(), qsizetype(da.size())));
+            if (std::all_of(da.begin(), da.end(), [](char c) { return static_cast<unsigned char>(c) < 128; }))
+                counters[p]->addAscii(da);
+            else
+                counters[p]->add(QString::fromUtf8(da.data(), qsizetype(da.size())));
         }
     } catch (const DbError &) {
         result.messages << RowsNotLoadedMessage;
         return result;
     }
     QVector<QuestionRow> all;
-    for (int p = 0; p < 2; ++p) {
-        const QChar paper = p == 0 ? u'A' : u'B';
-        if (answers[p].isEmpty())
-            continue;
-        QVector<KeyEntry> key;
-        try {
-            key = loadKey(db, kmid, paper);
-        } catch (const DbError &) {
+    for (std::size_t p = 0; p < 2; ++p) {
+        if (keyFailed[p])
             result.messages << KeyNotLoadedMessage;
-            continue;
-        }
-        all += questionRows(paper, key, answers[p]);
+        if (counters[p])
+            all += counters[p]->rows(p == 0 ? u'A' : u'B');
     }
 
     QString insert = u"INSERT INTO ZDL(ID, \"题号\", \"答案\", \"正答率\""_s;

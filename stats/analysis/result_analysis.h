@@ -8,6 +8,8 @@
 
 #include <array>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 // Exam result analysis of one subject (or the merged total) of a grade: the score-band table FSD
 // per class and the per-question table ZDL with its drill-down lists. Answer codes are compared the
@@ -142,8 +144,25 @@ struct QuestionRow {
     std::array<QString, ChoiceColumnCount> counts;
 };
 
-// The rows of one paper: one per key entry, counting every answer string.
-QVector<QuestionRow> questionRows(QChar paper, const QVector<KeyEntry> &key, const QStringList &answers);
+// The counts of one paper's answers question by question, one answer string at a time, each string
+// read once, in order.
+class QuestionCounter {
+public:
+    explicit QuestionCounter(QVector<KeyEntry> key);
+    void add(QStringView codes);
+    // The same for a string of ASCII codes alone (every byte below 128), read in place.
+    void addAscii(std::string_view codes);
+    // One row per key entry.
+    QVector<QuestionRow> rows(QChar paper) const;
+
+private:
+    QVector<KeyEntry> m_key;
+    // Which ASCII codes are right for each key entry; other characters are compared one by one.
+    std::vector<std::array<bool, 128>> m_right;
+    std::vector<std::array<int, ChoiceColumnCount>> m_counts;
+    std::vector<int> m_rightCounts;
+    int m_total = 0;
+};
 
 inline const QString RowsNotLoadedMessage = QStringLiteral("单科成绩数据不能正常装载！");
 inline const QString KeyNotLoadedMessage = QStringLiteral("标准答案数据不能被正常装载！");

@@ -184,8 +184,10 @@ namespace {
 // and ranks as stored, 0 for all three where the subject has no score for the examinee. The
 // total's competition ranks come from window functions: rank() is one plus the number of strictly
 // higher totals; a row without a class code is first of its own class. names is the attached name
-// table, or empty.
-QString subsetInsert(const QList<SubjectRef> &ticked, const QString &names, bool remarks) {
+// table, or empty; namesKeyed that it holds an exam number once (a unique index on kh): then it is
+// joined as it is, read in exam number order along its index, rather than grouped by exam number
+// into a temporary table that needs an index of its own, a sort that grows faster than the rows.
+QString subsetInsert(const QList<SubjectRef> &ticked, const QString &names, bool remarks, bool namesKeyed) {
     QStringList keys, firstCode, anyCode, values, joins, total, targets, outputs;
     for (qsizetype k = 0; k < ticked.size(); ++k) {
         const QString c = QStringLiteral("c%1").arg(k);
@@ -211,7 +213,9 @@ QString subsetInsert(const QList<SubjectRef> &ticked, const QString &names, bool
     // order).
     QString from = QStringLiteral(" from (") + keys.join(QStringLiteral(" union ")) +
                    QStringLiteral(" order by 1) as k") + joins.join(QString());
-    if (!names.isEmpty())
+    if (!names.isEmpty() && namesKeyed)
+        from += QStringLiteral(" left join ") + names + QStringLiteral(" as n on n.kh = k.kh");
+    else if (!names.isEmpty())
         from += QStringLiteral(" left join (select kh, ksname") +
                 (remarks ? QStringLiteral(", BZ") : QString()) + QStringLiteral(" from ") + names +
                 QStringLiteral(" group by kh) as n on n.kh = k.kh");
@@ -229,6 +233,17 @@ QString subsetInsert(const QList<SubjectRef> &ticked, const QString &names, bool
                ") select kh, xm, bz, bjdm, total, case when bjdm is null then 1 else rank() over "
                "(partition by bjdm order by total desc) end, rank() over (order by total desc), ") +
            outputs.join(QStringLiteral(", ")) + QStringLiteral(" from (") + rows + QLatin1Char(')');
+}
+
+// Whether each row of a table is one exam number: a unique index, not partial, on kh alone.
+bool keyedByExamNumber(const QSqlDatabase &db, const QString &table) {
+    return sql::scalar(
+               db,
+               QStringLiteral("select exists (select 1 from pragma_index_list(?1) l where l.\"unique\" and "
+                              "not l.partial and (select count(*) from pragma_index_info(l.name)) = 1 "
+                              "and (select name from pragma_index_info(l.name)) = 'kh' collate nocase)"),
+               {table})
+        .toBool();
 }
 
 // The page caches (main and temporary store, each) of the multi-subject builds. They run while the
@@ -253,9 +268,10 @@ bool buildSubset(const QSqlDatabase &db, const QSqlDatabase &sysdb, const QStrin
     // Names and remarks come from the system database's name table, attached for the statement.
     const QString nameTable = tables::names(gradeNumber);
     std::optional<sql::Attachment> names;
-    bool remarks = false;
+    bool remarks = false, namesKeyed = false;
     if (hasTable(sysdb, nameTable)) {
         remarks = sysdb.record(nameTable).contains(QStringLiteral("BZ"));
+        namesKeyed = keyedByExamNumber(sysdb, nameTable);
         names.emplace(db, sysdb.databaseName(), QStringLiteral("sysnames"));
     }
     qint64 examinees = 0;
@@ -296,7 +312,7 @@ bool buildSubset(const QSqlDatabase &db, const QSqlDatabase &sysdb, const QStrin
             sql::exec(
                 db, subsetInsert(ticked,
                                  names ? QStringLiteral("sysnames.") + sql::quoteIdent(nameTable) : QString(),
-                                 remarks));
+                                 remarks, namesKeyed));
         } catch (const DbError &) {
             if (watch.stopped())
                 return false;

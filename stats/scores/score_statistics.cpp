@@ -1,12 +1,16 @@
 #include "stats/scores/score_statistics.h"
 
 #include "data/sql.h"
+#include "data/sqlite_statement.h"
 #include "data/tables.h"
 #include "platform/numbers.h"
 #include "platform/report/report_layout.h"
 #include "platform/report/report_painter.h"
 
 #include <QSqlQuery>
+
+#include <cstring>
+#include <string_view>
 
 namespace scorestats {
 
@@ -85,6 +89,53 @@ QList<Bar> valueBars(const Aggregates &a) {
     return bars;
 }
 
+// Binds a value as the Qt SQLite driver would: whole numbers as integers, numbers as reals, anything
+// else as text.
+void bindValue(sqlite3_stmt *statement, int at, const QVariant &v) {
+    int rc = SQLITE_OK;
+    if (v.isNull()) {
+        rc = sqlite3_bind_null(statement, at);
+    } else {
+        switch (v.metaType().id()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            rc = sqlite3_bind_int64(statement, at, v.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(statement, at, v.toDouble());
+            break;
+        default: {
+            const QString text = v.toString();
+            rc = sqlite3_bind_text16(statement, at, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        throw DbError(QString::fromUtf8(sqlite3_errstr(rc)));
+}
+
+// Every score of the rows that is not empty, read in one pass on the connection's own SQLite handle
+// and handed to use with the statement: a number, or a text (which SQLite orders after every
+// number). One pass without an aggregate function per figure takes a third of the time of the
+// statement that sums each band.
+template <typename Use> void eachScore(const QSqlDatabase &db, const RowSource &rows, Use use) {
+    sqlitedb::Statement q(sqlitedb::handleOf(db), QStringLiteral("select ") + sql::quoteIdent(rows.column) +
+                                                      QStringLiteral(" from ") + rows.from);
+    for (qsizetype i = 0; i < rows.values.size(); ++i)
+        bindValue(q.get(), int(i + 1), rows.values[i]);
+    while (q.next()) {
+        const int type = sqlite3_column_type(q.get(), 0);
+        if (type != SQLITE_NULL)
+            use(q, type == SQLITE_INTEGER || type == SQLITE_FLOAT);
+    }
+}
+
 QString multiScope(const ReportHeading &h) {
     const QString label = h.classLabel.trimmed();
     return blanks(8) + QStringLiteral("年级:") + h.grade +
@@ -133,17 +184,16 @@ Cutoffs limitsOfFullMark(double fullMark) {
 }
 
 BandCounts countBands(const QSqlDatabase &db, const RowSource &rows, const Cutoffs &cutoffs) {
-    const QString c = sql::quoteIdent(rows.column);
-    const QString text =
-        QStringLiteral("select coalesce(sum(%1 >= ?), 0), coalesce(sum(%1 >= ? and %1 < ?), 0), "
-                       "coalesce(sum(%1 >= ?), 0), coalesce(sum(%1 < ?), 0) from ")
-            .arg(c) +
-        rows.from;
-    QVariantList values{cutoffs.excellent, cutoffs.good, cutoffs.excellent, cutoffs.pass, cutoffs.pass};
-    values += rows.values;
-    QSqlQuery q = sql::exec(db, text, values);
-    q.next();
-    return {q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt()};
+    // A text compares above every number, as in SQL: excellent (and so a pass), never good or poor.
+    BandCounts counts;
+    eachScore(db, rows, [&](const sqlitedb::Statement &q, bool number) {
+        const double v = number ? q.real(0) : 0;
+        counts.excellent += !number || v >= cutoffs.excellent;
+        counts.good += number && v >= cutoffs.good && v < cutoffs.excellent;
+        counts.pass += !number || v >= cutoffs.pass;
+        counts.poor += number && v < cutoffs.pass;
+    });
+    return counts;
 }
 
 qint64 divideHalfEven(qint64 value, qint64 divisor) {
@@ -170,22 +220,42 @@ int wholeRate(int count, int rows) {
 }
 
 Aggregates aggregates(const QSqlDatabase &db, const RowSource &rows) {
-    const QString c = sql::quoteIdent(rows.column);
-    const QString text = QStringLiteral("select count(%1), max(%1), min(%1), "
-                                        "sum(cast(round(%1 * %2) as integer)) from ")
-                             .arg(c)
-                             .arg(UnitsPerScore) +
-                         rows.from;
-    QSqlQuery q = sql::exec(db, text, rows.values);
+    // As SQL's count, max, min and the sum of the scores rounded to millionths (halves away from
+    // zero): a text counts, orders after every number (bytewise among texts) and adds its leading
+    // number.
+    int scored = 0;
+    qint64 units = 0;
+    double highest = 0, lowest = 0;
+    bool anyNumber = false;
+    std::string highestText, lowestText;
+    bool anyText = false;
+    eachScore(db, rows, [&](const sqlitedb::Statement &q, bool number) {
+        ++scored;
+        const double v = q.real(0) * double(UnitsPerScore);
+        units += qint64(v + (v < 0 ? -0.5 : 0.5));
+        if (number) {
+            const double score = q.real(0);
+            highest = anyNumber ? std::max(highest, score) : score;
+            lowest = anyNumber ? std::min(lowest, score) : score;
+            anyNumber = true;
+            return;
+        }
+        const std::string_view text = q.text(0);
+        if (!anyText || text > highestText)
+            highestText.assign(text);
+        if (!anyText || text < lowestText)
+            lowestText.assign(text);
+        anyText = true;
+    });
     Aggregates a;
-    if (!q.next() || q.value(0).toInt() == 0)
+    if (scored == 0)
         return a;
-    a.scored = q.value(0).toInt();
-    a.rawHighest = q.value(1).toDouble();
-    a.rawLowest = q.value(2).toDouble();
+    const auto textValue = [](const std::string &t) { return QString::fromStdString(t).toDouble(); };
+    a.scored = scored;
+    a.rawHighest = anyText ? textValue(highestText) : highest;
+    a.rawLowest = anyNumber ? lowest : textValue(lowestText);
     a.highest = numbers::roundHalfEven(*a.rawHighest, 2);
     a.lowest = numbers::roundHalfEven(*a.rawLowest, 2);
-    const qint64 units = q.value(3).toLongLong();
     constexpr qint64 unitsPerHundredth = UnitsPerScore / 100;
     a.sum = double(divideHalfEven(units, unitsPerHundredth)) / 100.0;
     a.average = double(divideHalfEven(units, unitsPerHundredth * a.scored)) / 100.0;

@@ -53,7 +53,7 @@ struct BandCounts {
 // The rows a single-subject query shows, without its order (counting needs none).
 RowSource queryRows(const SubjectQuery &query);
 
-// One aggregate query over the rows. Raises DbError.
+// One pass over the rows' scores. Raises DbError.
 BandCounts countBands(const QSqlDatabase &db, const RowSource &rows, const Cutoffs &cutoffs);
 
 // count * 10000 / rows rounded to a whole number with halves to the even neighbour, divided by
@@ -71,7 +71,7 @@ struct Aggregates {
     std::optional<double> highest, lowest, average, sum;
     std::optional<double> rawHighest, rawLowest; // unrounded
 };
-// One aggregate query over the rows. Raises DbError.
+// One pass over the rows' scores. Raises DbError.
 Aggregates aggregates(const QSqlDatabase &db, const RowSource &rows);
 
 // value/divisor rounded to a whole number, halves to the even neighbour (divisor > 0).

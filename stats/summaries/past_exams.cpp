@@ -274,12 +274,13 @@ void updatePairs(const QSqlDatabase &sys, const QVector<ReportPair> &pairs, cons
               lastRow);
 }
 
-// Whether one row of the pair's table is one examinee: a unique index, not partial, on kh alone.
-bool keyedByExamNumber(sqlite3 *db, const ReportPair &pair) {
-    sqlitedb::Statement q(
-        db, QStringLiteral("select 1 from pragma_index_list(?1, ?2) l where l.\"unique\" and not l.partial"
-                           " and (select count(*) from pragma_index_info(l.name, ?2)) = 1"
-                           " and (select name from pragma_index_info(l.name, ?2)) = 'kh' collate nocase"));
+// Whether one row of the pair's table is one examinee: a unique index, not partial, on kh alone. q
+// is KeyedQuery prepared on the connection.
+const QString KeyedQuery =
+    QStringLiteral("select 1 from pragma_index_list(?1, ?2) l where l.\"unique\" and not l.partial"
+                   " and (select count(*) from pragma_index_info(l.name, ?2)) = 1"
+                   " and (select name from pragma_index_info(l.name, ?2)) = 'kh' collate nocase");
+bool keyedByExamNumber(sqlitedb::Statement &q, const ReportPair &pair) {
     q.bind(1, pair.subject.table);
     q.bind(2, pair.alias);
     const bool keyed = q.next();
@@ -312,8 +313,9 @@ public:
         if (!readKnown())
             return false;
         sqlitedb::Statement add(m_db, QStringLiteral("insert into temp.lcnew (kh, p) values (?, ?)"));
+        sqlitedb::Statement keyed(m_db, KeyedQuery);
         for (qsizetype p = 0; p < pairs.size(); ++p) {
-            if (!keyedByExamNumber(m_db, pairs[p]))
+            if (!keyedByExamNumber(keyed, pairs[p]))
                 return false;
             QString select =
                 QStringLiteral("select t.kh from ") + pairs[p].source() + QStringLiteral(" t where 1");
@@ -340,8 +342,9 @@ public:
                 }
                 first = false;
                 last.assign(kh);
-                known = std::lower_bound(known, m_known.cend(), kh,
-                                         [](const std::string &a, std::string_view b) { return a < b; });
+                // Both in order: the known numbers are passed over once a pair.
+                while (known != m_known.cend() && *known < kh)
+                    ++known;
                 if (known != m_known.cend() && *known == kh)
                     continue;
                 add.bind(1, kh);

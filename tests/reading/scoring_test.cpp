@@ -455,6 +455,21 @@ TEST_F(CombinedPaper, RescoringWritesOnlyRowsThatChange) {
     EXPECT_EQ(scores(), own);
 }
 
+// A first scoring writes each row of the paper's table once, its scores and ranks together; a row
+// it does not score only where its ranks change.
+TEST_F(Scoring, AFirstScoringWritesEachRowOnce) {
+    makeKey(g, u"0"_s, u'A', {{u"A"_s}, {u"B"_s}});
+    add(u"0101001"_s, u"A卷"_s, u"AB"_s, 3);
+    add(u"0101002"_s, u"A卷"_s, u"A."_s, 1);
+    add(u"0102003"_s, u"A卷"_s, u".."_s, 0);
+    add(u"0102004"_s, u"缺考"_s, QString(), 0);
+    const qint64 before = totalChanges(g);
+    InsertCJBdate(g.db(), {u"0"_s, false, false}, kElements);
+    EXPECT_EQ(totalChanges(g) - before, 4);
+    EXPECT_EQ(scores(), (QStringList{u"0101001|01|4|7|1|1"_s, u"0101002|01|2|3|2|2"_s,
+                                     u"0102003|02|0|0|3|1"_s, u"0102004|~|0|0|3|~"_s}));
+}
+
 // An exam number too short for its class segment gets no class code, one that ends where the class
 // segment begins an empty one, as the element split gives them.
 TEST_F(Scoring, ClassCodeOfShortExamNumbers) {

@@ -189,6 +189,21 @@ TEST_F(Subset, TotalsRanksClassCodesAndNames) {
     EXPECT_TRUE(std::is_sorted(run.values.cbegin(), run.values.cend()));
 }
 
+// A name table that holds each exam number once (a unique key on kh), joined as it is, gives the
+// rows of a name table without the key.
+TEST_F(Subset, ANameTableKeyedByExamNumberGivesTheSameRows) {
+    RecordingRun run;
+    buildSubset(dbs.grade(), dbs.sys(), QStringLiteral("1"), ticked, run);
+    const QString all = QStringLiteral("select * from zcj2 order by kh");
+    const QStringList unkeyed = dbs.rows(all);
+    dbs.execSys(QStringLiteral("drop table xmk1"));
+    dbs.execSys(QStringLiteral(
+        "create table xmk1 (kh varchar(20) primary key not null, ksname varchar(20), BZ varchar(50))"));
+    dbs.execSys(QStringLiteral("insert into xmk1 values ('2026010001', '张三', '借读')"));
+    buildSubset(dbs.grade(), dbs.sys(), QStringLiteral("1"), ticked, run);
+    EXPECT_EQ(dbs.rows(all), unkeyed);
+}
+
 // Totals are exact to the scores' decimals, as the grid shows them: 85.3 + 90.4 + 77.1 is stored as
 // 252.8, where adding the doubles gives 252.79999999999998.
 TEST_F(Subset, TotalsAreStoredExactToTheScoresDecimals) {
