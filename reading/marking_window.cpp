@@ -496,6 +496,8 @@ void TFormyj::BitBtn2Click() {
     MarkingIntake intake(Tdm::instance().gradedb(), Tdm::instance().sysdb(), *m_subject, m_elements, *this);
     intake.setOptions(options());
     StoppableReaderEvents events;
+    // The question about stopping shows over every card stored so far.
+    events.setBeforeAsking([this] { runGuarded([this] { showHeldBack(false); }); });
     // While cards are read, window messages may run: what starts other work on the score table
     // waits for the run to end.
     // The grade and subject stay as they are: the run holds the grade database and the table.
