@@ -29,8 +29,9 @@ public:
 
     struct FileRequest {
         QString title;
-        QString directory; // folder to start in, or a proposed file path
-        QString filter;    // "Text files (*.txt);;All files (*)"
+        QString directory;    // folder to start in, or a proposed file path
+        QString filter;       // "Text files (*.txt);;All files (*)"
+        int filterEntry = -1; // the entry of the filter list shown first (save dialogs); -1: the first
     };
     // What a save dialog gave back.
     struct SaveChoice {

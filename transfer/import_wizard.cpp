@@ -28,10 +28,7 @@ SourceTable readExcelSource(const QString &path, const QString &sheet, std::stop
 }
 
 QString SourceTable::cellName(int r, int c) const {
-    QString column;
-    for (int n = c + 1; n > 0; n = (n - 1) / 26)
-        column.prepend(QChar(char16_t(u'A' + (n - 1) % 26)));
-    return column + QString::number(r + firstRowNumber);
+    return spreadsheet::columnName(c) + QString::number(r + firstRowNumber);
 }
 
 void SourceTable::checkExamNumber(int r, int c) const {

@@ -8,6 +8,7 @@
 #include "platform/ui/widgets.h"
 #include "platform/ui/window_run.h"
 
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -17,7 +18,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -164,6 +167,18 @@ void TFormdatainput::next() {
         const QString path = m_path;
         const QString sheet = Edit1->text();
         std::optional<SourceTable> read;
+        // Until the progress dialog shows (a short read never shows it), the wizard takes no
+        // button and no close: a close would delete it under the read, a second "下一步" would
+        // read again within this one.
+        m_reading = true;
+        BitBtn1->setEnabled(false);
+        BitBtn2->setEnabled(false);
+        SpeedButton1->setEnabled(false);
+        const auto done = qScopeGuard([this] {
+            m_reading = false;
+            SpeedButton1->setEnabled(true);
+            showStep(step());
+        });
         try {
             ProgressDialogRun progress(this, u"数据导入"_s, u"正在读取Excel工作簿，请稍候..."_s);
             runOnWorker(progress, [&](std::stop_token stop) { read = readExcelSource(path, sheet, stop); });
@@ -180,6 +195,14 @@ void TFormdatainput::next() {
     ListBox1->clear();
     ListBox1->addItems(m_source ? m_source->columns : QStringList());
     showStep(2);
+}
+
+void TFormdatainput::closeEvent(QCloseEvent *event) {
+    if (m_reading) {
+        event->ignore();
+        return;
+    }
+    WizardDialog::closeEvent(event);
 }
 
 void TFormdatainput::SpeedButton1Click() {

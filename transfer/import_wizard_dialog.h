@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class QCloseEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -29,7 +30,9 @@ private:
     void buildStep2();
     void buildStep3();
     void next() override;
-    void run() override;      // import
+    void run() override; // import
+    // Held off while "下一步" reads: the wizard must outlive its read.
+    void closeEvent(QCloseEvent *event) override;
     void SpeedButton1Click(); // SpeedButton1, "打开Excel文件(O)" or "打开DBF表(O)"
     void ListBox1DblClick();  // a double click in the field list ListBox1, "选择需要导入的字段："
     bool excel() const;
@@ -38,6 +41,9 @@ private:
     QString m_path;
     std::optional<SourceTable> m_source; // a DBF table read when opened, a sheet at "下一步"
     bool m_sourceOpened = false;
+    // "下一步" reads a workbook: the window's events run meanwhile, before the progress dialog
+    // shows and blocks the wizard, so the wizard neither closes nor takes its buttons then.
+    bool m_reading = false;
 
     QRadioButton *RadioButton2;
     QRadioButton *RadioButton3;

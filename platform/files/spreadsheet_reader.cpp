@@ -45,14 +45,6 @@ constexpr int xlsSeconds = 30;
     throw AppError(u"不能读取工作簿“%1”：%2"_s.arg(QFileInfo(path).fileName(), why));
 }
 
-// "A", "Z", "AA", ... for column 0, 25, 26, ...
-QString columnName(int column) {
-    QString name;
-    for (int n = column + 1; n > 0; n = (n - 1) / 26)
-        name.prepend(QChar(char16_t(u'A' + (n - 1) % 26)));
-    return name;
-}
-
 // Collects cells by position. Rows are kept as long as their own last cell and the rectangle is
 // filled only when the table is handed out, so the memory follows the cells the sheet holds; a cell
 // that would make the rectangle larger than maxCells is refused at once, before anything is
@@ -639,6 +631,13 @@ bool isXls(const QString &path) {
 }
 
 } // namespace
+
+QString columnName(int column) {
+    QString name;
+    for (int n = column + 1; n > 0; n = (n - 1) / 26)
+        name.prepend(QChar(char16_t(u'A' + (n - 1) % 26)));
+    return name;
+}
 
 QString numberText(double value) {
     if (!std::isfinite(value))

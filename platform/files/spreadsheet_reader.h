@@ -71,6 +71,9 @@ Table readXlsx(const QString &path, const QString &sheet = {}, std::stop_token s
 Table readXls(const QString &path, const QString &sheet = {}, std::stop_token stop = {},
               FormulaCells *formulas = nullptr);
 
+// A column as a sheet names it: "A", "Z", "AA", ... for column 0, 25, 26, ...
+QString columnName(int column);
+
 // A number of a sheet as a user sees it in a General cell: whole numbers below 2^53 in full, other
 // numbers to 15 significant digits without trailing zeros.
 QString numberText(double value);

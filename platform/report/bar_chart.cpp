@@ -53,6 +53,9 @@ BarChartView::BarChartView(const QString &objectName, const QString &seriesName,
     m_series->setObjectName(seriesName);
     m_series->setLabelsVisible(true);
     m_series->setLabelsFormat(u"@value"_s);
+    // Values are written to 15 significant digits, not the series' usual 6, which would write a sum
+    // past a million as 1.23457e+06 and drop its decimals; 15 still hides a double's last-digit noise.
+    m_series->setLabelsPrecision(15);
     m_series->setLabelsPosition(QAbstractBarSeries::LabelsInsideEnd);
     chart->addSeries(m_series);
     m_categories = new QBarCategoryAxis(chart);

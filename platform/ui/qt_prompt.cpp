@@ -37,9 +37,12 @@ public:
 // files chosen (none when cancelled) and, in chosenFilter, the filter entry they were chosen with.
 QStringList runFileDialog(QWidget *parent, const QString &title, const QString &directory,
                           const QString &filter, QFileDialog::AcceptMode accept, QFileDialog::FileMode mode,
-                          QFileDialog::Options options = {}, QString *chosenFilter = nullptr) {
+                          QFileDialog::Options options = {}, QString *chosenFilter = nullptr,
+                          const QString &shownFilter = {}) {
     QFileDialog dialog(parent, title, directory, filter);
     dialog.setOptions(options);
+    if (!shownFilter.isEmpty())
+        dialog.selectNameFilter(shownFilter);
     dialog.setAcceptMode(accept);
     dialog.setFileMode(mode);
     dialog.setProxyModel(new ChineseFileDates(&dialog));
@@ -133,12 +136,14 @@ QString QtPrompt::saveFileName(const FileRequest &r) {
 
 Prompt::SaveChoice QtPrompt::saveFileChoice(const FileRequest &r) {
     QString chosenFilter;
-    const QString file = runFileDialog(parent(), r.title, r.directory, r.filter, QFileDialog::AcceptSave,
-                                       QFileDialog::AnyFile, QFileDialog::DontConfirmOverwrite, &chosenFilter)
-                             .value(0);
+    const QStringList entries = r.filter.split(QStringLiteral(";;"));
+    const QString file =
+        runFileDialog(parent(), r.title, r.directory, r.filter, QFileDialog::AcceptSave, QFileDialog::AnyFile,
+                      QFileDialog::DontConfirmOverwrite, &chosenFilter, entries.value(r.filterEntry))
+            .value(0);
     if (file.isEmpty())
         return {};
-    return {file, int(r.filter.split(QStringLiteral(";;")).indexOf(chosenFilter))};
+    return {file, int(entries.indexOf(chosenFilter))};
 }
 
 QString QtPrompt::existingDirectory(const QString &title, const QString &directory) {

@@ -65,8 +65,9 @@ std::optional<Choice> askSave(const QString &title, const Kind &kind, const QStr
     Prompt &prompt = Prompt::instance();
     const QString folder = startFolder(kind);
     QString proposed = folder + QFileInfo(proposedName).fileName();
+    int shownEntry = -1;
     for (;;) {
-        const Prompt::SaveChoice answer = prompt.saveFileChoice({title, proposed, kind.filter});
+        const Prompt::SaveChoice answer = prompt.saveFileChoice({title, proposed, kind.filter, shownEntry});
         if (answer.file.isEmpty())
             return std::nullopt;
         const int entry = answer.filterEntry < 0 ? 0 : answer.filterEntry;
@@ -74,12 +75,13 @@ std::optional<Choice> askSave(const QString &title, const Kind &kind, const QStr
         if (QFileInfo(file).isRelative())
             file = QDir(folder).filePath(file);
         file = QDir::cleanPath(withExtension(kind, file, entry));
-        // Cancel at the replace question goes back to the file dialog, on the name chosen, as
-        // desktop save dialogs do; only the file dialog's own cancel ends the save.
+        // Cancel at the replace question goes back to the file dialog, on the name and file type
+        // chosen, as desktop save dialogs do; only the file dialog's own cancel ends the save.
         if (QFileInfo::exists(file) &&
             prompt.question(replaceQuestion(file), Prompt::Ok | Prompt::Cancel, Prompt::defaultTitle(),
                             Prompt::Cancel) != Prompt::Ok) {
             proposed = file;
+            shownEntry = entry;
             continue;
         }
         rememberFolder(kind, file);

@@ -43,8 +43,8 @@ QString withExtension(const Kind &kind, const QString &chosen, int entry);
 // Asks through the prompt seam for the file to write, proposing proposedName (a file name; a folder
 // in it is left out) in the kind's start folder. A relative answer lands in the start folder; the
 // extension is added; an existing file is replaced only after replaceQuestion is answered Ok
-// (Cancel is the default; Cancel opens the file dialog again on that file). nullopt when the user
-// cancelled the file dialog.
+// (Cancel is the default; Cancel opens the file dialog again on that file and its filter entry).
+// nullopt when the user cancelled the file dialog.
 std::optional<Choice> askSave(const QString &title, const Kind &kind, const QString &proposedName = {});
 
 // Asks for a file to read, starting in the kind's start folder; remembers its folder. Empty when

@@ -1,5 +1,6 @@
 #include "platform/ui/window_run.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -77,6 +78,56 @@ namespace {
 
 int showAfterMs = ProgressDialogRun::ShowAfterMs;
 
+// While work runs on the window's thread and its progress dialog has not shown yet, the events the
+// work lets through would reach the window behind it: a click could start the same work again
+// inside the first, or close the window the work still uses. Until the dialog shows (from then on
+// its modality turns them away), the window's clicks, keys, shortcuts and close requests are
+// dropped, as a modal dialog shown at once would have dropped them.
+class InputHold final : public QObject {
+public:
+    InputHold(QWidget *window, const QProgressDialog *dialog) : m_window(window), m_dialog(dialog) {
+        qApp->installEventFilter(this);
+    }
+    ~InputHold() override { qApp->removeEventFilter(this); }
+    Q_DISABLE_COPY_MOVE(InputHold)
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::Wheel:
+        case QEvent::Close:
+            break;
+        default:
+            return false;
+        }
+        if (!m_window || (m_dialog && m_dialog->isVisible()) || windowOf(watched) != m_window)
+            return false;
+        // A close event comes accepted; dropped, it must say no, or the window closes all the same.
+        event->ignore();
+        return true;
+    }
+
+private:
+    // The window an event's receiver belongs to: a widget's, or for a shortcut or an action, its
+    // owner's.
+    static const QWidget *windowOf(const QObject *receiver) {
+        for (const QObject *o = receiver; o; o = o->parent()) {
+            if (o->isWidgetType())
+                return static_cast<const QWidget *>(o)->window();
+        }
+        return nullptr;
+    }
+
+    QPointer<QWidget> m_window;
+    QPointer<const QProgressDialog> m_dialog;
+};
+
 } // namespace
 
 int ProgressDialogRun::setShowAfter(int ms) {
@@ -103,6 +154,8 @@ ProgressDialogRun::ProgressDialogRun(QWidget *parent, const QString &title, cons
     // Not shown yet: the first step of the work after the wait shows it. The dialog's own timer
     // is kept out of it, so that a question answered before that resets the wait.
     m_dialog->setMinimumDuration(std::numeric_limits<int>::max());
+    if (parent)
+        m_inputHold = std::make_unique<InputHold>(parent->window(), m_dialog.data());
     m_running.start();
 }
 

@@ -9,6 +9,7 @@
 #include <QProgressDialog>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QProgressBar;
@@ -87,4 +88,6 @@ private:
 
     QPointer<QProgressDialog> m_dialog; // owned; its parent may delete it first
     QElapsedTimer m_running;            // since the work started, or since the last question
+    // Turns away the window's input until the dialog shows (then its modality does).
+    std::unique_ptr<QObject> m_inputHold;
 };

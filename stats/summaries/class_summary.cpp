@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <span>
+
 namespace {
 const QString ClassColumn = QStringLiteral("班级代码");
 const QString SumColumn = QStringLiteral("总成绩");
@@ -107,10 +109,8 @@ bool fillBjzh(const QSqlDatabase &grade, const QList<SubjectRef> &merged) {
         if (classes[c].isNull())
             continue;
         const ClassValues values = byClass.value(classes[c].toString());
-        double sum = 0;
-        for (double t : values.totals)
-            sum += t;
-        sums[c] = sum;
+        // Exact to the totals' decimals, as the grid shows them.
+        sums[c] = numbers::exactSum(std::span<const double>(values.totals.constData(), values.totals.size()));
         averages[c] = roundedAverage(values.totals);
         for (int k = 0; k < merged.size() && k < values.subjects.size(); ++k)
             subjectAverages[k][c] = roundedAverage(values.subjects[k]);

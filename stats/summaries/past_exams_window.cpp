@@ -246,6 +246,8 @@ QWidget *TFormLCCJBJ::buildDisplay() {
     Series2->setColor(Qt::darkGreen);
     Series2->setPointsVisible(true);
     Series2->setPointLabelsVisible(true);
+    // The value alone: the series' own format writes the point's place on the axis before it.
+    Series2->setPointLabelsFormat(u"@yPoint"_s);
     Series2->setPointLabelsClipping(false);
     Series2->setPointLabelsFont(DBChart1->labelFont());
     chart->addSeries(Series2);
@@ -432,7 +434,11 @@ void TFormLCCJBJ::BitBtn5Click() {
         ProgressDialogRun progress(this, u"历次成绩数据比较"_s, u"正在统计历次成绩，请稍候..."_s);
         fillReportTable(
             sys, m_exams, m_reportSubjects, reportScope, ComboBoxNJ->currentText(),
-            [&prompt](const QString &message) { return prompt.question(message) == Prompt::Ok; }, progress);
+            [&prompt, &progress](const QString &message) {
+                // Asked with the progress dialog closed, so the question never opens over it.
+                return progress.askClosed([&] { return prompt.question(message) == Prompt::Ok; });
+            },
+            progress);
     });
     m_sortSection = -1;
     openReport();

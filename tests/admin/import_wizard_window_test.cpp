@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -364,6 +365,53 @@ TEST_F(ImportWizardWindow, AWorkbookWhosePartFailsItsChecksumIsRefusedAtNext) {
     EXPECT_EQ(wizard.findChild<QStackedWidget *>()->currentWidget()->objectName(), u"Panel4"_s);
     EXPECT_EQ(columns()->count(), 0);
     EXPECT_TRUE(tableRows(u"xmk1"_s).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// 取消 and "下一步" pressed while "下一步" reads, before the progress dialog shows and blocks the
+// wizard. The windows open the wizard with WA_DeleteOnClose: a close then deleted it under its read
+// and the program crashed once the read ended. Neither is taken now: the read ends on the mapping
+// step, and 取消 closes the wizard after it.
+TEST(ImportWizardWindowDuringRead, TheWizardTakesNoCloseAndNoSecondReadWhileItReads) {
+    World world;
+    ScriptedPrompt prompt;
+    QTemporaryDir dir;
+    writeSlowReader(dir.path(), "1", true);
+    const EnvironmentScope bin("TESSARINE_BINDIR", QFile::encodeName(dir.path()));
+    auto *wizard = new TFormdatainput(nameImportSetup(u"1"_s));
+    wizard->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<TFormdatainput> alive(wizard);
+    wizard->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard));
+    namedChild<QRadioButton>(*wizard, "RadioButton2")->click();
+    namedChild<QPushButton>(*wizard, "BitBtn2")->click();
+    prompt.answer(QStringLiteral(TESS_FIXTURES_DIR "/spreadsheets/registrations.xls"));
+    namedChild<QToolButton>(*wizard, "SpeedButton1")->click();
+    bool reading = true;
+    bool destroyedWhileReading = false;
+    QObject::connect(wizard, &QObject::destroyed, [&] { destroyedWhileReading = reading; });
+    int pressed = 0;
+    QTimer::singleShot(100, wizard, [wizard, &pressed] {
+        QTest::mouseClick(namedChild<QPushButton>(*wizard, "BitBtn2"), Qt::LeftButton);
+        QTest::mouseClick(namedChild<QPushButton>(*wizard, "BitBtn4"), Qt::LeftButton);
+        ++pressed;
+    });
+    namedChild<QPushButton>(*wizard, "BitBtn2")->click();
+    reading = false;
+    ASSERT_EQ(pressed, 1) << "the buttons were pressed during the read";
+    ASSERT_FALSE(destroyedWhileReading);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(alive.isNull());
+    EXPECT_TRUE(wizard->isVisible());
+    EXPECT_EQ(wizard->findChild<QStackedWidget *>()->currentWidget()->objectName(), u"Panel5"_s);
+    EXPECT_EQ(namedChild<QListWidget>(*wizard, "ListBox1")->count(), 5) << "read once";
+    EXPECT_EQ(prompt.texts(), QStringList());
+    namedChild<QPushButton>(*wizard, "BitBtn4")->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull()) << "取消 closes the wizard once the read has ended";
 }
 
 } // namespace

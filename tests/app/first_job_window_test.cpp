@@ -238,16 +238,7 @@ protected:
         QAction *action = main->command(QString::fromLatin1(item));
         ASSERT_NE(action, nullptr) << item;
         ASSERT_TRUE(action->isEnabled()) << item;
-        bool done = false;
-        whenModal([&](QWidget *window) {
-            window->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-            work(window);
-            done = true;
-            window->close();
-        });
-        action->trigger();
-        EXPECT_TRUE(done) << item;
+        inWindow([action] { action->trigger(); }, work, item);
     }
 
     // The same, the window opened from the keyboard as the README says: Alt and the menu's letter,
@@ -255,6 +246,18 @@ protected:
     void stepByKeys(Qt::Key menu, Qt::Key item, const std::function<void(QWidget *)> &work) {
         main->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+        const auto open = [&] {
+            QTest::keyClick(main.get(), menu, Qt::AltModifier);
+            QWidget *shown = QApplication::activePopupWidget();
+            ASSERT_NE(shown, nullptr) << "no menu opened";
+            QTest::keyClick(shown, item);
+        };
+        inWindow(open, work, "the menu item");
+    }
+
+    // Does the work in the window that opening shows, then closes it; fails when no window opened.
+    void inWindow(const std::function<void()> &opening, const std::function<void(QWidget *)> &work,
+                  const char *what) {
         bool done = false;
         whenModal([&](QWidget *window) {
             window->activateWindow();
@@ -263,11 +266,8 @@ protected:
             done = true;
             window->close();
         });
-        QTest::keyClick(main.get(), menu, Qt::AltModifier);
-        QWidget *shown = QApplication::activePopupWidget();
-        ASSERT_NE(shown, nullptr) << "no menu opened";
-        QTest::keyClick(shown, item);
-        EXPECT_TRUE(done);
+        opening();
+        EXPECT_TRUE(done) << what;
     }
 
     QStringList rows(const QSqlDatabase &db, const QString &text) {
@@ -485,13 +485,17 @@ TEST_F(FirstJobWindows, StepFiveGoesWithTheKeyboardAlone) {
         ASSERT_NE(QApplication::focusWidget(), nullptr);
         EXPECT_TRUE(w->isAncestorOf(QApplication::focusWidget()));
         EXPECT_TRUE(focusShows()) << "the first focused control shows no focus mark";
+        // Turns to the page, puts its grid in editing and adds a row, all with keys; returns the grid.
+        const auto addRowOn = [&](const QString &page) {
+            pageByKeys(w, page);
+            tabTo(u"编辑"_s);
+            key(Qt::Key_Space);
+            tabTo(u"增加"_s);
+            key(Qt::Key_Space);
+            return grid(w);
+        };
 
-        pageByKeys(w, u"    年级信息     "_s);
-        tabTo(u"编辑"_s);
-        key(Qt::Key_Space);
-        tabTo(u"增加"_s);
-        key(Qt::Key_Space);
-        QTableView *grades = grid(w);
+        QTableView *grades = addRowOn(u"    年级信息     "_s);
         ASSERT_NE(grades, nullptr);
         typeInto(grades, u"年级名称"_s, u"初一"_s);
         key(Qt::Key_Tab);
@@ -500,12 +504,7 @@ TEST_F(FirstJobWindows, StepFiveGoesWithTheKeyboardAlone) {
         key(Qt::Key_Space);
         EXPECT_EQ(grades->model()->index(0, column(grades, u"年级编号"_s)).data().toString(), u"01"_s);
 
-        pageByKeys(w, u"     科目信息    "_s);
-        tabTo(u"编辑"_s);
-        key(Qt::Key_Space);
-        tabTo(u"增加"_s);
-        key(Qt::Key_Space);
-        QTableView *subjects = grid(w);
+        QTableView *subjects = addRowOn(u"     科目信息    "_s);
         ASSERT_NE(subjects, nullptr);
         typeInto(subjects, u"科目名称"_s, u"数学"_s, true);
         ASSERT_EQ(subjects->currentIndex().column(), column(subjects, u"是否多科"_s));
@@ -513,12 +512,7 @@ TEST_F(FirstJobWindows, StepFiveGoesWithTheKeyboardAlone) {
         ASSERT_EQ(focusedButton(), u"保存"_s);
         key(Qt::Key_Space);
 
-        pageByKeys(w, u"    格式文件    "_s);
-        tabTo(u"编辑"_s);
-        key(Qt::Key_Space);
-        tabTo(u"增加"_s);
-        key(Qt::Key_Space);
-        QTableView *cards = grid(w);
+        QTableView *cards = addRowOn(u"    格式文件    "_s);
         ASSERT_NE(cards, nullptr);
         typeInto(cards, u"类型名称"_s, u"标准卡"_s, true);
         typeInto(cards, u"类型定义"_s, u"mark"_s, true);

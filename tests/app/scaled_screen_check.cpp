@@ -5,15 +5,13 @@
 // wizard step of it lies inside the screen. Screenshots of each window go to screenshots/ in the
 // build folder for a person to look at.
 #include "app/main_window.h"
-#include "data/data_functions.h"
-#include "data/sql.h"
 #include "data/tdm.h"
 #include "platform/ui/window_fit.h"
 #include "readertest/kvomr_window.h"
 #include "tests/support/choose_item.h"
 #include "tests/support/named_child.h"
+#include "tests/support/screen_world.h"
 #include "tests/support/scripted_prompt.h"
-#include "tests/support/test_db.h"
 #include "tests/support/test_home.h"
 
 #include <QAbstractButton>
@@ -47,16 +45,6 @@ namespace {
 // A title bar and borders as a desktop draws them around a window, in device-independent pixels.
 const QMargins kDecoration = windowDecoration();
 const QSize kScreenPixels(1366, 768);
-
-// The part of the window a button is reached through: the view of the scroll area it lies in (the
-// user scrolls to it), or the button itself.
-const QWidget *reachedThrough(const QAbstractButton *button) {
-    for (const QWidget *w = button->parentWidget(); w; w = w->parentWidget()) {
-        if (auto *area = qobject_cast<const QScrollArea *>(w))
-            return area->viewport();
-    }
-    return button;
-}
 
 // One thing the user does in a window: choosing a grade, pressing a button. Each fails the test
 // when its control is missing or cannot be used.
@@ -136,34 +124,13 @@ Action selectFirstRow(const char *grid, const QString &title = {}) {
     };
 }
 
-// A system database with an active exam, a grade with a registration table, a subject scored in
-// the grade's database and a card type, so that every window opens with something to show.
+// The screen checks' world (buildScreenWorld), so that every window opens with something to show.
 class ScaledScreen : public ::testing::TestWithParam<WindowCase> {
 protected:
     void SetUp() override {
         prompt.setAcceptAll(true);
         dm = std::make_unique<Tdm>();
-        dm->openSystemDatabase();
-        const QSqlDatabase sys = dm->sysdb();
-        sql::exec(sys, u"insert into ksgl (ksID, ksname, TFactive) values (1, '期中', 1)"_s);
-        sql::exec(sys, u"insert into NJZD (NJID, NJName) values ('01', '高一')"_s);
-        sql::exec(sys, u"insert into KMZD (KMID, KMName, TFKM) values (0, '数学', 0)"_s);
-        sql::exec(sys,
-                  u"insert into GSWJ (WJID, WJName, WJPath, TF6, qk) values (1, '标准卡', 'mark', 0, 1)"_s);
-        ASSERT_TRUE(CreateXMKTable(u"1"_s));
-        sql::exec(sys, u"insert into xmk1 (kh, ksname) values ('0101001', '王小明'), ('0101002', '李华')"_s);
-        const QString folder = gradeFolder(u"期中"_s, u"1"_s);
-        ASSERT_TRUE(QDir().mkpath(folder));
-        copyGradeTemplate(folder);
-        ASSERT_EQ(Adoinit(u"高一"_s), AdoinitResult::Connected);
-        const QSqlDatabase grade = dm->gradedb();
-        sql::exec(grade, u"create table cj0 (kh varchar(20) primary key not null, xm varchar(10), bjdm "
-                         "varchar(10), kgf float, zgf float, zcj float, bjmc integer, njmc integer, da "
-                         "varchar(255), gsbz varchar(4), zgfzc varchar(20), qk varchar(10))"_s);
-        sql::exec(grade, u"insert into cj0 (kh, xm, bjdm, kgf, zgf, zcj, bjmc, njmc, da, gsbz) values "
-                         "('0101001', '王小明', '01', 20, 25, 45, 1, 1, 'ABCD', 'A卷'), "
-                         "('0101002', '李华', '01', 19, 22, 41, 2, 2, 'ABCA', 'A卷')"_s);
-        sql::exec(grade, u"insert into FSX (KMMC, YUXU, LIHA, JIGE) values ('数学', 45, 40, 30)"_s);
+        buildScreenWorld(*dm);
     }
     void TearDown() override {
         main.reset();

@@ -4,12 +4,10 @@
 // screen (1366 x 768), each at 100 % and at 150 %: the program takes the screen and the scaling from
 // its command line, CTest runs it once for each.
 #include "app/main_window.h"
-#include "data/data_functions.h"
-#include "data/sql.h"
 #include "data/tdm.h"
 #include "platform/ui/window_fit.h"
+#include "tests/support/screen_world.h"
 #include "tests/support/scripted_prompt.h"
-#include "tests/support/test_db.h"
 #include "tests/support/test_home.h"
 
 #include <QAbstractButton>
@@ -47,31 +45,13 @@ void PrintTo(const WindowCase &c, std::ostream *os) {
     *os << c.name;
 }
 
-// A system database with an active exam of two earlier ones, a grade with a registration table and
-// a subject scored in the grade's database, so that every window opens with something to show.
+// The screen checks' world (buildScreenWorld), so that every window opens with something to show.
 class ScreenFit : public ::testing::TestWithParam<WindowCase> {
 protected:
     void SetUp() override {
         prompt.setAcceptAll(true);
         dm = std::make_unique<Tdm>();
-        dm->openSystemDatabase();
-        const QSqlDatabase sys = dm->sysdb();
-        sql::exec(sys, u"insert into ksgl (ksID, ksname, TFactive) values (1, '期中', 1), (2, '月考一', 0), "
-                       "(3, '月考二', 0)"_s);
-        sql::exec(sys, u"insert into NJZD (NJID, NJName) values ('01', '高一')"_s);
-        sql::exec(sys, u"insert into KMZD (KMID, KMName, TFKM) values (0, '数学', 0), (1, '语文', 0)"_s);
-        ASSERT_TRUE(CreateXMKTable(u"1"_s));
-        sql::exec(sys, u"insert into xmk1 (kh, ksname) values ('0101001', '王小明'), ('0101002', '李华')"_s);
-        const QString folder = gradeFolder(u"期中"_s, u"1"_s);
-        ASSERT_TRUE(QDir().mkpath(folder));
-        copyGradeTemplate(folder);
-        ASSERT_EQ(Adoinit(u"高一"_s), AdoinitResult::Connected);
-        sql::exec(dm->gradedb(),
-                  u"create table cj0 (kh varchar(20) primary key not null, xm varchar(10), "
-                  "bjdm varchar(10), kgf float, zgf float, zcj float, bjmc integer, njmc "
-                  "integer, da varchar(255), gsbz varchar(4), zgfzc varchar(20), qk varchar(10))"_s);
-        sql::exec(dm->gradedb(), u"insert into cj0 (kh, xm, bjdm, kgf, zgf, zcj, bjmc, njmc) values "
-                                 "('0101001', '王小明', '01', 20, 25, 45, 1, 1)"_s);
+        buildScreenWorld(*dm);
     }
     void TearDown() override {
         main.reset();
@@ -84,25 +64,20 @@ protected:
     std::unique_ptr<Tmain> main;
 };
 
+// A widget's rectangle in global coordinates.
+QRect globalRect(const QWidget *w) {
+    return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+}
+
 // The part of a button the user sees without scrolling: its rectangle cut by the view of every
 // scroll area it lies in, in global coordinates.
 QRect seenPart(const QAbstractButton *button) {
-    QRect seen(button->mapToGlobal(QPoint(0, 0)), button->size());
+    QRect seen = globalRect(button);
     for (const QWidget *w = button->parentWidget(); w; w = w->parentWidget()) {
         if (auto *area = qobject_cast<const QScrollArea *>(w))
-            seen &= QRect(area->viewport()->mapToGlobal(QPoint(0, 0)), area->viewport()->size());
+            seen &= globalRect(area->viewport());
     }
     return seen;
-}
-
-// Where the user reaches a button, in global coordinates: the view of the innermost scroll area it
-// lies in (scrolled to bring it into sight), or the button itself.
-QRect reachedThrough(const QAbstractButton *button) {
-    for (const QWidget *w = button->parentWidget(); w; w = w->parentWidget()) {
-        if (auto *area = qobject_cast<const QScrollArea *>(w))
-            return QRect(area->viewport()->mapToGlobal(QPoint(0, 0)), area->viewport()->size());
-    }
-    return QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
 }
 
 // Every visible button of the window out of the user's sight, as "name "text"": a push button, which
@@ -115,9 +90,8 @@ QStringList buttonsOutOfSight(const QWidget &window) {
         // A button of no size (the corner of a grid without headers) is nothing to reach.
         if (!b->isVisible() || b->size().isEmpty())
             continue;
-        const QRect whole(b->mapToGlobal(QPoint(0, 0)), b->size());
-        const bool seen = qobject_cast<QPushButton *>(b) ? seenPart(b) == whole : true;
-        if (!seen || !screen.contains(reachedThrough(b)))
+        const bool seen = qobject_cast<QPushButton *>(b) ? seenPart(b) == globalRect(b) : true;
+        if (!seen || !screen.contains(globalRect(reachedThrough(b))))
             out << u"%1 \"%2\""_s.arg(b->objectName(), b->text());
     }
     return out;

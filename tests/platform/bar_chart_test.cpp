@@ -220,4 +220,16 @@ TEST_F(BarChart, PrintedThroughThePreviewWithItsBars) {
     EXPECT_GT(heights[0], 15);
 }
 
+// A bar's value is written whole, however large: a grade's sum of totals in the history comparison
+// runs past a million, with its decimals.
+TEST_F(BarChart, LargeValuesAreWrittenWhole) {
+    view.showData({u"历次成绩"_s, {{u"期中"_s, 1234567.5}, {u"期末"_s, 500000.5}, {u"月考"_s, 252.8}}});
+    const QString pdf = dir.filePath(u"sums.pdf"_s);
+    savePreviewAsPdf([&] { charts::printChart(view, u"历次成绩"_s, nullptr); }, prompt, pdf);
+    const QString text = pdfText(pdf);
+    for (const QString &value : {u"1234567.5"_s, u"500000.5"_s, u"252.8"_s})
+        EXPECT_TRUE(text.contains(value)) << value.toStdString() << " in " << text.toStdString();
+    EXPECT_FALSE(text.contains(u"e+"_s)) << text.toStdString();
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -320,6 +321,37 @@ TEST(ProgressDialogRun, EscCancelsTheWork) {
     EXPECT_FALSE(run.cancelRequested());
     QTest::keyClick(run.dialog(), Qt::Key_Escape);
     EXPECT_TRUE(run.cancelRequested());
+}
+
+// Before the dialog shows, a click on the window behind it or a request to close that window does
+// nothing: the work may not start again inside itself or lose its window. After the run, both work.
+TEST(ProgressDialogRun, TheWindowTakesNoInputBeforeTheDialogShows) {
+    QWidget window;
+    auto *start = new QPushButton(u"开始"_s, &window);
+    start->resize(80, 30);
+    window.show();
+    QSignalSpy clicked(start, &QPushButton::clicked);
+    const auto postClick = [start] {
+        const QPointF at(10, 10);
+        QCoreApplication::postEvent(start,
+                                    new QMouseEvent(QEvent::MouseButtonPress, at, start->mapToGlobal(at),
+                                                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(start,
+                                    new QMouseEvent(QEvent::MouseButtonRelease, at, start->mapToGlobal(at),
+                                                    Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    };
+    {
+        ProgressDialogRun run(start, u"打印"_s, u"正在准备打印，请稍候..."_s);
+        postClick();
+        QMetaObject::invokeMethod(&window, &QWidget::close, Qt::QueuedConnection);
+        EXPECT_FALSE(run.cancelRequested());
+        ASSERT_FALSE(run.dialog()->isVisible());
+        EXPECT_EQ(clicked.count(), 0);
+        EXPECT_TRUE(window.isVisible());
+    }
+    postClick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clicked.count(), 1);
 }
 
 TEST(ProgressDialogRun, OutlivingItsParentIsHarmless) {

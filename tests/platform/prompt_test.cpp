@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -177,6 +178,40 @@ TEST(QtPromptFileDialog, DatesAreChineseAndTheProposedNameIsOffered) {
     EXPECT_TRUE(choice.file.isEmpty()) << "cancelled";
     EXPECT_EQ(proposed, QStringLiteral("成绩.txt"));
     EXPECT_EQ(shownDate, QStringLiteral("2025/1/2 03:04"));
+}
+
+// A save dialog asked to show a filter entry opens on it, and accepting gives that entry back: the
+// file dialog that comes back after Cancel at the replace question keeps the file type chosen.
+TEST(QtPromptFileDialog, OpensOnTheFilterEntryAsked) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString shownFilter;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll.stop();
+        shownFilter = dialog->selectedNameFilter();
+        QMetaObject::invokeMethod(dialog, "accept"); // QFileDialog::accept is protected
+    });
+    poll.start();
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [] {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    rescue.start(20000);
+
+    QtPrompt prompt;
+    const Prompt::SaveChoice choice =
+        prompt.saveFileChoice({QStringLiteral("另存为"), dir.filePath(QStringLiteral("成绩.csv")),
+                               QStringLiteral("文本文件(*.txt);;CSV文件(*.csv)"), 1});
+    EXPECT_EQ(shownFilter, QStringLiteral("CSV文件(*.csv)"));
+    EXPECT_EQ(choice.filterEntry, 1);
+    EXPECT_EQ(QFileInfo(choice.file).fileName(), QStringLiteral("成绩.csv"));
 }
 
 TEST(ScriptedPromptSelf, RecordsTheDefaultButton) {

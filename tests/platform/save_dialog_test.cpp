@@ -94,6 +94,22 @@ TEST_F(SaveDialog, TheExtensionIsAddedBeforeTheReplaceQuestion) {
     ASSERT_EQ(prompt.shown().size(), 3);
     EXPECT_EQ(prompt.shown()[2].title, u"保存为PDF"_s);
 
+    // The file type chosen stays chosen when the dialog comes back: a new name typed there is written
+    // as that type, not as the first entry's.
+    const QString exports = folder(u"exports"_s);
+    touch(exports + u"成绩.csv"_s);
+    prompt.clear();
+    prompt.answer(QStringList{exports + u"成绩"_s, u"所有文件(*.*)"_s})
+        .answer(Prompt::Cancel)
+        .answer(exports + u"成绩二"_s);
+    const auto csv = savedialog::askSave(u"另存为"_s, Exports);
+    ASSERT_TRUE(csv);
+    EXPECT_EQ(csv->file, exports + u"成绩二.csv"_s);
+    EXPECT_EQ(csv->entry, 1);
+    ASSERT_EQ(prompt.shown().size(), 3);
+    EXPECT_EQ(prompt.shown()[0].filterEntry, -1);
+    EXPECT_EQ(prompt.shown()[2].filterEntry, 1);
+
     // A new name asks nothing.
     prompt.clear();
     prompt.answer(u"新"_s); // relative: in the start folder

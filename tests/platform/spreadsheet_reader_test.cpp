@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -175,6 +176,14 @@ TEST(XlsReader, ReadsTheFirstOrTheNamedSheetThroughFreeXl) {
     };
     EXPECT_EQ(spreadsheet::readSheet(path), expected);
     EXPECT_EQ(spreadsheet::readSheet(path, u"成绩"_s), secondSheet);
+}
+
+// The names the reader's messages and the import's give to columns, at each change of length.
+TEST(SpreadsheetReader, ColumnsAreNamedAsTheSheetNamesThem) {
+    const QList<std::pair<int, const char *>> cases{{0, "A"},   {25, "Z"},   {26, "AA"},   {51, "AZ"},
+                                                    {52, "BA"}, {701, "ZZ"}, {702, "AAA"}, {16383, "XFD"}};
+    for (const auto &[column, name] : cases)
+        EXPECT_EQ(spreadsheet::columnName(column), QString::fromLatin1(name)) << column;
 }
 
 TEST(SpreadsheetReader, NumbersShowAsAUserSeesThem) {
@@ -448,6 +457,70 @@ TEST(XlsReader, DamagedWorkbooksEndOnlyTheirRead) {
         }
         EXPECT_LT(clock.elapsed(), 20000) << c.label;
         EXPECT_LT(peakMegabytes() - before, refusalMegabytes) << c.label;
+    }
+}
+
+// A compound file of about 1 MB whose "Workbook" stream lies in the mini stream (the header's
+// cutoff is the largest there is), with mini sectors of 4096 bytes and a mini table of 2,100
+// sectors whose every entry leads back to the mini sector itself. Following the loop for as long as
+// the table is long made the reading program ask for more than a gigabyte, from a megabyte of file;
+// a chain is now no longer than its source, and the file is read as the little it holds.
+QByteArray loopedMiniStreamFile() {
+    constexpr quint32 end = 0xFFFFFFFE, free = 0xFFFFFFFF;
+    constexpr int miniTable = 2100;
+    int fatSectors = 1;
+    while ((fatSectors + 9 + miniTable + 127) / 128 > fatSectors)
+        ++fatSectors;
+    const quint32 directory = quint32(fatSectors), miniStream = directory + 1, miniFat = miniStream + 8;
+    auto put = [](QByteArray &b, qsizetype at, quint32 v) { qToLittleEndian(v, b.data() + at); };
+    QByteArray header(512, '\0');
+    header.replace(0, 8, QByteArrayLiteral("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"));
+    qToLittleEndian<quint16>(0x3E, header.data() + 0x18);
+    qToLittleEndian<quint16>(3, header.data() + 0x1A);
+    qToLittleEndian<quint16>(0xFFFE, header.data() + 0x1C);
+    qToLittleEndian<quint16>(9, header.data() + 0x1E);  // sectors of 512 bytes
+    qToLittleEndian<quint16>(12, header.data() + 0x20); // mini sectors of 4096 bytes
+    put(header, 0x2C, quint32(fatSectors));
+    put(header, 0x30, directory);
+    put(header, 0x38, 0xFFFFFFFF); // every stream below this size is in the mini stream
+    put(header, 0x3C, miniFat);
+    put(header, 0x40, miniTable);
+    put(header, 0x44, end);
+    for (int i = 0; i < 109; ++i)
+        put(header, 0x4C + 4 * i, i < fatSectors ? quint32(i) : free);
+    QByteArray fat(fatSectors * 512, '\xFF');
+    for (int i = 0; i < fatSectors; ++i)
+        put(fat, 4 * i, 0xFFFFFFFD);
+    put(fat, 4 * directory, end);
+    for (quint32 s = miniStream; s < miniFat; ++s)
+        put(fat, 4 * s, s + 1 < miniFat ? s + 1 : end);
+    for (quint32 s = miniFat; s < miniFat + miniTable; ++s)
+        put(fat, 4 * s, s + 1 < miniFat + miniTable ? s + 1 : end);
+    QByteArray entries(512, '\0');
+    auto entry = [&](qsizetype at, const QString &name, char type, quint32 start, quint32 size) {
+        const QString named = name + QChar(0);
+        entries.replace(at, named.size() * 2,
+                        QByteArray(reinterpret_cast<const char *>(named.utf16()), named.size() * 2));
+        qToLittleEndian<quint16>(quint16(named.size() * 2), entries.data() + at + 0x40);
+        entries[at + 0x42] = type;
+        for (int i = 0; i < 3; ++i)
+            put(entries, at + 0x44 + 4 * i, free);
+        put(entries, at + 0x74, start);
+        put(entries, at + 0x78, size);
+    };
+    entry(0, u"Root Entry"_s, 5, miniStream, 4096);
+    entry(128, u"Workbook"_s, 2, 0, 0xFFFFFFF0); // mini sector 0, whose table entry is 0: itself
+    return header + fat + entries + QByteArray(512 * (8 + miniTable), '\0');
+}
+
+TEST(XlsReader, ALoopInTheMiniStreamsTableIsReadNoLongerThanTheFile) {
+    QTemporaryDir dir;
+    const QString path = writeFile(dir.filePath(u"loop.xls"_s), loopedMiniStreamFile());
+    try {
+        spreadsheet::readSheet(path);
+        ADD_FAILURE() << "a file without a sheet was read";
+    } catch (const AppError &e) {
+        EXPECT_EQ(e.message(), u"不能读取工作簿“loop.xls”：没有工作表"_s) << e.message().toStdString();
     }
 }
 

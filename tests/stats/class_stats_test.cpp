@@ -116,6 +116,18 @@ TEST_F(ClassSummary, GoldenTable) {
                            u"数学"_s, u"数学名次"_s}));
 }
 
+// A class's sum of totals is stored exact to the totals' decimals, as the grid shows it: 85.3 + 90.4
+// + 77.1 is 252.8, where adding the doubles gives 252.79999999999998.
+TEST_F(ClassSummary, TheSumOfAClassIsExactToTheDecimals) {
+    for (const auto &[kh, total] : {std::pair{u"11"_s, 85.3}, {u"12"_s, 90.4}, {u"13"_s, 77.1}})
+        run(grade(), QStringLiteral("insert into zcj (kh, bjdm, zcj) values (?, '09', ?)"), {kh, total});
+    const QList<SubjectRef> merged = rebuild();
+    ASSERT_TRUE(fillBjzh(grade(), merged));
+    EXPECT_EQ(sql::scalar(grade(), QStringLiteral("select \"总成绩\" from bjzh where \"班级代码\" = '09'"))
+                  .toDouble(),
+              252.8);
+}
+
 TEST_F(ClassSummary, FilledOnceUntilTheGradeIsChosenAgain) {
     QList<SubjectRef> merged = rebuild();
     ASSERT_TRUE(fillBjzh(grade(), merged));

@@ -183,8 +183,19 @@ TEST_F(MultiWindow, PrintedTotalsAreExactAndQuestionsComeWithoutAProgressDialog)
     watch.cancel = false;
     prompt.setAcceptAll(true); // class 02 has one examinee: go on each time
     namedChild<QPushButton>(stats, "BitBtn8")->click();
-    prompt.setOnShown({});
     EXPECT_FALSE(watch.seen) << "three rows take no time";
+    ASSERT_FALSE(prompt.texts().isEmpty());
+    EXPECT_EQ(prompt.texts().first(), QStringLiteral("02 班级标准差统计为零值!是否继续?"));
+    // Again, as a run long enough for the dialog to show from its first step: the questions still
+    // open with it closed.
+    prompt.clear();
+    progressOnScreen.clear();
+    {
+        ProgressDialogWatch shownAtOnce(stats);
+        shownAtOnce.cancel = false;
+        namedChild<QPushButton>(stats, "BitBtn8")->click();
+    }
+    prompt.setOnShown({});
     ASSERT_FALSE(prompt.texts().isEmpty());
     EXPECT_EQ(prompt.texts().first(), QStringLiteral("02 班级标准差统计为零值!是否继续?"));
     EXPECT_EQ(progressOnScreen, QList<bool>(prompt.texts().size(), false));

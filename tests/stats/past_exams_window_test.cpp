@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlDatabase>
@@ -208,6 +209,23 @@ TEST_F(PastExamsWindow, ChartOfOneExamineeAndTheLineChart) {
     EXPECT_TRUE(chart->series().at(1)->isVisible());
 }
 
+// The line marks each point with its value alone, as the bars do, on paper too.
+TEST_F(PastExamsWindow, TheLineMarksItsPointsWithTheirValues) {
+    window->resize(900, 600);
+    window->show();
+    choose("ComboBoxNJ", u"高一"_s);
+    tick("CheckListBox1", {u"A"_s, u"C"_s});
+    choose("ComboBox1", u"曲线图"_s);
+    choose("ComboBox2", TotalEntry);
+    ASSERT_EQ(bars(), (QStringList{u"270"_s, u"180"_s}));
+    const QString pdf = home.path(u"line.pdf"_s);
+    ASSERT_FALSE(savePreviewAsPdf([this] { child<QPushButton>("BitBtn3")->click(); }, prompt, pdf).isEmpty());
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(u"270"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"180"_s)) << text.toStdString();
+    EXPECT_FALSE(text.contains(u","_s)) << text.toStdString();
+}
+
 TEST_F(PastExamsWindow, SavesTheChartAsABitmap) {
     window->resize(900, 600);
     window->show();
@@ -320,6 +338,29 @@ TEST_F(PastExamsWindow, AStoppedReportLeavesAnEmptyGridAndTheNextOneFillsIt) {
     EXPECT_TRUE(progress.seen);
     EXPECT_EQ(child<QTableView>("DBGridEh1")->model()->rowCount(), 40000);
     EXPECT_TRUE(prompt.texts().isEmpty());
+}
+
+// A pair that cannot be read asks whether to go on with the progress dialog closed, though the
+// report has run long enough for the dialog to show.
+TEST_F(PastExamsWindow, AReportsQuestionOpensWithoutTheProgressDialog) {
+    choose("ComboBoxNJ", u"高一"_s);
+    child<QRadioButton>("RadioButton5")->click();
+    tick("CheckListBox1", {u"A"_s, u"C"_s});
+    tick("CHListKM", {TotalEntry, u"语文"_s}); // no exam holds 语文
+    ProgressDialogWatch progress(*window);
+    progress.cancel = false;
+    QList<bool> dialogOnScreen;
+    prompt.setOnShown([&](const ScriptedPrompt::Shown &) {
+        const auto *dialog = window->findChild<QProgressDialog *>(u"ProgressDialog"_s);
+        dialogOnScreen.append(dialog && dialog->isVisible());
+    });
+    prompt.setAcceptAll(true);
+    child<QPushButton>("BitBtn5")->click();
+    prompt.setOnShown({});
+    EXPECT_EQ(prompt.texts(), (QStringList{u"不能获取A中高一内语文的考号数据! 是否继续?"_s,
+                                           u"不能获取C中高一内语文的考号数据! 是否继续?"_s}));
+    EXPECT_EQ(dialogOnScreen, QList<bool>(prompt.texts().size(), false));
+    EXPECT_EQ(child<QTableView>("DBGridEh1")->model()->rowCount(), 3);
 }
 
 TEST_F(PastExamsWindow, ReportPrintedToPdf) {

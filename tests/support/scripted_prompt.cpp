@@ -131,7 +131,9 @@ QString ScriptedPrompt::saveFileName(const FileRequest &r) {
 
 Prompt::SaveChoice ScriptedPrompt::saveFileChoice(const FileRequest &r) {
     Answer a;
-    if (!take(a, {QStringLiteral("save"), r.title, r.filter, Icon::None, {}, {r.directory}})) {
+    Shown shown{QStringLiteral("save"), r.title, r.filter, Icon::None, {}, {r.directory}};
+    shown.filterEntry = r.filterEntry;
+    if (!take(a, shown)) {
         ADD_FAILURE() << "unanswered save-file dialog: " << r.title.toStdString();
         return {};
     }
@@ -143,8 +145,9 @@ Prompt::SaveChoice ScriptedPrompt::saveFileChoice(const FileRequest &r) {
                           << r.filter.toStdString();
         return l->value(0).isEmpty() ? SaveChoice{} : SaveChoice{l->value(0), entry};
     }
+    // A name alone: the filter entry is left as the dialog showed it.
     const QString file = textAnswer(a);
-    return file.isEmpty() ? SaveChoice{} : SaveChoice{file, 0};
+    return file.isEmpty() ? SaveChoice{} : SaveChoice{file, r.filterEntry < 0 ? 0 : r.filterEntry};
 }
 
 QString ScriptedPrompt::existingDirectory(const QString &title, const QString &directory) {

@@ -23,6 +23,7 @@ public:
         Buttons buttons;
         QStringList arguments;
         Button defaultButton = NoButton; // of a message box
+        int filterEntry = -1;            // the filter entry a save dialog showed first
     };
 
     // The key Return pressed at a message box: the box's default button, or the platform's choice

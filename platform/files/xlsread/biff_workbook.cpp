@@ -114,14 +114,17 @@ private:
     }
 
     // The bytes of the chain from start (size of them when size >= 0), following table; a loop or
-    // a sector outside the source ends it.
+    // a sector outside the source ends it. A chain takes each sector of its source once at most, so
+    // it is never longer than the source: a loop in a table longer than the source (a mini stream's
+    // table may be) would otherwise repeat its sectors for as long as the table is.
     template <typename Offset>
     QByteArray chain(std::uint32_t start, const QList<std::uint32_t> &table, qsizetype sectorSize, Offset at,
                      qint64 size, const QByteArray *source = nullptr) const {
         const QByteArray &from = source ? *source : m_file;
+        const qsizetype sectors = std::min<qsizetype>(table.size() + 1, from.size() / sectorSize);
         QByteArray out;
         std::uint32_t s = start;
-        for (qsizetype guard = 0; s < endOfChain && guard <= table.size(); ++guard) {
+        for (qsizetype guard = 0; s < endOfChain && guard < sectors; ++guard) {
             const qsizetype o = at(s);
             if (o < 0 || (size >= 0 && out.size() >= size))
                 break;
