@@ -68,6 +68,8 @@ void StoppableRun::askToStop(bool thenClose) {
         return;
     m_asking = true;
     const auto asked = qScopeGuard([this] { m_asking = false; });
+    if (m_beforeAsking)
+        m_beforeAsking();
     const Prompt::Button answer = Prompt::instance().message(
         Prompt::defaultTitle(), thenClose ? m_stopAndCloseQuestion : m_stopQuestion, Prompt::Icon::Question,
         Prompt::Yes | Prompt::No, Prompt::No);

@@ -71,6 +71,9 @@ public:
 
     // Where the range, value and text go (a window's progress bar); not owned, may be null.
     void setDisplay(LongRun *display) { m_display = display; }
+    // What the window brings up to date before a question about stopping opens (the work it shows
+    // at a bounded rate), so the question shows over the run as it stands.
+    void setBeforeAsking(std::function<void()> before) { m_beforeAsking = std::move(before); }
 
     void setRange(int minimum, int maximum) override;
     void setValue(int value) override;
@@ -93,6 +96,7 @@ private:
     QString m_stopQuestion;
     QString m_stopAndCloseQuestion;
     LongRun *m_display = nullptr;
+    std::function<void()> m_beforeAsking;
     bool m_stop = false;
     bool m_close = false;
     bool m_asking = false;

@@ -52,6 +52,11 @@ const QString NoSubject = QStringLiteral("请选择要录入的科目!");
 const QString NoAnswers = QStringLiteral("请录入学生答案！");
 const QString NoDeleteNumber = QStringLiteral("请输入指定删除的考号！");
 
+// The shortest time between two showings of the cards read: painting the grid costs the window
+// several milliseconds, more than storing a card. A real reader takes about 430 ms a card, so each
+// of its cards still shows on its own; a faster one's cards show together, ten times a second.
+constexpr qint64 ShowIntervalMs = 100;
+
 // An option check box with its edit box: ticking enables and focuses the box, clearing disables
 // and empties it.
 void couple(QCheckBox *box, const QList<QLineEdit *> &edits) {
@@ -491,14 +496,18 @@ void TFormyj::BitBtn2Click() {
     MarkingIntake intake(Tdm::instance().gradedb(), Tdm::instance().sysdb(), *m_subject, m_elements, *this);
     intake.setOptions(options());
     StoppableReaderEvents events;
+    // The question about stopping shows over every card stored so far.
+    events.setBeforeAsking([this] { runGuarded([this] { showHeldBack(false); }); });
     // While cards are read, window messages may run: what starts other work on the score table
     // waits for the run to end.
     // The grade and subject stay as they are: the run holds the grade database and the table.
     m_run = &events;
     m_gridBehind = false;
+    m_shown.invalidate();
     const auto restore = qScopeGuard([this] {
         m_run = nullptr;
         runGuarded([this] {
+            // Whatever was held back shows at the end: every card read is in the grid and counted.
             showHeldBack(false);
             // Cards stored while tracking was off are read in now.
             if (m_gridBehind)
@@ -553,10 +562,15 @@ void TFormyj::cardStored(int sessionCards, int tableRows) {
 }
 
 void TFormyj::cardRequested() {
+    // The cards stored are shown at a bounded rate; what waits shows with a later card, at the
+    // run's end or before a box, whichever comes first.
+    if (m_shown.isValid() && m_shown.elapsed() < ShowIntervalMs)
+        return;
     showHeldBack(true);
 }
 
 void TFormyj::showHeldBack(bool paint) {
+    m_shown.start();
     const HeldBack held = std::exchange(m_heldBack, {});
     if (held.examNumber)
         EditKH->setText(*held.examNumber);
@@ -569,12 +583,12 @@ void TFormyj::showHeldBack(bool paint) {
             for (const qint64 rowid : held.newRows)
                 m_model->rowStored(rowid);
         });
+        if (CheckBoxGZDK->isChecked())
+            DBGrid1->scrollToBottom();
     }
     if (!paint)
         return;
     if (CheckBoxGZDK->isChecked()) {
-        if (!held.newRows.isEmpty())
-            DBGrid1->scrollToBottom();
         // Input waits for the check between cards, where Esc and the close button can stop the run.
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     } else {

@@ -6,6 +6,7 @@
 #include "reading/marking_intake.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QList>
 
 #include <optional>
@@ -57,8 +58,8 @@ private:
     void showTableRows();
     void deleteCurrentRow();
     // Shows what the window holds back of the cards stored in a run (the exam number, the
-    // counters, the grid's new rows); with paint, paints it now: the grid scrolled to its last row
-    // with tracking on, the boxes alone without.
+    // counters, the grid's new rows, the grid scrolled to its last row with tracking on); with
+    // paint, paints it now: the grid with tracking on, the boxes alone without.
     void showHeldBack(bool paint);
     // Moves the grid's current cell one row down, keeping its column.
     void moveToNextGridRow();
@@ -107,4 +108,6 @@ private:
         bool isEmpty() const { return !examNumber && sessionCards < 0 && newRows.isEmpty(); }
     };
     HeldBack m_heldBack;
+    // Since the held-back cards were last shown; invalid before a run's first card.
+    QElapsedTimer m_shown;
 };

@@ -14,7 +14,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -22,6 +24,8 @@
 #include <stdlib.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -221,6 +225,51 @@ TEST_F(MarkingEndToEnd, TrackingFollowsEachCardWithoutReadingTheTableAgain) {
         EXPECT_EQ(window.findChild<QLineEdit *>(u"Editdkzs"_s)->text(), QStringLiteral("3"));
         prompt.clear();
     }
+}
+
+// A fast reader's cards are shown together, not one by one, yet the grid and the counters show
+// every card stored before any box opens and once the run ends, the grid scrolled to the last one.
+TEST_F(MarkingEndToEnd, EveryCardReadShowsBeforeABoxAndAtTheEnd) {
+    world.subject(u"1"_s); // creates the score table cj1
+    sql::exec(world.gradedb(), u"delete from cj1"_s);
+    const auto kh = [](int i) { return u"01%1"_s.arg(1000 + i, 5, 10, QLatin1Char('0')); };
+    std::vector<std::string> deck;
+    for (int i = 1; i <= 60; ++i)
+        deck.push_back(deckCard(card(u'A', i == 41 ? u"01>2003"_s : kh(i), u'1', u"001"_s, u'.', u"AB"_s)));
+    reader->loadDeck(deck);
+    TFormyj window;
+    choose(window, "ComboBoxNJ", QStringLiteral("初一"));
+    choose(window, "ComboBoxKM", QStringLiteral("数学"));
+    window.findChild<QCheckBox *>(u"CheckXMK"_s)->setChecked(false);
+    ASSERT_TRUE(window.findChild<QCheckBox *>(u"CheckBoxGZDK"_s)->isChecked());
+    window.findChild<QTabWidget *>(u"PageControl1"_s)->setCurrentIndex(2);
+    window.show();
+    auto *view = window.findChild<QTableView *>(u"DBGrid1"_s);
+    QAbstractItemModel *grid = view->model();
+    QSignalSpy inserted(grid, &QAbstractItemModel::rowsInserted);
+    const auto screen = [&] {
+        const int rows = grid->rowCount();
+        return QStringList{
+            QString::number(rows), rows > 0 ? grid->index(rows - 1, 0).data().toString() : QString(),
+            window.findChild<QLineEdit *>(u"Editbcdk"_s)->text(),
+            window.findChild<QLineEdit *>(u"Editdkzs"_s)->text(),
+            view->verticalScrollBar()->value() == view->verticalScrollBar()->maximum() ? u"at the end"_s
+                                                                                       : u"scrolled back"_s};
+    };
+    QStringList atTheBox;
+    prompt.setOnShown([&](const ScriptedPrompt::Shown &) { atTheBox = screen(); });
+    prompt.answer(Prompt::Ok);
+    window.findChild<QPushButton *>(u"BitBtn2"_s)->click();
+    ASSERT_TRUE(reader->settle());
+
+    EXPECT_EQ(prompt.texts(), QStringList{marking_text::BadExamNumber});
+    EXPECT_EQ(atTheBox, (QStringList{u"40"_s, kh(40), u"40"_s, u"40"_s, u"at the end"_s}));
+    EXPECT_EQ(screen(), (QStringList{u"59"_s, kh(60), u"59"_s, u"59"_s, u"at the end"_s}));
+    EXPECT_GT(view->verticalScrollBar()->maximum(), 0); // more rows than the grid has room for
+    EXPECT_EQ(window.findChild<QLineEdit *>(u"EditKH"_s)->text(), kh(60));
+    EXPECT_EQ(world.rows(u"select count(*) from cj1"_s), QStringList{u"59"_s});
+    // The rows were appended, not read again: one insertion a card.
+    EXPECT_EQ(inserted.count(), 59);
 }
 
 TEST_F(MarkingEndToEnd, CombinedPaperFillsItsSubSubjects) {

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -76,12 +77,26 @@ TEST_P(MarkingStop, StopsAfterTheCurrentCardWhenTheUserAgrees) {
     });
     for (int i = 0; i < c.questionsAsked; ++i)
         prompt.answer(c.answer);
+    // The question shows over every card stored so far: counted, and in the grid with tracking on.
+    QStringList atTheQuestion;
+    prompt.setOnShown([&](const ScriptedPrompt::Shown &) {
+        if (!atTheQuestion.isEmpty())
+            return;
+        const QString stored = world.rows(u"select count(*) from cj1"_s).value(0);
+        atTheQuestion = QStringList{stored, window->findChild<QLineEdit *>(u"Editbcdk"_s)->text()};
+        if (c.tracking)
+            atTheQuestion << QString::number(
+                window->findChild<QTableView *>(u"DBGrid1"_s)->model()->rowCount());
+    });
 
     window->findChild<QPushButton *>(u"BitBtn2"_s)->click();
     ASSERT_TRUE(reader->settle());
     QCoreApplication::processEvents(); // a close asked for runs once the read button's work is done
 
     ASSERT_EQ(prompt.shown().size(), c.questionsAsked) << prompt.texts().join(u'|').toStdString();
+    ASSERT_FALSE(atTheQuestion.isEmpty());
+    EXPECT_EQ(atTheQuestion, QStringList(atTheQuestion.size(), atTheQuestion.first()))
+        << atTheQuestion.join(u'|').toStdString();
     const auto &question = prompt.shown().first();
     EXPECT_EQ(question.title, QStringLiteral("提示信息"));
     EXPECT_EQ(question.icon, Prompt::Icon::Question);
