@@ -122,6 +122,23 @@ TEST(QtPromptDefault, EscapeStillAnswersNoOrCancel) {
               Prompt::No);
 }
 
+// Closes whatever modal window is still open after 20 s, so a dialog the test failed to answer
+// ends the test instead of hanging it.
+class ModalRescue {
+public:
+    ModalRescue() {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [] {
+            if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        m_timer.start(20000);
+    }
+
+private:
+    QTimer m_timer;
+};
+
 // Qt's own file dialog, run under C.UTF-8 as the tests are: its "修改日期" column shows the
 // program's Chinese dates, and the save dialog proposes the name it was given.
 TEST(QtPromptFileDialog, DatesAreChineseAndTheProposedNameIsOffered) {
@@ -163,13 +180,7 @@ TEST(QtPromptFileDialog, DatesAreChineseAndTheProposedNameIsOffered) {
         dialog->reject();
     });
     poll.start();
-    QTimer rescue;
-    rescue.setSingleShot(true);
-    QObject::connect(&rescue, &QTimer::timeout, [] {
-        if (QWidget *modal = QApplication::activeModalWidget())
-            modal->close();
-    });
-    rescue.start(20000);
+    const ModalRescue rescue;
 
     QtPrompt prompt;
     const Prompt::SaveChoice choice =
@@ -197,13 +208,7 @@ TEST(QtPromptFileDialog, OpensOnTheFilterEntryAsked) {
         QMetaObject::invokeMethod(dialog, "accept"); // QFileDialog::accept is protected
     });
     poll.start();
-    QTimer rescue;
-    rescue.setSingleShot(true);
-    QObject::connect(&rescue, &QTimer::timeout, [] {
-        if (QWidget *modal = QApplication::activeModalWidget())
-            modal->close();
-    });
-    rescue.start(20000);
+    const ModalRescue rescue;
 
     QtPrompt prompt;
     const Prompt::SaveChoice choice =
