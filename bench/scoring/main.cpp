@@ -10,7 +10,8 @@
 //     one INSERT ... SELECT into each sub-subject table) and against bench_scoring_ref splitting the
 //     paper as well; the paper's table and every column of the four sub-subject tables are compared
 //     row by row.
-// Every time includes the commit. Each side runs several times, the sides taking turns; every
+// The grade databases are in write-ahead-log mode, as the program keeps them. Every time includes
+// the commit. Each side runs several times, the sides taking turns; every
 // line prints the best and the median time, and each ratio both the ratio of the best times and
 // the median of the run-by-run ratios.
 // Goals, each on the median of the run-by-run ratios: scoring at most 1.5 x the C reference; a
@@ -100,6 +101,10 @@ void buildGrade(const QString &path, int rows) {
         db.setDatabaseName(path);
         if (!db.open())
             throw AppError(QStringLiteral("cannot open ") + path);
+        // Kept as the program keeps a grade database: with a write-ahead log (full sync, SQLite's
+        // default, as the program sets it). The mode stays with the file, so every side, ours, the
+        // C reference and the write floors, writes its copy through the log.
+        sql::exec(db, QStringLiteral("pragma journal_mode = wal"));
         QRandomGenerator random(2026);
         sql::Transaction t(db);
         if (!CreatCjkTablb(db, QStringLiteral("0")))
