@@ -11,6 +11,8 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -78,6 +80,31 @@ QVector<ListedExaminee> paperRows(const QSqlDatabase &db, const QString &scoreTa
 
 QString classPart(const AnalysisNames &names) {
     return names.classCode.isEmpty() ? QString() : u"班级"_s + names.classCode;
+}
+
+// A class code as the grids show it, into text: a stored text as it is, a number as its shortest
+// decimal form. False for NULL.
+bool classCodeText(const sqlitedb::Statement &query, int col, std::string &text) {
+    switch (sqlite3_column_type(query.get(), col)) {
+    case SQLITE_NULL:
+        return false;
+    case SQLITE_FLOAT:
+        text = QString::number(query.real(col), 'g', QLocale::FloatingPointShortest).toStdString();
+        return true;
+    default:
+        text.assign(query.text(col));
+        return true;
+    }
+}
+
+// A score as a number: a stored number as it is, a text read whole as a decimal number (0 when it
+// is none).
+double scoreValue(const sqlitedb::Statement &query, int col) {
+    const int type = sqlite3_column_type(query.get(), col);
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
+        return query.real(col);
+    const std::string_view text = query.text(col);
+    return QString::fromUtf8(text.data(), qsizetype(text.size())).toDouble();
 }
 
 } // namespace
@@ -158,24 +185,30 @@ QVector<BandRow> countBands(const QSqlDatabase &db, const QString &scoreTable, c
             rows.append(rows[rowOf.value(c)]);
         }
     }
-    QVariantList values;
+    // The rows' class codes are matched by their UTF-8 bytes, without a string made for each row.
+    std::unordered_map<std::string, int> rowOfCode;
+    for (auto it = rowOf.cbegin(); it != rowOf.cend(); ++it)
+        rowOfCode.emplace(it.key().toStdString(), it.value());
     QString where = u" WHERE zcj IS NOT NULL"_s;
-    if (!khPattern.isEmpty()) {
+    const bool filtered = !khPattern.isEmpty();
+    // Bound in place: it lives until the statement's last row, and is never null (which binds NULL).
+    QString pattern = filtered ? khGlobPattern(khPattern) : QString();
+    if (filtered && pattern.isNull())
+        pattern = u""_s;
+    if (filtered)
         where += u" AND kh GLOB ?"_s;
-        values << khGlobPattern(khPattern);
-    }
-    QSqlQuery query = sql::prepare(db, u"SELECT bjdm, zcj FROM "_s + sql::quoteIdent(scoreTable) + where);
-    query.setForwardOnly(true);
-    for (const QVariant &v : values)
-        query.addBindValue(v);
-    sql::exec(query);
+    sqlitedb::Statement query(sqlitedb::handleOf(db),
+                              u"SELECT bjdm, zcj FROM "_s + sql::quoteIdent(scoreTable) + where);
+    if (filtered)
+        query.bind(1, pattern);
+    std::string code;
     while (query.next()) {
-        if (query.value(0).isNull())
+        if (!classCodeText(query, 0, code))
             continue;
-        const auto it = rowOf.constFind(query.value(0).toString());
-        if (it == rowOf.constEnd())
+        const auto it = rowOfCode.find(code);
+        if (it == rowOfCode.end())
             continue;
-        const double score = query.value(1).toDouble();
+        const double score = scoreValue(query, 1);
         int column;
         if (score < limits.lower) {
             column = 0;
@@ -191,7 +224,7 @@ QVector<BandRow> countBands(const QSqlDatabase &db, const QString &scoreTable, c
                 ++i;
             column = int(i) + 1;
         }
-        ++rows[*it].counts[column];
+        ++rows[it->second].counts[column];
     }
     // A class listed twice gets its row twice, with the same counts.
     for (qsizetype i = 0; i < rows.size(); ++i)

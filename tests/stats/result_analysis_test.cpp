@@ -135,6 +135,16 @@ TEST_F(Analysis, BandTableCountsBoundariesAbsenteesAndNoTotal) {
                            u"02|1|1|0|1|0|0|0|1|1"_s}));
 }
 
+TEST_F(Analysis, BandTableReadsAScoreStoredAsTextWholeOrAsZero) {
+    // Text the score column cannot take as a number stays text: read whole, " 45 " is 45; "45abc"
+    // is no number and counts as 0, not as its leading digits.
+    g.examinee(u"0"_s, u"3001"_s, u"子"_s, u"03"_s, u"A卷"_s, u"A"_s, u" 45 "_s);
+    g.examinee(u"0"_s, u"3002"_s, u"丑"_s, u"03"_s, u"A卷"_s, u"A"_s, u"45abc"_s);
+    ASSERT_EQ(g.rows(u"SELECT typeof(zcj) FROM cj0 WHERE kh = '3002'"_s), QStringList{u"text"_s});
+    insertFSD(g.db(), u"cj0"_s, {100, 30, 10}, {u"03"_s}, {});
+    EXPECT_EQ(g.rows(u"SELECT * FROM FSD"_s), QStringList{u"03|1|0|1|0|0|0|0|0|0"_s});
+}
+
 TEST_F(Analysis, BandTableIsRebuiltForOtherLimitsOneClassAndAPattern) {
     insertFSD(g.db(), u"cj0"_s, {100, 30, 10}, {u"01"_s, u"02"_s}, {});
     // "_" in the pattern matches only itself: the absentee "2_01" alone, not 2001.
