@@ -53,8 +53,9 @@ namespace {
 
 constexpr int Questions = 100;
 constexpr int SubSubjects = 4;
-// 500,000-row scorings in the growth runs, each between two 50,000-row ones.
-constexpr int GrowthRuns = 5;
+// 500,000-row scorings in the growth runs, each against ten 50,000-row ones. Seven, so that the
+// median stands on four ratios either way when a busy machine slows a few runs.
+constexpr int GrowthRuns = 7;
 
 // Exam numbers: grade (2), class (3), place in class (3); 50 examinees a class, 1,000 classes a
 // grade, so every row has its own exam number at any size.
