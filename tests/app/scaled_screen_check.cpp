@@ -125,23 +125,7 @@ Action selectFirstRow(const char *grid, const QString &title = {}) {
 }
 
 // The screen checks' world (buildScreenWorld), so that every window opens with something to show.
-class ScaledScreen : public ::testing::TestWithParam<WindowCase> {
-protected:
-    void SetUp() override {
-        prompt.setAcceptAll(true);
-        dm = std::make_unique<Tdm>();
-        buildScreenWorld(*dm);
-    }
-    void TearDown() override {
-        main.reset();
-        dm.reset();
-    }
-
-    TestHome home;
-    ScriptedPrompt prompt;
-    std::unique_ptr<Tdm> dm;
-    std::unique_ptr<Tmain> main;
-};
+class ScaledScreen : public ScreenWorldTest<WindowCase> {};
 
 // Every visible button of the window that is not inside the screen, as "name (x,y w×h)" in pixels.
 QStringList buttonsOffScreen(QWidget &window, const QString &page) {

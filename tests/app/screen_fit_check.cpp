@@ -46,23 +46,7 @@ void PrintTo(const WindowCase &c, std::ostream *os) {
 }
 
 // The screen checks' world (buildScreenWorld), so that every window opens with something to show.
-class ScreenFit : public ::testing::TestWithParam<WindowCase> {
-protected:
-    void SetUp() override {
-        prompt.setAcceptAll(true);
-        dm = std::make_unique<Tdm>();
-        buildScreenWorld(*dm);
-    }
-    void TearDown() override {
-        main.reset();
-        dm.reset();
-    }
-
-    TestHome home;
-    ScriptedPrompt prompt;
-    std::unique_ptr<Tdm> dm;
-    std::unique_ptr<Tmain> main;
-};
+class ScreenFit : public ScreenWorldTest<WindowCase> {};
 
 // A widget's rectangle in global coordinates.
 QRect globalRect(const QWidget *w) {

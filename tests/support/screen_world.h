@@ -1,7 +1,15 @@
 #pragma once
 
+#include "app/main_window.h"
+#include "data/tdm.h"
+#include "tests/support/scripted_prompt.h"
+#include "tests/support/test_home.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
 class QWidget;
-class Tdm;
 
 // What the checks of windows on small screens share: a world in which every window opens with
 // something to show, and where on the screen the user reaches a control.
@@ -14,3 +22,23 @@ void buildScreenWorld(Tdm &dm);
 // The part of the window a control is reached through: the view of the innermost scroll area it
 // lies in (the user scrolls to it), or the control itself.
 const QWidget *reachedThrough(const QWidget *control);
+
+// A test over one window case in the screen world: a home of its own, a prompt that accepts every
+// question, the world built on dm; the main window the test opens goes before dm does.
+template <class Case> class ScreenWorldTest : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override {
+        prompt.setAcceptAll(true);
+        dm = std::make_unique<Tdm>();
+        buildScreenWorld(*dm);
+    }
+    void TearDown() override {
+        main.reset();
+        dm.reset();
+    }
+
+    TestHome home;
+    ScriptedPrompt prompt;
+    std::unique_ptr<Tdm> dm;
+    std::unique_ptr<Tmain> main;
+};
