@@ -3,6 +3,7 @@
 #include "tests/support/environment_scope.h"
 #include "tests/support/print_to.h"
 #include "tests/support/scripted_prompt.h"
+#include "tests/support/when_modal.h"
 
 #include <QApplication>
 #include <QFile>
@@ -122,23 +123,6 @@ TEST(QtPromptDefault, EscapeStillAnswersNoOrCancel) {
               Prompt::No);
 }
 
-// Closes whatever modal window is still open after 20 s, so a dialog the test failed to answer
-// ends the test instead of hanging it.
-class ModalRescue {
-public:
-    ModalRescue() {
-        m_timer.setSingleShot(true);
-        QObject::connect(&m_timer, &QTimer::timeout, [] {
-            if (QWidget *modal = QApplication::activeModalWidget())
-                modal->close();
-        });
-        m_timer.start(20000);
-    }
-
-private:
-    QTimer m_timer;
-};
-
 // Qt's own file dialog, run under C.UTF-8 as the tests are: its "修改日期" column shows the
 // program's Chinese dates, and the save dialog proposes the name it was given.
 TEST(QtPromptFileDialog, DatesAreChineseAndTheProposedNameIsOffered) {
@@ -152,13 +136,9 @@ TEST(QtPromptFileDialog, DatesAreChineseAndTheProposedNameIsOffered) {
 
     QString shownDate;
     QString proposed;
-    QTimer poll;
-    poll.setInterval(0);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        poll.stop();
+    whenModal([&](QWidget *window) {
+        auto *dialog = qobject_cast<QFileDialog *>(window);
+        ASSERT_NE(dialog, nullptr);
         auto *list = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
         auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         if (list && name) {
@@ -179,8 +159,6 @@ TEST(QtPromptFileDialog, DatesAreChineseAndTheProposedNameIsOffered) {
         }
         dialog->reject();
     });
-    poll.start();
-    const ModalRescue rescue;
 
     QtPrompt prompt;
     const Prompt::SaveChoice choice =
@@ -197,18 +175,12 @@ TEST(QtPromptFileDialog, OpensOnTheFilterEntryAsked) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QString shownFilter;
-    QTimer poll;
-    poll.setInterval(0);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        poll.stop();
+    whenModal([&](QWidget *window) {
+        auto *dialog = qobject_cast<QFileDialog *>(window);
+        ASSERT_NE(dialog, nullptr);
         shownFilter = dialog->selectedNameFilter();
         QMetaObject::invokeMethod(dialog, "accept"); // QFileDialog::accept is protected
     });
-    poll.start();
-    const ModalRescue rescue;
 
     QtPrompt prompt;
     const Prompt::SaveChoice choice =
