@@ -310,6 +310,226 @@ void line(const char *name, const std::vector<double> &ms, int rows, const char 
     std::printf("\n");
 }
 
+// The measures of one size, each one value a run.
+struct SizeRuns {
+    std::vector<double> ours, again, ranks, read, ref, floor, combined, combinedAgain, combinedFloor,
+        combinedRef;
+    long oursKib = 0, refKib = 0;
+    bench::Load load;
+};
+
+// The whole benchmark: each size measured in turn, then the growth from 50,000 to 500,000 rows;
+// met() says whether every goal was.
+class ScoringBench {
+public:
+    ScoringBench(int runsWanted, bool withCombined)
+        : m_runsWanted(runsWanted), m_withCombined(withCombined),
+          m_self(QCoreApplication::applicationFilePath()),
+          m_reference(QCoreApplication::applicationDirPath() + QStringLiteral("/bench_scoring_ref")) {
+        for (const QString &name : AnswerComboNames()) {
+            m_codes += LettersToCode(name);
+            m_columns += (m_columns.isEmpty() ? QString() : QStringLiteral(", ")) + sql::quoteIdent(name);
+        }
+    }
+
+    bool met() const { return m_met; }
+
+    void measureSize(int rows) {
+        buildGrade(plainAt(rows), rows);
+        if (m_withCombined) {
+            copyFresh(plainAt(rows), combinedAt(rows));
+            makeCombined(combinedAt(rows));
+        }
+        // A small size's runs are short, so that one slow moment of a busy machine weighs more:
+        // it takes more of them.
+        const int runs = rows < 20000 ? std::max(m_runsWanted, 11) : m_runsWanted;
+        SizeRuns m;
+        m.load = bench::loadNow();
+        for (int run = 0; run < runs; ++run) {
+            // The two sides take turns going first, so neither always meets a cold cache.
+            if (run % 2) {
+                runReference(rows, m);
+                runOurs(rows, m);
+            } else {
+                runOurs(rows, m);
+                runReference(rows, m);
+            }
+            if (const qint64 d = differences(path("ours.db"), path("ref.db"), u"cj0"_s, ScoredColumns);
+                d != 0)
+                throw AppError(QStringLiteral("%1 rows differ from the reference").arg(d));
+            m.floor.push_back(writeFloor(plainAt(rows), false));
+            if (!m_withCombined)
+                continue;
+            m.load = m.load.max(bench::loadNow());
+            runCombined(rows, m);
+            m.load = m.load.max(bench::loadNow());
+        }
+        report(rows, runs, m);
+    }
+
+    // Growth in turn: each 500,000-row scoring against ten 50,000-row scorings run back to back
+    // (taking turns at going first), so that both sides of a ratio span about the same stretch of
+    // time and a machine that is slower for a while (a shared host) slows both alike; the ratio is
+    // the larger time over the mean of the ten, the median counts.
+    void measureGrowth() {
+        std::printf("\n50,000 -> 500,000 rows (10 x the rows), in turn\n");
+        bench::Load load = bench::loadNow();
+        goal("scoring time grows",
+             growth(
+                 "plain", [this](int rows) { return plainAt(rows); }, load),
+             11.0, load);
+        if (m_withCombined)
+            goal("combined paper time grows",
+                 growth(
+                     "combined", [this](int rows) { return combinedAt(rows); }, load),
+                 11.0, load);
+    }
+
+private:
+    QString path(const char *name) const { return m_dir.filePath(QLatin1String(name)); }
+    // Each size's databases stay for the growth runs at the end.
+    QString plainAt(int rows) const { return m_dir.filePath(QStringLiteral("plain-%1.db").arg(rows)); }
+    QString combinedAt(int rows) const { return m_dir.filePath(QStringLiteral("combined-%1.db").arg(rows)); }
+
+    void goal(const char *what, double value, double most, const bench::Load &load) {
+        const bool ok = value <= most;
+        std::printf("  goal: %-44s %6.2f (at most %.2f) %s  (%s)\n", what, value, most, ok ? "met" : "MISSED",
+                    bench::loadText(load).c_str());
+        m_met = m_met && ok;
+    }
+
+    std::map<QString, double> runOursChild(const char *kind) {
+        return runChild(m_self, {QStringLiteral("--child"), QLatin1String(kind), path("ours.db")});
+    }
+    std::map<QString, double> runReferenceChild(bool combined) {
+        QStringList args = {path("ref.db"), QString::number(ClassStart), QString::number(ClassLength),
+                            m_codes, m_columns};
+        if (combined)
+            args << u"combined"_s;
+        return runChild(m_reference, args);
+    }
+
+    void runOurs(int rows, SizeRuns &m) {
+        copyFresh(plainAt(rows), path("ours.db"));
+        auto o = runOursChild("plain");
+        m.ours.push_back(o[u"ms"_s]);
+        m.again.push_back(o[u"again"_s]);
+        m.ranks.push_back(o[u"ranks"_s]);
+        m.read.push_back(o[u"read"_s]);
+        m.oursKib = std::max(m.oursKib, long(o[u"rss_kib"_s]));
+    }
+
+    void runReference(int rows, SizeRuns &m) {
+        copyFresh(plainAt(rows), path("ref.db"));
+        auto r = runReferenceChild(false);
+        m.ref.push_back(r[u"ms"_s]);
+        m.refKib = std::max(m.refKib, long(r[u"rss_kib"_s]));
+    }
+
+    // The combined paper: ours, the C reference (the paper's table and every column of the four
+    // sub-subject tables compared), and its write floor.
+    void runCombined(int rows, SizeRuns &m) {
+        copyFresh(combinedAt(rows), path("ours.db"));
+        auto c = runOursChild("combined");
+        m.combined.push_back(c[u"ms"_s]);
+        m.combinedAgain.push_back(c[u"again"_s]);
+        copyFresh(combinedAt(rows), path("ref.db"));
+        m.combinedRef.push_back(runReferenceChild(true)[u"ms"_s]);
+        qint64 d = differences(path("ours.db"), path("ref.db"), u"cj0"_s, ScoredColumns);
+        for (int s = 1; s <= SubSubjects; ++s)
+            d += differences(path("ours.db"), path("ref.db"), QStringLiteral("cj%1").arg(s),
+                             SubSubjectColumns);
+        if (d != 0)
+            throw AppError(QStringLiteral("%1 rows of the combined paper differ from the reference").arg(d));
+        m.combinedFloor.push_back(writeFloor(combinedAt(rows), true));
+    }
+
+    // The write floor on a fresh copy of database: the UPDATE, and for a combined paper one
+    // INSERT ... SELECT into each sub-subject table, in one transaction.
+    double writeFloor(const QString &database, bool combined) {
+        copyFresh(database, path("floor.db"));
+        return bench::millis([&] {
+            Raw db(path("floor.db"));
+            db.run(FloorCache);
+            db.run(QStringLiteral("begin"));
+            db.run(FloorUpdate);
+            for (int s = 1; combined && s <= SubSubjects; ++s)
+                db.run(QStringLiteral("insert into cj%1 (kh, bjdm, kgf, da, zgf, zcj, njmc, bjmc) "
+                                      "select kh, substr(kh, 3, 3), (rowid % 97) * 0.5, "
+                                      "substr(da, %2, 25), cast(substr(zgfzc, %3, 2) as real), "
+                                      "(rowid % 97) * 0.5 + 10, rowid % 1000 + 1, rowid % 50 + 1 "
+                                      "from cj0 where gsbz in ('A卷', 'B卷')")
+                           .arg(s)
+                           .arg(25 * (s - 1) + 1)
+                           .arg(2 * (s - 1) + 1));
+            db.run(QStringLiteral("commit"));
+        });
+    }
+
+    void report(int rows, int runs, const SizeRuns &m) {
+        std::printf("\n%d rows (%d runs), results equal to the reference's\n", rows, runs);
+        line("scoring + ranking", m.ours, rows);
+        line("C reference (sqlite3)", m.ref, rows, "ours/reference", ratio(m.ours, m.ref));
+        line("write floor (1 UPDATE)", m.floor, rows, "ours/floor", ratio(m.ours, m.floor));
+        line("rescoring, key unchanged", m.again, rows);
+        line("ranking alone, unchanged", m.ranks, rows);
+        line("plain read", m.read, rows, "rescore/read", ratio(m.again, m.read));
+        if (m_withCombined) {
+            line("combined paper", m.combined, rows);
+            line("combined write floor", m.combinedFloor, rows, "ours/floor",
+                 ratio(m.combined, m.combinedFloor));
+            line("combined C reference", m.combinedRef, rows, "ours/reference",
+                 ratio(m.combined, m.combinedRef));
+            line("combined, rescoring", m.combinedAgain, rows);
+        }
+        std::printf("  peak RSS ours %ld KiB, reference %ld KiB, ratio %.2f\n", m.oursKib, m.refKib,
+                    double(m.oursKib) / double(m.refKib));
+        goal("scoring / C reference", ratio(m.ours, m.ref).median, 1.5, m.load);
+        if (m_withCombined)
+            goal("combined paper / its write floor", ratio(m.combined, m.combinedFloor).median, 2.0, m.load);
+        std::fflush(stdout);
+    }
+
+    // The median over GrowthRuns of one 500,000-row scoring over the mean of ten 50,000-row ones.
+    double growth(const char *kind, const std::function<QString(int)> &database, bench::Load &load) {
+        const auto timeAt = [&](int rows) {
+            copyFresh(database(rows), path("ours.db"));
+            return runOursChild(kind)[u"ms"_s];
+        };
+        const auto tenSmall = [&] {
+            double sum = 0;
+            for (int i = 0; i < 10; ++i)
+                sum += timeAt(50000);
+            return sum / 10;
+        };
+        std::vector<double> ratios;
+        for (int run = 0; run < GrowthRuns; ++run) {
+            double large = 0, small = 0;
+            if (run % 2 == 0) {
+                large = timeAt(500000);
+                small = tenSmall();
+            } else {
+                small = tenSmall();
+                large = timeAt(500000);
+            }
+            ratios.push_back(large / small);
+            load = load.max(bench::loadNow());
+        }
+        std::printf("  %-26s ratios", kind);
+        for (double r : ratios)
+            std::printf(" %.2f", r);
+        std::printf("\n");
+        return bench::median(ratios);
+    }
+
+    const int m_runsWanted;
+    const bool m_withCombined;
+    const QString m_self, m_reference;
+    QString m_codes, m_columns;
+    QTemporaryDir m_dir;
+    bool m_met = true;
+};
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -332,188 +552,16 @@ int main(int argc, char **argv) {
         if (sizes.isEmpty())
             sizes = {5000, 50000, 500000};
 
-        const QString self = QCoreApplication::applicationFilePath();
-        const QString reference =
-            QCoreApplication::applicationDirPath() + QStringLiteral("/bench_scoring_ref");
-        QString codes, columns;
-        for (const QString &name : AnswerComboNames()) {
-            codes += LettersToCode(name);
-            columns += (columns.isEmpty() ? QString() : QStringLiteral(", ")) + sql::quoteIdent(name);
-        }
-        QTemporaryDir dir;
-        const auto path = [&](const char *name) { return dir.filePath(QLatin1String(name)); };
-        // Each size's databases stay for the growth runs at the end.
-        const auto plainAt = [&](int rows) { return dir.filePath(QStringLiteral("plain-%1.db").arg(rows)); };
-        const auto combinedAt = [&](int rows) {
-            return dir.filePath(QStringLiteral("combined-%1.db").arg(rows));
-        };
-        bool met = true;
-        const auto goal = [&](const char *what, double value, double most, const bench::Load &load) {
-            const bool ok = value <= most;
-            std::printf("  goal: %-44s %6.2f (at most %.2f) %s  (%s)\n", what, value, most,
-                        ok ? "met" : "MISSED", bench::loadText(load).c_str());
-            met = met && ok;
-        };
         std::printf("SQLite %s; %d questions; times include the commit; best and median of the runs, "
                     "ratios of the best times and the median of the ratios run by run\n",
                     sqlite3_libversion(), Questions);
-        for (int rows : sizes) {
-            const QString plainDb = plainAt(rows), combinedDb = combinedAt(rows);
-            buildGrade(plainDb, rows);
-            if (withCombined) {
-                copyFresh(plainDb, combinedDb);
-                makeCombined(combinedDb);
-            }
-            // A small size's runs are short, so that one slow moment of a busy machine weighs more:
-            // it takes more of them.
-            const int runs = rows < 20000 ? std::max(runsWanted, 11) : runsWanted;
-            bench::Load load = bench::loadNow();
-            std::vector<double> ours, again, ranks, read, ref, floor, combined, combinedAgain, combinedFloor,
-                combinedRef;
-            long oursKib = 0, refKib = 0;
-            const auto runOurs = [&] {
-                copyFresh(plainDb, path("ours.db"));
-                auto o =
-                    runChild(self, {QStringLiteral("--child"), QStringLiteral("plain"), path("ours.db")});
-                ours.push_back(o[u"ms"_s]);
-                again.push_back(o[u"again"_s]);
-                ranks.push_back(o[u"ranks"_s]);
-                read.push_back(o[u"read"_s]);
-                oursKib = std::max(oursKib, long(o[u"rss_kib"_s]));
-            };
-            const auto runReference = [&] {
-                copyFresh(plainDb, path("ref.db"));
-                auto r = runChild(reference, {path("ref.db"), QString::number(ClassStart),
-                                              QString::number(ClassLength), codes, columns});
-                ref.push_back(r[u"ms"_s]);
-                refKib = std::max(refKib, long(r[u"rss_kib"_s]));
-            };
-            for (int run = 0; run < runs; ++run) {
-                // The two sides take turns going first, so neither always meets a cold cache.
-                if (run % 2) {
-                    runReference();
-                    runOurs();
-                } else {
-                    runOurs();
-                    runReference();
-                }
-                if (const qint64 d = differences(path("ours.db"), path("ref.db"), u"cj0"_s, ScoredColumns);
-                    d != 0)
-                    throw AppError(QStringLiteral("%1 rows differ from the reference").arg(d));
-
-                copyFresh(plainDb, path("floor.db"));
-                floor.push_back(bench::millis([&] {
-                    Raw db(path("floor.db"));
-                    db.run(FloorCache);
-                    db.run(QStringLiteral("begin"));
-                    db.run(FloorUpdate);
-                    db.run(QStringLiteral("commit"));
-                }));
-                if (!withCombined)
-                    continue;
-                load = load.max(bench::loadNow());
-
-                copyFresh(combinedDb, path("ours.db"));
-                auto c =
-                    runChild(self, {QStringLiteral("--child"), QStringLiteral("combined"), path("ours.db")});
-                combined.push_back(c[u"ms"_s]);
-                combinedAgain.push_back(c[u"again"_s]);
-                copyFresh(combinedDb, path("ref.db"));
-                auto r = runChild(reference, {path("ref.db"), QString::number(ClassStart),
-                                              QString::number(ClassLength), codes, columns, u"combined"_s});
-                combinedRef.push_back(r[u"ms"_s]);
-                qint64 d = differences(path("ours.db"), path("ref.db"), u"cj0"_s, ScoredColumns);
-                for (int s = 1; s <= SubSubjects; ++s)
-                    d += differences(path("ours.db"), path("ref.db"), QStringLiteral("cj%1").arg(s),
-                                     SubSubjectColumns);
-                if (d != 0)
-                    throw AppError(
-                        QStringLiteral("%1 rows of the combined paper differ from the reference").arg(d));
-                copyFresh(combinedDb, path("floor.db"));
-                combinedFloor.push_back(bench::millis([&] {
-                    Raw db(path("floor.db"));
-                    db.run(FloorCache);
-                    db.run(QStringLiteral("begin"));
-                    db.run(FloorUpdate);
-                    for (int s = 1; s <= SubSubjects; ++s)
-                        db.run(QStringLiteral("insert into cj%1 (kh, bjdm, kgf, da, zgf, zcj, njmc, bjmc) "
-                                              "select kh, substr(kh, 3, 3), (rowid % 97) * 0.5, "
-                                              "substr(da, %2, 25), cast(substr(zgfzc, %3, 2) as real), "
-                                              "(rowid % 97) * 0.5 + 10, rowid % 1000 + 1, rowid % 50 + 1 "
-                                              "from cj0 where gsbz in ('A卷', 'B卷')")
-                                   .arg(s)
-                                   .arg(25 * (s - 1) + 1)
-                                   .arg(2 * (s - 1) + 1));
-                    db.run(QStringLiteral("commit"));
-                }));
-                load = load.max(bench::loadNow());
-            }
-            std::printf("\n%d rows (%d runs), results equal to the reference's\n", rows, runs);
-            line("scoring + ranking", ours, rows);
-            line("C reference (sqlite3)", ref, rows, "ours/reference", ratio(ours, ref));
-            line("write floor (1 UPDATE)", floor, rows, "ours/floor", ratio(ours, floor));
-            line("rescoring, key unchanged", again, rows);
-            line("ranking alone, unchanged", ranks, rows);
-            line("plain read", read, rows, "rescore/read", ratio(again, read));
-            if (withCombined) {
-                line("combined paper", combined, rows);
-                line("combined write floor", combinedFloor, rows, "ours/floor",
-                     ratio(combined, combinedFloor));
-                line("combined C reference", combinedRef, rows, "ours/reference",
-                     ratio(combined, combinedRef));
-                line("combined, rescoring", combinedAgain, rows);
-            }
-            std::printf("  peak RSS ours %ld KiB, reference %ld KiB, ratio %.2f\n", oursKib, refKib,
-                        double(oursKib) / double(refKib));
-            goal("scoring / C reference", ratio(ours, ref).median, 1.5, load);
-            if (withCombined)
-                goal("combined paper / its write floor", ratio(combined, combinedFloor).median, 2.0, load);
-            std::fflush(stdout);
-        }
-        if (std::count(sizes.begin(), sizes.end(), 50000) && std::count(sizes.begin(), sizes.end(), 500000)) {
-            // Growth in turn: each 500,000-row scoring against ten 50,000-row scorings run back to
-            // back (taking turns at going first), so that both sides of a ratio span about the same
-            // stretch of time and a machine that is slower for a while (a shared host) slows both
-            // alike; the ratio is the larger time over the mean of the ten, the median counts.
-            std::printf("\n50,000 -> 500,000 rows (10 x the rows), in turn\n");
-            bench::Load load = bench::loadNow();
-            const auto growth = [&](const char *kind, const std::function<QString(int)> &database) {
-                const auto timeAt = [&](int rows) {
-                    copyFresh(database(rows), path("ours.db"));
-                    return runChild(
-                        self, {QStringLiteral("--child"), QLatin1String(kind), path("ours.db")})[u"ms"_s];
-                };
-                const auto tenSmall = [&] {
-                    double sum = 0;
-                    for (int i = 0; i < 10; ++i)
-                        sum += timeAt(50000);
-                    return sum / 10;
-                };
-                std::vector<double> ratios;
-                for (int run = 0; run < GrowthRuns; ++run) {
-                    double large = 0, small = 0;
-                    if (run % 2 == 0) {
-                        large = timeAt(500000);
-                        small = tenSmall();
-                    } else {
-                        small = tenSmall();
-                        large = timeAt(500000);
-                    }
-                    ratios.push_back(large / small);
-                    load = load.max(bench::loadNow());
-                }
-                std::printf("  %-26s ratios", kind);
-                for (double r : ratios)
-                    std::printf(" %.2f", r);
-                std::printf("\n");
-                return bench::median(ratios);
-            };
-            goal("scoring time grows", growth("plain", plainAt), 11.0, load);
-            if (withCombined)
-                goal("combined paper time grows", growth("combined", combinedAt), 11.0, load);
-        }
+        ScoringBench scoring(runsWanted, withCombined);
+        for (int rows : sizes)
+            scoring.measureSize(rows);
+        if (sizes.contains(50000) && sizes.contains(500000))
+            scoring.measureGrowth();
         bench::printLoad();
-        if (!met)
+        if (!scoring.met())
             return 1;
     } catch (const AppError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
