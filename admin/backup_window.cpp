@@ -7,6 +7,7 @@
 #include "platform/prompt.h"
 #include "platform/ui/busy_cursor.h"
 #include "platform/ui/save_dialog.h"
+#include "platform/ui/widgets.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -52,9 +53,7 @@ TFormBF::TFormBF(QWidget *owner, int page) : QDialog(owner) {
     RadioButton5->setObjectName(u"RadioButton5"_s);
     RadioButton6->setObjectName(u"RadioButton6"_s);
 
-    BitBtn1 = new QPushButton(u"关闭(&X)"_s, this);
-    BitBtn1->setObjectName(u"BitBtn1"_s);
-    BitBtn1->setAutoDefault(false);
+    BitBtn1 = widgets::button("BitBtn1", u"关闭(&X)"_s, this);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(PageControl1);
     auto *bottom = new QHBoxLayout;
@@ -92,9 +91,7 @@ void TFormBF::buildPage(const QString &name, const QString &caption, const QStri
     boxLayout->addWidget(system);
     boxLayout->addLayout(gradeRow);
 
-    action = new QPushButton(actionCaption, page);
-    action->setObjectName(actionName);
-    action->setAutoDefault(false);
+    action = widgets::button(actionName, actionCaption, page);
     auto *row = new QHBoxLayout;
     row->addStretch();
     row->addWidget(action);

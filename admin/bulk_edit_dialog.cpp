@@ -4,6 +4,7 @@
 #include "platform/app_error.h"
 #include "platform/prompt.h"
 #include "platform/ui/input_rules.h"
+#include "platform/ui/widgets.h"
 #include "platform/ui/window_run.h"
 
 #include <QComboBox>
@@ -125,10 +126,8 @@ TFormzfxg::TFormzfxg(QWidget *parent) : QDialog(parent) {
     layout->addLayout(grid);
 
     auto *buttons = new QHBoxLayout;
-    Button1 = new QPushButton(u"执行修改(&S)"_s, this);
-    Button1->setObjectName(u"Button1"_s);
-    auto *Button2 = new QPushButton(u"关闭(&X)"_s, this);
-    Button2->setObjectName(u"Button2"_s);
+    Button1 = widgets::button("Button1", u"执行修改(&S)"_s, this);
+    auto *Button2 = widgets::button("Button2", u"关闭(&X)"_s, this);
     buttons->addStretch();
     buttons->addWidget(Button1);
     buttons->addWidget(Button2);

@@ -3,6 +3,7 @@
 #include "admin/char_code.h"
 #include "platform/app_error.h"
 #include "platform/prompt.h"
+#include "platform/ui/widgets.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -21,14 +22,11 @@ TFormQWM::TFormQWM(QWidget *owner) : QDialog(owner) {
     Edit1->setMinimumWidth(320);
     Edit2 = new QLineEdit(this);
     Edit2->setObjectName(QStringLiteral("Edit2"));
-    Button1 = new QPushButton(QStringLiteral("查看(&C)"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button2 = new QPushButton(QStringLiteral("保存(&S)"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
+    Button1 = widgets::button("Button1", QStringLiteral("查看(&C)"), this);
+    Button2 = widgets::button("Button2", QStringLiteral("保存(&S)"), this);
     CheckBox1 = new QCheckBox(QStringLiteral("自动保存文件(&A)"), this);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    Button3 = new QPushButton(QStringLiteral("打开文件(&O)"), this);
-    Button3->setObjectName(QStringLiteral("Button3"));
+    Button3 = widgets::button("Button3", QStringLiteral("打开文件(&O)"), this);
 
     CheckBox1->setChecked(true);
     Button2->setEnabled(false);

@@ -4,6 +4,7 @@
 #include "data/tdm.h"
 #include "platform/app_error.h"
 #include "platform/prompt.h"
+#include "platform/ui/widgets.h"
 #include "platform/ui/window_run.h"
 
 #include <QActionGroup>
@@ -78,8 +79,7 @@ TFormKSGL::TFormKSGL(QWidget *owner) : QDialog(owner), m_store(Tdm::instance()) 
     StatusBar1->setSizeGripEnabled(false);
 
     auto button = [this](const QString &name, const QString &caption) {
-        auto *b = new QPushButton(caption, this);
-        b->setObjectName(name);
+        auto *b = widgets::button(name, caption, this);
         b->setFlat(true);
         return b;
     };
@@ -87,8 +87,7 @@ TFormKSGL::TFormKSGL(QWidget *owner) : QDialog(owner), m_store(Tdm::instance()) 
     SB_active = button(QStringLiteral("SB_active"), QStringLiteral("激活(&D)"));
     SB_delete = button(QStringLiteral("SB_delete"), QStringLiteral("删除(&D)"));
     SB_rename = button(QStringLiteral("SB_rename"), QStringLiteral("重命名(&D)"));
-    BitBtn1 = new QPushButton(QStringLiteral("关闭(&X)"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1 = widgets::button("BitBtn1", QStringLiteral("关闭(&X)"), this);
     for (QPushButton *b : {SB_active, SB_delete, SB_rename})
         b->setEnabled(false);
 

@@ -2,6 +2,7 @@
 
 #include "platform/app_error.h"
 #include "platform/prompt.h"
+#include "platform/ui/widgets.h"
 
 #include <QFileInfo>
 #include <QGridLayout>
@@ -62,8 +63,7 @@ TFormEditFormatFile::TFormEditFormatFile(QWidget *owner, const QString &typeId, 
     StatusBar1->setSizeGripEnabled(false);
 
     auto button = [this](const QString &name, const QString &caption, const QString &hint) {
-        auto *b = new QPushButton(caption, this);
-        b->setObjectName(name);
+        auto *b = widgets::button(name, caption, this);
         b->setToolTip(hint);
         return b;
     };

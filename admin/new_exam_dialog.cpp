@@ -6,6 +6,7 @@
 #include "platform/prompt.h"
 
 #include "platform/dates.h"
+#include "platform/ui/widgets.h"
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFormLayout>
@@ -54,10 +55,8 @@ TFormNEW::TFormNEW(ExamStore &store, QWidget *owner) : QDialog(owner), m_store(s
     pageLayout->addLayout(form, 1);
     pageLayout->addWidget(help);
 
-    Button1 = new QPushButton(QStringLiteral("确定"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button2 = new QPushButton(QStringLiteral("取消(&C)"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
+    Button1 = widgets::button("Button1", QStringLiteral("确定"), this);
+    Button2 = widgets::button("Button2", QStringLiteral("取消(&C)"), this);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(Button1);

@@ -9,6 +9,7 @@
 #include "platform/app_error.h"
 #include "platform/prompt.h"
 #include "platform/ui/grid_editing.h"
+#include "platform/ui/widgets.h"
 #include "platform/ui/window_run.h"
 #include "reader/card_fields.h"
 #include "reader/omr_setting.h"
@@ -101,8 +102,7 @@ TBMLR::TBMLR(QWidget *parent) : QDialog(parent) {
     layout->addWidget(PageControl1);
 
     auto *bottom = new QHBoxLayout;
-    auto *Button3 = new QPushButton(QStringLiteral("关闭(&X)"), this);
-    Button3->setObjectName(QStringLiteral("Button3"));
+    auto *Button3 = widgets::button("Button3", QStringLiteral("关闭(&X)"), this);
     bottom->addStretch();
     bottom->addWidget(Button3);
     layout->addLayout(bottom);
@@ -153,8 +153,7 @@ void TBMLR::buildReadingPage(QWidget *page) {
         itemLayout->addWidget(box, int(m_items.size()) / 3, int(m_items.size()) % 3);
         m_items << box;
     }
-    Button1 = new QPushButton(clearAllCaption, itemBox);
-    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1 = widgets::button("Button1", clearAllCaption, itemBox);
     itemLayout->addWidget(Button1, 2, 2);
     layout->addWidget(itemBox);
 
@@ -177,8 +176,7 @@ void TBMLR::buildReadingPage(QWidget *page) {
     Edit3 = made[2];
     layout->addWidget(showBox);
 
-    Button2 = new QPushButton(QStringLiteral("读卡(&R)..."), page);
-    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2 = widgets::button("Button2", QStringLiteral("读卡(&R)..."), page);
     auto *readRow = new QHBoxLayout;
     readRow->addStretch();
     readRow->addWidget(Button2);

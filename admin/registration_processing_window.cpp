@@ -14,6 +14,7 @@
 #include "platform/report/report_preview.h"
 #include "platform/ui/grid_editing.h"
 #include "platform/ui/input_rules.h"
+#include "platform/ui/widgets.h"
 #include "platform/ui/window_parts.h"
 #include "transfer/export_wizard_dialog.h"
 #include "transfer/import_wizard_dialog.h"
@@ -195,8 +196,7 @@ void Tbmcl::buildSearchBox(QWidget *box) {
     range->addWidget(new QLabel(u"到"_s, box));
     range->addWidget(Edit4);
     grid->addLayout(range, 2, 1, 1, 3);
-    BitBtn1 = new QPushButton(u"查询(&F)"_s, box);
-    BitBtn1->setObjectName(u"BitBtn1"_s);
+    BitBtn1 = widgets::button("BitBtn1", u"查询(&F)"_s, box);
     grid->addWidget(BitBtn1, 0, 4, 3, 1);
 
     connect(BitBtn1, &QPushButton::clicked, this, guarded([this] { BitBtn1Click(); }));
@@ -219,8 +219,7 @@ void Tbmcl::buildButtons(QBoxLayout *layout) {
                                               &Tbmcl::BitBtn3Click, &Tbmcl::Button1Click};
     row->addStretch();
     for (int i = 0; i < buttons.size(); ++i) {
-        auto *button = new QPushButton(buttons[i].second, this);
-        button->setObjectName(buttons[i].first);
+        auto *button = widgets::button(buttons[i].first, buttons[i].second, this);
         row->addWidget(button);
         if (i < actions.size()) {
             const auto action = actions[i];

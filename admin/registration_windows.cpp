@@ -4,6 +4,7 @@
 #include "platform/app_error.h"
 #include "platform/prompt.h"
 #include "platform/ui/grid_editing.h"
+#include "platform/ui/widgets.h"
 
 #include <QPushButton>
 #include <QTableView>
@@ -38,8 +39,7 @@ QToolBar *NameGridTools::buildToolBar(QWidget *parent, const QString &clearButto
         connect(button, &QToolButton::clicked, this, guarded(action));
         m_tools << button;
     }
-    auto *clear = new QPushButton(u"清空"_s, bar);
-    clear->setObjectName(clearButtonName);
+    auto *clear = widgets::button(clearButtonName, u"清空"_s, bar);
     clear->setToolTip(u"清空"_s);
     bar->addWidget(clear);
     connect(clear, &QPushButton::clicked, this, guarded(m_hooks.clear));

@@ -3,6 +3,7 @@
 #include "app/shell_settings.h"
 #include "platform/app_error.h"
 #include "platform/prompt.h"
+#include "platform/ui/widgets.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -94,8 +95,7 @@ TFormAbout::TFormAbout(QWidget *parent) : QDialog(parent) {
     panelLayout->addWidget(warning);
     panelLayout->addWidget(bar);
 
-    auto *ok = new QPushButton(QStringLiteral("确定"), this);
-    ok->setObjectName(QStringLiteral("BitBtn1"));
+    auto *ok = widgets::button("BitBtn1", QStringLiteral("确定"), this);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, guarded([this] { close(); }));
 

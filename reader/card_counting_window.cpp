@@ -2,6 +2,7 @@
 
 #include "platform/app_error.h"
 #include "platform/ui/input_rules.h"
+#include "platform/ui/widgets.h"
 #include "reader/omr_setting.h"
 
 #include <QCheckBox>
@@ -50,10 +51,8 @@ TFormJQSK::TFormJQSK(QWidget *parent) : QDialog(parent) {
     grid->addWidget(new QLabel(QStringLiteral("总张数："), group), 1, 2);
     grid->addWidget(Edit4, 1, 3);
 
-    BitBtn1 = new QPushButton(QStringLiteral("开始读卡(&S)"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn2 = new QPushButton(QStringLiteral("关闭(&X)"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn1 = widgets::button("BitBtn1", QStringLiteral("开始读卡(&S)"), this);
+    BitBtn2 = widgets::button("BitBtn2", QStringLiteral("关闭(&X)"), this);
 
     auto *head = new QHBoxLayout;
     head->addWidget(picture);

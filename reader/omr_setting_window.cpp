@@ -2,6 +2,7 @@
 
 #include "data/tdm.h"
 #include "platform/app_error.h"
+#include "platform/ui/widgets.h"
 #include "reader/omr_setting.h"
 
 #include <QEvent>
@@ -92,11 +93,9 @@ Tomr::Tomr(QWidget *parent) : QDialog(parent) {
     layout->addWidget(speedBox);
 
     auto *buttons = new QHBoxLayout;
-    auto *BitBtn1 = new QPushButton(QStringLiteral("确定"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    auto *BitBtn1 = widgets::button("BitBtn1", QStringLiteral("确定"), this);
     BitBtn1->setDefault(true);
-    auto *BitBtn2 = new QPushButton(QStringLiteral("取消"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    auto *BitBtn2 = widgets::button("BitBtn2", QStringLiteral("取消"), this);
     buttons->addStretch();
     buttons->addWidget(BitBtn1);
     buttons->addWidget(BitBtn2);

@@ -5,6 +5,7 @@
 #include "platform/app_error.h"
 #include "platform/prompt.h"
 #include "platform/ui/busy_cursor.h"
+#include "platform/ui/widgets.h"
 #include "platform/ui/window_fit.h"
 #include "platform/ui/window_run.h"
 
@@ -59,10 +60,8 @@ TFormCJHC::TFormCJHC(QWidget *parent) : QDialog(parent) {
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto *BitBtn2 = new QPushButton(QStringLiteral("合成(&H)"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    auto *BitBtn1 = new QPushButton(QStringLiteral("关闭(&X)"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    auto *BitBtn2 = widgets::button("BitBtn2", QStringLiteral("合成(&H)"), this);
+    auto *BitBtn1 = widgets::button("BitBtn1", QStringLiteral("关闭(&X)"), this);
     buttons->addWidget(BitBtn2);
     buttons->addWidget(BitBtn1);
     layout->addLayout(buttons);

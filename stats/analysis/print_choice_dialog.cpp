@@ -4,6 +4,7 @@
 #include "platform/app_error.h"
 #include "platform/report/grid_print.h"
 #include "platform/report/report_preview.h"
+#include "platform/ui/widgets.h"
 #include "stats/analysis/analysis_documents.h"
 #include "stats/analysis/result_analysis.h"
 #include "stats/analysis/result_analysis_window.h"
@@ -30,8 +31,7 @@ TFormPrint::TFormPrint(TFormKSJGFX *analysis) : QDialog(analysis), m_analysis(an
     auto *setup = new QGroupBox(u" 打印设置 "_s, this);
     auto *setupLayout = new QHBoxLayout(setup);
     setupLayout->addWidget(new QLabel(u"选择打印机并设置属性。"_s, setup));
-    auto *BitBtn3 = new QPushButton(u"设置打印属性(&S)"_s, setup);
-    BitBtn3->setObjectName(u"BitBtn3"_s);
+    auto *BitBtn3 = widgets::button("BitBtn3", u"设置打印属性(&S)"_s, setup);
     setupLayout->addWidget(BitBtn3);
     layout->addWidget(setup);
 
@@ -51,12 +51,8 @@ TFormPrint::TFormPrint(TFormKSJGFX *analysis) : QDialog(analysis), m_analysis(an
     layout->addWidget(items);
 
     auto *buttons = new QHBoxLayout;
-    auto *BitBtn1 = new QPushButton(u"打印(&P).."_s, this);
-    BitBtn1->setObjectName(u"BitBtn1"_s);
-    auto *BitBtn2 = new QPushButton(u"取消(&C)"_s, this);
-    BitBtn2->setObjectName(u"BitBtn2"_s);
-    for (QPushButton *b : {BitBtn1, BitBtn2, BitBtn3})
-        b->setAutoDefault(false);
+    auto *BitBtn1 = widgets::button("BitBtn1", u"打印(&P).."_s, this);
+    auto *BitBtn2 = widgets::button("BitBtn2", u"取消(&C)"_s, this);
     buttons->addStretch();
     buttons->addWidget(BitBtn1);
     buttons->addWidget(BitBtn2);
