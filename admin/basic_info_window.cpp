@@ -280,8 +280,7 @@ QWidget *Tjbxx::buildPage(Page page, const QString &gridName, const QString &bar
     connect(p.buttons[Cancel], &QAction::triggered, this, dropping(&Tjbxx::cancelPage));
     connect(p.buttons[Edit], &QAction::triggered, this, guarded([this, page] { editPage(page); }));
 
-    p.grid = new QTableView(w);
-    p.grid->setObjectName(gridName);
+    p.grid = widgets::named<QTableView>(gridName, w);
     p.model = new RecordGridModel(p.dataset, p.grid);
     p.grid->setModel(p.model);
     p.grid->setSelectionBehavior(QAbstractItemView::SelectItems);

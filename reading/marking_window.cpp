@@ -229,8 +229,7 @@ void TFormyj::buildOptionsPage(QWidget *page) {
 
 void TFormyj::buildGridPage(QWidget *page) {
     auto *layout = new QVBoxLayout(page);
-    DBGrid1 = new QTableView(page);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1 = widgets::named<QTableView>("DBGrid1", page);
     auto *delegate = new input::PatternDelegate(input::DigitsPattern, DBGrid1);
     DBGrid1->setItemDelegate(delegate);
     DBGrid1->installEventFilter(this);

@@ -57,8 +57,7 @@ QToolButton *toolButton(QToolBar *bar, const QString &name, const QString &text)
 }
 
 QTableView *grid(QWidget *parent, const QString &name, DatasetModel *model) {
-    auto *view = new QTableView(parent);
-    view->setObjectName(name);
+    auto *view = widgets::named<QTableView>(name, parent);
     view->setModel(model);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);

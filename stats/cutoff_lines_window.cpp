@@ -55,14 +55,11 @@ TFormFSX::TFormFSX(QWidget *parent) : QDialog(parent) {
                          {QStringLiteral("YUXU"), QStringLiteral("优秀分数")},
                          {QStringLiteral("LIHA"), QStringLiteral("良好分数")},
                          {QStringLiteral("JIGE"), QStringLiteral("及格分数")}});
-    DBGridEhFSX = new QTableView(this);
-    DBGridEhFSX->setObjectName(QStringLiteral("DBGridEhFSX"));
+    DBGridEhFSX = windowparts::readOnlyGrid("DBGridEhFSX", this);
     DBGridEhFSX->setModel(m_model);
-    DBGridEhFSX->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGridEhFSX->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGridEhFSX->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGridEhFSX->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    DBGridEhFSX->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     DBGridEhFSX->horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section { color: blue; }"));
     layout->addWidget(DBGridEhFSX, 1);
 

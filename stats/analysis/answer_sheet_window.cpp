@@ -69,9 +69,7 @@ void TFormDJFX::buildControls() {
     form->addRow(u"排序方式:"_s, ComboBox1);
     left->addWidget(choice);
 
-    DBGridEh1 = new QTableView(this);
-    DBGridEh1->setObjectName(u"DBGridEh1"_s);
-    DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGridEh1 = windowparts::readOnlyGrid("DBGridEh1", this);
     DBGridEh1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGridEh1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGridEh1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
