@@ -127,25 +127,32 @@ const ScoreGridModel::Page &ScoreGridModel::page(int number) const {
     if (found != m_pages.cend())
         return *found;
     Page p;
-    const qint64 start = rowidAt(number * PageRows);
+    const int firstRow = number * PageRows;
+    const int lastRow = std::min(m_rows, firstRow + PageRows) - 1;
+    const qint64 start = rowidAt(firstRow);
     if (start >= 0) {
+        // Each row read goes to the grid row of its rowid, so that a row the table no longer holds
+        // (deleted by another window, or by this one just before it leaves the grid) leaves its own
+        // row empty instead of moving every later row of the page up by one.
         QSqlQuery q(m_db);
         q.setForwardOnly(true);
         const bool read = q.prepare(QStringLiteral("select rowid, * from ") + m_table +
-                                    QStringLiteral(" where rowid >= ? order by rowid limit ?"));
+                                    QStringLiteral(" where rowid between ? and ? order by rowid"));
         if (read) {
             q.addBindValue(start);
-            q.addBindValue(PageRows);
+            q.addBindValue(rowidAt(lastRow));
         }
         if (read && q.exec()) {
             const int fields = q.record().count();
+            p.rows.resize(lastRow - firstRow + 1);
             while (q.next()) {
-                p.ids << q.value(0).toLongLong();
-                QVariantList row;
-                row.reserve(fields - 1);
+                const int row = rowOf(q.value(0).toLongLong());
+                if (row < firstRow || row > lastRow)
+                    continue; // stored by another window into a gap between the grid's rowids
+                QVariantList &values = p.rows[row - firstRow];
+                values.reserve(fields - 1);
                 for (int i = 1; i < fields; ++i)
-                    row << q.value(i);
-                p.rows << row;
+                    values << q.value(i);
             }
         }
         if (!read || q.lastError().isValid()) {

@@ -71,8 +71,9 @@ private:
         qint64 first;
         int count;
     };
+    // The rows of PageRows grid rows, each at its grid row's place (empty where the table no longer
+    // holds the row's rowid).
     struct Page {
-        QList<qint64> ids;
         QList<QVariantList> rows;
     };
     void readRuns();

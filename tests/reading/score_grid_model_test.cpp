@@ -5,6 +5,7 @@
 #include "data/sql.h"
 #include "reading/score_grid_model.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -141,6 +142,46 @@ TEST_F(GridModel, CellsAreWrittenByRowidAndARefusedWriteIsReported) {
     EXPECT_EQ(failed.count(), 1);
     EXPECT_EQ(model.index(2, 0).data().toString(), QStringLiteral("1000003"));
     EXPECT_EQ(table(), (QStringList{u"1000001"_s, u"1000002"_s, u"1000003"_s}));
+}
+
+// A row another window deletes leaves its own grid row empty until the grid is read again: every
+// later row keeps showing its own stored row, so a cell the clerk edits is the row it shows.
+TEST_F(GridModel, ARowDeletedElsewhereLeavesItsOwnRowEmpty) {
+    addRows(1, 300);
+    model.open(world.gradedb(), u"cj1"_s);
+    sql::exec(world.gradedb(), u"delete from cj1 where kh = '1000101'"_s);
+    EXPECT_EQ(model.index(99, 0).data().toString(), QStringLiteral("1000100"));
+    EXPECT_FALSE(model.index(100, 0).data().isValid());
+    EXPECT_EQ(model.index(101, 0).data().toString(), QStringLiteral("1000102"));
+    EXPECT_EQ(model.index(299, 0).data().toString(), QStringLiteral("1000300"));
+    EXPECT_TRUE(model.setData(model.index(101, 1), QStringLiteral("29")));
+    EXPECT_EQ(world.rows(u"select kh from cj1 where zgf = 29 and kh > '1000100' and kh < '1000110'"_s),
+              QStringList{u"1000102"_s});
+}
+
+// Every change the marking grid makes to its rows keeps Qt's model contract (the tester aborts the
+// run at the first breach: a row count that disagrees with its signals, an index of the wrong
+// model, a parent that is not invalid), and the grid ends on the table.
+TEST_F(GridModel, KeepsQtsModelContractThroughEveryChange) {
+    addRows(1, 400);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.open(world.gradedb(), u"cj1"_s);
+    for (int row : {0, 399, 200, 127, 128})
+        (void)model.index(row, 0).data();
+    for (int row : {0, 200, 396, 127})
+        model.deleteRow(row);
+    model.rowStored(insert(u"2000001"_s));
+    const qint64 old = world.rows(u"select rowid from cj1 where kh = '1000151'"_s).first().toLongLong();
+    sql::exec(world.gradedb(), u"delete from cj1 where kh = '1000151'"_s);
+    model.rowStored(insert(u"1000151"_s), old);
+    EXPECT_TRUE(model.setData(model.index(3, 1), QStringLiteral("17")));
+    EXPECT_FALSE(model.setData(model.index(4, 0), QStringLiteral("1000010"))) << "a repeated exam number";
+    EXPECT_EQ(shown(model), table());
+    addRows(5000, 300);
+    model.reload();
+    EXPECT_EQ(shown(model), table());
+    model.close();
+    EXPECT_EQ(model.rowCount(), 0);
 }
 
 TEST_F(GridModel, ReloadTakesInChangesMadeElsewhere) {
