@@ -13,6 +13,7 @@ class QTableView;
 // header write the two rows too (outfile, report::visibleColumns).
 class GroupHeaderView final : public QHeaderView {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(GroupHeaderView)
 public:
     explicit GroupHeaderView(QWidget *parent = nullptr);
 

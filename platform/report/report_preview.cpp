@@ -79,6 +79,7 @@ bool askAndWritePdf(const QString &proposedPath,
 
 // One page of a document drawn on screen at a zoom, white on the window's background.
 class PageView final : public QWidget {
+    Q_DISABLE_COPY_MOVE(PageView)
 public:
     PageView(const Document &document, QWidget *parent) : QWidget(parent), m_document(document) {
         setObjectName(QStringLiteral("pageView"));
@@ -124,6 +125,7 @@ private:
 // document of any length opens at once. Printing and saving lay the pages out as they go, with
 // their progress shown and a button to stop.
 class DocumentPreview final : public QDialog {
+    Q_DISABLE_COPY_MOVE(DocumentPreview)
 public:
     DocumentPreview(const Document &document, QWidget *parent)
         : QDialog(parent), m_document(document), m_index(document) {
