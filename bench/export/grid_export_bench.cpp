@@ -3,9 +3,11 @@
 // Qt alone, and written cell by cell with libxlsxwriter alone, each put on the disk (fsync) as our
 // export puts its file. The files are compared (CSV byte for
 // byte, workbooks cell by cell); each export takes at most 2 times its reference (median of runs
-// taken in turn). Exits 1 when a goal is missed or the outputs differ.
+// taken in turn). Exits 1 when a goal is missed or the outputs differ. A run takes a fraction of a
+// second, so that one slow moment of a busy machine (a disk flush of a parallel build) weighs more:
+// it takes 11 runs a side unless told.
 //
-// bench_grid_export [rows] [runs]   (defaults 50000 rows of 8 columns, 5)
+// bench_grid_export [rows] [runs]   (defaults 50000 rows of 8 columns, 11 runs, at least 5)
 #include "bench/support/bench.h"
 #include "platform/files/grid_export.h"
 #include "platform/files/spreadsheet_reader.h"
@@ -133,7 +135,7 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int rows = bench::rowsArgument(argc, argv, 50000);
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const int runs = bench::runsArgument(argc, argv, 2, 11);
     QTemporaryDir dir;
     QSqlDatabase db = bench::openDatabase(dir.filePath(u"grade.db"_s));
     if (!db.isOpen() || !fill(db, rows))

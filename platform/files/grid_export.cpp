@@ -18,6 +18,7 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -184,9 +185,12 @@ QString outputBuffer(const Rows &rows) {
 }
 
 QByteArray csv(const Rows &rows) {
-    QString out = outputBuffer(rows);
+    // The byte-order mark first, so that the text is converted to UTF-8 once, in one piece.
+    QString out(QChar(0xFEFF));
     auto field = [&out](const QString &text) {
-        if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\r') && !text.contains(u'\n')) {
+        // One pass over the text: it is quoted only when it holds a separator, a quote or a line end.
+        if (std::none_of(text.cbegin(), text.cend(),
+                         [](QChar c) { return c == u',' || c == u'"' || c == u'\r' || c == u'\n'; })) {
             out += text;
             return;
         }
@@ -211,7 +215,7 @@ QByteArray csv(const Rows &rows) {
         }
         out += u"\r\n"_s;
     }
-    return savefile::utf8WithBom(out);
+    return out.toUtf8();
 }
 
 QByteArray text(const Rows &rows) {
