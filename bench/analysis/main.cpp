@@ -7,10 +7,14 @@
 //     at most 3 x the reference (which writes no table);
 //   - insertFSD, the band table of every class with the default bands, against one grouping
 //     statement; every count of FSD must equal the statement's; goal: at most 2 x the statement.
+// The grade database is kept as the program keeps one, with a write-ahead log, so that the tables
+// are stored as the program stores them. A run takes tens of milliseconds, so that one slow moment
+// of a busy machine weighs more: each side runs 11 times unless told (at least 5).
 // bench_analysis [rows] [runs]; exits 1 when a table differs or a goal is missed.
 #include "bench/support/bench.h"
 #include "data/sql.h"
 #include "data/tables.h"
+#include "data/tdm.h"
 #include "reading/answer_key.h"
 #include "reading/score_tables.h"
 #include "stats/analysis/result_analysis.h"
@@ -201,13 +205,14 @@ qint64 fsdDifferences(const QSqlDatabase &db) {
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 50000;
-    const int runs = argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 5;
+    const int runs = bench::runsArgument(argc, argv, 2, 11);
     QTemporaryDir dir;
     const QString file = dir.filePath(u"gradedata.db"_s);
     QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"bench"_s);
     db.setDatabaseName(file);
     if (!db.open())
         return 2;
+    useGradeJournal(db);
     sqlite3 *raw = nullptr;
     bool met = true;
     try {
