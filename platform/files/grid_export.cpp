@@ -185,7 +185,7 @@ QString outputBuffer(const Rows &rows) {
 }
 
 QByteArray csv(const Rows &rows) {
-    // The byte-order mark first, so that the text is converted to UTF-8 once, in one piece.
+    // The byte-order mark first, so that the whole text is converted to UTF-8 at once.
     QString out(QChar(0xFEFF));
     auto field = [&out](const QString &text) {
         // One pass over the text: it is quoted only when it holds a separator, a quote or a line end.
