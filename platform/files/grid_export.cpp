@@ -185,8 +185,7 @@ QString outputBuffer(const Rows &rows) {
 }
 
 QByteArray csv(const Rows &rows) {
-    // The byte-order mark first, so that the whole text is converted to UTF-8 at once.
-    QString out(QChar(0xFEFF));
+    QString out = outputBuffer(rows);
     auto field = [&out](const QString &text) {
         // One pass over the text: it is quoted only when it holds a separator, a quote or a line end.
         if (std::none_of(text.cbegin(), text.cend(),
@@ -215,7 +214,7 @@ QByteArray csv(const Rows &rows) {
         }
         out += u"\r\n"_s;
     }
-    return out.toUtf8();
+    return savefile::utf8WithBom(out);
 }
 
 QByteArray text(const Rows &rows) {
